@@ -1,0 +1,45 @@
+#include "net/HttpClient.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+#include "net/HttpTransfer.h"
+#include "net/HttpWorker.h"
+
+namespace obl {
+
+namespace {
+
+CurlEasyTransfer::Defaults ToDefaults(const HttpClient::Settings& settings) {
+    return {settings.caFile, settings.connectTimeout, settings.maxRedirects};
+}
+
+}  // namespace
+
+HttpClient::HttpClient() : HttpClient(Settings{}) {}
+
+HttpClient::HttpClient(Settings settings)
+    : _settings(std::move(settings)), _worker(std::make_shared<HttpWorker>(ToDefaults(_settings))) {
+    _thread = std::thread([worker = _worker] {
+        // The name only helps debugging; failing to set it changes nothing.
+        (void)pthread_setname_np(pthread_self(), "obl-http");
+        worker->Run();
+    });
+}
+
+HttpClient::~HttpClient() {
+    _worker->Stop();
+    if (_thread.joinable()) _thread.join();
+}
+
+HttpClient& HttpClient::Default() {
+    static HttpClient client;
+    return client;
+}
+
+void HttpClient::Enqueue(std::shared_ptr<HttpTransfer> transfer) {
+    _worker->Enqueue(std::move(transfer));
+}
+
+}  // namespace obl
