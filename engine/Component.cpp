@@ -1,0 +1,79 @@
+#include "engine/Component.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+
+namespace obl {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return _gameObject->transform(); }
+Engine& Component::engine() const { return _gameObject->engine(); }
+
+bool Component::isActiveAndEnabled() const {
+    return _enabled && _awoken && _gameObject && _gameObject->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    _enabled = enabled;
+    if (!_awoken || _destroyed || !_gameObject->activeInHierarchy()) return;
+    if (enabled)
+        RunEnable();
+    else
+        RunDisable();
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (_destroyed || !_gameObject->activeInHierarchy()) {
+        Log::Error("Routine not started: '" + _gameObject->Name() + "' is inactive", this);
+        return {};
+    }
+    return engine().routines().Start(this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle& handle) {
+    handle.Stop();
+    handle.Reset();
+}
+
+void Component::StopAllRoutines() { engine().routines().StopAllOf(this); }
+
+void Component::RunAwake() {
+    if (_awoken || _destroyed) return;
+    _awoken = true;
+    Engine::Guard(*this, "Awake", &Component::Awake);
+}
+
+void Component::RunEnable() {
+    if (_enableCalled || _destroyed) return;
+    _enableCalled = true;
+    Engine::Guard(*this, "OnEnable", &Component::OnEnable);
+}
+
+void Component::RunDisable() {
+    if (!_enableCalled) return;
+    _enableCalled = false;
+    Engine::Guard(*this, "OnDisable", &Component::OnDisable);
+}
+
+void Component::RunStart() {
+    _started = true;
+    Engine::Guard(*this, "Start", &Component::Start);
+}
+
+void Component::RunUpdate() { Engine::Guard(*this, "Update", &Component::Update); }
+void Component::RunLateUpdate() { Engine::Guard(*this, "LateUpdate", &Component::LateUpdate); }
+
+void Component::RunDestroy() {
+    if (_destroyed) return;
+    RunDisable();
+    StopAllRoutines();
+    _destroyed = true;
+    if (_awoken) Engine::Guard(*this, "OnDestroy", &Component::OnDestroy);
+    // Routines started from OnDestroy would outlive the component.
+    StopAllRoutines();
+}
+
+}  // namespace obl

@@ -1,0 +1,295 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+
+namespace obl {
+
+namespace {
+Engine* g_current = nullptr;
+}  // namespace
+
+Engine::Engine(std::unique_ptr<Clock> clock)
+    : _clock(std::move(clock)),
+      _routines(std::make_unique<RoutineScheduler>(_time)),
+      _input(std::make_unique<Input>()),
+      _physics(std::make_unique<Physics>(*this)) {
+    _startSeconds = _lastSeconds = _clock->Now();
+    if (g_current) Log::Warning("A second engine was created; Engine::Current() now points at it");
+    g_current = this;
+}
+
+Engine::~Engine() {
+    DestroyAllObjects();
+    _routines.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+void Engine::SetTimeScale(float scale) { _time.timeScale = scale < 0.0f ? 0.0f : scale; }
+
+// --- scenes -------------------------------------------------------------------
+
+int Engine::AddSceneToBuild(SceneDefinition scene) {
+    if (scene.path.empty()) scene.path = "Scenes/" + scene.name + ".scene";
+    _build.push_back(std::move(scene));
+    return static_cast<int>(_build.size()) - 1;
+}
+
+std::string Engine::ScenePathByBuildIndex(int index) const {
+    if (index < 0 || index >= sceneCountInBuildSettings()) return {};
+    return _build[static_cast<std::size_t>(index)].path;
+}
+
+std::optional<int> Engine::BuildIndexOf(std::string_view nameOrPath) const {
+    for (std::size_t i = 0; i < _build.size(); ++i)
+        if (_build[i].name == nameOrPath || _build[i].path == nameOrPath) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+bool Engine::LoadScene(std::string_view nameOrPath) {
+    const auto index = BuildIndexOf(nameOrPath);
+    if (!index) {
+        Log::Error("Scene '" + std::string(nameOrPath) + "' is not in the build");
+        return false;
+    }
+    _pendingLoad = *index;
+    return true;
+}
+
+bool Engine::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
+        Log::Error("Scene index " + std::to_string(buildIndex) + " is not in the build");
+        return false;
+    }
+    _pendingLoad = buildIndex;
+    return true;
+}
+
+void Engine::ReloadActiveScene() {
+    if (_active.buildIndex)
+        _pendingLoad = *_active.buildIndex;
+    else
+        Log::Error("The active scene is not in the build and cannot be reloaded");
+}
+
+void Engine::LoadSceneImmediately(int buildIndex) {
+    if (!LoadScene(buildIndex)) return;
+    ProcessSceneLoad();
+}
+
+void Engine::ProcessSceneLoad() {
+    if (!_pendingLoad) return;
+    const int index = *std::exchange(_pendingLoad, std::nullopt);
+    DestroyAllObjects();
+    const SceneDefinition& def = _build[static_cast<std::size_t>(index)];
+    _active = SceneInfo{def.name, def.path, index};
+    AwakeBatch batch(*this);
+    if (def.build) {
+        try {
+            def.build(*this);
+        } catch (const std::exception& e) {
+            Log::Error("Building scene '" + def.name + "' failed: " + e.what());
+        }
+    }
+}
+
+// --- objects ------------------------------------------------------------------
+
+SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *obj;
+    if (parent) {
+        obj->_parent = parent;
+        parent->_children.push_back(std::move(obj));
+    } else {
+        _roots.push_back(std::move(obj));
+    }
+    return ref;
+}
+
+void Engine::Destroy(SceneObject& object) {
+    if (object._destroyPending) return;
+    object._destroyPending = true;
+    _destroyObjects.emplace_back(&object);
+}
+
+void Engine::Destroy(Component& component) {
+    if (component._destroyPending) return;
+    component._destroyPending = true;
+    _destroyComponents.emplace_back(&component);
+}
+
+SceneObject* Engine::FindObject(std::string_view name) const {
+    std::vector<const SceneObject*> stack;
+    for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->Name() == name) return const_cast<SceneObject*>(o);
+        for (auto it = o->_children.rbegin(); it != o->_children.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+Camera* Engine::MainCamera() const {
+    for (Component* c : _components) {
+        if (!c || !c->isActiveAndEnabled()) continue;
+        auto* cam = dynamic_cast<Camera*>(c);
+        if (cam && cam->gameObject().tag == "MainCamera") return cam;
+    }
+    return nullptr;
+}
+
+void Engine::Unregister(Component& c) {
+    auto it = std::find(_components.begin(), _components.end(), &c);
+    if (it != _components.end()) {
+        *it = nullptr;
+        _componentsDirty = true;
+    }
+}
+
+std::unique_ptr<SceneObject> Engine::DetachRoot(SceneObject& root) {
+    auto it = std::find_if(_roots.begin(), _roots.end(), [&](const auto& r) { return r.get() == &root; });
+    if (it == _roots.end()) return nullptr;
+    std::unique_ptr<SceneObject> out = std::move(*it);
+    _roots.erase(it);
+    return out;
+}
+
+void Engine::EndAwakeBatch() {
+    if (--_awakeBatchDepth > 0) return;
+    // Index loop: Awake may add components, which are queued behind.
+    for (std::size_t i = 0; i < _pendingAwake.size(); ++i) {
+        Component* c = _pendingAwake[i].Get();
+        if (!c || c->_destroyed || !c->gameObject().activeInHierarchy()) continue;
+        c->RunAwake();
+        if (c->_enabled && c->gameObject().activeInHierarchy()) c->RunEnable();
+    }
+    _pendingAwake.clear();
+}
+
+void Engine::Guard(Component& c, const char* hook, void (Component::*fn)()) {
+    try {
+        (c.*fn)();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "': " + e.what(), &c);
+    } catch (...) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "'", &c);
+    }
+}
+
+// --- destruction ------------------------------------------------------------------
+
+void Engine::DestroyComponentNow(Component& c) {
+    c.RunDestroy();
+    Unregister(c);
+}
+
+void Engine::DestroyNow(SceneObject& object) {
+    object._destroyPending = true;
+    for (std::size_t i = 0; i < object._children.size(); ++i) DestroyNow(*object._children[i]);
+    for (std::size_t i = 0; i < object._components.size(); ++i) DestroyComponentNow(*object._components[i]);
+}
+
+void Engine::RemoveObject(SceneObject& object) {
+    if (object._parent)
+        object._parent->DetachChild(object);
+    else
+        DetachRoot(object);
+}
+
+void Engine::ProcessDestroys() {
+    // OnDestroy may destroy more; loop until the queues are empty.
+    while (!_destroyComponents.empty() || !_destroyObjects.empty()) {
+        auto components = std::move(_destroyComponents);
+        _destroyComponents.clear();
+        for (auto& ref : components) {
+            Component* c = ref.Get();
+            if (!c) continue;
+            DestroyComponentNow(*c);
+            auto& list = c->gameObject()._components;
+            std::erase_if(list, [c](const auto& p) { return p.get() == c; });
+        }
+        auto objects = std::move(_destroyObjects);
+        _destroyObjects.clear();
+        for (auto& ref : objects)
+            if (SceneObject* o = ref.Get()) DestroyNow(*o);
+        for (auto& ref : objects)
+            if (SceneObject* o = ref.Get()) RemoveObject(*o);
+    }
+}
+
+void Engine::DestroyAllObjects() {
+    ProcessDestroys();
+    for (std::size_t i = 0; i < _roots.size(); ++i) DestroyNow(*_roots[i]);
+    ProcessDestroys();
+    auto roots = std::move(_roots);
+    _roots.clear();
+    roots.clear();
+    _pendingAwake.clear();
+    CompactComponents();
+}
+
+void Engine::CompactComponents() {
+    if (!_componentsDirty) return;
+    std::erase(_components, nullptr);
+    _componentsDirty = false;
+}
+
+// --- frame loop ------------------------------------------------------------------
+
+void Engine::AdvanceTime() {
+    const double now = _clock->Now();
+    const double delta = std::max(0.0, now - _lastSeconds);
+    _lastSeconds = now;
+    _time.frameCount += 1;
+    _time.realtimeSinceStartup = now - _startSeconds;
+    _time.unscaledDeltaTime = static_cast<float>(delta);
+    _time.deltaTime = static_cast<float>(delta * _time.timeScale);
+    _time.time += delta * _time.timeScale;
+}
+
+void Engine::Step() {
+    AdvanceTime();
+    _input->BeginFrame();
+    _physics->Step();
+
+    // Components added during a phase join in the next frame.
+    std::size_t count = _components.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (Component* c = _components[i]; c && c->WantsStart()) c->RunStart();
+    count = _components.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (Component* c = _components[i]; c && c->Ticks()) c->RunUpdate();
+    _routines->ResumeReady();
+    count = _components.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (Component* c = _components[i]; c && c->Ticks()) c->RunLateUpdate();
+
+    ProcessDestroys();
+    ProcessSceneLoad();
+    CompactComponents();
+    if (renderHook) renderHook(*this);
+}
+
+void Engine::Run(const std::function<bool()>& keepRunning, double targetFps) {
+    const double frame = targetFps > 0 ? 1.0 / targetFps : 0.0;
+    while (keepRunning()) {
+        const double begin = _clock->Now();
+        Step();
+        const double spent = _clock->Now() - begin;
+        if (frame > spent)
+            std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
+    }
+}
+
+}  // namespace obl

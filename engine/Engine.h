@@ -1,0 +1,180 @@
+#pragma once
+// The engine: clock and time scale, the build's scene list and the active
+// scene, the frame loop, the routine scheduler and the process-wide settings
+// (persistent data folder, run-in-background, screen size). One per process
+// at a time; tests make their own with a ManualClock and step it frame by
+// frame. Main thread only.
+//
+// Frame order (Step):
+//   time advance → input → physics triggers → Start for new components →
+//   Update → routines resumed (in start order) → LateUpdate →
+//   deferred destroys and scene load → render hook
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Ref.h"
+#include "engine/RoutineScheduler.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+namespace obl {
+
+class Camera;
+class Input;
+class Physics;
+
+/// A scene of the build: a name, a path and the code that builds it.
+struct SceneDefinition {
+    std::string name;
+    std::string path;
+    std::function<void(Engine&)> build;
+};
+
+/// The active scene as callers see it.
+struct SceneInfo {
+    std::string name;
+    std::string path;
+    /// Index in the build; absent for the untitled scene an engine starts with.
+    std::optional<int> buildIndex;
+};
+
+class Engine {
+public:
+    explicit Engine(std::unique_ptr<Clock> clock);
+    /// Destroys every object (OnDestroy runs) and ends every routine.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine alive in this process, or nullptr.
+    static Engine* Current();
+
+    // --- time -------------------------------------------------------------
+    const Time& time() const { return _time; }
+    Clock& clock() const { return *_clock; }
+    float timeScale() const { return _time.timeScale; }
+    /// Negative values are clamped to 0.
+    void SetTimeScale(float scale);
+
+    // --- settings ------------------------------------------------------------
+    /// The app's persistent data folder (created by the host, not here).
+    std::string persistentDataPath;
+    /// Whether the app keeps running when it loses focus.
+    bool runInBackground = false;
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    /// Called at the end of every frame; the host renders here.
+    std::function<void(Engine&)> renderHook;
+
+    // --- scenes -------------------------------------------------------------
+    /// Appends a scene to the build; returns its build index.
+    int AddSceneToBuild(SceneDefinition scene);
+    int sceneCountInBuildSettings() const { return static_cast<int>(_build.size()); }
+    /// Path of the scene at `index`, or "" when out of range.
+    std::string ScenePathByBuildIndex(int index) const;
+    /// Build index of a scene by name or by path.
+    std::optional<int> BuildIndexOf(std::string_view nameOrPath) const;
+    /// Replaces the active scene at the end of the frame. Unknown scenes are
+    /// logged as errors and ignored. Returns whether the load was queued.
+    bool LoadScene(std::string_view nameOrPath);
+    bool LoadScene(int buildIndex);
+    /// Loads the active scene again (at the end of the frame).
+    void ReloadActiveScene();
+    const SceneInfo& ActiveScene() const { return _active; }
+    /// Loads a scene now, outside the frame loop (for the host's first scene
+    /// and for tests). Must not be called from inside a frame.
+    void LoadSceneImmediately(int buildIndex);
+
+    // --- objects -------------------------------------------------------------
+    /// Creates an active object in the active scene, under `parent` if given.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    /// Destroys at the end of the frame (OnDisable/OnDestroy run then).
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    /// Root objects of the active scene.
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return _roots; }
+    /// First object of that name anywhere in the active scene, active or not.
+    SceneObject* FindObject(std::string_view name) const;
+    /// The enabled camera whose object is tagged "MainCamera", or nullptr.
+    Camera* MainCamera() const;
+
+    /// While a batch lives, added components are not awoken; when the last
+    /// batch ends they get Awake and OnEnable in creation order. Scene builds
+    /// run inside one, so a builder can set fields after AddComponent.
+    class AwakeBatch {
+    public:
+        explicit AwakeBatch(Engine& e) : _e(e) { ++_e._awakeBatchDepth; }
+        ~AwakeBatch() { _e.EndAwakeBatch(); }
+        AwakeBatch(const AwakeBatch&) = delete;
+        AwakeBatch& operator=(const AwakeBatch&) = delete;
+
+    private:
+        Engine& _e;
+    };
+
+    // --- frame loop -----------------------------------------------------------
+    /// Runs one frame.
+    void Step();
+    /// Host loop: steps frames until `keepRunning` returns false, pacing to
+    /// `targetFps` by sleeping between frames.
+    void Run(const std::function<bool()>& keepRunning, double targetFps = 72.0);
+
+    RoutineScheduler& routines() { return *_routines; }
+    Input& input() { return *_input; }
+    Physics& physics() { return *_physics; }
+
+    // --- used by SceneObject and Component -------------------------------------
+    bool InAwakeBatch() const { return _awakeBatchDepth > 0; }
+    void QueueAwake(Component& c) { _pendingAwake.emplace_back(&c); }
+    void Register(Component& c) { _components.push_back(&c); }
+    void Unregister(Component& c);
+    std::unique_ptr<SceneObject> DetachRoot(SceneObject& root);
+    void AdoptRoot(std::unique_ptr<SceneObject> root) { _roots.push_back(std::move(root)); }
+    /// Runs a hook, catching and logging what escapes it.
+    static void Guard(Component& c, const char* hook, void (Component::*fn)());
+
+    template <class F>
+    void ForEachComponent(F&& f) const {
+        for (Component* c : _components)
+            if (c) f(*c);
+    }
+
+private:
+    void AdvanceTime();
+    void EndAwakeBatch();
+    void ProcessDestroys();
+    void DestroyNow(SceneObject& object);
+    void RemoveObject(SceneObject& object);
+    void DestroyComponentNow(Component& c);
+    void DestroyAllObjects();
+    void ProcessSceneLoad();
+    void CompactComponents();
+
+    std::unique_ptr<Clock> _clock;
+    Time _time;
+    double _startSeconds = 0.0;
+    double _lastSeconds = 0.0;
+    std::unique_ptr<RoutineScheduler> _routines;
+    std::unique_ptr<Input> _input;
+    std::unique_ptr<Physics> _physics;
+
+    std::vector<SceneDefinition> _build;
+    SceneInfo _active;
+    std::optional<int> _pendingLoad;
+
+    std::vector<std::unique_ptr<SceneObject>> _roots;
+    std::vector<Component*> _components;
+    bool _componentsDirty = false;
+    std::vector<Ref<Component>> _pendingAwake;
+    int _awakeBatchDepth = 0;
+    std::vector<Ref<SceneObject>> _destroyObjects;
+    std::vector<Ref<Component>> _destroyComponents;
+};
+
+}  // namespace obl
