@@ -1,0 +1,163 @@
+#include "server/ContentCatalog.h"
+
+#include "server/AccessLog.h"
+#include "server/SafeName.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace obl::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool IsInside(const fs::path& path, const fs::path& root) {
+    auto [rootEnd, pathIt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end() && pathIt != path.end();
+}
+
+std::string LabelFromFileName(const std::string& fileName) {
+    return fs::path(fileName).stem().string();
+}
+
+} // namespace
+
+ContentCatalog::ContentCatalog(const fs::path& root, AccessLog& log) : _log(log) {
+    std::error_code ec;
+    _root = fs::canonical(root, ec);
+    if (ec || !fs::is_directory(_root, ec)) {
+        throw std::runtime_error("content root is not a directory: " + root.string());
+    }
+}
+
+bool ContentCatalog::IsVideoFileName(std::string_view name) {
+    static constexpr std::array<std::string_view, 5> Extensions = {".mp4", ".m4v", ".mov", ".mkv", ".webm"};
+    const std::string lower = Lower(name);
+    return std::any_of(Extensions.begin(), Extensions.end(),
+                       [&](std::string_view ext) { return lower.size() > ext.size() && lower.ends_with(ext); });
+}
+
+ContentCatalog::Listing ContentCatalog::Slots(std::string_view experience) const {
+    Listing listing;
+    const auto folder = ExperienceFolder(experience);
+    if (!folder) {
+        return listing;
+    }
+    auto slots = ListedSlots(*folder, listing.error);
+    if (!listing.error.empty()) {
+        listing.status = Status::Broken;
+        return listing;
+    }
+    for (const auto& slot : slots ? *slots : DefaultSlots(*folder)) {
+        if (auto entry = Resolve(*folder, slot)) {
+            listing.slots.push_back(std::move(*entry));
+        }
+    }
+    listing.status = Status::Found;
+    return listing;
+}
+
+std::optional<ContentCatalog::Entry> ContentCatalog::File(std::string_view experience,
+                                                          std::string_view fileName) const {
+    Listing listing = Slots(experience);
+    for (auto& entry : listing.slots) {
+        if (entry.fileName == fileName) {
+            return std::move(entry);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> ContentCatalog::ExperienceFolder(std::string_view experience) const {
+    if (!SafeName::IstSichererDateiname(experience) || experience.front() == '.') {
+        return std::nullopt;
+    }
+    auto folder = Confined(_root / fs::path(std::string(experience)));
+    std::error_code ec;
+    if (!folder || !fs::is_directory(*folder, ec)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<fs::path> ContentCatalog::Confined(const fs::path& path) const {
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    if (!IsInside(real, _root)) {
+        _log.Warning("outside the content root, not served: " + path.string());
+        return std::nullopt;
+    }
+    return real;
+}
+
+std::optional<std::vector<SlotsFile::Slot>> ContentCatalog::ListedSlots(const fs::path& folder,
+                                                                        std::string& error) const {
+    const fs::path file = folder / SlotsFile::FileName;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    auto slots = SlotsFile::Parse(text.str(), error);
+    if (!slots) {
+        error = file.string() + ": " + error;
+    }
+    return slots;
+}
+
+std::vector<SlotsFile::Slot> ContentCatalog::DefaultSlots(const fs::path& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(folder, ec)) {
+        const std::string name = item.path().filename().string();
+        // Dot files are hidden on purpose: copy a new video in under ".name"
+        // and rename it, and no device ever sees it half written.
+        if (name.front() != '.' && IsVideoFileName(name) && SafeName::IstSichererDateiname(name)) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<SlotsFile::Slot> slots;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        slots.push_back({static_cast<std::int32_t>(i + 1), LabelFromFileName(names[i]), names[i]});
+    }
+    return slots;
+}
+
+std::optional<ContentCatalog::Entry> ContentCatalog::Resolve(const fs::path& folder,
+                                                             const SlotsFile::Slot& slot) const {
+    const auto real = Confined(folder / fs::path(slot.fileName));
+    struct stat st {};
+    if (!real || ::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        _log.Warning("slot " + std::to_string(slot.slot) + " skipped, no regular file: " +
+                     (folder / slot.fileName).string());
+        return std::nullopt;
+    }
+    const std::int64_t mtimeNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return Entry{slot.slot, slot.label, slot.fileName, *real, static_cast<std::int64_t>(st.st_size), mtimeNs};
+}
+
+} // namespace obl::server

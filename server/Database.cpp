@@ -1,0 +1,46 @@
+#include "server/Database.h"
+
+#include "server/Statement.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace obl::server {
+
+Database::Database(const std::filesystem::path& file, Mode mode) {
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(file.c_str(), &_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+        sqlite3_close(_db);
+        _db = nullptr;
+        throw std::runtime_error("cannot open database " + file.string() + ": " + reason);
+    }
+    if (sqlite3_busy_timeout(_db, 5000) != SQLITE_OK) {
+        throw std::runtime_error(std::string("sqlite busy timeout: ") + sqlite3_errmsg(_db));
+    }
+    if (mode == Mode::CreateOrOpen) {
+        // WAL lets `obl-server reports` read while the server writes.
+        Execute("PRAGMA journal_mode=WAL");
+    }
+}
+
+Database::~Database() {
+    if (_db) {
+        sqlite3_close(_db);
+    }
+}
+
+void Database::Execute(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string reason = message ? message : sqlite3_errmsg(_db);
+        sqlite3_free(message);
+        throw std::runtime_error("sqlite: " + reason);
+    }
+}
+
+Statement Database::Prepare(const char* sql) { return Statement(_db, sql); }
+
+} // namespace obl::server

@@ -1,0 +1,114 @@
+#include "server/DigestCache.h"
+
+#include "server/AccessLog.h"
+#include "server/Database.h"
+#include "server/FileHandle.h"
+#include "server/Sha256File.h"
+#include "server/Statement.h"
+
+namespace obl::server {
+
+DigestCache::DigestCache(Database& db, AccessLog& log) : _db(db), _log(log) {
+    auto lock = _db.Lock();
+    _db.Execute("CREATE TABLE IF NOT EXISTS digests ("
+                " path TEXT PRIMARY KEY, size_bytes INTEGER NOT NULL,"
+                " mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL)");
+}
+
+std::optional<std::string> DigestCache::Sha256(const FileVersion& version) {
+    const Key key{version.path.string(), version.sizeBytes, version.mtimeNs};
+    if (auto stored = Stored(key)) {
+        return stored;
+    }
+    std::promise<std::optional<std::string>> promise;
+    std::shared_future<std::optional<std::string>> pending;
+    {
+        std::lock_guard lock(_mutex);
+        auto [it, inserted] = _inFlight.try_emplace(key);
+        if (inserted) {
+            it->second = promise.get_future().share();
+        } else {
+            pending = it->second;
+        }
+    }
+    if (pending.valid()) {
+        return pending.get();
+    }
+    auto result = ComputeAndStore(version, key);
+    {
+        std::lock_guard lock(_mutex);
+        _inFlight.erase(key);
+    }
+    promise.set_value(result);
+    return result;
+}
+
+std::optional<std::string> DigestCache::ComputeAndStore(const FileVersion& version, const Key& key) {
+    try {
+        // Another thread may have finished this version between our first
+        // look and taking the in-flight slot.
+        if (auto stored = Stored(key)) {
+            return stored;
+        }
+        auto result = Compute(version);
+        if (result) {
+            Store(key, *result);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        _log.Warning("digest not stored: " + std::string(e.what()));
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> DigestCache::Stored(const Key& key) {
+    auto lock = _db.Lock();
+    Statement st = _db.Prepare("SELECT sha256 FROM digests WHERE path = ?1 AND size_bytes = ?2 AND mtime_ns = ?3");
+    st.Bind(1, std::get<0>(key));
+    st.Bind(2, std::get<1>(key));
+    st.Bind(3, std::get<2>(key));
+    if (st.Step()) {
+        return st.ColumnText(0);
+    }
+    return std::nullopt;
+}
+
+void DigestCache::Store(const Key& key, const std::string& sha256) {
+    auto lock = _db.Lock();
+    Statement st = _db.Prepare("INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES (?1, ?2, ?3, ?4)"
+                               " ON CONFLICT(path) DO UPDATE SET size_bytes = excluded.size_bytes,"
+                               " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256");
+    st.Bind(1, std::get<0>(key));
+    st.Bind(2, std::get<1>(key));
+    st.Bind(3, std::get<2>(key));
+    st.Bind(4, sha256);
+    st.Step();
+}
+
+std::optional<std::string> DigestCache::Compute(const FileVersion& version) {
+    std::string error;
+    auto file = FileHandle::Open(version.path, error);
+    if (!file) {
+        _log.Warning("cannot open " + version.path.string() + ": " + error);
+        return std::nullopt;
+    }
+    if (file->SizeBytes() != version.sizeBytes || file->MtimeNs() != version.mtimeNs) {
+        return std::nullopt;
+    }
+    ++_hashesComputed;
+    auto digest = Sha256File::Compute(*file, error);
+    if (!digest) {
+        _log.Warning("digest failed for " + version.path.string() + ": " + error);
+        return std::nullopt;
+    }
+    // A file still being copied in changes under the reader; its digest
+    // describes no version worth remembering.
+    const auto after = file->StatNow();
+    if (!after || after->first != version.sizeBytes || after->second != version.mtimeNs) {
+        _log.Warning("file changed while hashing, skipped: " + version.path.string());
+        return std::nullopt;
+    }
+    return digest;
+}
+
+} // namespace obl::server

@@ -1,0 +1,57 @@
+#pragma once
+// SHA-256 digests of content files, computed once per file version (path,
+// size, modification time) and kept in the server's database, so neither a
+// restart nor a repeated manifest request reads an unchanged file again.
+// Concurrent requests for the same new version share one computation.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace obl::server {
+
+class AccessLog;
+class Database;
+
+class DigestCache {
+public:
+    /// The version of a file whose digest is wanted, as the catalog saw it.
+    struct FileVersion {
+        std::filesystem::path path;
+        std::int64_t sizeBytes = 0;
+        std::int64_t mtimeNs = 0;
+    };
+
+    /// Creates the digest table if needed. `db` and `log` must outlive the cache.
+    DigestCache(Database& db, AccessLog& log);
+
+    /// Lower-case hex digest of that version. Hashes the file when the version
+    /// is new; none when the file cannot be read or no longer is that version
+    /// (it changed while being read). Thread-safe; blocks only the caller.
+    std::optional<std::string> Sha256(const FileVersion& version);
+
+    /// Number of files actually read and hashed since construction.
+    std::uint64_t HashesComputed() const { return _hashesComputed.load(); }
+
+private:
+    using Key = std::tuple<std::string, std::int64_t, std::int64_t>;
+
+    std::optional<std::string> Stored(const Key& key);
+    void Store(const Key& key, const std::string& sha256);
+    std::optional<std::string> ComputeAndStore(const FileVersion& version, const Key& key);
+    std::optional<std::string> Compute(const FileVersion& version);
+
+    Database& _db;
+    AccessLog& _log;
+    std::mutex _mutex;
+    std::map<Key, std::shared_future<std::optional<std::string>>> _inFlight;
+    std::atomic<std::uint64_t> _hashesComputed{0};
+};
+
+} // namespace obl::server

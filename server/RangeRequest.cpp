@@ -1,0 +1,78 @@
+#include "server/RangeRequest.h"
+
+#include <charconv>
+#include <strings.h>
+
+namespace obl::server {
+
+namespace {
+
+std::optional<std::int64_t> Number(std::string_view text) {
+    std::int64_t value = 0;
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+RangeRequest Whole() { return {}; }
+RangeRequest Unsatisfiable() { return {RangeRequest::Kind::Unsatisfiable, 0, 0}; }
+RangeRequest Partial(std::int64_t first, std::int64_t last) { return {RangeRequest::Kind::Partial, first, last}; }
+
+RangeRequest Suffix(std::string_view digits, std::int64_t size) {
+    const auto count = Number(digits);
+    if (!count) {
+        return Whole();
+    }
+    if (*count == 0 || size == 0) {
+        return Unsatisfiable();
+    }
+    return Partial(*count >= size ? 0 : size - *count, size - 1);
+}
+
+} // namespace
+
+RangeRequest RangeRequest::Parse(std::optional<std::string_view> header, std::int64_t sizeBytes) {
+    if (!header) {
+        return Whole();
+    }
+    std::string_view spec = Trimmed(*header);
+    constexpr std::string_view Unit = "bytes=";
+    if (spec.size() < Unit.size() || strncasecmp(spec.data(), Unit.data(), Unit.size()) != 0) {
+        return Whole();
+    }
+    spec = Trimmed(spec.substr(Unit.size()));
+    const auto dash = spec.find('-');
+    if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) {
+        return Whole();
+    }
+    if (dash == 0) {
+        return Suffix(spec.substr(1), sizeBytes);
+    }
+    const auto first = Number(spec.substr(0, dash));
+    const std::string_view lastText = spec.substr(dash + 1);
+    const auto last = lastText.empty() ? std::optional<std::int64_t>(sizeBytes - 1) : Number(lastText);
+    if (!first || !last || (!lastText.empty() && *last < *first)) {
+        return Whole();
+    }
+    if (*first >= sizeBytes) {
+        return Unsatisfiable();
+    }
+    return Partial(*first, *last >= sizeBytes ? sizeBytes - 1 : *last);
+}
+
+} // namespace obl::server

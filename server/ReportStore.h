@@ -1,0 +1,46 @@
+#pragma once
+// Transfer reports in the server's database: one row per received report with
+// the time received and the "X-Device-Id" header, and the latest state per
+// device, experience and slot for the operator.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/TransferReport.h"
+
+namespace obl::server {
+
+class Database;
+
+class ReportStore {
+public:
+    /// The latest report of one device for one slot.
+    struct LatestRow {
+        std::string deviceId;
+        std::string experience;
+        std::int32_t slot = 0;
+        std::string event;
+        std::int64_t bytes = 0;
+        std::int64_t durationMs = 0;
+        std::string error;
+        std::string receivedAt;
+    };
+
+    /// `db` must outlive the store. `createSchema` is false for read-only use.
+    ReportStore(Database& db, bool createSchema);
+
+    /// Stores one report. Throws std::runtime_error when the database fails.
+    void Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId);
+
+    /// Latest row per (deviceId, experience, slot), sorted by those keys.
+    std::vector<LatestRow> Latest();
+
+    /// Number of stored reports.
+    std::int64_t Count();
+
+private:
+    Database& _db;
+};
+
+} // namespace obl::server

@@ -1,0 +1,42 @@
+#pragma once
+// The command line of obl-server:
+//   obl-server --root DIR --listen HOST:PORT [--public-url URL]
+//              [--files-base-url URL] [--db FILE] [--token-file FILE]
+//              [--tls-cert FILE --tls-key FILE] [--threads N]
+//   obl-server reports [--db FILE]
+// The token never comes from an argument (it would show in the process list).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/ListenAddress.h"
+
+namespace obl::server {
+
+struct ServerConfig {
+    enum class Command { Serve, Reports, Help };
+
+    Command command = Command::Serve;
+    std::filesystem::path root;
+    ListenAddress listen;
+    std::optional<std::string> publicUrl;    ///< without trailing '/'
+    std::optional<std::string> filesBaseUrl; ///< without trailing '/'
+    std::filesystem::path db = "obl-server.db";
+    std::optional<std::filesystem::path> tokenFile;
+    std::optional<std::filesystem::path> tlsCert;
+    std::optional<std::filesystem::path> tlsKey;
+    int threads = 64; ///< concurrent connections; each running download holds one
+
+    /// Reads the arguments after the program name. None with a one-line reason
+    /// in `error` for unknown or incomplete options, and for plain HTTP on an
+    /// address other machines can reach.
+    static std::optional<ServerConfig> Parse(const std::vector<std::string>& args, std::string& error);
+
+    static std::string Usage();
+
+    bool UsesTls() const { return tlsCert.has_value(); }
+};
+
+} // namespace obl::server

@@ -1,0 +1,67 @@
+#include "server/ShutdownSignal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace obl::server {
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+struct sigaction previousTerm {};
+struct sigaction previousInt {};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    // Nothing useful is left to do if the pipe is full: a wake-up is pending.
+    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
+    errno = saved;
+}
+
+void WriteWakeByte(unsigned char byte) {
+    while (::write(pipeFds[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+ShutdownSignal::ShutdownSignal() {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create the signal pipe");
+    }
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGTERM, &action, &previousTerm) != 0 || ::sigaction(SIGINT, &action, &previousInt) != 0) {
+        throw std::runtime_error("cannot install signal handlers");
+    }
+}
+
+ShutdownSignal::~ShutdownSignal() {
+    ::sigaction(SIGTERM, &previousTerm, nullptr);
+    ::sigaction(SIGINT, &previousInt, nullptr);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    pipeFds[0] = pipeFds[1] = -1;
+}
+
+int ShutdownSignal::Wait() {
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], &byte, 1);
+        if (n == 1) {
+            return byte;
+        }
+        if (n == 0 || errno != EINTR) {
+            return 0;
+        }
+    }
+}
+
+void ShutdownSignal::Cancel() { WriteWakeByte(0); }
+
+} // namespace obl::server

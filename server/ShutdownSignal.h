@@ -1,0 +1,24 @@
+#pragma once
+// SIGTERM and SIGINT as an event a thread can wait for. The handler only
+// writes one byte to a pipe; everything else happens in the waiting thread.
+
+namespace obl::server {
+
+class ShutdownSignal {
+public:
+    /// Installs the handlers. One instance per process at a time.
+    ShutdownSignal();
+    /// Restores the previous handlers and closes the pipe.
+    ~ShutdownSignal();
+    ShutdownSignal(const ShutdownSignal&) = delete;
+    ShutdownSignal& operator=(const ShutdownSignal&) = delete;
+
+    /// Blocks until a signal arrives or Cancel() is called; returns the
+    /// signal number, or 0 for Cancel.
+    int Wait();
+
+    /// Wakes Wait without a signal (the server ended by itself).
+    void Cancel();
+};
+
+} // namespace obl::server

@@ -1,0 +1,19 @@
+#pragma once
+// The two time formats the server writes: ISO 8601 UTC for logs and stored
+// reports, the HTTP date for Last-Modified.
+
+#include <cstdint>
+#include <string>
+
+namespace obl::server {
+
+class TimeText {
+public:
+    /// Current UTC time as "2024-05-01T12:00:00.123Z".
+    static std::string UtcNow();
+
+    /// IMF-fixdate, e.g. "Wed, 01 May 2024 12:00:00 GMT", of seconds since the epoch.
+    static std::string HttpDate(std::int64_t secondsSinceEpoch);
+};
+
+} // namespace obl::server

@@ -1,0 +1,41 @@
+#pragma once
+// The bearer token every request must carry when the operator configured one.
+// Only the token's SHA-256 is kept; requests are compared against it in
+// constant time, so neither timing nor a memory dump of the check gives the
+// token away.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace obl::server {
+
+class TokenCheck {
+public:
+    /// No token configured: every request is allowed.
+    TokenCheck() = default;
+    /// Requests must carry "Authorization: Bearer <token>". `token` non-empty.
+    explicit TokenCheck(std::string_view token);
+
+    /// The configured token from the environment value of OBL_API_TOKEN (null
+    /// or empty: not set) or from a token file (trailing whitespace and line
+    /// ends removed). Throws std::runtime_error when the file cannot be read,
+    /// holds no token, or both sources are given.
+    static TokenCheck Load(const char* environmentValue, const std::optional<std::filesystem::path>& tokenFile);
+
+    bool Required() const { return _required; }
+
+    /// True when no token is required or the header value is "Bearer " + token
+    /// (scheme case-insensitive).
+    bool Allows(std::optional<std::string_view> authorizationHeader) const;
+
+private:
+    using Digest = std::array<unsigned char, 32>;
+    static Digest Sha256(std::string_view text);
+
+    bool _required = false;
+    Digest _digest{};
+};
+
+} // namespace obl::server

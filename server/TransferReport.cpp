@@ -1,0 +1,71 @@
+#include "server/TransferReport.h"
+
+#include "server/SafeName.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace obl::server {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::string> Text(const json& doc, const char* key, std::string& reason) {
+    const auto it = doc.find(key);
+    if (it == doc.end() || !it->is_string()) {
+        reason = std::string("\"") + key + "\" must be text";
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+std::optional<std::int64_t> Integer(const json& doc, const char* key, std::int64_t min, std::int64_t max,
+                                    std::string& reason) {
+    const auto it = doc.find(key);
+    const bool fits = it != doc.end() &&
+                      ((it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)) ||
+                       (it->is_number_integer() && !it->is_number_unsigned()));
+    if (!fits || it->get<std::int64_t>() < min || it->get<std::int64_t>() > max) {
+        reason = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
+                 std::to_string(max);
+        return std::nullopt;
+    }
+    return it->get<std::int64_t>();
+}
+
+} // namespace
+
+std::optional<TransferReport> TransferReport::Parse(std::string_view body, std::string& reason) {
+    const json doc = json::parse(body, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        reason = "body must be a JSON object";
+        return std::nullopt;
+    }
+    constexpr auto Int64Max = std::numeric_limits<std::int64_t>::max();
+    auto deviceId = Text(doc, "deviceId", reason);
+    auto experience = deviceId ? Text(doc, "experience", reason) : std::nullopt;
+    auto slot = experience ? Integer(doc, "slot", std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max(), reason)
+                           : std::nullopt;
+    auto event = slot ? Text(doc, "event", reason) : std::nullopt;
+    auto bytes = event ? Integer(doc, "bytes", 0, Int64Max, reason) : std::nullopt;
+    auto durationMs = bytes ? Integer(doc, "durationMs", 0, Int64Max, reason) : std::nullopt;
+    auto error = durationMs ? Text(doc, "error", reason) : std::nullopt;
+    if (!error) {
+        return std::nullopt;
+    }
+    if (!SafeName::IstSichererDateiname(*experience)) {
+        reason = "\"experience\" is not a valid experience id";
+        return std::nullopt;
+    }
+    if (*event != "done" && *event != "failed") {
+        reason = "\"event\" must be \"done\" or \"failed\"";
+        return std::nullopt;
+    }
+    return TransferReport{std::move(*deviceId), std::move(*experience), static_cast<std::int32_t>(*slot),
+                          std::move(*event),    *bytes,                 *durationMs,
+                          std::move(*error)};
+}
+
+} // namespace obl::server

@@ -1,0 +1,92 @@
+// obl-server: serves experience manifests and video files to the headsets and
+// keeps their transfer reports. See ServerConfig.h for the command line.
+
+#include "server/AccessLog.h"
+#include "server/ContentServer.h"
+#include "server/Database.h"
+#include "server/ReportStore.h"
+#include "server/ReportTable.h"
+#include "server/ServerConfig.h"
+#include "server/ShutdownSignal.h"
+#include "server/TokenCheck.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+using namespace obl::server;
+
+constexpr int ExitUsage = 2;
+
+int PrintReports(const ServerConfig& config) {
+    std::error_code ec;
+    if (!std::filesystem::exists(config.db, ec)) {
+        std::cerr << "obl-server: no database at " << config.db.string() << "\n";
+        return 1;
+    }
+    Database db(config.db, Database::Mode::ReadOnly);
+    ReportStore store(db, false);
+    std::cout << ReportTable::Format(store.Latest());
+    return 0;
+}
+
+ContentServer::Settings SettingsFrom(const ServerConfig& config) {
+    return {config.root,
+            config.listen,
+            config.publicUrl,
+            config.filesBaseUrl,
+            TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile),
+            config.tlsCert,
+            config.tlsKey,
+            config.threads};
+}
+
+int Serve(const ServerConfig& config) {
+    AccessLog log(std::cerr);
+    const auto settings = SettingsFrom(config);
+    Database db(config.db, Database::Mode::CreateOrOpen);
+    ContentServer server(settings, db, log);
+    ShutdownSignal signal;
+    server.Bind();
+    log.Info("serving " + std::filesystem::absolute(config.root).string() + " at " + server.OwnBaseUrl() +
+             (settings.token.Required() ? " (bearer token required)" : " (no token)"));
+    std::thread watcher([&] {
+        if (const int number = signal.Wait(); number != 0) {
+            log.Info("signal " + std::to_string(number) + ", shutting down");
+        }
+        server.Stop();
+    });
+    const bool served = server.Serve();
+    signal.Cancel();
+    watcher.join();
+    log.Info("stopped");
+    return served ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto config = ServerConfig::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!config) {
+        std::cerr << "obl-server: " << error << "\n";
+        return ExitUsage;
+    }
+    try {
+        switch (config->command) {
+        case ServerConfig::Command::Help:
+            std::cout << ServerConfig::Usage();
+            return 0;
+        case ServerConfig::Command::Reports:
+            return PrintReports(*config);
+        case ServerConfig::Command::Serve:
+            return Serve(*config);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "obl-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 1;
+}
