@@ -47,17 +47,12 @@ constexpr std::array<Separators, 23> SeparatorTable{{
     {"hu", "", ",", NoBreakSpace},
 }};
 
-std::string Lower(std::string_view s) {
+std::string Cased(std::string_view s, bool upper) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        c = static_cast<char>(upper ? std::toupper(u) : std::tolower(u));
+    }
     return out;
 }
 
@@ -111,9 +106,9 @@ Culture Culture::FromLocaleName(std::string_view locale) {
     if (locale.empty() || locale == "C" || locale == "POSIX") return Invariant();
 
     const size_t sep = locale.find_first_of("_-");
-    const std::string language = Lower(locale.substr(0, sep));
+    const std::string language = Cased(locale.substr(0, sep), false);
     const std::string territory =
-        sep == std::string_view::npos ? std::string() : Upper(locale.substr(sep + 1));
+        sep == std::string_view::npos ? std::string() : Cased(locale.substr(sep + 1), true);
     const std::string name = territory.empty() ? language : language + "-" + territory;
 
     for (const Separators& row : SeparatorTable) {
