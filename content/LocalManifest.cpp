@@ -1,0 +1,180 @@
+#include "content/LocalManifest.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "content/JsonRecord.h"
+#include "engine/Log.h"
+
+namespace obl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("'" + path + "' nicht lesbar: " + std::strerror(errno));
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("'" + path + "' nicht lesbar");
+    return s.str();
+}
+
+std::runtime_error SystemError(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Writes all of `data` to `fd`, retrying short writes.
+void WriteAll(int fd, std::string_view data, const std::string& path) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SystemError("Schreiben von '" + path + "' fehlgeschlagen");
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+/// Closes the descriptor and removes the temporary file unless committed.
+class TempFile {
+public:
+    explicit TempFile(std::string path) : _path(std::move(path)) {
+        _fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (_fd < 0) throw SystemError("'" + _path + "' nicht anlegbar");
+    }
+    ~TempFile() {
+        if (_fd >= 0) ::close(_fd);
+        if (!_committed) ::unlink(_path.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return _fd; }
+    void CloseChecked() {
+        const int fd = std::exchange(_fd, -1);
+        if (::close(fd) != 0) throw SystemError("Schließen von '" + _path + "' fehlgeschlagen");
+    }
+    void Commit() { _committed = true; }
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+    int _fd = -1;
+    bool _committed = false;
+};
+
+std::string TempNameBeside(const fs::path& target) {
+    std::random_device rd;
+    std::ostringstream name;
+    name << "." << target.filename().string() << ".tmp-" << std::hex << rd() << rd();
+    return (target.parent_path() / name.str()).string();
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;  // the rename itself has happened; durability is best effort here
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
+}  // namespace
+
+LocalManifest LocalManifest::Load(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {};
+    try {
+        if (auto m = FromJson(ReadWholeFile(path))) return *m;
+        return {};
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("Lokales Manifest unlesbar, wird neu angelegt: ") + e.what());
+        return {};
+    }
+}
+
+std::optional<LocalManifest> LocalManifest::FromJson(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const json::Json root = json::Parse(text);
+    json::RequireObject(root, "Lokales Manifest");
+    LocalManifest m;
+    if (auto it = root.find("entries"); it != root.end() && !it->is_null()) {
+        if (!it->is_array()) throw std::runtime_error("Feld 'entries' ist keine Liste");
+        for (const auto& o : *it) {
+            json::RequireObject(o, "Eintrag");
+            Entry e;
+            json::Read(o, "slot", e.slot);
+            json::Read(o, "sha256", e.sha256);
+            json::Read(o, "fileName", e.fileName);
+            m.entries.push_back(std::move(e));
+        }
+    }
+    return m;
+}
+
+std::string LocalManifest::ToJson() const {
+    json::Json list = json::Json::array();
+    for (const Entry& e : entries) {
+        json::Json o = json::Json::object();
+        o["slot"] = e.slot;
+        o["sha256"] = e.sha256;
+        o["fileName"] = e.fileName;
+        list.push_back(std::move(o));
+    }
+    json::Json root = json::Json::object();
+    root["entries"] = std::move(list);
+    return json::Dump(root);
+}
+
+std::optional<std::string> LocalManifest::GetHash(int slot) const {
+    for (const Entry& e : entries)
+        if (e.slot == slot) return e.sha256;
+    return std::nullopt;
+}
+
+std::optional<std::string> LocalManifest::GetFileName(int slot) const {
+    for (const Entry& e : entries)
+        if (e.slot == slot) return e.fileName;
+    return std::nullopt;
+}
+
+void LocalManifest::Set(int slot, const std::string& sha256, const std::string& fileName) {
+    for (Entry& e : entries) {
+        if (e.slot == slot) {
+            e.sha256 = sha256;
+            e.fileName = fileName;
+            return;
+        }
+    }
+    entries.push_back(Entry{slot, sha256, fileName});
+}
+
+void LocalManifest::Save(const std::string& path) const {
+    const fs::path target(path);
+    const fs::path folder = target.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) throw std::runtime_error("Ordner '" + folder.string() + "' nicht anlegbar: " + ec.message());
+    }
+    // A crash at any point leaves either the old file or the new one whole.
+    TempFile tmp(TempNameBeside(target));
+    WriteAll(tmp.fd(), ToJson(), tmp.path());
+    if (::fsync(tmp.fd()) != 0) throw SystemError("Sichern von '" + tmp.path() + "' fehlgeschlagen");
+    tmp.CloseChecked();
+    if (::rename(tmp.path().c_str(), path.c_str()) != 0)
+        throw SystemError("'" + path + "' nicht ersetzbar");
+    tmp.Commit();
+    SyncFolder(folder);
+}
+
+}  // namespace obl

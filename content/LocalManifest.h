@@ -1,0 +1,43 @@
+#pragma once
+// The local manifest: what has been downloaded and accepted, kept beside the
+// videos in "manifest.local.json".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace obl {
+
+class LocalManifest {
+public:
+    struct Entry {
+        std::int32_t slot = 0;
+        std::string sha256;
+        std::string fileName;
+        bool operator==(const Entry&) const = default;
+    };
+
+    std::vector<Entry> entries;
+
+    /// Reads the file at `path`. Never fails: a missing or empty file gives an
+    /// empty manifest; an unreadable one logs a warning and gives an empty one.
+    static LocalManifest Load(const std::string& path);
+    /// Parses the manifest form; empty input gives none; malformed input throws.
+    static std::optional<LocalManifest> FromJson(std::string_view json);
+    std::string ToJson() const;
+
+    /// sha256 / fileName of the first entry for `slot`; none without entry.
+    std::optional<std::string> GetHash(int slot) const;
+    std::optional<std::string> GetFileName(int slot) const;
+    /// Updates the first entry for `slot`, or appends one.
+    void Set(int slot, const std::string& sha256, const std::string& fileName);
+    /// Writes crash-safely (temporary file in the same folder, flushed, then
+    /// renamed over `path`); creates missing folders. Throws on failure.
+    void Save(const std::string& path) const;
+
+    bool operator==(const LocalManifest&) const = default;
+};
+
+}  // namespace obl

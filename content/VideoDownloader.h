@@ -1,0 +1,224 @@
+#pragma once
+// VideoDownloader: brings one experience's videos onto the device and shows
+// what it is doing. One component per scene; a sync run (EnsureVideosExist)
+// fetches the server manifest, transfers what is missing or outdated with
+// resume and retries, verifies size and SHA-256 on a worker thread, records
+// accepted files in the local manifest, reports each slot to the server, and
+// tells its caller whether the stock is complete. While it runs, a panel with
+// two lines and a progress bar floats in front of the user.
+//
+// The class is split by concern over several sources:
+//   VideoDownloader.cpp            lifecycle, settings, the store operations
+//   VideoDownloader_Server.cpp     credentials, manifest fetch, reports
+//   VideoDownloader_Transfer.cpp   resumable download of one slot
+//   VideoDownloader_Verify.cpp     size and digest check, hash worker
+//   VideoDownloader_Sync.cpp       the sync run
+//   VideoDownloader_Migration.cpp  moving the older store layout
+//   VideoDownloader_KeepAlive.cpp  wake lock and foreground service
+//   VideoDownloader_Display.cpp    the panel, its texts and sounds
+//   VideoDownloader_Quality.cpp    the display quality log
+//
+// Main thread only, except BildeHash (the "VideoHash" worker), which shares
+// nothing with the component but its HashLauf record.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "content/LocalManifest.h"
+#include "content/VideoManifest.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "platform/android/Bridge.h"
+
+namespace obl {
+
+class AudioClip;
+class AudioSource;
+class Canvas;
+class Culture;
+class HttpRequest;
+class Slider;
+class Text;
+class Transform;
+namespace meta {
+class CameraRig;
+}
+
+class VideoDownloader : public Component {
+public:
+    // --- constants ------------------------------------------------------------
+    static constexpr std::string_view MerkdateiName = "manifest.local.json";
+    static constexpr std::string_view ErlebnisMitAltbestand = "oefen";
+    static constexpr std::string_view LadeDienstKlasse = "de.orbelin.obl.LadeDienst";
+    static constexpr int HashHaeppchenBytes = 1048576;
+    static constexpr float HashStillstandSekunden = 60.0f;
+    /// The deployment's content server; a scene or the host may override it.
+    static constexpr std::string_view StandardBaseUrl = "https://content.obl.example";
+
+    /// The German culture for display numbers.
+    static const Culture& De();
+
+    /// Outcome of a digest computation.
+    enum class HashErgebnis : std::int32_t { Ok = 0, Abweichung = 1, Unklar = 2 };
+
+    /// Shared by the main thread (reads) and one hash worker (writes). The
+    /// worker publishes the texts before Fertig with release order; the main
+    /// thread reads Fertig with acquire order, then the texts.
+    struct HashLauf {
+        std::atomic<std::int32_t> HaeppchenFertig{0};
+        std::atomic<bool> Fertig{false};
+        std::string Berechnet;   // written before Fertig; read only after it
+        std::string Fehlertext;  // written before Fertig; read only after it
+    };
+
+    /// Body of a transfer report.
+    struct ReportBody {
+        std::string deviceId;
+        std::string experience;
+        std::int32_t slot = 0;
+        std::string event;
+        std::int64_t bytes = 0;
+        std::int64_t durationMs = 0;
+        std::string error;
+        /// Compact JSON, keys in declaration order.
+        std::string ToJson() const;
+    };
+
+    using SlotErgebnis = std::function<void(bool success, std::int64_t bytes, std::int64_t durationMs)>;
+
+    // --- settings (assigned by the scene) ----------------------------------------
+    std::string baseUrl{StandardBaseUrl};
+    std::string apiToken;
+    float idleTimeoutSeconds = 60.0f;
+    int maxRetries = 3;
+    /// Trust anchors for a deployment with its own certificate authority;
+    /// empty: the system's store.
+    std::string caFile;
+
+    Ref<meta::CameraRig> cameraRig;
+    Ref<AudioSource> feedbackAudioSource;
+    std::shared_ptr<AudioClip> erfolgsClip;
+    std::shared_ptr<AudioClip> fehlerClip;
+    Ref<AudioSource> pingAudioSource;
+
+    // --- class-level store operations --------------------------------------------
+    /// The store root: the persistent data folder joined with "Videos".
+    static std::string WurzelVerzeichnis();
+    /// The experience folder; joins without testing the id.
+    static std::string VerzeichnisFuer(std::string_view erlebnisKennung);
+    /// True when the first `erwarteteSlots` slots lie complete on the device
+    /// according to the local manifest.
+    static bool HatVollstaendigenBestand(std::string_view erlebnisKennung, int erwarteteSlots);
+    /// Moves loose files of the older layout from the store root into the
+    /// experience folder; logs, never throws.
+    static void ZieheAltbestandUm(const std::string& wurzelVerzeichnis, const std::string& zielVerzeichnis);
+
+    /// True from the start of a sync run until its clean-up (process-wide).
+    static bool LaeuftDownload() { return s_laeuftDownload; }
+
+    // --- the sync run --------------------------------------------------------------
+    /// Synchronises one experience; `onComplete` (may be empty) gets the
+    /// verdict once, before the run's clean-up. Start it with StartRoutine and
+    /// wait for it; never run two at once.
+    Routine EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete = {});
+
+    /// Removes the download panel if there is one (same as DestroyDownloadUI).
+    void VerbergeAnzeige();
+
+    /// Generates the ping clip "DownloadPing": a sine under a half-sine
+    /// envelope, mono, 44100 Hz.
+    static std::shared_ptr<AudioClip> ErzeugePing(float frequenz, float dauer);
+
+    /// The device's stable identifier, sent with every request.
+    const std::string& DeviceId() const;
+
+    // Read access for tests and the host's terminal display.
+    Canvas* DownloadCanvas() const;
+    Text* StatusText() const;
+    Text* OverallText() const;
+    Slider* ProgressBar() const;
+    bool IsDownloading() const { return _isDownloading; }
+
+protected:
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    friend class VideoDownloaderTestAccess;
+
+    // --- store ------------------------------------------------------------------------
+    static bool IstSichererDateiname(std::string_view name);
+    bool HatVollstaendigenLokalenStand(const std::string& videosVerzeichnis, const LocalManifest& localManifest) const;
+    static bool Verschiebe(const std::string& quellPfad, const std::string& zielVerzeichnis);
+
+    // --- server ---------------------------------------------------------------------
+    std::string Base() const;
+    HttpRequest& Authorized(HttpRequest& req, std::string_view url) const;
+    Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
+    Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
+                   std::int64_t dauerMs, std::optional<std::string> fehler);
+
+    // --- transfer and verification ---------------------------------------------------------
+    Routine DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
+                               std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
+                               std::int64_t gesamtBytesZuLaden, std::string videoLabel, SlotErgebnis onResult);
+    Routine VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad, std::int64_t erwarteteGroesse,
+                                     std::string erwarteterHash, std::string videoLabel, double startzeit,
+                                     SlotErgebnis onResult);
+    Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
+                       std::function<void(HashErgebnis)> onResult);
+    static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
+
+    // --- sync run --------------------------------------------------------------------
+    Routine EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete);
+
+    // --- keep-alive ------------------------------------------------------------------
+    void HalteGeraetWach();
+    void GibGeraetFrei();
+    void StarteLadeDienst();
+    void BeendeLadeDienst();
+
+    // --- display ------------------------------------------------------------------
+    void CreateDownloadUI();
+    void CreateDownloadUIInternal();
+    Text& CreateText(Transform& parent, const std::string& name, const std::string& content, Vec2 anchorMin,
+                     Vec2 anchorMax, int fontSize);
+    Slider& CreateSlider(Transform& parent);
+    void PositionUIInFrontOfUser();
+    void UpdateProgressBar(float progress);
+    void UpdateStatusText(const std::string& text);
+    void UpdateOverallText(int ladeIndex, int ladeGesamt, const std::optional<std::string>& label);
+    void UpdateGesamtFortschritt(std::int64_t geladenBytes, std::int64_t gesamtBytes);
+    void DestroyDownloadUI();
+    void PlaySuccessSound();
+    void PlayErrorSound();
+    Routine PingLoop();
+    void StopPing();
+    void PlayPing();
+    void ProtokolliereBildgueteWerte();
+
+    // --- run-time state ----------------------------------------------------------------
+    Ref<Canvas> _canvas;
+    Ref<Slider> _progressBar;
+    Ref<Text> _statusText;
+    Ref<Text> _overallText;
+    bool _isDownloading = false;
+    RoutineHandle _pingRoutine;
+    bool _pingSuspended = false;
+    std::shared_ptr<AudioClip> _pingClip;
+    bool _runInBackgroundVorher = false;
+    std::optional<android::JavaObject> _wakeLock;
+    bool _ladeDienstLaeuft = false;
+    mutable std::optional<std::string> _deviceId;
+
+    static inline bool s_laeuftDownload = false;
+};
+
+}  // namespace obl

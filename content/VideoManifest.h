@@ -1,0 +1,34 @@
+#pragma once
+// The server manifest: what an experience's video stock should be.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace obl {
+
+class VideoManifest {
+public:
+    struct Slot {
+        std::int32_t slot = 0;
+        std::string label;
+        std::string url;
+        std::string fileName;
+        std::int64_t sizeBytes = 0;
+        std::string sha256;
+        bool operator==(const Slot&) const = default;
+    };
+
+    std::vector<Slot> slots;
+
+    /// Parses the manifest form. Empty input gives no manifest; malformed
+    /// JSON or wrongly typed fields throw std::runtime_error.
+    static std::optional<VideoManifest> FromJson(std::string_view json);
+    /// The compact form, keys in declaration order.
+    std::string ToJson() const;
+    bool operator==(const VideoManifest&) const = default;
+};
+
+}  // namespace obl
