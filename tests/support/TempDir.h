@@ -1,13 +1,13 @@
 #pragma once
-// A fresh, empty folder under the system's temp folder for one test; removed
-// with everything in it when the object goes. Header-only so that every test
-// layer can use it without linking the support library.
+// A fresh folder under the system's temp folder, removed with everything in
+// it when the object dies.
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -15,26 +15,21 @@ namespace obl::test {
 
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "obl-test") {
+    TempDir() {
         static std::atomic<unsigned> counter{0};
         std::random_device rd;
-        const auto base = std::filesystem::temp_directory_path();
-        // Process id, a counter and a random part: unique across parallel test
-        // processes and across fixtures of one process.
-        for (int tries = 0; tries < 100; ++tries) {
-            const auto candidate = base / (prefix + "-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(counter++) + "-" + std::to_string(rd()));
-            std::error_code ec;
-            if (std::filesystem::create_directory(candidate, ec)) {
-                _path = candidate;
-                return;
-            }
-        }
-        throw std::filesystem::filesystem_error("no unique temp folder", base,
-                                                std::make_error_code(std::errc::file_exists));
+        _path = std::filesystem::temp_directory_path() /
+                ("obl-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                 std::to_string(rd()));
+        std::filesystem::create_directories(_path);
     }
     ~TempDir() {
-        std::error_code ec;  // a leftover folder must not fail the test run
+        std::error_code ec;
+        // Make read-only folders a test created removable again.
+        for (auto it = std::filesystem::recursive_directory_iterator(_path, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(_path, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -42,6 +37,19 @@ public:
 
     const std::filesystem::path& path() const { return _path; }
     std::string str() const { return _path.string(); }
+    std::filesystem::path operator/(std::string_view name) const { return _path / name; }
+
+    /// Writes `content` to a file below this folder (creating folders).
+    static void Write(const std::filesystem::path& file, std::string_view content) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    /// The whole content of a file ("" when missing).
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
 private:
     std::filesystem::path _path;
