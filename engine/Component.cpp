@@ -1,5 +1,6 @@
 #include "engine/Component.h"
 
+#include "engine/AudioBus.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -50,11 +51,14 @@ void Component::RunEnable() {
     if (_enableCalled || _destroyed) return;
     _enableCalled = true;
     Engine::Guard(*this, "OnEnable", &Component::OnEnable);
+    if (IsAudioFilter()) AudioBus::AddFilter(*this);
 }
 
 void Component::RunDisable() {
     if (!_enableCalled) return;
     _enableCalled = false;
+    // Off the audio thread's list before anything of the filter goes away.
+    if (IsAudioFilter()) AudioBus::RemoveFilter(*this);
     Engine::Guard(*this, "OnDisable", &Component::OnDisable);
 }
 

@@ -1,0 +1,93 @@
+#include "engine/AudioBus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/AudioSource.h"
+#include "engine/Component.h"
+#include "engine/Log.h"
+
+namespace obl {
+
+namespace {
+
+struct FilterEntry {
+    Component* filter = nullptr;
+    bool failed = false;
+};
+
+struct BusState {
+    std::mutex mutex;
+    std::vector<AudioSource*> sources;
+    std::vector<FilterEntry> filters;
+    std::atomic<int> mixers{0};
+};
+
+BusState& Bus() {
+    static BusState state;
+    return state;
+}
+
+void RunFilter(FilterEntry& entry, std::span<float> block, int channels) {
+    try {
+        entry.filter->OnAudioFilterRead(block, channels);
+    } catch (const std::exception& e) {
+        entry.failed = true;
+        Log::Error("Exception in OnAudioFilterRead of '" + entry.filter->Name() + "': " + e.what() +
+                       "; the filter is skipped until it is enabled again",
+                   entry.filter);
+    } catch (...) {
+        entry.failed = true;
+        Log::Error("Exception in OnAudioFilterRead of '" + entry.filter->Name() +
+                       "'; the filter is skipped until it is enabled again",
+                   entry.filter);
+    }
+}
+
+}  // namespace
+
+std::mutex& AudioBus::Mutex() { return Bus().mutex; }
+
+void AudioBus::AddSource(AudioSource& source) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    if (std::find(bus.sources.begin(), bus.sources.end(), &source) == bus.sources.end())
+        bus.sources.push_back(&source);
+}
+
+void AudioBus::RemoveSource(AudioSource& source) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    std::erase(bus.sources, &source);
+}
+
+void AudioBus::AddFilter(Component& filter) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    const auto same = [&](const FilterEntry& e) { return e.filter == &filter; };
+    if (std::none_of(bus.filters.begin(), bus.filters.end(), same)) bus.filters.push_back({&filter, false});
+}
+
+void AudioBus::RemoveFilter(Component& filter) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    std::erase_if(bus.filters, [&](const FilterEntry& e) { return e.filter == &filter; });
+}
+
+bool AudioBus::MixerAttached() { return Bus().mixers.load() > 0; }
+void AudioBus::AttachMixer() { Bus().mixers.fetch_add(1); }
+void AudioBus::DetachMixer() { Bus().mixers.fetch_sub(1); }
+
+void AudioBus::Render(std::span<float> block, int channels, int sampleRate) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    std::fill(block.begin(), block.end(), 0.0f);
+    for (AudioSource* source : bus.sources) source->MixInto(block, channels, sampleRate);
+    for (FilterEntry& entry : bus.filters)
+        if (!entry.failed) RunFilter(entry, block, channels);
+}
+
+}  // namespace obl

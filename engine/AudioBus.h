@@ -1,0 +1,48 @@
+#pragma once
+// Where the main thread and the audio thread meet: the audio sources that may
+// play and the audio filter components, under one lock. The main thread
+// registers and unregisters (sources on enable/disable, filter components on
+// enable/disable through Component), the audio thread renders blocks through
+// Render while holding the same lock, so a source or filter is never touched
+// after it was disabled or destroyed.
+//
+// Filter rule: every enabled filter component (IsAudioFilter() true) on an
+// active object processes the final mix, in the order in which the filters
+// were enabled, whatever object it sits on. A filter that throws is logged
+// and skipped until it is enabled again.
+//
+// Process-wide (one engine, one audio output per process), like the log.
+
+#include <mutex>
+#include <span>
+
+namespace obl {
+
+class AudioSource;
+class Component;
+
+class AudioBus {
+public:
+    /// The lock shared with the audio thread. Held while a block renders.
+    static std::mutex& Mutex();
+
+    /// Main thread; each takes the lock.
+    static void AddSource(AudioSource& source);
+    static void RemoveSource(AudioSource& source);
+    static void AddFilter(Component& filter);
+    static void RemoveFilter(Component& filter);
+
+    /// True while an AudioMixer exists; sources then leave their playback
+    /// position to it instead of advancing it per frame.
+    static bool MixerAttached();
+    static void AttachMixer();
+    static void DetachMixer();
+
+    /// Fills `block` (interleaved, `channels` per frame) with the mix of the
+    /// registered sources at `sampleRate`, then runs the filters over it.
+    /// Takes the lock. Called by the mixer, on its audio thread or on the
+    /// caller's thread when a test pumps it. No allocation.
+    static void Render(std::span<float> block, int channels, int sampleRate);
+};
+
+}  // namespace obl

@@ -1,0 +1,21 @@
+#pragma once
+// A sink without a device: drops the blocks but takes them at the pace a
+// device would, so sources play for as long as their clips last.
+
+#include <chrono>
+#include <optional>
+
+#include "engine/AudioSink.h"
+
+namespace obl {
+
+class NullAudioSink final : public AudioSink {
+public:
+    void Write(std::span<const float> block, int channels, int sampleRate) override;
+
+private:
+    // When the device would run dry; the first block starts the reckoning.
+    std::optional<std::chrono::steady_clock::time_point> _due;
+};
+
+}  // namespace obl
