@@ -1,0 +1,43 @@
+#pragma once
+// A font asset. The engine ships two built-in fonts: "LegacyRuntime.ttf", the
+// current legacy UI font, and "Arial.ttf", the older one. Fonts are shared
+// (std::shared_ptr) by every text that uses them. Main thread only.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace obl {
+
+class Font {
+public:
+    static constexpr std::string_view kLegacyRuntime = "LegacyRuntime.ttf";
+    static constexpr std::string_view kArial = "Arial.ttf";
+
+    explicit Font(std::string name) : _name(std::move(name)) {}
+
+    const std::string& Name() const { return _name; }
+
+    /// The built-in font of that name, or nullptr when there is none (or it
+    /// is made unavailable).
+    static std::shared_ptr<Font> GetBuiltin(std::string_view name);
+    /// The built-in font `name`, else the built-in `fallback`, else nullptr.
+    static std::shared_ptr<Font> GetBuiltin(std::string_view name, std::string_view fallback);
+
+    /// For tests: the built-in font `name` cannot be loaded while this lives.
+    class ScopedUnavailable {
+    public:
+        explicit ScopedUnavailable(std::string name);
+        ~ScopedUnavailable();
+        ScopedUnavailable(const ScopedUnavailable&) = delete;
+        ScopedUnavailable& operator=(const ScopedUnavailable&) = delete;
+
+    private:
+        std::string _name;
+    };
+
+private:
+    std::string _name;
+};
+
+}  // namespace obl
