@@ -1,0 +1,186 @@
+// The two manifest records: JSON forms, defaults, lookups and crash-safe saving.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "content/LocalManifest.h"
+#include "content/VideoManifest.h"
+#include "engine/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace obl {
+namespace {
+
+using test::TempDir;
+
+TEST(VideoManifestTest, ParsesServerFormAndWritesItBackCompactly) {
+    const std::string text =
+        R"({"slots":[{"slot":1,"label":"Eingang","url":"https://h/a.mp4","fileName":"a.mp4","sizeBytes":734,"sha256":"AB"},)"
+        R"({"slot":2,"label":"","url":"https://h/b.mp4","fileName":"b.mp4","sizeBytes":512,"sha256":""}]})";
+    const auto m = VideoManifest::FromJson(text);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->slots.size(), 2u);
+    EXPECT_EQ(m->slots[0], (VideoManifest::Slot{1, "Eingang", "https://h/a.mp4", "a.mp4", 734, "AB"}));
+    EXPECT_EQ(m->ToJson(), text);
+}
+
+TEST(VideoManifestTest, EmptyInputIsNoManifestAndAbsentKeysKeepDefaults) {
+    EXPECT_FALSE(VideoManifest::FromJson(""));
+    const auto m = VideoManifest::FromJson(R"({"slots":[{"slot":3,"extra":true}],"other":1})");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->slots[0], (VideoManifest::Slot{3, "", "", "", 0, ""}));
+    EXPECT_TRUE(VideoManifest::FromJson("{}")->slots.empty());
+}
+
+TEST(VideoManifestTest, MalformedOrMistypedInputThrows) {
+    for (const char* bad : {"{", "[]", "nicht json", R"({"slots":{}})", R"({"slots":[{"slot":"1"}]})",
+                            R"({"slots":[{"slot":4294967296}]})", R"({"slots":[{"sizeBytes":1.5}]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(VideoManifest::FromJson(bad), std::runtime_error);
+    }
+}
+
+TEST(LocalManifestTest, SetReplacesTheFirstEntryOfASlotAndAppendsNewOnes) {
+    LocalManifest m;
+    m.entries = {{1, "a", "a.mp4"}, {2, "b", "b.mp4"}, {1, "dup", "dup.mp4"}};
+    EXPECT_EQ(m.GetHash(1), "a");
+    EXPECT_EQ(m.GetFileName(1), "a.mp4");
+    EXPECT_FALSE(m.GetHash(7));
+    EXPECT_FALSE(m.GetFileName(7));
+    m.Set(1, "neu", "neu.mp4");
+    m.Set(5, "e", "e.mp4");
+    EXPECT_EQ(m.entries, (std::vector<LocalManifest::Entry>{
+                             {1, "neu", "neu.mp4"}, {2, "b", "b.mp4"}, {1, "dup", "dup.mp4"}, {5, "e", "e.mp4"}}));
+}
+
+TEST(LocalManifestTest, SaveWritesOneCompactLineAndLoadReadsItBack) {
+    TempDir dir;
+    const std::string path = (dir / "oefen" / "manifest.local.json").string();
+    LocalManifest m;
+    m.Set(1, "abc", "Film 01 (neu).mp4");
+    m.Set(2, "", "b.mp4");
+    m.Save(path);  // creates the missing folder
+    EXPECT_EQ(TempDir::Read(path),
+              R"({"entries":[{"slot":1,"sha256":"abc","fileName":"Film 01 (neu).mp4"},{"slot":2,"sha256":"","fileName":"b.mp4"}]})");
+    EXPECT_EQ(LocalManifest::Load(path), m);
+    // Nothing but the manifest is left in the folder (no temporary files).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "oefen"), {}), 1);
+}
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> content;  // absent: no file
+    bool warns;
+};
+
+class LocalManifestLoadTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LocalManifestLoadTest, NeverFailsAndWarnsOnlyForUnreadableFiles) {
+    const LoadCase& c = GetParam();
+    TempDir dir;
+    const auto path = dir / "manifest.local.json";
+    if (c.content) TempDir::Write(path, *c.content);
+    LogCapture log;
+    const LocalManifest m = LocalManifest::Load(path.string());
+    EXPECT_TRUE(m.entries.empty());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Lokales Manifest unlesbar, wird neu angelegt: "), c.warns ? 1 : 0);
+    if (c.content) EXPECT_EQ(TempDir::Read(path), *c.content) << "the unreadable file stays until the next save";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LocalManifestLoadTest,
+                         ::testing::Values(LoadCase{"missing", std::nullopt, false}, LoadCase{"empty", "", false},
+                                           LoadCase{"emptyObject", "{}", false},
+                                           LoadCase{"invalidJson", "{\"entries\":[", true},
+                                           LoadCase{"wrongType", R"({"entries":"x"})", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalManifestTest, SaveFailureThrowsAndLeavesThePreviousFile) {
+    TempDir dir;
+    const auto folder = dir / "ro";
+    const std::string path = (folder / "manifest.local.json").string();
+    LocalManifest before;
+    before.Set(1, "alt", "a.mp4");
+    before.Save(path);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    LocalManifest after = before;
+    after.Set(2, "neu", "b.mp4");
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    EXPECT_THROW(after.Save(path), std::runtime_error);
+    EXPECT_EQ(LocalManifest::Load(path), before);
+}
+
+TEST(LocalManifestTest, SaveReplacesAtomicallySoAReaderNeverSeesAHalfFile) {
+    // A killed writer leaves at worst a stray temporary file beside the old
+    // manifest: simulate one and check that loading ignores it and the next
+    // save still succeeds.
+    TempDir dir;
+    const std::string path = (dir / "manifest.local.json").string();
+    LocalManifest m;
+    m.Set(1, "h", "a.mp4");
+    m.Save(path);
+    TempDir::Write(dir / ".manifest.local.json.tmp-dead", R"({"entries":[{"slot":1,"sha)");
+    EXPECT_EQ(LocalManifest::Load(path), m);
+    m.Set(2, "i", "b.mp4");
+    m.Save(path);
+    EXPECT_EQ(LocalManifest::Load(path), m);
+}
+
+}  // namespace
+}  // namespace obl
+
+// --- a writer killed at random moments never leaves an unreadable manifest ---
+
+namespace obl {
+namespace {
+
+LocalManifest Version(int n) {
+    LocalManifest m;
+    // Large enough that a write takes several system calls' worth of time.
+    for (int slot = 1; slot <= 200; ++slot)
+        m.Set(slot, std::string(64, static_cast<char>('a' + n % 26)), "video-" + std::to_string(slot) + ".mp4");
+    return m;
+}
+
+// Runs only inside the child process that KilledWriterLeavesAReadableManifest starts.
+TEST(LocalManifestCrashWriter, DISABLED_WriteForever) {
+    const char* path = std::getenv("OBL_CRASH_WRITER_PATH");
+    ASSERT_NE(path, nullptr);
+    for (int n = 0;; ++n) Version(n).Save(path);
+}
+
+TEST(LocalManifestTest, KilledWriterLeavesAReadableManifest) {
+    TempDir dir;
+    const std::string path = (dir / "manifest.local.json").string();
+    Version(0).Save(path);
+    // Everything the child needs is prepared before fork: between fork and
+    // exec only async-signal-safe calls are allowed.
+    std::string env = "OBL_CRASH_WRITER_PATH=" + path;
+    char* envp[] = {env.data(), nullptr};
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execle("/proc/self/exe", "writer", "--gtest_filter=LocalManifestCrashWriter.DISABLED_WriteForever",
+                     "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr), envp);
+            ::_exit(127);
+        }
+        ::usleep(static_cast<useconds_t>(20000 + round * 3000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        LogCapture log;
+        const LocalManifest m = LocalManifest::Load(path);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << "round " << round;
+        ASSERT_EQ(m.entries.size(), 200u) << "round " << round;
+        EXPECT_EQ(m, Version(m.entries[0].sha256[0] - 'a')) << "a whole version, never a mix";
+    }
+}
+
+}  // namespace
+}  // namespace obl
