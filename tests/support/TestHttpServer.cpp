@@ -54,7 +54,8 @@ struct TestHttpServer::Slice {
     static Slice Plan(const httplib::Request& req, std::size_t size, RangeMode mode) {
         const Slice whole{200, 0, size, std::nullopt};
         if (mode == RangeMode::Ignore || !req.has_header("Range")) return whole;
-        std::string_view range = req.get_header_value("Range");
+        const std::string header = req.get_header_value("Range");
+        std::string_view range = header;
         if (!range.starts_with("bytes=")) return whole;
         range.remove_prefix(6);
         const auto dash = range.find('-');
@@ -298,3 +299,14 @@ bool TestHttpServer::Pause(std::chrono::milliseconds interval) {
 }
 
 }  // namespace obl::test
+
+#if defined(__SANITIZE_THREAD__)
+// cpp-httplib comes as an uninstrumented shared library: ThreadSanitizer does
+// not see the synchronisation inside it (function-local statics, std::regex
+// state) and reports its own threads' memcmp/memcpy on its own data as races.
+// Only calls made from inside that library are exempt; our handlers stay
+// checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
