@@ -1,0 +1,23 @@
+#include "engine/RenderTexture.h"
+
+#include <cstddef>
+
+namespace obl {
+
+RenderTexture::RenderTexture(int width, int height, int depth) : Texture(width, height), _depth(depth) {}
+
+bool RenderTexture::Create() {
+    if (_created) return true;
+    if (width() == 0 || height() == 0) return false;
+    _pixels.assign(static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * 4, 0);
+    _created = true;
+    return true;
+}
+
+void RenderTexture::Release() {
+    _created = false;
+    // Give the memory back, not just the size.
+    std::vector<std::uint8_t>().swap(_pixels);
+}
+
+}  // namespace obl

@@ -1,0 +1,41 @@
+#pragma once
+// A texture the GPU draws into (a video player's target, a camera's target).
+// Its pixel store exists between Create and Release; a texture used only for
+// a while is released by its user to give the memory back. The desktop host
+// keeps the store on the CPU (8-bit RGBA, rows from the bottom), so video
+// frames written into it can be inspected. Main thread only.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/Texture.h"
+
+namespace obl {
+
+class RenderTexture final : public Texture {
+public:
+    /// `depth` is the depth buffer's bit count (0, 16, 24 or 32).
+    RenderTexture(int width, int height, int depth = 0);
+
+    int depth() const { return _depth; }
+
+    /// Allocates the pixel store (transparent black) unless it exists;
+    /// returns whether it exists afterwards (false for an empty size).
+    bool Create();
+    /// Frees the pixel store; harmless when not created. Using the texture
+    /// later creates it again.
+    void Release();
+    bool IsCreated() const { return _created; }
+
+    /// The pixels, width × height × 4 bytes; empty while not created.
+    std::span<std::uint8_t> Pixels() { return _pixels; }
+    std::span<const std::uint8_t> Pixels() const { return _pixels; }
+
+private:
+    int _depth;
+    bool _created = false;
+    std::vector<std::uint8_t> _pixels;
+};
+
+}  // namespace obl
