@@ -66,6 +66,12 @@ ContentCatalog::Listing ContentCatalog::Slots(std::string_view experience) const
             listing.slots.push_back(std::move(*entry));
         }
     }
+    if (!slots) {
+        // Without a list, slots count the files actually served.
+        for (std::size_t i = 0; i < listing.slots.size(); ++i) {
+            listing.slots[i].slot = static_cast<std::int32_t>(i + 1);
+        }
+    }
     listing.status = Status::Found;
     return listing;
 }

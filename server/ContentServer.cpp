@@ -9,11 +9,15 @@
 #include "server/TransferReport.h"
 
 #include <httplib.h>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace obl::server {
 
 namespace {
+
+constexpr std::size_t DiscardLimitBytes = std::size_t{1} << 20;
 
 std::unique_ptr<httplib::Server> MakeHttp(const ContentServer::Settings& settings) {
     if (!settings.tlsCert) {
@@ -153,18 +157,24 @@ void ContentServer::HandleFile(const httplib::Request& req, httplib::Response& r
 void ContentServer::HandleReport(const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& reader) {
     std::string body;
-    bool tooLarge = false;
-    reader([&](const char* data, std::size_t length) {
-        if (body.size() + length > TransferReport::MaxBodyBytes) {
-            tooLarge = true;
-            return false;
+    std::size_t seen = 0;
+    const bool received = reader([&](const char* data, std::size_t length) {
+        seen += length;
+        if (seen <= TransferReport::MaxBodyBytes) {
+            body.append(data, length);
         }
-        body.append(data, length);
-        return true;
+        // An oversized body is read on (and dropped) for a while, so that the
+        // client is still listening when the 413 arrives.
+        return seen <= DiscardLimitBytes;
     });
-    if (tooLarge) {
+    const bool tooLarge = seen > TransferReport::MaxBodyBytes;
+    // The library refuses a too large Content-Length itself and leaves 413.
+    if (tooLarge || res.status == 413) {
         res.set_header("Connection", "close");
         return Answer(res, 413, "report larger than 16 KiB");
+    }
+    if (!received) {
+        return Answer(res, 400, "report body not received");
     }
     std::string reason;
     const auto report = TransferReport::Parse(body, reason);
@@ -213,9 +223,26 @@ int ContentServer::Bind() {
     return _port;
 }
 
-bool ContentServer::Serve() { return _http->listen_after_bind(); }
+bool ContentServer::Serve() {
+    _serving = true;
+    if (_stopping) {
+        _serving = false;
+        return true;
+    }
+    const bool ok = _http->listen_after_bind();
+    _serving = false;
+    return ok;
+}
 
-void ContentServer::Stop() { _http->stop(); }
+void ContentServer::Stop() {
+    // The library's stop() does nothing until its listener runs; a Stop that
+    // comes just before that must still end the coming Serve.
+    _stopping = true;
+    while (_serving && !_http->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    _http->stop();
+}
 
 void ContentServer::LogRequest(const httplib::Request& req, const httplib::Response& res) const {
     const auto meter = RequestMeter::Finish();

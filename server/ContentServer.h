@@ -10,6 +10,7 @@
 // (401 otherwise). Request threads come from a pool; a manifest request that
 // meets new files hashes them on its own thread.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ private:
     ReportStore _reports;
     std::unique_ptr<httplib::Server> _http;
     int _port = 0;
+    std::atomic<bool> _serving{false};
+    std::atomic<bool> _stopping{false};
 };
 
 } // namespace obl::server

@@ -1,0 +1,56 @@
+#include "server/FileUrl.h"
+#include "server/ListenAddress.h"
+#include "server/SafeName.h"
+
+#include <gtest/gtest.h>
+
+namespace obl::server {
+namespace {
+
+TEST(SafeName, FollowsTheDeviceRule) {
+    for (const char* unsafe : {"", "..", "a..b.mp4", "sub/film.mp4", "/film.mp4", "../x"}) {
+        EXPECT_FALSE(SafeName::IstSichererDateiname(unsafe)) << unsafe;
+    }
+    EXPECT_FALSE(SafeName::IstSichererDateiname(std::string_view("a\0b", 3)));
+    for (const char* safe : {"film.mp4", "Film 01 (neu).mp4", "schule", "Schülerin.mp4"}) {
+        EXPECT_TRUE(SafeName::IstSichererDateiname(safe)) << safe;
+    }
+}
+
+TEST(FileUrl, EncodesNamesAndJoinsUnderTheBase) {
+    EXPECT_EQ(FileUrl::For("https://cdn.example/videos///", "schule", "Film 01 (neu).mp4"),
+              "https://cdn.example/videos/schule/Film%2001%20%28neu%29.mp4");
+    EXPECT_EQ(FileUrl::PercentEncode("Schü%l+er#?.mp4"), "Sch%C3%BC%25l%2Ber%23%3F.mp4");
+    EXPECT_EQ(FileUrl::PercentEncode("a-b_c.d~e"), "a-b_c.d~e");
+}
+
+TEST(ListenAddress, ParsesHostsAndTellsLoopback) {
+    std::string error;
+    auto v4 = ListenAddress::Parse("127.0.0.1:8080", error);
+    ASSERT_TRUE(v4);
+    EXPECT_EQ(v4->host, "127.0.0.1");
+    EXPECT_EQ(v4->port, 8080);
+    EXPECT_TRUE(v4->IsLoopback());
+
+    auto v6 = ListenAddress::Parse("[::1]:0", error);
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->host, "::1");
+    EXPECT_TRUE(v6->IsLoopback());
+    EXPECT_EQ(v6->UrlHost(), "[::1]");
+
+    for (const char* open : {"0.0.0.0:443", "[::]:443", "192.168.1.4:8080", "example.org:80"}) {
+        auto address = ListenAddress::Parse(open, error);
+        ASSERT_TRUE(address) << open;
+        EXPECT_FALSE(address->IsLoopback()) << open;
+    }
+    EXPECT_TRUE(ListenAddress::Parse("0.0.0.0:443", error)->IsWildcard());
+    EXPECT_TRUE(ListenAddress::Parse("127.5.6.7:1", error)->IsLoopback());
+    EXPECT_TRUE(ListenAddress::Parse("localhost:1", error)->IsLoopback());
+
+    for (const char* bad : {"8080", ":8080", "host:", "host:70000", "host:-1", "::1:8080", "[::1:80"}) {
+        EXPECT_FALSE(ListenAddress::Parse(bad, error)) << bad;
+    }
+}
+
+} // namespace
+} // namespace obl::server

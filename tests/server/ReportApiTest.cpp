@@ -1,0 +1,132 @@
+#include "tests/server/ServerFixture.h"
+
+#include "server/ReportStore.h"
+#include "server/ReportTable.h"
+#include "server/Statement.h"
+
+#include <gtest/gtest.h>
+
+namespace obl::server::test {
+namespace {
+
+std::string Report(const std::string& device, int slot, const std::string& event, long bytes,
+                   const std::string& error) {
+    return R"({"deviceId":")" + device + R"(","experience":"schule","slot":)" + std::to_string(slot) +
+           R"(,"event":")" + event + R"(","bytes":)" + std::to_string(bytes) + R"(,"durationMs":812,"error":")" +
+           error + R"("})";
+}
+
+class ReportApiTest : public ServerTest {
+protected:
+    httplib::Result Post(const std::string& body, const std::string& deviceHeader = "dev-A") {
+        return _server->Client()->Post("/api/report", {{"X-Device-Id", deviceHeader}}, body, "application/json");
+    }
+};
+
+TEST_F(ReportApiTest, StoresEachReportWithHeaderAndTime) {
+    Start();
+    const auto res = Post(Report("dev-A", 4, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"), "header-A");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 204);
+    EXPECT_TRUE(res->body.empty());
+
+    auto lock = _server->Db().Lock();
+    Statement st = _server->Db().Prepare(
+        "SELECT header_device_id, device_id, experience, slot, event, bytes, duration_ms, error, received_at"
+        " FROM reports");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnText(0), "header-A");
+    EXPECT_EQ(st.ColumnText(1), "dev-A");
+    EXPECT_EQ(st.ColumnText(2), "schule");
+    EXPECT_EQ(st.ColumnInt64(3), 4);
+    EXPECT_EQ(st.ColumnText(4), "failed");
+    EXPECT_EQ(st.ColumnInt64(5), 0);
+    EXPECT_EQ(st.ColumnInt64(6), 812);
+    EXPECT_EQ(st.ColumnText(7), "Download fehlgeschlagen nach 4 Versuchen");
+    const std::string received = st.ColumnText(8);
+    EXPECT_EQ(received.size(), 24u) << received;
+    EXPECT_EQ(received.back(), 'Z');
+    EXPECT_FALSE(st.Step());
+}
+
+TEST_F(ReportApiTest, RefusesMalformedAndOversizedReports) {
+    Start();
+    for (const std::string& body : {std::string("not json"), std::string(R"({"deviceId":"d"})"),
+                                   Report("d", 1, "paused", 0, ""), Report("d", 1, "done", -4, "")}) {
+        const auto res = Post(body);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << body;
+        EXPECT_FALSE(res->body.empty());
+    }
+    const std::string padded = Report("d", 1, "done", 1, std::string(16 * 1024, 'x'));
+    const auto large = Post(padded);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 413);
+
+    // Without Content-Length the limit holds as well.
+    std::size_t sent = 0;
+    const auto chunked = _server->Client()->Post(
+        "/api/report",
+        [&](std::size_t, httplib::DataSink& sink) {
+            if (sent < 64 * 1024) {
+                const std::string piece(4096, ' ');
+                sent += piece.size();
+                return sink.write(piece.data(), piece.size());
+            }
+            sink.done();
+            return true;
+        },
+        "application/json");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+
+    ReportStore store(_server->Db(), false);
+    EXPECT_EQ(store.Count(), 0);
+}
+
+TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
+    Start();
+    ASSERT_EQ(Post(Report("dev-B", 2, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"))->status, 204);
+    ASSERT_EQ(Post(Report("dev-B", 2, "done", 734, ""))->status, 204);
+    ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
+    ASSERT_EQ(Post(Report("dev-B", 1, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"))->status, 204);
+
+    ReportStore store(_server->Db(), false);
+    const auto rows = store.Latest();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].deviceId, "dev-A");
+    EXPECT_EQ(rows[1].deviceId, "dev-B");
+    EXPECT_EQ(rows[1].slot, 1);
+    EXPECT_EQ(rows[2].slot, 2);
+    EXPECT_EQ(rows[2].event, "done");
+    EXPECT_EQ(rows[2].bytes, 734);
+
+    const std::string table = ReportTable::Format(rows);
+    std::istringstream lines(table);
+    std::string header, first;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    EXPECT_TRUE(header.starts_with("DEVICE  EXPERIENCE  SLOT  EVENT   BYTES  DURATION_MS  ERROR")) << table;
+    EXPECT_TRUE(first.starts_with("dev-A   schule      1     done    512    812")) << table;
+    EXPECT_EQ(header.find("RECEIVED_AT"), first.find("20")) << table;
+}
+
+TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
+    const std::vector<ReportStore::LatestRow> rows = {
+        {"Gerät", "oefen", 1, "done", 5, 6, "", "t1"},
+        {"evil\x1b[2J\nline", "oefen", 2, "failed", 0, 7, "ä", "t2"},
+    };
+    const std::string table = ReportTable::Format(rows);
+    EXPECT_EQ(table.find('\x1b'), std::string::npos);
+    EXPECT_NE(table.find("evil\\x1b[2J\\x0aline"), std::string::npos) << table;
+    std::istringstream lines(table);
+    std::string header, first;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    // "Gerät" is five characters wide although it takes six bytes.
+    EXPECT_TRUE(first.starts_with("Gerät" + std::string(std::string("evil\\x1b[2J\\x0aline").size() - 5 + 2, ' ')))
+        << table;
+}
+
+} // namespace
+} // namespace obl::server::test

@@ -1,0 +1,115 @@
+#include "tests/server/ServerFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <openssl/sha.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace obl::server::test {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "obl-server-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    _path = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(_path, ec);
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string Pattern(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    }
+    return text;
+}
+
+std::string Sha256Hex(const std::string& text) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out.push_back(Hex[b >> 4]);
+        out.push_back(Hex[b & 0x0f]);
+    }
+    return out;
+}
+
+int RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+RunningServer::RunningServer(ContentServer::Settings settings, const fs::path& dbFile)
+    : _db(std::make_unique<Database>(dbFile, Database::Mode::CreateOrOpen)),
+      _server(std::make_unique<ContentServer>(std::move(settings), *_db, _log)) {
+    _port = _server->Bind();
+    _thread = std::thread([this] { _server->Serve(); });
+}
+
+RunningServer::~RunningServer() { StopAndLog(); }
+
+std::unique_ptr<httplib::Client> RunningServer::Client() const {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", _port);
+    client->set_url_encode(false);
+    client->set_connection_timeout(5);
+    client->set_read_timeout(10);
+    return client;
+}
+
+std::string RunningServer::StopAndLog() {
+    if (!_stopped) {
+        _server->Stop();
+        _thread.join();
+        _stopped = true;
+    }
+    return _logText.str();
+}
+
+ContentServer::Settings ServerTest::DefaultSettings() const {
+    ContentServer::Settings settings;
+    settings.root = Root();
+    settings.listen = {"127.0.0.1", 0};
+    settings.threads = 8;
+    return settings;
+}
+
+RunningServer& ServerTest::Start(ContentServer::Settings settings) {
+    fs::create_directories(Root());
+    _server = std::make_unique<RunningServer>(std::move(settings), DbFile());
+    return *_server;
+}
+
+} // namespace obl::server::test
