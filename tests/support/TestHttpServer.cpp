@@ -1,5 +1,7 @@
 #include "tests/support/TestHttpServer.h"
 
+#include "tests/support/TestCertificate.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -86,34 +88,45 @@ std::optional<std::string> TestHttpServer::Request::Header(std::string_view name
     return it->second;
 }
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer() : TestHttpServer(std::make_unique<httplib::Server>()) {}
+
+TestHttpServer::TestHttpServer(const TestCertificate& certificate)
+    : TestHttpServer(std::make_unique<httplib::SSLServer>(certificate.Certificate(), certificate.Key())) {}
+
+TestHttpServer::TestHttpServer(std::unique_ptr<httplib::Server> server)
+    : _server(std::move(server)),
+      _scheme(dynamic_cast<httplib::SSLServer*>(_server.get()) ? "https" : "http") {
     IgnoreSigpipe();
+    if (!_server->is_valid()) {
+        ADD_FAILURE() << "test HTTP server cannot be set up";
+        return;
+    }
     // One request per connection and short idle waits: stopping never waits
     // for a kept-alive connection of a client that lives on.
-    _server.set_keep_alive_max_count(1);
-    _server.set_keep_alive_timeout(1);
+    _server->set_keep_alive_max_count(1);
+    _server->set_keep_alive_timeout(1);
     const auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
-    _server.Get(".*", dispatch);
-    _server.Post(".*", dispatch);
-    _server.Put(".*", dispatch);
-    _server.Patch(".*", dispatch);
-    _server.Delete(".*", dispatch);
-    _server.Options(".*", dispatch);
+    _server->Get(".*", dispatch);
+    _server->Post(".*", dispatch);
+    _server->Put(".*", dispatch);
+    _server->Patch(".*", dispatch);
+    _server->Delete(".*", dispatch);
+    _server->Options(".*", dispatch);
 
-    _port = _server.bind_to_any_port("127.0.0.1");
+    _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0) {
         ADD_FAILURE() << "test HTTP server cannot bind to 127.0.0.1";
         return;
     }
     _listener = std::thread([this] {
-        _server.listen_after_bind();
+        _server->listen_after_bind();
         _listenerDone.store(true);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) {
+    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!_server.is_running()) ADD_FAILURE() << "test HTTP server did not start";
+    if (!_server->is_running()) ADD_FAILURE() << "test HTTP server did not start";
 }
 
 TestHttpServer::~TestHttpServer() {
@@ -126,14 +139,14 @@ TestHttpServer::~TestHttpServer() {
     // stop() does nothing until listening has begun; repeat it until the
     // listener has really returned.
     while (!_listenerDone.load()) {
-        _server.stop();
+        _server->stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     _listener.join();
 }
 
 std::string TestHttpServer::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(_port);
+    return _scheme + "://127.0.0.1:" + std::to_string(_port);
 }
 
 std::string TestHttpServer::Url(std::string_view pathAndQuery) const {

@@ -31,6 +31,8 @@
 
 namespace obl::test {
 
+class TestCertificate;
+
 class TestHttpServer {
 public:
     /// One request as received.
@@ -61,15 +63,19 @@ public:
         Ignore,
     };
 
-    /// Binds and starts listening; fails the current test when it cannot.
+    /// Binds and starts listening (plain HTTP); fails the current test when
+    /// it cannot.
     TestHttpServer();
+    /// The same over HTTPS with `certificate`, which need only live until the
+    /// constructor returns.
+    explicit TestHttpServer(const TestCertificate& certificate);
     /// Releases all waiting handlers, stops the server and joins its threads.
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     int Port() const { return _port; }
-    /// "http://127.0.0.1:<port>"
+    /// "http://127.0.0.1:<port>" ("https://…" for a TLS server)
     std::string BaseUrl() const;
     /// BaseUrl() followed by `pathAndQuery` (which starts with "/").
     std::string Url(std::string_view pathAndQuery) const;
@@ -112,6 +118,8 @@ public:
 private:
     struct Slice;
 
+    explicit TestHttpServer(std::unique_ptr<httplib::Server> server);
+
     void Dispatch(const httplib::Request& req, httplib::Response& res);
     void Record(const httplib::Request& req);
     std::optional<Handler> FindRoute(const std::string& method, const std::string& path) const;
@@ -122,7 +130,8 @@ private:
     /// Sleeps `interval` unless the server stops (then false).
     bool Pause(std::chrono::milliseconds interval);
 
-    httplib::Server _server;
+    std::unique_ptr<httplib::Server> _server;
+    std::string _scheme;
     int _port = 0;
     std::thread _listener;
     std::atomic<bool> _listenerDone{false};
