@@ -9,6 +9,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/TweenRunner.h"
 
 namespace obl {
 
@@ -20,7 +21,8 @@ Engine::Engine(std::unique_ptr<Clock> clock)
     : _clock(std::move(clock)),
       _routines(std::make_unique<RoutineScheduler>(_time)),
       _input(std::make_unique<Input>()),
-      _physics(std::make_unique<Physics>(*this)) {
+      _physics(std::make_unique<Physics>(*this)),
+      _tweens(std::make_unique<TweenRunner>()) {
     _startSeconds = _lastSeconds = _clock->Now();
     if (g_current) Log::Warning("A second engine was created; Engine::Current() now points at it");
     g_current = this;
@@ -270,6 +272,7 @@ void Engine::Step() {
     count = _components.size();
     for (std::size_t i = 0; i < count; ++i)
         if (Component* c = _components[i]; c && c->Ticks()) c->RunUpdate();
+    _tweens->Tick(_time);
     _routines->ResumeReady();
     count = _components.size();
     for (std::size_t i = 0; i < count; ++i)

@@ -7,8 +7,10 @@
 //
 // Frame order (Step):
 //   time advance → input → physics triggers → Start for new components →
-//   Update → routines resumed (in start order) → LateUpdate →
-//   deferred destroys and scene load → render hook
+//   Update → tweens advanced → routines resumed (in start order) →
+//   LateUpdate → deferred destroys and scene load → render hook
+// Tweens move before the routines so that a routine awaiting one resumes in
+// the frame it reaches its target.
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ namespace obl {
 class Camera;
 class Input;
 class Physics;
+class TweenRunner;
 
 /// A scene of the build: a name, a path and the code that builds it.
 struct SceneDefinition {
@@ -128,6 +131,8 @@ public:
     RoutineScheduler& routines() { return *_routines; }
     Input& input() { return *_input; }
     Physics& physics() { return *_physics; }
+    /// The running material tweens (see Tween).
+    TweenRunner& tweens() { return *_tweens; }
 
     // --- used by SceneObject and Component -------------------------------------
     bool InAwakeBatch() const { return _awakeBatchDepth > 0; }
@@ -163,6 +168,7 @@ private:
     std::unique_ptr<RoutineScheduler> _routines;
     std::unique_ptr<Input> _input;
     std::unique_ptr<Physics> _physics;
+    std::unique_ptr<TweenRunner> _tweens;
 
     std::vector<SceneDefinition> _build;
     SceneInfo _active;
