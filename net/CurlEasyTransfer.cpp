@@ -55,7 +55,7 @@ CurlEasyTransfer::CurlEasyTransfer(std::shared_ptr<HttpTransfer> transfer) : _tr
 
 CurlEasyTransfer::~CurlEasyTransfer() = default;
 
-std::optional<std::string> CurlEasyTransfer::Setup(const Defaults& defaults) {
+std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& defaults) {
     _easy.reset(curl_easy_init());
     if (!_easy) return "cannot create a curl handle";
     if (auto error = BuildHeaderList()) return error;

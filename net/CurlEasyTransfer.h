@@ -5,13 +5,13 @@
 // shared HttpTransfer. Neither copyable nor movable: curl keeps pointers to it.
 
 #include <array>
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <curl/curl.h>
+
+#include "net/HttpClient.h"
 
 namespace obl {
 
@@ -19,13 +19,6 @@ class HttpTransfer;
 
 class CurlEasyTransfer {
 public:
-    /// What the client contributes to every transfer.
-    struct Defaults {
-        std::optional<std::filesystem::path> caFile;
-        std::chrono::milliseconds connectTimeout{15000};
-        long maxRedirects = 10;
-    };
-
     explicit CurlEasyTransfer(std::shared_ptr<HttpTransfer> transfer);
     ~CurlEasyTransfer();
     CurlEasyTransfer(const CurlEasyTransfer&) = delete;
@@ -33,7 +26,7 @@ public:
 
     /// Creates and configures the easy handle. On failure returns the reason;
     /// the handle must then not be added to a multi handle.
-    std::optional<std::string> Setup(const Defaults& defaults);
+    std::optional<std::string> Setup(const HttpClient::Settings& defaults);
     CURL* Handle() const { return _easy.get(); }
     HttpTransfer& Transfer() const { return *_transfer; }
     /// Hands curl's verdict for this handle to the transfer.

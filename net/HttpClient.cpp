@@ -9,18 +9,10 @@
 
 namespace obl {
 
-namespace {
-
-CurlEasyTransfer::Defaults ToDefaults(const HttpClient::Settings& settings) {
-    return {settings.caFile, settings.connectTimeout, settings.maxRedirects};
-}
-
-}  // namespace
-
 HttpClient::HttpClient() : HttpClient(Settings{}) {}
 
 HttpClient::HttpClient(Settings settings)
-    : _settings(std::move(settings)), _worker(std::make_shared<HttpWorker>(ToDefaults(_settings))) {
+    : _settings(std::move(settings)), _worker(std::make_shared<HttpWorker>(_settings)) {
     _thread = std::thread([worker = _worker] {
         // The name only helps debugging; failing to set it changes nothing.
         (void)pthread_setname_np(pthread_self(), "obl-http");

@@ -15,7 +15,7 @@ const std::string kShutDown = "HTTP client shut down";
 
 }  // namespace
 
-HttpWorker::HttpWorker(CurlEasyTransfer::Defaults defaults) : _defaults(std::move(defaults)) {
+HttpWorker::HttpWorker(HttpClient::Settings defaults) : _defaults(std::move(defaults)) {
     if (_curl.Ok()) _multi.reset(curl_multi_init());
 }
 

@@ -18,6 +18,7 @@
 
 #include "net/CurlEasyTransfer.h"
 #include "net/CurlGlobal.h"
+#include "net/HttpClient.h"
 
 namespace obl {
 
@@ -25,7 +26,7 @@ class HttpTransfer;
 
 class HttpWorker {
 public:
-    explicit HttpWorker(CurlEasyTransfer::Defaults defaults);
+    explicit HttpWorker(HttpClient::Settings defaults);
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -56,7 +57,7 @@ private:
 
     // Declared first: outlives the multi handle.
     CurlGlobal _curl;
-    const CurlEasyTransfer::Defaults _defaults;
+    const HttpClient::Settings _defaults;
     std::unique_ptr<CURLM, MultiDeleter> _multi;
 
     std::mutex _mutex;

@@ -16,25 +16,19 @@ using FileMode = HttpRequest::FileMode;
 class HttpRequestTest : public HttpTest {};
 
 TEST_F(HttpRequestTest, GetIntoMemoryDeliversBodyAndStatus) {
-    const std::string body = Pattern(70000);
-    server.ServeBytes("/file", body);
-    auto request = HttpRequest::Get(server.Url("/file"));
-    Run(request);
+    for (const std::size_t size : {0, 1, 70000}) {
+        SCOPED_TRACE(size);
+        const std::string body = Pattern(size);
+        server.ServeBytes("/file", body);
+        auto request = HttpRequest::Get(server.Url("/file"));
+        Run(request);
 
-    EXPECT_TRUE(request.Succeeded());
-    EXPECT_EQ(request.StatusCode(), 200);
-    EXPECT_EQ(request.Error(), "");
-    EXPECT_EQ(request.Body(), body);
-    EXPECT_EQ(request.BytesReceived(), body.size());
-}
-
-TEST_F(HttpRequestTest, EmptyBodySucceeds) {
-    server.ServeBytes("/empty", "");
-    auto request = HttpRequest::Get(server.Url("/empty"));
-    Run(request);
-    EXPECT_TRUE(request.Succeeded());
-    EXPECT_EQ(request.Body(), "");
-    EXPECT_EQ(request.BytesReceived(), 0u);
+        EXPECT_TRUE(request.Succeeded());
+        EXPECT_EQ(request.StatusCode(), 200);
+        EXPECT_EQ(request.Error(), "");
+        EXPECT_EQ(request.Body(), body);
+        EXPECT_EQ(request.BytesReceived(), body.size());
+    }
 }
 
 TEST_F(HttpRequestTest, UnsentRequestReadsAsNotDone) {
