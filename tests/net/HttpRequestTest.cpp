@@ -62,36 +62,43 @@ TEST_F(HttpRequestTest, CreateMakesAMissingFile) {
     EXPECT_EQ(ReadFile(Path("new.part")), "abc");
 }
 
-TEST_F(HttpRequestTest, AppendResumesFromARangeRequest) {
+// A partial file holds the first 400 of 900 bytes; the request asks for the
+// rest and appends it.
+struct ResumeCase {
+    const char* name;
+    RangeMode serverMode;
+    long status;
+    std::size_t bytesReceived;
+    std::string fileAfterwards;
+};
+
+class HttpResumeTest : public HttpTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(HttpResumeTest, AppendsTheAnswerToThePartialFile) {
+    const auto& param = GetParam();
     const std::string body = Pattern(900);
-    server.ServeBytes("/file", body);
+    server.ServeBytes("/file", body, param.serverMode);
     WriteFile(Path("video.part"), body.substr(0, 400));
     auto request = HttpRequest::Get(server.Url("/file"));
     request.SetBodyToFile(Path("video.part"), FileMode::Append).SetHeader("Range", "bytes=400-");
     Run(request);
 
     EXPECT_TRUE(request.Succeeded());
-    EXPECT_EQ(request.StatusCode(), 206);
-    EXPECT_EQ(request.BytesReceived(), 500u) << "counts this request's bytes only";
-    EXPECT_EQ(ReadFile(Path("video.part")), body);
+    EXPECT_EQ(request.StatusCode(), param.status);
+    EXPECT_EQ(request.BytesReceived(), param.bytesReceived) << "counts this request's bytes only";
+    EXPECT_EQ(ReadFile(Path("video.part")), param.fileAfterwards);
     const auto received = server.RequestsTo("/file");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].Header("Range"), "bytes=400-");
 }
 
-TEST_F(HttpRequestTest, AppendToAServerIgnoringRangeGrowsTheFile) {
-    // The client does not judge the answer; verification later sees the size.
-    const std::string body = Pattern(900);
-    server.ServeBytes("/file", body, RangeMode::Ignore);
-    WriteFile(Path("video.part"), body.substr(0, 400));
-    auto request = HttpRequest::Get(server.Url("/file"));
-    request.SetBodyToFile(Path("video.part"), FileMode::Append).SetHeader("Range", "bytes=400-");
-    Run(request);
-
-    EXPECT_TRUE(request.Succeeded());
-    EXPECT_EQ(request.StatusCode(), 200);
-    EXPECT_EQ(ReadFile(Path("video.part")), body.substr(0, 400) + body);
-}
+// The client does not judge a server that ignores the range: the file grows
+// and verification later sees the wrong size.
+INSTANTIATE_TEST_SUITE_P(Servers, HttpResumeTest,
+                         ::testing::Values(ResumeCase{"HonoursRange", RangeMode::Honour, 206, 500, Pattern(900)},
+                                           ResumeCase{"IgnoresRange", RangeMode::Ignore, 200, 900,
+                                                      Pattern(400) + Pattern(900)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HttpErrorCase {
     const char* name;
