@@ -1,0 +1,226 @@
+#include "platform/DeviceIdentity.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <utility>
+
+#include "engine/Log.h"
+
+namespace obl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPrefix = "Geräte-ID: ";
+// Mixed into the digest so that our id differs from any other program's
+// digest of the same machine id.
+constexpr const char* kDigestSalt = "obl device id\n";
+
+std::string Trim(std::string s) {
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+    return s;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 0x0f];
+    }
+    return out;
+}
+
+// A machine id is 32 hex digits; systemd writes "uninitialized" before first boot.
+bool IsMachineId(const std::string& s) {
+    return s.size() == 32 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+std::optional<std::string> ReadFirstLine(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    if (in.bad()) return std::nullopt;
+    return Trim(line);
+}
+
+std::optional<std::string> Sha256Hex(const std::string& text) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) return std::nullopt;
+    return Hex(digest.data(), size);
+}
+
+std::optional<std::string> FromMachineId(const std::vector<fs::path>& files) {
+    for (const auto& file : files) {
+        const auto id = ReadFirstLine(file);
+        if (!id || !IsMachineId(*id)) continue;
+        std::string lower = *id;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (auto digest = Sha256Hex(kDigestSalt + lower)) return digest;
+        Log::Warning(std::string(kPrefix) + "SHA-256 nicht verfügbar, die Maschinenkennung bleibt ungenutzt.");
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+struct StoredId {
+    enum class Kind { Found, Missing, Invalid, Unreadable } kind;
+    std::string value;
+};
+
+StoredId ReadStored(const fs::path& file) {
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    if (ec) return {StoredId::Kind::Unreadable, ec.message()};
+    if (!exists) return {StoredId::Kind::Missing, {}};
+    const auto line = ReadFirstLine(file);
+    if (!line) return {StoredId::Kind::Unreadable, std::strerror(errno)};
+    if (!DeviceIdentity::IsUuidV4(*line)) return {StoredId::Kind::Invalid, {}};
+    return {StoredId::Kind::Found, *line};
+}
+
+// Closes a POSIX descriptor however the write ends.
+class Fd {
+public:
+    explicit Fd(int fd) : _fd(fd) {}
+    ~Fd() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return _fd; }
+    // Closes now, reporting the result (close can report a failed write).
+    bool Close() { return ::close(std::exchange(_fd, -1)) == 0; }
+
+private:
+    int _fd;
+};
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Writes the id next to its final name and renames it into place; returns an
+// error text, or nothing on success.
+std::optional<std::string> WriteAtomically(const fs::path& file, const std::string& id) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path temp = file.string() + ".tmp-" + std::to_string(::getpid());
+    const std::string content = id + "\n";
+    {
+        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (fd.get() < 0) return Errno("open");
+        std::size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const std::string err = Errno("write");
+                ::unlink(temp.c_str());
+                return err;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd.get()) != 0 || !fd.Close()) {
+            const std::string err = Errno("fsync");
+            ::unlink(temp.c_str());
+            return err;
+        }
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const std::string err = Errno("rename");
+        ::unlink(temp.c_str());
+        return err;
+    }
+    // Make the rename itself durable; a failure here leaves a valid file.
+    if (Fd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        dir.get() >= 0)
+        ::fsync(dir.get());
+    return std::nullopt;
+}
+
+// One id for the rest of the process when none can be kept on disk.
+std::string ProcessFallback(const std::string& candidate) {
+    static std::mutex mutex;
+    static std::optional<std::string> id;
+    std::lock_guard lock(mutex);
+    if (!id) id = candidate;
+    return *id;
+}
+
+std::string FromDataFolder(const std::string& persistentDataPath) {
+    const fs::path file = fs::path(persistentDataPath) / DeviceIdentity::kFileName;
+    const StoredId stored = ReadStored(file);
+    if (stored.kind == StoredId::Kind::Found) return stored.value;
+    if (stored.kind == StoredId::Kind::Unreadable) {
+        Log::Warning(std::string(kPrefix) + file.string() + " nicht lesbar (" + stored.value +
+                     "), es gilt bis zum Neustart eine zufällige ID.");
+        return ProcessFallback(DeviceIdentity::NewUuidV4());
+    }
+    if (stored.kind == StoredId::Kind::Invalid)
+        Log::Warning(std::string(kPrefix) + file.string() + " enthält keine gültige ID und wird neu geschrieben.");
+    const std::string id = DeviceIdentity::NewUuidV4();
+    if (const auto error = WriteAtomically(file, id)) {
+        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + *error +
+                     "), es gilt bis zum Neustart eine zufällige ID.");
+        return ProcessFallback(id);
+    }
+    return id;
+}
+
+}  // namespace
+
+std::string DeviceIdentity::Get(const std::string& persistentDataPath) {
+    return Get(persistentDataPath, {"/etc/machine-id", "/var/lib/dbus/machine-id"});
+}
+
+std::string DeviceIdentity::Get(const std::string& persistentDataPath, const std::vector<fs::path>& machineIdFiles) {
+    if (auto id = FromMachineId(machineIdFiles)) return *id;
+    return FromDataFolder(persistentDataPath);
+}
+
+bool DeviceIdentity::IsUuidV4(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    const char variant = text[19];
+    return text[14] == '4' && (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
+}
+
+std::string DeviceIdentity::NewUuidV4() {
+    std::array<unsigned char, 16> b{};
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+        // The OpenSSL generator should not fail; if it does, the OS source is
+        // good enough for an identifier (it is not a secret).
+        std::random_device rd;
+        for (auto& byte : b) byte = static_cast<unsigned char>(rd());
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    const std::string h = Hex(b.data(), b.size());
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+}
+
+}  // namespace obl

@@ -1,0 +1,16 @@
+#include "platform/meta/CameraRig.h"
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+
+namespace obl::meta {
+
+Transform& CameraRig::CreateAnchors() {
+    Engine& e = engine();
+    SceneObject& space = e.CreateObject("TrackingSpace", &gameObject());
+    SceneObject& eye = e.CreateObject("CenterEyeAnchor", &space);
+    centerEyeAnchor = eye.transform();
+    return eye.transform();
+}
+
+}  // namespace obl::meta

@@ -1,0 +1,24 @@
+#include "platform/pico/HandTracking.h"
+
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+
+namespace obl::pico {
+
+Transform* HandTracking::Joint(int joint) const {
+    if (joint < 0 || static_cast<std::size_t>(joint) >= handJoints.size()) return nullptr;
+    return handJoints[static_cast<std::size_t>(joint)].Get();
+}
+
+void HandTracking::CreateJoints() {
+    handJoints.clear();
+    handJoints.reserve(JointCount);
+    for (int i = 0; i < JointCount; ++i) {
+        SceneObject& joint = engine().CreateObject("Joint" + std::to_string(i), &gameObject());
+        handJoints.emplace_back(joint.transform());
+    }
+}
+
+}  // namespace obl::pico
