@@ -1,0 +1,144 @@
+#include "engine/VideoPlayer.h"
+
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace obl {
+
+namespace {
+
+VideoPlayer::BackendFactory& DefaultFactory() {
+    static VideoPlayer::BackendFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+VideoPlayer::~VideoPlayer() = default;
+
+void VideoPlayer::SetDefaultBackendFactory(BackendFactory factory) { DefaultFactory() = std::move(factory); }
+
+void VideoPlayer::SetBackend(std::unique_ptr<VideoBackend> backend) { _backend = std::move(backend); }
+
+bool VideoPlayer::EnsureBackend() {
+    if (_backend) return true;
+    if (const auto& factory = DefaultFactory()) _backend = factory();
+    return _backend != nullptr;
+}
+
+void VideoPlayer::Prepare() {
+    if (source != VideoSource::Url) return RaiseError("The video player has no clip; set its source to Url");
+    if (url.empty()) return RaiseError("The video player has no URL");
+    if (!EnsureBackend()) return RaiseError("No video backend is installed");
+    _pendingError.reset();
+    PushSettings();
+    _backend->Prepare(url);
+}
+
+bool VideoPlayer::isPrepared() const { return _backend && _backend->isPrepared(); }
+
+void VideoPlayer::Play() {
+    if (isPrepared()) {
+        PushSettings();
+        _backend->Play();
+        return;
+    }
+    _playWhenPrepared = true;
+    Prepare();
+}
+
+void VideoPlayer::Pause() {
+    _playWhenPrepared = false;
+    if (_backend) _backend->Pause();
+}
+
+void VideoPlayer::Stop() {
+    _playWhenPrepared = false;
+    _pendingTime.reset();
+    if (_backend) _backend->Close();
+}
+
+bool VideoPlayer::isPlaying() const { return _backend && _backend->isPlaying(); }
+
+double VideoPlayer::time() const {
+    if (isPrepared()) return _backend->time();
+    return _pendingTime.value_or(0.0);
+}
+
+void VideoPlayer::SetTime(double seconds) {
+    if (isPrepared())
+        _backend->Seek(seconds);
+    else
+        _pendingTime = seconds;
+}
+
+std::int64_t VideoPlayer::frame() const { return isPrepared() ? _backend->frame() : -1; }
+std::uint64_t VideoPlayer::frameCount() const { return isPrepared() ? _backend->frameCount() : 0; }
+float VideoPlayer::frameRate() const { return isPrepared() ? static_cast<float>(_backend->frameRate()) : 0.0f; }
+double VideoPlayer::length() const { return isPrepared() ? _backend->length() : 0.0; }
+int VideoPlayer::audioTrackCount() const { return isPrepared() ? _backend->audioTrackCount() : 0; }
+
+void VideoPlayer::SetTargetAudioSource(int trackIndex, AudioSource* target) {
+    if (trackIndex < 0) return;
+    const auto index = static_cast<std::size_t>(trackIndex);
+    if (_audioTargets.size() <= index) _audioTargets.resize(index + 1);
+    _audioTargets[index].Reset(target);
+}
+
+AudioSource* VideoPlayer::GetTargetAudioSource(int trackIndex) const {
+    if (trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= _audioTargets.size()) return nullptr;
+    return _audioTargets[static_cast<std::size_t>(trackIndex)].Get();
+}
+
+void VideoPlayer::OnEnable() {
+    if (playOnAwake && !url.empty()) Play();
+}
+
+void VideoPlayer::OnDisable() { Stop(); }
+
+void VideoPlayer::PushSettings() {
+    _backend->SetLooping(isLooping);
+    _backend->SetPlaybackSpeed(playbackSpeed > 0.0f ? playbackSpeed : 1.0f);
+}
+
+void VideoPlayer::Update() {
+    if (_pendingError) {
+        const std::string message = *std::exchange(_pendingError, std::nullopt);
+        ReportError(message);
+    }
+    if (!_backend) return;
+    PushSettings();
+    const Time& t = engine().time();
+    const double dt = timeReference == VideoTimeReference::Freerun ? t.unscaledDeltaTime : t.deltaTime;
+    Deliver(_backend->Advance(dt));
+    if (targetTexture && isPrepared()) _backend->CopyFrameTo(*targetTexture);
+}
+
+void VideoPlayer::Deliver(const VideoBackend::Events& events) {
+    if (events.error) {
+        _playWhenPrepared = false;
+        _pendingTime.reset();
+        ReportError(*events.error);
+        return;
+    }
+    if (events.prepareCompleted) {
+        if (_pendingTime) _backend->Seek(*std::exchange(_pendingTime, std::nullopt));
+        if (std::exchange(_playWhenPrepared, false)) _backend->Play();
+        prepareCompleted.Invoke(this);
+    }
+    for (int i = 0; i < events.loopPointsReached; ++i) loopPointReached.Invoke(this);
+}
+
+void VideoPlayer::ReportError(const std::string& message) {
+    // A listener reports the failure in its own words; unheard, it must not pass silently.
+    if (errorReceived.Empty()) Log::Error("VideoPlayer '" + gameObject().Name() + "': " + message, this);
+    errorReceived.Invoke(this, message);
+}
+
+void VideoPlayer::RaiseError(const std::string& message) {
+    _playWhenPrepared = false;
+    _pendingError = message;
+}
+
+}  // namespace obl
