@@ -49,4 +49,18 @@ private:
     std::vector<std::string> _hidden;
 };
 
+/// For tests: while it lives, `Asset::Builtins()` does not know `name`, so
+/// the callers' fallbacks run.
+template <class Asset>
+class ScopedBuiltinHide {
+public:
+    explicit ScopedBuiltinHide(std::string name) : _name(std::move(name)) { Asset::Builtins().Hide(_name); }
+    ~ScopedBuiltinHide() { Asset::Builtins().Unhide(_name); }
+    ScopedBuiltinHide(const ScopedBuiltinHide&) = delete;
+    ScopedBuiltinHide& operator=(const ScopedBuiltinHide&) = delete;
+
+private:
+    std::string _name;
+};
+
 }  // namespace obl

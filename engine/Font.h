@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/BuiltinCatalog.h"
+
 namespace obl {
 
 class Font {
@@ -24,17 +26,10 @@ public:
     /// The built-in font `name`, else the built-in `fallback`, else nullptr.
     static std::shared_ptr<Font> GetBuiltin(std::string_view name, std::string_view fallback);
 
-    /// For tests: the built-in font `name` cannot be loaded while this lives.
-    class ScopedUnavailable {
-    public:
-        explicit ScopedUnavailable(std::string name);
-        ~ScopedUnavailable();
-        ScopedUnavailable(const ScopedUnavailable&) = delete;
-        ScopedUnavailable& operator=(const ScopedUnavailable&) = delete;
-
-    private:
-        std::string _name;
-    };
+    /// The engine's built-in fonts.
+    static BuiltinCatalog<Font>& Builtins();
+    /// For tests: the built-in font `name` cannot be found while this lives.
+    using ScopedUnavailable = ScopedBuiltinHide<Font>;
 
 private:
     std::string _name;

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/BuiltinCatalog.h"
-
 namespace obl {
 
 namespace {
-
 std::shared_ptr<Shader> MakeBuiltin(const std::string& name) {
     const Shader::ColorProperty color{"_Color", Color::White()};
     const std::vector<std::string> mainTex{"_MainTex"};
@@ -17,28 +14,24 @@ std::shared_ptr<Shader> MakeBuiltin(const std::string& name) {
         return std::make_shared<Shader>(name, std::vector<Shader::ColorProperty>{{"_Tint", Color::White()}}, mainTex);
     return std::make_shared<Shader>(name, std::vector{color}, mainTex);
 }
+}  // namespace
 
-BuiltinCatalog<Shader>& Catalog() {
+BuiltinCatalog<Shader>& Shader::Builtins() {
     static BuiltinCatalog<Shader> catalog({"Unlit/Texture", "Unlit/Color", "Unlit/Transparent", "Sprites/Default",
                                            "UI/Default", "Skybox/Panoramic", "Standard"},
                                           MakeBuiltin);
     return catalog;
 }
 
-}  // namespace
-
 Shader::Shader(std::string name, std::vector<ColorProperty> colorProperties, std::vector<std::string> textureProperties)
     : _name(std::move(name)),
       _colorProperties(std::move(colorProperties)),
       _textureProperties(std::move(textureProperties)) {}
 
-std::shared_ptr<Shader> Shader::Find(std::string_view name) { return Catalog().Find(name); }
+std::shared_ptr<Shader> Shader::Find(std::string_view name) { return Builtins().Find(name); }
 
 bool Shader::HasTextureProperty(std::string_view name) const {
     return std::find(_textureProperties.begin(), _textureProperties.end(), name) != _textureProperties.end();
 }
-
-Shader::ScopedUnavailable::ScopedUnavailable(std::string name) : _name(std::move(name)) { Catalog().Hide(_name); }
-Shader::ScopedUnavailable::~ScopedUnavailable() { Catalog().Unhide(_name); }
 
 }  // namespace obl

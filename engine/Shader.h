@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/BuiltinCatalog.h"
 #include "engine/Math.h"
 
 namespace obl {
@@ -39,17 +40,10 @@ public:
     const std::vector<std::string>& TextureProperties() const { return _textureProperties; }
     bool HasTextureProperty(std::string_view name) const;
 
-    /// For tests: Find does not know `name` while this lives.
-    class ScopedUnavailable {
-    public:
-        explicit ScopedUnavailable(std::string name);
-        ~ScopedUnavailable();
-        ScopedUnavailable(const ScopedUnavailable&) = delete;
-        ScopedUnavailable& operator=(const ScopedUnavailable&) = delete;
-
-    private:
-        std::string _name;
-    };
+    /// The engine's built-in shaders.
+    static BuiltinCatalog<Shader>& Builtins();
+    /// For tests: the built-in shader `name` cannot be found while this lives.
+    using ScopedUnavailable = ScopedBuiltinHide<Shader>;
 
 private:
     std::string _name;
