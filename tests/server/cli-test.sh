@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The obl-server program as an operator runs it: command line, token from the
+# environment, a report stored and printed, clean stop on SIGTERM.
+#   tests/server/cli-test.sh PATH/TO/obl-server
+set -euo pipefail
+SERVER="$1"
+WORK="$(mktemp -d)"
+PID=""
+cleanup() {
+  if [ -n "$PID" ]; then kill "$PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$WORK/err" ] && cat "$WORK/err" >&2; exit 1; }
+
+"$SERVER" --help | grep -q -- "--files-base-url" || fail "--help"
+
+set +e
+"$SERVER" --root "$WORK" --listen 0.0.0.0:0 2>"$WORK/err"; code=$?
+set -e
+[ "$code" -eq 2 ] || fail "plain HTTP on 0.0.0.0 should exit 2, got $code"
+[ "$(wc -l < "$WORK/err")" -eq 1 ] || fail "expected one error line"
+grep -q "loopback" "$WORK/err" || fail "error names the loopback rule"
+
+mkdir -p "$WORK/root/oefen"
+printf 'abc' > "$WORK/root/oefen/stufe-01.mp4"
+TOKEN="cli-token-$$"
+OBL_API_TOKEN="$TOKEN" "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/obl.db" 2>"$WORK/err" &
+PID=$!
+URL=""
+for _ in $(seq 1 100); do
+  URL="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$WORK/err" | head -1 || true)"
+  [ -n "$URL" ] && break
+  sleep 0.05
+done
+[ -n "$URL" ] || fail "server did not report its address"
+
+code="$(curl -s -o /dev/null -w '%{http_code}' "$URL/api/manifest?experience=oefen")"
+[ "$code" = 401 ] || fail "manifest without token: $code"
+body="$(curl -s -H "Authorization: Bearer $TOKEN" "$URL/api/manifest?experience=oefen")"
+echo "$body" | grep -q '"sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"' || fail "manifest: $body"
+code="$(curl -s -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $TOKEN" -H 'X-Device-Id: hs-07' \
+  -H 'Content-Type: application/json' \
+  --data '{"deviceId":"hs-07","experience":"oefen","slot":1,"event":"done","bytes":3,"durationMs":42,"error":""}' \
+  "$URL/api/report")"
+[ "$code" = 204 ] || fail "report: $code"
+
+kill -TERM "$PID"
+for _ in $(seq 1 100); do
+  kill -0 "$PID" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$PID" 2>/dev/null; then fail "still running after SIGTERM"; fi
+wait "$PID" || fail "exit code after SIGTERM"
+PID=""
+grep -q "stopped" "$WORK/err" || fail "no clean stop in the log"
+if grep -q "$TOKEN" "$WORK/err"; then fail "token in the log"; fi
+
+table="$("$SERVER" reports --db "$WORK/obl.db")"
+echo "$table" | head -1 | grep -q '^DEVICE  EXPERIENCE  SLOT  EVENT' || fail "table header: $table"
+echo "$table" | grep -q '^hs-07  *oefen  *1  *done  *3  *42' || fail "table row: $table"
+echo "cli-test: ok"
