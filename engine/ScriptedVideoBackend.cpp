@@ -71,9 +71,8 @@ void ScriptedVideoBackend::AdvancePreparation(double seconds, Events& events) {
         _clip = *clip;
         if (_clip.openError) return Fail(*_clip.openError, events);
         _prepareLeft = _clip.prepareSeconds;
-    } else {
-        _prepareLeft -= seconds;
     }
+    _prepareLeft -= seconds;
     if (_prepareLeft > 1e-9) return;
     _state = State::Prepared;
     events.prepareCompleted = true;

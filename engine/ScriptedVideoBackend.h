@@ -26,14 +26,14 @@ public:
     struct Clip {
         double length = 10.0;
         double frameRate = 25.0;
-        /// Seconds of Advance from Prepare until prepared; 0 prepares at the
-        /// first Advance.
+        /// Seconds of Advance from Prepare until prepared (counting the first
+        /// Advance); 0 prepares at the first Advance.
         double prepareSeconds = 0.0;
         int audioTracks = 1;
         /// Preparation fails with this message.
-        std::optional<std::string> openError;
+        std::optional<std::string> openError{};
         /// Playback fails with `errorMessage` when it reaches this time.
-        std::optional<double> failAtTime;
+        std::optional<double> failAtTime{};
         std::string errorMessage = "Decoding failed";
     };
     /// The scripted files by path; shared by every backend of a factory, so a
