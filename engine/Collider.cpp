@@ -13,7 +13,7 @@ Collider::~Collider() {
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const SceneObject* o = &gameObject(); o; o = o->Parent())
-        if (auto* body = o->GetComponent<Rigidbody>()) return body;
+        if (auto* body = o->GetComponent<Rigidbody>(); body && body->isActiveAndEnabled()) return body;
     return nullptr;
 }
 

@@ -32,7 +32,7 @@ public:
 
     /// The volume in world space, from the object's current pose.
     virtual ColliderShape WorldShape() const = 0;
-    /// The Rigidbody on this object or the nearest ancestor, or nullptr.
+    /// The enabled Rigidbody on this object or the nearest ancestor, or nullptr.
     Rigidbody* attachedRigidbody() const;
 
 protected:
