@@ -3,6 +3,7 @@
 #include "server/AccessLog.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
+#include "server/HttpText.h"
 #include "server/RequestMeter.h"
 #include "server/SafeName.h"
 #include "server/TimeText.h"
@@ -34,14 +35,6 @@ std::unique_ptr<httplib::Server> MakeHttp(const ContentServer::Settings& setting
 void Answer(httplib::Response& res, int status, const std::string& reason) {
     res.status = status;
     res.set_content(reason + "\n", "text/plain; charset=utf-8");
-}
-
-std::optional<std::string_view> Header(const httplib::Request& req, const char* name) {
-    auto it = req.headers.find(name);
-    if (it == req.headers.end()) {
-        return std::nullopt;
-    }
-    return std::string_view(it->second);
 }
 
 // A Host header only ever becomes part of a URL we hand back when it looks
@@ -112,7 +105,7 @@ void ContentServer::AddRoutes() {
 }
 
 bool ContentServer::Authorize(const httplib::Request& req, httplib::Response& res) const {
-    if (_settings.token.Allows(Header(req, "Authorization"))) {
+    if (_settings.token.Allows(HttpText::Header(req, "Authorization"))) {
         return true;
     }
     res.set_header("WWW-Authenticate", "Bearer realm=\"obl\"");
@@ -181,7 +174,7 @@ void ContentServer::HandleReport(const httplib::Request& req, httplib::Response&
     if (!report) {
         return Answer(res, 400, reason);
     }
-    _reports.Add(*report, TimeText::UtcNow(), std::string(Header(req, "X-Device-Id").value_or("")));
+    _reports.Add(*report, TimeText::UtcNow(), std::string(HttpText::Header(req, "X-Device-Id").value_or("")));
     res.status = 204;
 }
 
@@ -197,7 +190,7 @@ std::optional<std::string> ContentServer::FilesBaseUrl(const httplib::Request& r
     }
     // Listening on every interface there is no one own address: name the
     // server the way this client reached it.
-    const auto host = Header(req, "Host");
+    const auto host = HttpText::Header(req, "Host");
     if (!host || !IsPlainHost(*host)) {
         return std::nullopt;
     }

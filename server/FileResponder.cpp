@@ -1,6 +1,7 @@
 #include "server/FileResponder.h"
 
 #include "server/FileHandle.h"
+#include "server/HttpText.h"
 #include "server/RangeRequest.h"
 #include "server/RequestMeter.h"
 #include "server/TimeText.h"
@@ -16,29 +17,11 @@ namespace obl::server {
 
 namespace {
 
-std::optional<std::string_view> Header(const httplib::Request& req, const char* name) {
-    auto it = req.headers.find(name);
-    if (it == req.headers.end()) {
-        return std::nullopt;
-    }
-    return std::string_view(it->second);
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // If-None-Match compares weakly: "W/" in front of a tag does not matter.
 bool NoneMatchHits(std::string_view list, const std::string& etag) {
     while (!list.empty()) {
         const auto comma = list.find(',');
-        std::string_view tag = Trim(list.substr(0, comma));
+        std::string_view tag = HttpText::Trim(list.substr(0, comma));
         if (tag.starts_with("W/")) {
             tag.remove_prefix(2);
         }
@@ -52,11 +35,11 @@ bool NoneMatchHits(std::string_view list, const std::string& etag) {
 
 // A range is only worth sending when the client still holds this version.
 bool RangeStillValid(const httplib::Request& req, const std::string& etag, const std::string& lastModified) {
-    const auto ifRange = Header(req, "If-Range");
+    const auto ifRange = HttpText::Header(req, "If-Range");
     if (!ifRange) {
         return true;
     }
-    const std::string_view value = Trim(*ifRange);
+    const std::string_view value = HttpText::Trim(*ifRange);
     return value == etag || value == lastModified;
 }
 
@@ -128,11 +111,11 @@ void FileResponder::Respond(const ContentCatalog::Entry& entry, const httplib::R
     res.set_header("ETag", etag);
     res.set_header("Last-Modified", lastModified);
 
-    if (const auto noneMatch = Header(req, "If-None-Match"); noneMatch && NoneMatchHits(*noneMatch, etag)) {
+    if (const auto noneMatch = HttpText::Header(req, "If-None-Match"); noneMatch && NoneMatchHits(*noneMatch, etag)) {
         res.status = 304;
         return;
     }
-    RangeRequest range = RangeRequest::Parse(Header(req, "Range"), size);
+    RangeRequest range = RangeRequest::Parse(HttpText::Header(req, "Range"), size);
     if (range.kind != RangeRequest::Kind::Whole && !RangeStillValid(req, etag, lastModified)) {
         range = RangeRequest{};
     }

@@ -1,5 +1,7 @@
 #include "server/RangeRequest.h"
 
+#include "server/HttpText.h"
+
 #include <charconv>
 #include <strings.h>
 
@@ -17,16 +19,6 @@ std::optional<std::int64_t> Number(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 RangeRequest Whole() { return {}; }
@@ -50,12 +42,12 @@ RangeRequest RangeRequest::Parse(std::optional<std::string_view> header, std::in
     if (!header) {
         return Whole();
     }
-    std::string_view spec = Trimmed(*header);
+    std::string_view spec = HttpText::Trim(*header);
     constexpr std::string_view Unit = "bytes=";
     if (spec.size() < Unit.size() || strncasecmp(spec.data(), Unit.data(), Unit.size()) != 0) {
         return Whole();
     }
-    spec = Trimmed(spec.substr(Unit.size()));
+    spec = HttpText::Trim(spec.substr(Unit.size()));
     const auto dash = spec.find('-');
     if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return Whole();

@@ -153,7 +153,8 @@ cat > "$HERE/RESULTS.md" <<MD
 Recorded by \`bench/server/run.sh\` on $(date -u +%Y-%m-%d), $(nproc) cores,
 $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo) RAM, loopback, files in the page cache,
 $(nginx -v 2>&1 | sed 's/^nginx version: //'), $(openssl version | cut -d' ' -f1-2), $(curl --version | head -1 | cut -d' ' -f1-2).
-Median of $RUNS runs each.
+Median of $RUNS runs each; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)
+(other work on the machine lowers both columns, the zero-copy nginx less).
 
 | Measurement | obl-server | reference | ratio | goal |
 |---|---|---|---|---|
