@@ -87,6 +87,19 @@ std::optional<ContentCatalog::Entry> ContentCatalog::File(std::string_view exper
     return std::nullopt;
 }
 
+std::vector<std::string> ContentCatalog::ExperienceIds() const {
+    std::vector<std::string> ids;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(_root, ec)) {
+        const std::string id = item.path().filename().string();
+        if (ExperienceFolder(id)) {
+            ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 std::optional<fs::path> ContentCatalog::ExperienceFolder(std::string_view experience) const {
     if (!SafeName::IstSichererDateiname(experience) || experience.front() == '.') {
         return std::nullopt;

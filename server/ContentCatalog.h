@@ -52,6 +52,9 @@ public:
     /// The listed slot whose fileName is exactly `fileName`; none otherwise.
     std::optional<Entry> File(std::string_view experience, std::string_view fileName) const;
 
+    /// Ids of the experience folders now in the root, sorted.
+    std::vector<std::string> ExperienceIds() const;
+
     /// The real path of the content root.
     const std::filesystem::path& Root() const { return _root; }
 

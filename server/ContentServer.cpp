@@ -235,6 +235,27 @@ void ContentServer::Stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     _http->stop();
+    _digests.Cancel();
+}
+
+void ContentServer::WarmDigests() {
+    for (const auto& id : _catalog.ExperienceIds()) {
+        const auto before = _digests.HashesComputed();
+        const auto listing = _catalog.Slots(id);
+        if (listing.status == ContentCatalog::Status::Broken) {
+            _log.Warning(listing.error);
+            continue;
+        }
+        std::size_t ready = 0;
+        for (const auto& entry : listing.slots) {
+            if (_stopping) {
+                return;
+            }
+            ready += _digests.Sha256({entry.path, entry.sizeBytes, entry.mtimeNs}).has_value() ? 1 : 0;
+        }
+        _log.Info("digests of " + id + ": " + std::to_string(ready) + " of " + std::to_string(listing.slots.size()) +
+                  " files ready, " + std::to_string(_digests.HashesComputed() - before) + " hashed now");
+    }
 }
 
 void ContentServer::LogRequest(const httplib::Request& req, const httplib::Response& res) const {

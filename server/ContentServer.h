@@ -63,8 +63,14 @@ public:
     /// listener failed.
     bool Serve();
 
-    /// Ends Serve; safe from any thread, also before Serve has started.
+    /// Ends Serve and cancels running digests; safe from any thread, also
+    /// before Serve has started.
     void Stop();
+
+    /// Hashes every new file of every experience now, so that the first
+    /// manifest request of a headset does not wait for it. Blocks the caller
+    /// (run it on its own thread); returns early after Stop.
+    void WarmDigests();
 
     /// The base URL the server names itself by when no public URL is set;
     /// valid after Bind.

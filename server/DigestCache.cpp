@@ -96,7 +96,10 @@ std::optional<std::string> DigestCache::Compute(const FileVersion& version) {
         return std::nullopt;
     }
     ++_hashesComputed;
-    auto digest = Sha256File::Compute(*file, error);
+    auto digest = Sha256File::Compute(*file, error, &_cancelled);
+    if (!digest && _cancelled) {
+        return std::nullopt;
+    }
     if (!digest) {
         _log.Warning("digest failed for " + version.path.string() + ": " + error);
         return std::nullopt;

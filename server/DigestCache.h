@@ -36,6 +36,10 @@ public:
     /// (it changed while being read). Thread-safe; blocks only the caller.
     std::optional<std::string> Sha256(const FileVersion& version);
 
+    /// Ends running and later computations (they yield none, nothing is
+    /// stored); called when the server shuts down.
+    void Cancel() { _cancelled = true; }
+
     /// Number of files actually read and hashed since construction.
     std::uint64_t HashesComputed() const { return _hashesComputed.load(); }
 
@@ -52,6 +56,7 @@ private:
     std::mutex _mutex;
     std::map<Key, std::shared_future<std::optional<std::string>>> _inFlight;
     std::atomic<std::uint64_t> _hashesComputed{0};
+    std::atomic<bool> _cancelled{false};
 };
 
 } // namespace obl::server

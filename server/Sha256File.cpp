@@ -30,7 +30,8 @@ std::string ToHex(const unsigned char* bytes, unsigned int length) {
 
 } // namespace
 
-std::optional<std::string> Sha256File::Compute(const FileHandle& file, std::string& error) {
+std::optional<std::string> Sha256File::Compute(const FileHandle& file, std::string& error,
+                                              const std::atomic<bool>* cancelled) {
     std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
         error = "OpenSSL SHA-256 unavailable";
@@ -38,6 +39,10 @@ std::optional<std::string> Sha256File::Compute(const FileHandle& file, std::stri
     }
     std::vector<char> chunk(ChunkBytes);
     for (;;) {
+        if (cancelled != nullptr && cancelled->load()) {
+            error = "cancelled";
+            return std::nullopt;
+        }
         const std::int64_t n = file.ReadNext(chunk.data(), chunk.size());
         if (n < 0) {
             error = std::string("read failed: ") + std::strerror(errno);

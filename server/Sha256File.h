@@ -2,6 +2,7 @@
 // SHA-256 of a whole file, read in bounded chunks so that a file of any size
 // costs one chunk of memory.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,8 +17,10 @@ public:
 
     /// Lower-case hexadecimal digest of everything from the handle's current
     /// position to the end of the file; none on a read or OpenSSL failure, with
-    /// the reason in `error`.
-    static std::optional<std::string> Compute(const FileHandle& file, std::string& error);
+    /// the reason in `error`, and none as soon as `cancelled` (checked once
+    /// per chunk, may be null) reads true.
+    static std::optional<std::string> Compute(const FileHandle& file, std::string& error,
+                                              const std::atomic<bool>* cancelled = nullptr);
 };
 
 } // namespace obl::server

@@ -58,9 +58,11 @@ int Serve(const ServerConfig& config) {
         }
         server.Stop();
     });
+    std::thread warmer([&] { server.WarmDigests(); });
     const bool served = server.Serve();
     signal.Cancel();
     watcher.join();
+    warmer.join();
     log.Info("stopped");
     return served ? 0 : 1;
 }

@@ -71,6 +71,19 @@ TEST_F(DigestCacheTest, AVersionThatIsNoLongerOnDiskGetsNoDigest) {
     EXPECT_FALSE(cache.Sha256({_temp.Path() / "missing.mp4", 1, 1}));
 }
 
+TEST_F(DigestCacheTest, ACancelledDigestIsNotRemembered) {
+    test::WriteFile(File(), "abc");
+    Database db(DbFile(), Database::Mode::CreateOrOpen);
+    {
+        DigestCache cache(db, _log);
+        cache.Cancel();
+        EXPECT_FALSE(cache.Sha256(VersionOf(File())));
+    }
+    DigestCache next(db, _log);
+    EXPECT_EQ(next.Sha256(VersionOf(File())), test::Sha256Hex("abc"));
+    EXPECT_EQ(next.HashesComputed(), 1u);
+}
+
 TEST_F(DigestCacheTest, ConcurrentRequestsShareOneComputation) {
     const std::string content = test::Pattern(8 * 1024 * 1024);
     test::WriteFile(File(), content);

@@ -53,6 +53,26 @@ TEST_F(ManifestApiTest, LaterRequestsReuseTheDigestsEvenAfterARestart) {
     EXPECT_EQ(restarted.Server().Digests().HashesComputed(), 1u);
 }
 
+TEST_F(ManifestApiTest, WarmUpHashesEveryExperienceBeforeTheFirstRequest) {
+    WriteFile(Root() / "oefen" / "stufe-01.mp4", "x");
+    auto& server = Start();
+    server.Server().WarmDigests();
+    EXPECT_EQ(server.Server().Digests().HashesComputed(), 3u);
+    server.Client()->Get("/api/manifest?experience=schule");
+    server.Client()->Get("/api/manifest?experience=oefen");
+    EXPECT_EQ(server.Server().Digests().HashesComputed(), 3u);
+    const std::string log = server.StopAndLog();
+    EXPECT_NE(log.find("digests of oefen: 1 of 1 files ready, 1 hashed now"), std::string::npos) << log;
+    EXPECT_NE(log.find("digests of schule: 2 of 2 files ready, 2 hashed now"), std::string::npos) << log;
+}
+
+TEST_F(ManifestApiTest, AfterStopNothingIsHashedAnyMore) {
+    auto& server = Start();
+    server.StopAndLog();
+    server.Server().WarmDigests();
+    EXPECT_EQ(server.Server().Digests().HashesComputed(), 0u);
+}
+
 TEST_F(ManifestApiTest, FileUrlsFollowThePublicAndFilesBaseSettings) {
     auto settings = DefaultSettings();
     settings.publicUrl = "https://obl.example";
