@@ -160,7 +160,14 @@ private:
 
     // --- server ---------------------------------------------------------------------
     std::string Base() const;
+    /// Sets "Authorization" and "X-Device-Id" on `req`, which is about to be
+    /// sent to `url`, and the trust anchors of `caFile` when that is set. The
+    /// bearer token goes only to https URLs and to http on a loopback host;
+    /// elsewhere the header is left out and a warning logged once.
     HttpRequest& Authorized(HttpRequest& req, std::string_view url) const;
+    /// Whether the bearer token may travel to `url`: https, or http to
+    /// 127.0.0.0/8, ::1 or localhost. False for anything unparsable.
+    static bool DarfTokenSenden(std::string_view url);
     Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
     Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
                    std::int64_t dauerMs, std::optional<std::string> fehler);
@@ -217,6 +224,7 @@ private:
     std::optional<android::JavaObject> _wakeLock;
     bool _ladeDienstLaeuft = false;
     mutable std::optional<std::string> _deviceId;
+    mutable bool _tokenZurueckgehaltenGemeldet = false;
 
     static inline bool s_laeuftDownload = false;
 };

@@ -1,0 +1,172 @@
+// VideoDownloader: talking to the content server: credentials, the manifest
+// request and transfer reports.
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "content/JsonRecord.h"
+#include "content/VideoDownloader.h"
+#include "engine/Log.h"
+#include "net/HttpRequest.h"
+#include "net/UrlEscape.h"
+
+namespace obl {
+
+namespace {
+
+constexpr std::chrono::seconds kManifestZeitlimit{30};
+constexpr std::chrono::seconds kReportZeitlimit{15};
+
+struct CurlUrlLoeschen {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlTextLoeschen {
+    void operator()(char* p) const { curl_free(p); }
+};
+using CurlText = std::unique_ptr<char, CurlTextLoeschen>;
+
+/// Scheme and host of a URL as libcurl itself reads it, so that the decision
+/// about the token rests on the very host the request will connect to.
+struct Adresse {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<std::string> Teil(CURLU* u, CURLUPart part) {
+    char* raw = nullptr;
+    if (curl_url_get(u, part, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
+    const CurlText text(raw);
+    return std::string(text.get());
+}
+
+std::optional<Adresse> Zerlege(std::string_view url) {
+    const std::unique_ptr<CURLU, CurlUrlLoeschen> u(curl_url());
+    if (!u) return std::nullopt;
+    const std::string text(url);
+    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto scheme = Teil(u.get(), CURLUPART_SCHEME);
+    auto host = Teil(u.get(), CURLUPART_HOST);
+    if (!scheme || !host || host->empty()) return std::nullopt;
+    return Adresse{std::move(*scheme), std::move(*host)};
+}
+
+char Klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool GleichOhneGross(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Klein(a[i]) != Klein(b[i])) return false;
+    return true;
+}
+
+/// 127.0.0.0/8, ::1 or the name localhost (which libcurl answers itself,
+/// without asking a resolver). An IPv4 address in IPv6 form does not count.
+bool IstLoopback(std::string_view host) {
+    if (GleichOhneGross(host, "localhost")) return true;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        const std::string inner(host.substr(1, host.size() - 2));
+        in6_addr a6{};
+        return inet_pton(AF_INET6, inner.c_str(), &a6) == 1 && IN6_IS_ADDR_LOOPBACK(&a6);
+    }
+    const std::string text(host);
+    in_addr a4{};
+    if (inet_pton(AF_INET, text.c_str(), &a4) != 1) return false;
+    return (ntohl(a4.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
+std::string VideoDownloader::ReportBody::ToJson() const {
+    json::Json o = json::Json::object();
+    o["deviceId"] = deviceId;
+    o["experience"] = experience;
+    o["slot"] = slot;
+    o["event"] = event;
+    o["bytes"] = bytes;
+    o["durationMs"] = durationMs;
+    o["error"] = error;
+    return json::Dump(o);
+}
+
+std::string VideoDownloader::Base() const {
+    const auto end = baseUrl.find_last_not_of('/');
+    return end == std::string::npos ? std::string() : baseUrl.substr(0, end + 1);
+}
+
+bool VideoDownloader::DarfTokenSenden(std::string_view url) {
+    const auto adresse = Zerlege(url);
+    if (!adresse) return false;
+    if (GleichOhneGross(adresse->scheme, "https")) return true;
+    return GleichOhneGross(adresse->scheme, "http") && IstLoopback(adresse->host);
+}
+
+HttpRequest& VideoDownloader::Authorized(HttpRequest& req, std::string_view url) const {
+    if (DarfTokenSenden(url)) {
+        req.SetHeader("Authorization", "Bearer " + apiToken);
+    } else if (!_tokenZurueckgehaltenGemeldet) {
+        // Only the host goes into the log: the URL may carry user credentials.
+        _tokenZurueckgehaltenGemeldet = true;
+        const auto adresse = Zerlege(url);
+        Log::Warning("Zugangsschlüssel wird nicht über unverschlüsseltes HTTP gesendet: " +
+                         (adresse ? adresse->host : std::string("(unlesbare Adresse)")),
+                     this);
+    }
+    req.SetHeader("X-Device-Id", DeviceId());
+    if (!caFile.empty()) req.SetCaFile(caFile);
+    return req;
+}
+
+Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
+                                       std::function<void(std::optional<VideoManifest>)> onResult) {
+    const std::string url = Base() + "/api/manifest?experience=" + UrlEscape::Form(erlebnisKennung);
+    // A routine local: stopping the routine destroys it, which aborts the request.
+    HttpRequest req = HttpRequest::Get(url);
+    Authorized(req, url);
+    req.SetTimeout(kManifestZeitlimit);
+    req.Send();
+    co_await req;
+
+    std::optional<VideoManifest> manifest;
+    if (!req.Succeeded()) {
+        Log::Error("Manifest nicht erreichbar: " + req.Error(), this);
+    } else {
+        try {
+            manifest = VideoManifest::FromJson(req.Body());
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Manifest unlesbar: ") + e.what(), this);
+        }
+    }
+    if (onResult) onResult(std::move(manifest));
+}
+
+Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
+                                std::int64_t dauerMs, std::optional<std::string> fehler) {
+    ReportBody body;
+    body.deviceId = DeviceId();
+    body.experience = std::move(erlebnisKennung);
+    body.slot = slot;
+    body.event = std::move(ereignis);
+    body.bytes = bytes;
+    body.durationMs = dauerMs;
+    body.error = fehler.value_or(std::string());
+
+    const std::string url = Base() + "/api/report";
+    HttpRequest req = HttpRequest::Post(url, body.ToJson());
+    req.SetHeader("Content-Type", "application/json");
+    Authorized(req, url);
+    req.SetTimeout(kReportZeitlimit);
+    req.Send();
+    // The outcome does not matter: a lost report must never hold up the run.
+    co_await req;
+}
+
+}  // namespace obl
