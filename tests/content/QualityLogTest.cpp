@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ using Access = VideoDownloaderTestAccess;
 using test::TempDir;
 
 constexpr const char* kWarnung = "BILDGÜTE: Werte nicht ermittelbar: ";
+
+/// "yyyy-MM-dd HH:mm:ss": digits where the pattern has 'd', the rest as it is.
+bool IstZeitstempel(const std::string& text) {
+    const std::string muster = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != muster.size()) return false;
+    for (std::size_t i = 0; i < muster.size(); ++i) {
+        const bool ziffer = text[i] >= '0' && text[i] <= '9';
+        if (muster[i] == 'd' ? !ziffer : text[i] != muster[i]) return false;
+    }
+    return true;
+}
 
 class QualityLogTest : public test::ContentTest {
 protected:
@@ -54,8 +66,7 @@ TEST_F(QualityLogTest, ReportsThePanelAtItsStandardPlace) {
     const std::string file = File();
     const auto newline = file.find('\n');
     ASSERT_NE(newline, std::string::npos);
-    EXPECT_TRUE(std::regex_match(file.substr(0, newline), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
-        << file.substr(0, newline);
+    EXPECT_TRUE(IstZeitstempel(file.substr(0, newline))) << file.substr(0, newline);
     EXPECT_EQ(file.substr(newline + 1), expected + "\n");
 }
 
