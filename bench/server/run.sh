@@ -50,14 +50,23 @@ head -c $((1024 * 1024 * 1024)) /dev/urandom > "$WORK/root/big/big.mp4"
 head -c $((64 * 1024 * 1024)) /dev/urandom > "$WORK/root/small/small.mp4"
 cat "$WORK/root/big/big.mp4" "$WORK/root/small/small.mp4" > /dev/null
 
-start_server() { # DB -> sets SERVER_PID, SERVER_URL
-  local port
+SERVER_RUN=0
+start_server() { # DB -> sets SERVER_PID, SERVER_URL; returns once the start-up digests are done
+  local port log
   port="$(free_port)"
-  "$SERVER" --root "$WORK/root" --listen "127.0.0.1:$port" --db "$1" 2>>"$WORK/server.log" &
+  SERVER_RUN=$((SERVER_RUN + 1))
+  log="$WORK/server-$SERVER_RUN.log"
+  "$SERVER" --root "$WORK/root" --listen "127.0.0.1:$port" --db "$1" 2>"$log" &
   SERVER_PID=$!
   PIDS+=("$SERVER_PID")
   SERVER_URL="http://127.0.0.1:$port"
   wait_for "$SERVER_URL/api/manifest?experience=small"
+  for _ in $(seq 1 600); do
+    grep -q "digests of small" "$log" && return 0
+    sleep 0.05
+  done
+  echo "start-up digests did not finish" >&2
+  exit 1
 }
 
 stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
