@@ -13,6 +13,8 @@
 //
 // Main thread only. Registered with the engine's Physics while enabled.
 
+#include <cstdint>
+
 #include "engine/ColliderShape.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -43,6 +45,8 @@ protected:
 private:
     friend class Physics;
     bool _registered = false;
+    // When it was last enabled; orders trigger calls (set by Physics).
+    std::uint64_t _order = 0;
 };
 
 }  // namespace obl

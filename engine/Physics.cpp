@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "engine/Collider.h"
@@ -14,14 +13,14 @@
 namespace obl {
 
 bool Physics::Pair::operator<(const Pair& o) const {
-    const std::less<Collider*> less;
-    if (a != o.a) return less(a, o.a);
-    return less(b, o.b);
+    if (a != o.a) return a->_order < o.a->_order;
+    return b->_order < o.b->_order;
 }
 
 void Physics::Add(Collider& collider) {
     if (collider._registered) return;
     collider._registered = true;
+    collider._order = ++_nextOrder;
     _colliders.push_back(&collider);
 }
 
@@ -61,7 +60,6 @@ void Physics::FindOverlaps() {
     _candidates.clear();
     for (Collider* c : _colliders) _candidates.push_back({c, c->WorldShape(), c->attachedRigidbody()});
     _current.clear();
-    const std::less<Collider*> less;
     for (std::size_t i = 0; i < _candidates.size(); ++i) {
         const Candidate& x = _candidates[i];
         for (std::size_t j = i + 1; j < _candidates.size(); ++j) {
@@ -71,8 +69,8 @@ void Physics::FindOverlaps() {
             // Parts of one body or one object do not meet themselves.
             if ((x.body && x.body == y.body) || &x.collider->gameObject() == &y.collider->gameObject()) continue;
             if (!x.shape.Overlaps(y.shape)) continue;
-            _current.push_back(less(x.collider, y.collider) ? Pair{x.collider, y.collider}
-                                                             : Pair{y.collider, x.collider});
+            _current.push_back(x.collider->_order < y.collider->_order ? Pair{x.collider, y.collider}
+                                                                        : Pair{y.collider, x.collider});
         }
     }
     std::sort(_current.begin(), _current.end());

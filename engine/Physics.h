@@ -7,7 +7,8 @@
 // Trigger calls go to every awoken, not destroyed component of the collider's
 // object, also to disabled ones, so that a component can enable itself on
 // contact; an exception escaping one is logged as an error. Enter calls come
-// first within a frame, then exit calls, each in collider order.
+// first within a frame, then exit calls; pairs in the order their colliders
+// were enabled, and within a pair the earlier-enabled collider's object first.
 //
 // Main thread only. Owned by the Engine. No allocation per frame once the
 // lists have grown to the scene's size.
@@ -48,7 +49,7 @@ public:
 
 private:
     struct Pair {
-        Collider* a;  // the lower address first, so each pair has one form
+        Collider* a;  // the earlier-enabled one first, so each pair has one form
         Collider* b;
         bool operator==(const Pair&) const = default;
         bool operator<(const Pair& o) const;
@@ -71,6 +72,7 @@ private:
     void Notify(Collider& self, Collider& other, Contact contact);
 
     Engine& _engine;
+    std::uint64_t _nextOrder = 0;
     std::vector<Collider*> _colliders;
     std::vector<Rigidbody*> _bodies;
     // Reused every frame.
