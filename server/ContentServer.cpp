@@ -109,6 +109,8 @@ bool ContentServer::Authorize(const httplib::Request& req, httplib::Response& re
         return true;
     }
     res.set_header("WWW-Authenticate", "Bearer realm=\"obl\"");
+    // A refused upload is not read; the connection cannot carry another request.
+    res.set_header("Connection", "close");
     Answer(res, 401, "missing or wrong bearer token");
     return false;
 }
