@@ -90,7 +90,9 @@ TEST_P(LocalManifestLoadTest, NeverFailsAndWarnsOnlyForUnreadableFiles) {
     const LocalManifest m = LocalManifest::Load(path.string());
     EXPECT_TRUE(m.entries.empty());
     EXPECT_EQ(log.Count(LogLevel::Warning, "Lokales Manifest unlesbar, wird neu angelegt: "), c.warns ? 1 : 0);
-    if (c.content) EXPECT_EQ(TempDir::Read(path), *c.content) << "the unreadable file stays until the next save";
+    if (c.content) {
+        EXPECT_EQ(TempDir::Read(path), *c.content) << "the unreadable file stays until the next save";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LocalManifestLoadTest,
