@@ -1,7 +1,6 @@
 #include "platform/DeviceIdentity.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,7 +22,6 @@ protected:
     }
     ~DeviceIdentityTest() override {
         std::error_code ec;
-        fs::permissions(data, fs::perms::owner_all, ec);
         fs::remove_all(root, ec);
     }
 
@@ -77,14 +75,14 @@ TEST_F(DeviceIdentityTest, CorruptStoredIdIsReplaced) {
 }
 
 TEST_F(DeviceIdentityTest, UnwritableFolderGivesAProcessStableIdAndAWarning) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string first = DeviceIdentity::Get(data.string(), {missing});
-    const std::string second = DeviceIdentity::Get(data.string(), {missing});
+    // A folder below a plain file can be neither created nor written, even by root.
+    Write(root / "datei", "x");
+    const fs::path folder = root / "datei" / "data";
+    const std::string first = DeviceIdentity::Get(folder.string(), {missing});
+    const std::string second = DeviceIdentity::Get(folder.string(), {missing});
     EXPECT_TRUE(DeviceIdentity::IsUuidV4(first));
     EXPECT_EQ(first, second);
     EXPECT_EQ(log.Count(LogLevel::Warning, "nicht schreibbar"), 2);
-    EXPECT_FALSE(fs::exists(data / "device-id.txt"));
 }
 
 TEST(UuidTest, FreshIdsAreVersion4AndDistinct) {
