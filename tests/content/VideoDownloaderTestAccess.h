@@ -19,6 +19,7 @@ public:
 
     // server
     static std::string Base(const V& v) { return v.Base(); }
+    static bool DarfTokenSenden(std::string_view url) { return V::DarfTokenSenden(url); }
     static Routine FetchManifest(V& v, std::string id, std::function<void(std::optional<VideoManifest>)> cb) {
         return v.FetchManifest(std::move(id), std::move(cb));
     }
