@@ -7,13 +7,11 @@
 namespace obl {
 
 ColliderShape BoxCollider::WorldShape() const {
-    const Transform& t = transform();
-    const Vec3 scale = t.lossyScale();
-    ColliderShape shape;
-    shape.kind = ColliderShape::Kind::Box;
-    shape.center = t.TransformPoint(center);
-    shape.rotation = t.rotation();
-    shape.halfExtents = Vec3(std::fabs(size.x * scale.x), std::fabs(size.y * scale.y), std::fabs(size.z * scale.z)) * 0.5f;
+    const Vec3 scale = transform().lossyScale();
+    ColliderShape shape = PlacedShape(ColliderShape::Kind::Box);
+    shape.rotation = transform().rotation();
+    shape.halfExtents =
+        Vec3(std::fabs(size.x * scale.x), std::fabs(size.y * scale.y), std::fabs(size.z * scale.z)) * 0.5f;
     return shape;
 }
 

@@ -17,6 +17,13 @@ Rigidbody* Collider::attachedRigidbody() const {
     return nullptr;
 }
 
+ColliderShape Collider::PlacedShape(ColliderShape::Kind kind) const {
+    ColliderShape shape;
+    shape.kind = kind;
+    shape.center = transform().TransformPoint(center);
+    return shape;
+}
+
 void Collider::OnEnable() { engine().physics().Add(*this); }
 void Collider::OnDisable() { engine().physics().Remove(*this); }
 

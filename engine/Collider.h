@@ -39,6 +39,9 @@ public:
 
 protected:
     Collider() = default;
+    /// A shape of `kind` at the world position of `center`; the rest is the
+    /// subclass's to fill.
+    ColliderShape PlacedShape(ColliderShape::Kind kind) const;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -8,11 +8,8 @@
 namespace obl {
 
 ColliderShape SphereCollider::WorldShape() const {
-    const Transform& t = transform();
-    const Vec3 s = t.lossyScale();
-    ColliderShape shape;
-    shape.kind = ColliderShape::Kind::Sphere;
-    shape.center = t.TransformPoint(center);
+    const Vec3 s = transform().lossyScale();
+    ColliderShape shape = PlacedShape(ColliderShape::Kind::Sphere);
     shape.radius = std::fabs(radius) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     return shape;
 }
