@@ -1,0 +1,265 @@
+// VideoDownloader: the sync run. It brings one experience's stock up to the
+// server manifest: plan what is missing or outdated, load each slot with
+// retries and growing pauses, record and report each outcome, and tell the
+// caller whether the stock is complete. Offline it judges the local stock.
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+
+namespace obl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool DateiDa(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+/// Runs its action when the scope ends, however it ends.
+template <class F>
+class BeimVerlassen {
+public:
+    explicit BeimVerlassen(F f) : _f(std::move(f)) {}
+    ~BeimVerlassen() { _f(); }
+    BeimVerlassen(const BeimVerlassen&) = delete;
+    BeimVerlassen& operator=(const BeimVerlassen&) = delete;
+
+private:
+    F _f;
+};
+
+/// What the server may call a file: everything but the empty name takes part.
+std::vector<VideoManifest::Slot> BenannteSlots(const VideoManifest& manifest) {
+    std::vector<VideoManifest::Slot> slots;
+    for (const auto& s : manifest.slots)
+        if (!s.fileName.empty()) slots.push_back(s);
+    return slots;
+}
+
+/// Whether the local stock of `slot` is the server's current version. The
+/// remembered digest stands for the file; no file is hashed for this.
+bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal) {
+    return DateiDa(zielPfad) && lokal.GetHash(slot.slot) == slot.sha256;
+}
+
+}  // namespace
+
+Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
+    s_laeuftDownload = true;
+    _runInBackgroundVorher = engine().runInBackground;
+
+    // However the run ends (also when the component is destroyed and its
+    // routines are stopped), the app must not stay marked as loading for the
+    // rest of the process, nor keep running in the background or the device
+    // awake. The engine stops a component's routines while the component is
+    // still alive; the weak reference only guards against a frame that some
+    // other routine keeps beyond that.
+    const Ref<VideoDownloader> selbst(this);
+    const bool vorher = _runInBackgroundVorher;
+    const BeimVerlassen aufraeumen([selbst, vorher] {
+        s_laeuftDownload = false;
+        if (Engine* e = Engine::Current()) e->runInBackground = vorher;
+        if (VideoDownloader* v = selbst.Get()) {
+            v->GibGeraetFrei();
+            v->BeendeLadeDienst();
+        }
+    });
+
+    engine().runInBackground = true;
+    HalteGeraetWach();
+    StarteLadeDienst();
+
+    // The caller is told exactly once, also when something unforeseen ends the
+    // inner routine with an exception; only a destroyed component tells no one.
+    bool gemeldet = false;
+    auto melde = [&gemeldet, &onComplete](bool alleDa) {
+        if (gemeldet) return;
+        gemeldet = true;
+        if (onComplete) onComplete(alleDa);
+    };
+    try {
+        co_await EnsureVideosExistInner(std::move(erlebnisKennung), melde);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Synchronisierung abgebrochen: ") + e.what(), this);
+        _isDownloading = false;
+        StopPing();
+    }
+    melde(false);
+}
+
+Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
+    // A: the id names a folder, so it must be a plain name.
+    if (!IstSichererDateiname(erlebnisKennung)) {
+        Log::Error("Unbrauchbare Erlebniskennung '" + erlebnisKennung + "' — es wird nichts geladen.", this);
+        CreateDownloadUI();
+        UpdateStatusText("Dieses Erlebnis ist nicht eingerichtet.");
+        onComplete(false);
+        co_return;
+    }
+
+    // B: preparation.
+    const std::string videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
+    {
+        std::error_code ec;
+        fs::create_directories(videosVerzeichnis, ec);
+        if (ec) throw std::runtime_error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message());
+    }
+    if (erlebnisKennung == ErlebnisMitAltbestand) ZieheAltbestandUm(WurzelVerzeichnis(), videosVerzeichnis);
+    const std::string localManifestPfad = (fs::path(videosVerzeichnis) / MerkdateiName).string();
+    LocalManifest localManifest = LocalManifest::Load(localManifestPfad);
+
+    _isDownloading = true;
+    CreateDownloadUI();
+    UpdateStatusText("Prüfe Videostand...");
+    UpdateOverallText(0, 0, std::nullopt);
+    _pingSuspended = false;
+    _pingRoutine = StartRoutine(PingLoop());
+
+    // C: the server manifest.
+    std::optional<VideoManifest> manifest;
+    co_await FetchManifest(erlebnisKennung, [&manifest](std::optional<VideoManifest> m) { manifest = std::move(m); });
+
+    // D: offline, the local stock decides.
+    if (!manifest) {
+        const bool vollstaendig = HatVollstaendigenLokalenStand(videosVerzeichnis, localManifest);
+        _isDownloading = false;
+        StopPing();
+        if (vollstaendig)
+            DestroyDownloadUI();
+        else
+            UpdateStatusText("Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+        onComplete(vollstaendig);
+        co_return;
+    }
+
+    // E: planning.
+    const std::vector<VideoManifest::Slot> slots = BenannteSlots(*manifest);
+    std::vector<const VideoManifest::Slot*> zuLadendeSlots;
+    std::int64_t gesamtBytesZuLaden = 0;
+    for (const auto& s : slots) {
+        if (!IstSichererDateiname(s.fileName)) continue;
+        if (IstAktuell(s, fs::path(videosVerzeichnis) / s.fileName, localManifest)) continue;
+        zuLadendeSlots.push_back(&s);
+        gesamtBytesZuLaden += s.sizeBytes;
+    }
+    const int ladeGesamt = static_cast<int>(zuLadendeSlots.size());
+    int ladeIndex = 0;
+    std::int64_t bytesBisher = 0;
+    bool alleDa = true;
+
+    // F: the slots, one after the other.
+    for (const auto& slot : slots) {
+        if (!IstSichererDateiname(slot.fileName)) {
+            Log::Error(Format("Unsicherer Dateiname vom Server übersprungen (Slot {0}): '{1}'", slot.slot,
+                              slot.fileName),
+                       this);
+            alleDa = false;
+            continue;
+        }
+        const std::string zielPfad = (fs::path(videosVerzeichnis) / slot.fileName).string();
+        if (IstAktuell(slot, zielPfad, localManifest)) continue;
+
+        ++ladeIndex;
+        UpdateOverallText(ladeIndex, ladeGesamt, slot.label);
+        UpdateGesamtFortschritt(bytesBisher, gesamtBytesZuLaden);
+        const std::string videoLabel = Format(De(), "Video {0} von {1}", ladeIndex, ladeGesamt);
+        bool success = false;
+        std::int64_t bytes = 0;
+        std::int64_t dauerMs = 0;
+        _pingSuspended = false;
+
+        // 64 bits: a huge maxRetries must neither overflow the count nor the
+        // attempts text.
+        for (std::int64_t attempt = 0; attempt <= maxRetries; ++attempt) {
+            if (attempt > 0) {
+                UpdateStatusText(Format("Erneuter Versuch ({0}/{1})...", attempt, maxRetries));
+                co_await RealSeconds{std::pow(2.0, static_cast<double>(attempt))};
+            }
+            _pingSuspended = false;
+            co_await DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, bytesBisher,
+                                        gesamtBytesZuLaden, videoLabel,
+                                        [&](bool s, std::int64_t b, std::int64_t d) {
+                                            success = s;
+                                            bytes = b;
+                                            dauerMs = d;
+                                        });
+            if (success) break;
+            _pingSuspended = true;
+            PlayErrorSound();
+        }
+
+        std::string fehlertext =
+            Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1);
+        if (success) {
+            const std::optional<std::string> alterName = localManifest.GetFileName(slot.slot);
+            localManifest.Set(slot.slot, slot.sha256, slot.fileName);
+            // Full storage or a lost permission must not end the run without
+            // its clean-up: the file lies in place but is not recorded, so the
+            // slot counts as failed and the next run loads it again. The old
+            // file stays, because the manifest on disk still names it.
+            std::optional<std::string> speicherFehler;
+            try {
+                localManifest.Save(localManifestPfad);
+            } catch (const std::exception& e) {
+                speicherFehler = e.what();
+            }
+            if (!speicherFehler) {
+                bytesBisher += slot.sizeBytes;
+                UpdateGesamtFortschritt(bytesBisher, gesamtBytesZuLaden);
+                if (alterName && !alterName->empty() && *alterName != slot.fileName) {
+                    if (IstSichererDateiname(*alterName)) {
+                        std::error_code ec;
+                        fs::remove(fs::path(videosVerzeichnis) / *alterName, ec);
+                        if (ec) Log::Warning("Alte Videodatei nicht löschbar: " + ec.message(), this);
+                    } else {
+                        Log::Error(Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'",
+                                          slot.slot, *alterName),
+                                   this);
+                    }
+                }
+                co_await Report(erlebnisKennung, slot.slot, "done", bytes, dauerMs, std::nullopt);
+                continue;
+            }
+            Log::Error("Lokales Manifest nicht speicherbar: " + *speicherFehler, this);
+            _pingSuspended = true;
+            PlayErrorSound();
+            fehlertext = "Lokales Manifest nicht speicherbar";
+        }
+
+        alleDa = false;
+        UpdateStatusText("Fehler beim Laden von " + (slot.label.empty() ? Format("Slot {0}", slot.slot) : slot.label));
+        co_await Report(erlebnisKennung, slot.slot, "failed", 0, dauerMs, fehlertext);
+        co_await RealSeconds{3.0};
+    }
+
+    // G: the end.
+    _isDownloading = false;
+    StopPing();
+    if (alleDa) {
+        UpdateStatusText("Alle Videos geladen!");
+        PlaySuccessSound();
+        co_await RealSeconds{1.0};
+        DestroyDownloadUI();
+    } else {
+        UpdateStatusText("Videos konnten nicht geladen werden — bitte WLAN prüfen");
+    }
+    onComplete(alleDa);
+}
+
+}  // namespace obl

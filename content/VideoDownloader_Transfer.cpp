@@ -1,0 +1,124 @@
+// VideoDownloader: one transfer attempt of one slot, resumed from its partial
+// file, watched for silence, and handed to verification when complete.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+#include "net/HttpRequest.h"
+
+namespace obl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The scheme of an absolute URL in lower case; none when `url` does not start
+/// with one ("scheme:" with a letter first, RFC 3986).
+std::optional<std::string> SchemaVon(std::string_view url) {
+    const auto doppelpunkt = url.find(':');
+    if (doppelpunkt == std::string_view::npos || doppelpunkt == 0) return std::nullopt;
+    std::string schema;
+    for (std::size_t i = 0; i < doppelpunkt; ++i) {
+        const char c = url[i];
+        const bool buchstabe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool sonst = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!buchstabe && !(i > 0 && sonst)) return std::nullopt;
+        schema += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return schema;
+}
+
+/// Bytes in the partial file, 0 when there is none (or it cannot be read:
+/// then the attempt starts afresh and truncates it).
+std::int64_t VorhandeneBytes(const std::string& tempPfad) {
+    std::error_code ec;
+    if (!fs::is_regular_file(tempPfad, ec)) return 0;
+    const auto groesse = fs::file_size(tempPfad, ec);
+    return ec ? 0 : static_cast<std::int64_t>(groesse);
+}
+
+}  // namespace
+
+Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
+                                            std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
+                                            std::int64_t gesamtBytesZuLaden, std::string videoLabel,
+                                            SlotErgebnis onResult) {
+    const std::string tempPfad = zielPfad + ".part";
+    const Time& zeit = engine().time();
+    const double startzeit = zeit.realtimeSinceStartup;
+    const auto dauerMs = [&zeit, startzeit] {
+        return static_cast<std::int64_t>((zeit.realtimeSinceStartup - startzeit) * 1000.0);
+    };
+
+    // A manifest is outside input: a "file:" or "ftp:" URL must never make the
+    // device read local files or talk other protocols. Refused before anything
+    // touches the partial file.
+    const auto schema = SchemaVon(url);
+    if (!schema || (*schema != "http" && *schema != "https")) {
+        Log::Warning("Video-Adresse mit unzulässigem Schema abgelehnt: " + schema.value_or("(keines)"), this);
+        onResult(false, 0, dauerMs());
+        co_return;
+    }
+
+    std::int64_t vorhanden = VorhandeneBytes(tempPfad);
+    if (vorhanden > erwarteteGroesse) {
+        // Stale or overgrown (the server's file became shorter, or a server
+        // ignored the range): never resumed.
+        std::error_code ec;
+        fs::remove(tempPfad, ec);
+        vorhanden = 0;
+    } else if (vorhanden == erwarteteGroesse && erwarteteGroesse > 0) {
+        co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel,
+                                          startzeit, std::move(onResult));
+        co_return;
+    }
+
+    // A routine local: however the routine ends, destroying it stops the
+    // transfer, and the partial file keeps what arrived.
+    std::optional<HttpRequest> req(HttpRequest::Get(url));
+    req->SetBodyToFile(tempPfad, vorhanden > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Create);
+    Authorized(*req, url);
+    if (vorhanden > 0) req->SetHeader("Range", "bytes=" + std::to_string(vorhanden) + "-");
+    req->Send();
+
+    // Silence, not slowness, ends a transfer: any growth restarts the clock,
+    // and the wait for the first byte counts as silence.
+    std::uint64_t letzteBytes = 0;
+    double letzteBewegung = zeit.realtimeSinceStartup;
+    while (!req->IsDone()) {
+        const std::uint64_t empfangen = req->BytesReceived();
+        if (empfangen == letzteBytes) {
+            if (zeit.realtimeSinceStartup - letzteBewegung > idleTimeoutSeconds) {
+                Log::Warning(Format("Seit {0} s keine Daten — Abbruch.", idleTimeoutSeconds), this);
+                req->Abort();
+                break;
+            }
+        } else {
+            letzteBytes = empfangen;
+            letzteBewegung = zeit.realtimeSinceStartup;
+        }
+        UpdateGesamtFortschritt(vorhanden + static_cast<std::int64_t>(empfangen) + bytesVorherigerSlots,
+                                gesamtBytesZuLaden);
+        co_await NextFrame{};
+    }
+
+    if (req->Succeeded()) {
+        req.reset();
+        co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel,
+                                          startzeit, std::move(onResult));
+        co_return;
+    }
+    onResult(false, 0, dauerMs());
+    req.reset();
+}
+
+}  // namespace obl

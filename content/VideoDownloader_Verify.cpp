@@ -1,0 +1,279 @@
+// VideoDownloader: size and SHA-256 check of a transferred file, the digest
+// worker, and moving an accepted file into place.
+//
+// The digest of a video of several GiB takes long, so it runs on a detached
+// "VideoHash" thread in 1 MiB reads while the main thread polls a HashLauf
+// once per frame. The worker owns its share of the HashLauf and nothing else
+// of ours: a component destroyed mid-digest leaves it to finish alone.
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+
+namespace obl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Systemfehler(int err) { return std::generic_category().message(err); }
+
+/// Length of the file at `pfad` as the file system reports it (stat, so a
+/// special file such as a pipe reads as 0 instead of failing).
+std::int64_t Dateilaenge(const std::string& pfad, std::error_code& fehler) {
+    struct stat st {};
+    if (::stat(pfad.c_str(), &st) != 0) {
+        fehler.assign(errno, std::generic_category());
+        return 0;
+    }
+    fehler.clear();
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+char Klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Ordinal comparison that ignores the case of ASCII letters.
+bool GleichOhneGross(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Klein(x) == Klein(y);
+           });
+}
+
+class LeseDatei {
+public:
+    explicit LeseDatei(const std::string& pfad) : _fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (_fd < 0) throw std::runtime_error("'" + pfad + "' nicht lesbar: " + Systemfehler(errno));
+    }
+    ~LeseDatei() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    LeseDatei(const LeseDatei&) = delete;
+    LeseDatei& operator=(const LeseDatei&) = delete;
+
+    /// One read of up to `size` bytes; 0 at the end of the file.
+    std::size_t Lies(unsigned char* ziel, std::size_t size) {
+        for (;;) {
+            const ssize_t n = ::read(_fd, ziel, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throw std::runtime_error("Lesefehler: " + Systemfehler(errno));
+        }
+    }
+
+    /// Closes now, reporting a failing close.
+    void Schliesse() {
+        const int fd = std::exchange(_fd, -1);
+        if (::close(fd) != 0) throw std::runtime_error("Schließen fehlgeschlagen: " + Systemfehler(errno));
+    }
+
+private:
+    int _fd;
+};
+
+struct MdCtxFrei {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+class Sha256 {
+public:
+    Sha256() : _ctx(EVP_MD_CTX_new()) {
+        if (!_ctx) throw std::runtime_error("SHA-256: kein Speicher für den Kontext");
+        if (EVP_DigestInit_ex(_ctx.get(), EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 nicht verfügbar");
+    }
+    void Fuege(const unsigned char* daten, std::size_t n) {
+        if (EVP_DigestUpdate(_ctx.get(), daten, n) != 1) throw std::runtime_error("SHA-256: Fortschreiben fehlgeschlagen");
+    }
+    /// The digest as 64 lower-case hexadecimal digits.
+    std::string Hex() {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+        unsigned int len = 0;
+        if (EVP_DigestFinal_ex(_ctx.get(), md.data(), &len) != 1 || len != 32)
+            throw std::runtime_error("SHA-256: Abschluss fehlgeschlagen");
+        static constexpr char kZiffern[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(2 * len);
+        for (unsigned int i = 0; i < len; ++i) {
+            hex += kZiffern[md[i] >> 4];
+            hex += kZiffern[md[i] & 0x0f];
+        }
+        return hex;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, MdCtxFrei> _ctx;
+};
+
+/// The whole digest; counts each read chunk in `lauf`. Throws on any failure.
+std::string HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
+    std::vector<unsigned char> puffer(VideoDownloader::HashHaeppchenBytes);
+    LeseDatei datei(pfad);
+    Sha256 sha;
+    for (;;) {
+        const std::size_t n = datei.Lies(puffer.data(), puffer.size());
+        if (n == 0) break;
+        sha.Fuege(puffer.data(), n);
+        // The worker is the only writer; release pairs with the poll's acquire.
+        lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1,
+                                   std::memory_order_release);
+    }
+    std::string hex = sha.Hex();
+    datei.Schliesse();
+    return hex;
+}
+
+}  // namespace
+
+void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf) {
+    try {
+        lauf->Berechnet = HashVon(pfad, *lauf);
+    } catch (const std::exception& e) {
+        lauf->Berechnet.clear();
+        lauf->Fehlertext = e.what();
+    } catch (...) {
+        lauf->Berechnet.clear();
+        lauf->Fehlertext = "unbekannter Fehler";
+    }
+    // Last of all, after the file and the buffer are gone: whoever sees it
+    // also sees the texts.
+    lauf->Fertig.store(true, std::memory_order_release);
+}
+
+Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
+                                    std::function<void(HashErgebnis)> onResult) {
+    const Time& zeit = engine().time();
+    std::error_code fehler;
+    const std::int64_t gesamtgroesse = Dateilaenge(pfad, fehler);
+    if (fehler) {
+        Log::Error("Größe für die Prüfsumme nicht lesbar: " + fehler.message(), this);
+        onResult(HashErgebnis::Unklar);
+        co_return;
+    }
+
+    auto lauf = std::make_shared<HashLauf>();
+    try {
+        std::thread worker(&VideoDownloader::BildeHash, pfad, lauf);
+        if (const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash"); rc != 0)
+            Log::Warning("Prüfsummen-Thread nicht benennbar: " + Systemfehler(rc), this);
+        // Never joined: it runs to the end of the file even when nobody waits
+        // any more, and must not hold up the app when it quits.
+        worker.detach();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Prüfsumme konnte nicht gebildet werden: ") + e.what(), this);
+        onResult(HashErgebnis::Unklar);
+        co_return;
+    }
+
+    std::int32_t letzterStand = -1;
+    double letzteBewegung = zeit.realtimeSinceStartup;
+    for (;;) {
+        if (lauf->Fertig.load(std::memory_order_acquire)) {
+            if (!lauf->Fehlertext.empty()) {
+                Log::Error("Prüfsumme konnte nicht gebildet werden: " + lauf->Fehlertext, this);
+                onResult(HashErgebnis::Unklar);
+            } else if (!lauf->Berechnet.empty()) {
+                onResult(GleichOhneGross(lauf->Berechnet, erwartet) ? HashErgebnis::Ok : HashErgebnis::Abweichung);
+            } else {
+                Log::Error("Prüfsumme blieb ohne Ergebnis — Datei bleibt liegen.", this);
+                onResult(HashErgebnis::Unklar);
+            }
+            co_return;
+        }
+        const std::int32_t stand = lauf->HaeppchenFertig.load(std::memory_order_acquire);
+        if (stand != letzterStand) {
+            letzterStand = stand;
+            letzteBewegung = zeit.realtimeSinceStartup;
+            if (gesamtgroesse > 0) {
+                const double anteil = static_cast<double>(stand) * HashHaeppchenBytes / static_cast<double>(gesamtgroesse);
+                const float progress = std::clamp(static_cast<float>(anteil), 0.0f, 1.0f);
+                UpdateProgressBar(progress);
+                UpdateStatusText("Prüfe " + videoLabel + "… " + Format(De(), "{0:F0}", progress * 100.0f) + " %");
+            }
+        } else if (zeit.realtimeSinceStartup - letzteBewegung > HashStillstandSekunden) {
+            // The worker is left to run to its end; its result is never read.
+            Log::Error(Format("Prüfsumme für '{0}' seit {1:F0} s ohne Fortschritt — aufgegeben. Datei bleibt liegen.",
+                              pfad, HashStillstandSekunden),
+                       this);
+            onResult(HashErgebnis::Unklar);
+            co_return;
+        }
+        co_await NextFrame{};
+    }
+}
+
+Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad,
+                                                  std::int64_t erwarteteGroesse, std::string erwarteterHash,
+                                                  std::string videoLabel, double startzeit, SlotErgebnis onResult) {
+    const Time& zeit = engine().time();
+    const auto dauerMs = [&zeit, startzeit] {
+        return static_cast<std::int64_t>((zeit.realtimeSinceStartup - startzeit) * 1000.0);
+    };
+
+    std::error_code fehler;
+    const std::int64_t endgroesse = Dateilaenge(tempPfad, fehler);
+    if (fehler) {
+        Log::Warning("Teildatei nicht lesbar: " + fehler.message(), this);
+        onResult(false, 0, dauerMs());
+        co_return;
+    }
+    if (endgroesse != erwarteteGroesse) {
+        Log::Warning("Größe weicht ab (" + std::to_string(endgroesse) + " statt " + std::to_string(erwarteteGroesse) +
+                         ") — Datei verworfen.",
+                     this);
+        fs::remove(tempPfad, fehler);
+        onResult(false, 0, dauerMs());
+        co_return;
+    }
+
+    if (!erwarteterHash.empty()) {
+        HashErgebnis ergebnis = HashErgebnis::Unklar;
+        co_await PruefeHash(tempPfad, erwarteterHash, videoLabel, [&ergebnis](HashErgebnis e) { ergebnis = e; });
+        if (ergebnis == HashErgebnis::Unklar) {
+            Log::Warning("Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen.", this);
+            onResult(false, 0, dauerMs());
+            co_return;
+        }
+        if (ergebnis == HashErgebnis::Abweichung) {
+            Log::Warning("Prüfsumme weicht ab — Datei verworfen.", this);
+            fs::remove(tempPfad, fehler);
+            onResult(false, 0, dauerMs());
+            co_return;
+        }
+    }
+
+    // Renamed over the old version in one step: deleting it first would leave
+    // the slot without any file if the app died in between.
+    fs::rename(tempPfad, zielPfad, fehler);
+    if (fehler) {
+        // The complete partial file stays; the next attempt verifies it again.
+        Log::Error("Datei nicht an ihren Platz zu bringen: " + fehler.message(), this);
+        onResult(false, 0, dauerMs());
+        co_return;
+    }
+    onResult(true, endgroesse, dauerMs());
+}
+
+}  // namespace obl
