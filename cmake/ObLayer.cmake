@@ -28,7 +28,13 @@ function(obl_test_dir name folder)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set(labels ${folder} ${ARG_LABELS})
+  # gtest_discover_tests splits a list of labels apart, so the labels are
+  # joined into one ("engine-threads"); `ctest -L` takes a regular
+  # expression, so both -L engine and -L threads still find it.
+  set(label ${folder})
+  foreach(extra ${ARG_LABELS})
+    string(APPEND label "-${extra}")
+  endforeach()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${labels}" TIMEOUT 300)
+                       PROPERTIES LABELS "${label}" TIMEOUT 300)
 endfunction()

@@ -126,7 +126,7 @@ Routine Parent(std::vector<std::string>& trace, bool* childCleaned, bool* parent
 
 TEST_F(RoutineTest, AwaitingARoutineResumesWhenItEnds) {
     bool c = false, p = false;
-    host.StartRoutine(Parent(trace, &c, &p));
+    auto h = host.StartRoutine(Parent(trace, &c, &p));
     EXPECT_EQ(trace, (std::vector<std::string>{"parent-start", "child-start"}));
     Step();
     EXPECT_EQ(trace.size(), 2u);
@@ -134,6 +134,7 @@ TEST_F(RoutineTest, AwaitingARoutineResumesWhenItEnds) {
     EXPECT_EQ(trace, (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-after"}));
     EXPECT_TRUE(c);
     EXPECT_FALSE(p);
+    h.Stop();  // its guard points at this test's locals
 }
 
 TEST_F(RoutineTest, StoppingARoutineStopsTheRoutinesItAwaitsAndRunsTheirDestructors) {
