@@ -1,0 +1,204 @@
+#pragma once
+// Fixture of the transfer, verification and sync-run tests: the content
+// fixture's engine, data folder, log and downloader, plus a real content
+// server on loopback, a simulated Android bridge, and helpers that build
+// slots, lay down a local stock and run frames while the network works.
+//
+// The HTTP worker runs in real time while the engine's clock is manual, so
+// Pump sleeps a moment of real time per frame; waits of the code under test
+// (retries, idle watch, stall limit) still pass in manual time.
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "content/LocalManifest.h"
+#include "content/VideoDownloader.h"
+#include "content/VideoManifest.h"
+#include "engine/Slider.h"
+#include "engine/Text.h"
+#include "platform/android/SimulatedBridge.h"
+#include "tests/content/ContentFixture.h"
+#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace obl::test {
+
+/// Lower-case hex SHA-256 of `data`.
+inline std::string Sha256Hex(std::string_view data) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+        out += kHex[md[i] >> 4];
+        out += kHex[md[i] & 0x0f];
+    }
+    return out;
+}
+
+/// `n` bytes of a pattern that differs per `seed`.
+inline std::string Bytes(std::size_t n, char seed = 'a') {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + static_cast<char>(i % 23));
+    return s;
+}
+
+/// Threads of this process named "VideoHash" right now.
+inline int HashWorkerCount() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "VideoHash") ++n;
+    }
+    return n;
+}
+
+/// Waits (bounded) until no "VideoHash" worker is left, so that none
+/// outlives the test that started it.
+inline bool WaitForHashWorkers(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (HashWorkerCount() > 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class SyncTest : public ContentTest {
+protected:
+    using Access = VideoDownloaderTestAccess;
+    using Slot = VideoManifest::Slot;
+
+    SyncTest() {
+        downloader->baseUrl = server.BaseUrl() + "/";
+        downloader->apiToken = "token-123";
+        server.ServeStatus("/api/report", 200);
+        auto& feedback = AddAudioSource("Feedback");
+        downloader->feedbackAudioSource = feedback;
+        downloader->fehlerClip = Clip("Fehler", 0.05f);
+        downloader->erfolgsClip = Clip("Erfolg", 0.05f);
+    }
+    ~SyncTest() override { EXPECT_TRUE(WaitForHashWorkers()); }
+
+    // --- content on the server and on the device -------------------------------------
+    /// A slot whose file the server serves at "/videos/<fileName>".
+    Slot Video(int slot, const std::string& fileName, const std::string& content, const std::string& label = {},
+               TestHttpServer::RangeMode mode = TestHttpServer::RangeMode::Honour) {
+        server.ServeBytes("/videos/" + fileName, content, mode);
+        return Slot{slot, label, server.Url("/videos/" + fileName), fileName,
+                    static_cast<std::int64_t>(content.size()), Sha256Hex(content)};
+    }
+    void ServeManifest(const std::vector<Slot>& slots) {
+        VideoManifest m;
+        m.slots = slots;
+        server.ServeBytes("/api/manifest", m.ToJson());
+    }
+    std::filesystem::path Folder(const std::string& id) const { return data / "Videos" / id; }
+    /// Lays `slot`'s file down in the experience folder and records it.
+    void Install(const std::string& id, const Slot& slot, const std::string& content) {
+        TempDir::Write(Folder(id) / slot.fileName, content);
+        LocalManifest m = LocalManifest::Load(ManifestPath(id));
+        m.Set(slot.slot, slot.sha256, slot.fileName);
+        m.Save(ManifestPath(id));
+    }
+    std::string ManifestPath(const std::string& id) const { return (Folder(id) / "manifest.local.json").string(); }
+
+    // --- running ----------------------------------------------------------------------
+    /// Steps frames of `dt`, sleeping a little real time each, until `done`
+    /// holds or the bound is reached; also records status text changes.
+    bool Pump(const std::function<bool()>& done, double dt = 0.02, int maxFrames = 50000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            Step(dt);
+            Observe();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return done();
+    }
+    /// Records the status line and the error/success sound starts of this frame.
+    void Observe() {
+        if (Text* t = downloader->StatusText(); t && (statusVerlauf.empty() || statusVerlauf.back().text != t->text))
+            statusVerlauf.push_back({clock().Now(), t->text});
+        AudioSource* feedback = downloader->feedbackAudioSource.Get();
+        const bool spielt = feedback && feedback->isPlaying();
+        if (spielt && !_spielteZuletzt) soundStarts.push_back(clock().Now());
+        _spielteZuletzt = spielt;
+        const std::size_t n = server.RequestsTo(videoPfad).size();
+        while (requestZeiten.size() < n) requestZeiten.push_back(clock().Now());
+    }
+
+    /// Starts a sync run for `id`; `verdict` gets its result.
+    RoutineHandle Start(const std::string& id) {
+        verdict.reset();
+        RoutineHandle h = downloader->StartRoutine(
+            downloader->EnsureVideosExist(id, [this](bool v) {
+                EXPECT_FALSE(verdict.has_value()) << "onComplete called twice";
+                verdict = v;
+            }));
+        Observe();
+        return h;
+    }
+    /// Runs a whole sync run; returns its verdict (none if it never came).
+    std::optional<bool> Sync(const std::string& id, double dt = 0.02) {
+        RoutineHandle h = Start(id);
+        EXPECT_TRUE(Pump([&] { return !h.IsRunning(); }, dt)) << "sync run did not end";
+        return verdict;
+    }
+
+    /// Runs a routine of the downloader to its end.
+    void RunToEnd(Routine r, double dt = 0.02) {
+        RoutineHandle h = downloader->StartRoutine(std::move(r));
+        Observe();
+        EXPECT_TRUE(Pump([&] { return !h.IsRunning(); }, dt)) << "routine did not end";
+    }
+
+    std::string Status() const {
+        Text* t = downloader->StatusText();
+        return t ? t->text : std::string("(kein Panel)");
+    }
+    std::vector<std::string> StatusTexts() const {
+        std::vector<std::string> out;
+        for (const auto& s : statusVerlauf) out.push_back(s.text);
+        return out;
+    }
+    /// The JSON bodies of the reports received, in order.
+    std::vector<std::string> Reports() const {
+        std::vector<std::string> out;
+        for (const auto& r : server.RequestsTo("/api/report")) out.push_back(r.body);
+        return out;
+    }
+
+    struct StatusWechsel {
+        double zeit;
+        std::string text;
+    };
+
+    TestHttpServer server;
+    android::SimulatedBridge bridge;
+    android::ScopedBridge bridgeScope{bridge};
+    std::optional<bool> verdict;
+    std::vector<StatusWechsel> statusVerlauf;
+    std::vector<double> soundStarts;
+    /// When set, Observe() notes the manual time at which each request to
+    /// this path was first seen by the server.
+    std::string videoPfad = "/videos/none";
+    std::vector<double> requestZeiten;
+
+private:
+    bool _spielteZuletzt = false;
+};
+
+}  // namespace obl::test

@@ -1,0 +1,267 @@
+// One transfer attempt against a real loopback server: resume from the
+// partial file, the "Range" header, stale and overgrown partial files, the
+// idle watch, failing requests and refused URL schemes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/Format.h"
+#include "tests/content/SyncFixture.h"
+
+namespace obl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+using test::TestHttpServer;
+
+struct Ergebnis {
+    bool success = false;
+    std::int64_t bytes = -1;
+    std::int64_t durationMs = -1;
+    int calls = 0;
+};
+
+class TransferTest : public test::SyncTest {
+protected:
+    TransferTest() {
+        fs::create_directories(Folder("schule"));
+        Access::CreateDownloadUI(*downloader);
+    }
+
+    std::string Ziel() const { return (Folder("schule") / "film.mp4").string(); }
+    std::string Teil() const { return Ziel() + ".part"; }
+
+    /// Starts one attempt for `slot` and returns its handle; `ergebnis` fills in.
+    RoutineHandle Attempt(const Slot& slot, std::int64_t vorher = 0, std::int64_t gesamt = 0) {
+        return downloader->StartRoutine(Access::DownloadWithResume(
+            *downloader, slot.url, Ziel(), slot.sizeBytes, slot.sha256, vorher, gesamt > 0 ? gesamt : slot.sizeBytes,
+            "Video 1 von 1", [this](bool s, std::int64_t b, std::int64_t d) {
+                ergebnis.success = s;
+                ergebnis.bytes = b;
+                ergebnis.durationMs = d;
+                ++ergebnis.calls;
+            }));
+    }
+    void RunAttempt(const Slot& slot, std::int64_t vorher = 0, std::int64_t gesamt = 0) {
+        RoutineHandle h = Attempt(slot, vorher, gesamt);
+        ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+        EXPECT_EQ(ergebnis.calls, 1);
+    }
+    std::vector<test::TestHttpServer::Request> FileRequests() const { return server.RequestsTo("/videos/film.mp4"); }
+
+    Ergebnis ergebnis;
+};
+
+struct ResumeCase {
+    const char* name;
+    std::optional<std::size_t> partial;  // bytes of the file already in the partial file
+    std::size_t size;
+    std::optional<std::string> range;    // expected "Range" header; none: no header
+    int requests;
+};
+
+class ResumeTest : public TransferTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeTest, ResumesFromThePartialFileAndAcceptsTheWholeFile) {
+    const ResumeCase& c = GetParam();
+    const std::string content = Bytes(c.size);
+    const Slot slot = Video(1, "film.mp4", content);
+    if (c.partial) {
+        const std::size_t n = *c.partial;
+        // An overgrown partial file holds bytes of no use; a fitting one the head of the file.
+        TempDir::Write(Teil(), n > c.size ? Bytes(n, 'x') : content.substr(0, n));
+    }
+
+    RunAttempt(slot);
+
+    EXPECT_TRUE(ergebnis.success);
+    EXPECT_EQ(ergebnis.bytes, static_cast<std::int64_t>(c.size));
+    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    EXPECT_FALSE(fs::exists(Teil()));
+    const auto requests = FileRequests();
+    ASSERT_EQ(static_cast<int>(requests.size()), c.requests);
+    if (c.requests > 0) {
+        EXPECT_EQ(requests[0].Header("Range"), c.range);
+        EXPECT_EQ(requests[0].Header("Authorization"), "Bearer token-123");
+        EXPECT_EQ(requests[0].Header("X-Device-Id"), downloader->DeviceId());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumeTest,
+    ::testing::Values(ResumeCase{"NoPartialFile", std::nullopt, 900, std::nullopt, 1},
+                      ResumeCase{"PartialFileOf400", 400, 900, "bytes=400-", 1},
+                      ResumeCase{"CompletePartialFileIsOnlyVerified", 900, 900, std::nullopt, 0},
+                      ResumeCase{"OvergrownPartialFileIsDropped", 1300, 900, std::nullopt, 1},
+                      ResumeCase{"EmptyPartialFileIsReplaced", 0, 900, std::nullopt, 1},
+                      ResumeCase{"ZeroSizeStillAsksTheServer", 0, 0, std::nullopt, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferTest, ProgressCountsThePartialFileAndTheEarlierSlots) {
+    const std::string content = Bytes(900);
+    server.ServeStall("/videos/film.mp4", content, 0);
+    const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, test::Sha256Hex(content)};
+    TempDir::Write(Teil(), content.substr(0, 400));
+
+    RoutineHandle h = Attempt(slot, 1000, 2000);
+    // The first pass of the watch runs in the frame that sends the request.
+    EXPECT_FLOAT_EQ(downloader->ProgressBar()->value(), 1400.0f / 2000.0f);
+
+    ASSERT_TRUE(server.WaitForStalled(1));
+    server.ReleaseStalls();
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+    EXPECT_TRUE(ergebnis.success);
+    EXPECT_EQ(TempDir::Read(Ziel()), content);
+}
+
+TEST_F(TransferTest, AServerIgnoringRangeOvergrowsTheFileWhichIsDroppedAndLoadedAfresh) {
+    const std::string content = Bytes(900);
+    const Slot slot = Video(1, "film.mp4", content, "", TestHttpServer::RangeMode::Ignore);
+    TempDir::Write(Teil(), content.substr(0, 400));
+
+    RunAttempt(slot);
+    EXPECT_FALSE(ergebnis.success);
+    EXPECT_EQ(ergebnis.bytes, 0);
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "Größe weicht ab (1300 statt 900) — Datei verworfen."));
+    EXPECT_FALSE(fs::exists(Teil()));
+    EXPECT_FALSE(fs::exists(Ziel()));
+
+    ergebnis = {};
+    RunAttempt(slot);
+    EXPECT_TRUE(ergebnis.success);
+    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    const auto requests = FileRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=400-");
+    EXPECT_EQ(requests[1].Header("Range"), std::nullopt);
+}
+
+TEST_F(TransferTest, SixtySecondsOfSilenceAbortKeepingWhatArrived) {
+    const std::string content = Bytes(900);
+    server.ServeStall("/videos/film.mp4", content, 400);
+    const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, test::Sha256Hex(content)};
+
+    RoutineHandle h = Attempt(slot);
+    ASSERT_TRUE(server.WaitForStalled(1));
+    // Let the first 400 bytes arrive in real time while hardly any manual time passes.
+    ASSERT_TRUE(Pump([&] { return downloader->ProgressBar()->value() >= 400.0f / 900.0f; }, 0.001));
+    const double seit = clock().Now();
+
+    RunFor(59.0, 0.5);
+    EXPECT_TRUE(h.IsRunning()) << "59 s of silence are not enough";
+    EXPECT_EQ(log.Count(LogLevel::Warning, "keine Daten"), 0);
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.5, 10));
+
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "Seit 60 s keine Daten — Abbruch."));
+    EXPECT_FALSE(ergebnis.success);
+    EXPECT_EQ(ergebnis.bytes, 0);
+    EXPECT_GT(ergebnis.durationMs, 60000);
+    EXPECT_LT(ergebnis.durationMs, static_cast<std::int64_t>((clock().Now() - seit) * 1000.0) + 1000);
+    EXPECT_EQ(TempDir::Read(Teil()), content.substr(0, 400)) << "the partial file keeps every byte that arrived";
+    EXPECT_FALSE(fs::exists(Ziel()));
+    server.ReleaseStalls();
+}
+
+TEST_F(TransferTest, TheIdleLimitIsASetting) {
+    downloader->idleTimeoutSeconds = 2.5f;
+    server.ServeStall("/videos/film.mp4", Bytes(900), 0);
+    const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
+
+    RoutineHandle h = Attempt(slot);
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.25));
+    EXPECT_EQ(log.Count(LogLevel::Warning, "keine Daten"), 1);
+    EXPECT_TRUE(log.Has(LogLevel::Warning, Format("Seit {0} s keine Daten — Abbruch.", 2.5f)));
+    EXPECT_FALSE(ergebnis.success);
+    server.ReleaseStalls();
+}
+
+TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
+    struct Case {
+        int status;
+        std::string partial;
+    };
+    for (const Case& c : {Case{404, ""}, Case{416, "abc"}, Case{500, "abcdef"}}) {
+        SCOPED_TRACE(c.status);
+        ergebnis = {};
+        log.Clear();
+        fs::remove(Teil());
+        if (!c.partial.empty()) TempDir::Write(Teil(), c.partial);
+        server.ServeStatus("/videos/film.mp4", c.status);
+        const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
+
+        RunAttempt(slot);
+        EXPECT_FALSE(ergebnis.success);
+        EXPECT_EQ(ergebnis.bytes, 0);
+        EXPECT_TRUE(log.Messages(LogLevel::Warning).empty());
+        EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+        EXPECT_EQ(TempDir::Read(Teil()), c.partial);
+        EXPECT_FALSE(fs::exists(Ziel()));
+    }
+}
+
+TEST_F(TransferTest, ServerFileShorterThanTheManifestIsRefusedAsUnsatisfiableRange) {
+    const std::string content = Bytes(600);
+    server.ServeBytes("/videos/film.mp4", content);
+    TempDir::Write(Teil(), content);
+    const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
+
+    RunAttempt(slot);
+    EXPECT_FALSE(ergebnis.success);
+    const auto requests = FileRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=600-");
+    EXPECT_EQ(TempDir::Read(Teil()), content);
+}
+
+TEST_F(TransferTest, UrlsOfOtherSchemesAreRefusedBeforeAnyRequest) {
+    TempDir::Write(data / "geheim.txt", "nur für das Gerät");
+    for (const std::string& url : {"file://" + (data / "geheim.txt").string(), std::string("ftp://127.0.0.1/x.mp4"),
+                                  std::string("FILE:///etc/hostname"), std::string("/videos/film.mp4"),
+                                  std::string("gopher://127.0.0.1:70/")}) {
+        SCOPED_TRACE(url);
+        ergebnis = {};
+        log.Clear();
+        const Slot slot{1, "", url, "film.mp4", 17, ""};
+
+        RunAttempt(slot);
+        EXPECT_FALSE(ergebnis.success);
+        EXPECT_EQ(ergebnis.bytes, 0);
+        EXPECT_EQ(log.Count(LogLevel::Warning, "Video-Adresse mit unzulässigem Schema abgelehnt: "), 1);
+        EXPECT_FALSE(fs::exists(Teil()));
+        EXPECT_FALSE(fs::exists(Ziel()));
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(TransferTest, SchemesAreComparedWithoutCase) {
+    const std::string content = Bytes(50);
+    Slot slot = Video(1, "film.mp4", content);
+    slot.url.replace(0, 4, "HTTP");
+    RunAttempt(slot);
+    EXPECT_TRUE(ergebnis.success);
+}
+
+TEST_F(TransferTest, DestroyingTheComponentMidTransferStopsItAndKeepsThePartialFile) {
+    const std::string content = Bytes(900);
+    server.ServeStall("/videos/film.mp4", content, 300);
+    const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
+
+    RoutineHandle h = Attempt(slot);
+    ASSERT_TRUE(server.WaitForStalled(1));
+    ASSERT_TRUE(Pump([&] { return downloader->ProgressBar()->value() >= 300.0f / 900.0f; }, 0.001));
+    engine().Destroy(downloader->gameObject());
+    Step();
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(ergebnis.calls, 0);
+    server.ReleaseStalls();
+    EXPECT_EQ(TempDir::Read(Teil()), content.substr(0, 300));
+}
+
+}  // namespace
+}  // namespace obl
