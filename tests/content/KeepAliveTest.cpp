@@ -34,8 +34,28 @@ struct WithSimulatedBridge {
     android::ScopedBridge scope{bridge};
 };
 
+/// A bridge set up to fail in one way, and the message it then fails with.
+struct Fall {
+    const char* name;
+    std::function<void(SimulatedBridge&)> setup;
+    std::string message;
+};
+
 class KeepAliveTest : public WithSimulatedBridge, public test::ContentTest {
 protected:
+    /// Runs `check` once per case with a fresh bridge of that case installed
+    /// and an empty log.
+    template <std::size_t N, class Check>
+    void JeBruecke(const Fall (&faelle)[N], Check check) {
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(f.name);
+            SimulatedBridge local;
+            android::ScopedBridge scope(local);
+            f.setup(local);
+            log.Clear();
+            check(local, f.message);
+        }
+    }
     void Acquire() {
         Access::HalteGeraetWach(*downloader);
         Access::StarteLadeDienst(*downloader);
@@ -124,12 +144,7 @@ TEST_F(KeepAliveTest, AServiceThatDidNotStartIsNeitherAskedNorStopped) {
 }
 
 TEST_F(KeepAliveTest, EveryFailureOnTheWayToTheWakeLockLeavesNoReference) {
-    struct Case {
-        const char* name;
-        std::function<void(SimulatedBridge&)> setup;
-        std::string message;
-    };
-    const Case cases[] = {
+    const Fall faelle[] = {
         {"no activity", [](SimulatedBridge& b) { b.hasActivity = false; }, "currentActivity fehlt"},
         {"player class", [](SimulatedBridge& b) { b.FailOn("com.unity3d.player.UnityPlayer"); }, kFailure},
         {"activity field", [](SimulatedBridge& b) { b.FailOn("com.unity3d.player.UnityPlayer.currentActivity"); },
@@ -139,18 +154,13 @@ TEST_F(KeepAliveTest, EveryFailureOnTheWayToTheWakeLockLeavesNoReference) {
          "refused"},
         {"acquire", [](SimulatedBridge& b) { b.FailOn("android.os.PowerManager$WakeLock.acquire"); }, kFailure},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimulatedBridge local;
-        android::ScopedBridge scope(local);
-        c.setup(local);
-        log.Clear();
+    JeBruecke(faelle, [&](SimulatedBridge& local, const std::string& message) {
         Access::HalteGeraetWach(*downloader);
         EXPECT_FALSE(Access::HaeltWakeLock(*downloader));
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNichtGesetzt + c.message});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNichtGesetzt + message});
         EXPECT_EQ(local.LiveReferences(), 0);
         EXPECT_EQ(local.WakeLocksHeld(), 0);
-    }
+    });
 }
 
 TEST_F(KeepAliveTest, AFailedReleaseStillDropsTheWakeLock) {
@@ -169,30 +179,20 @@ TEST_F(KeepAliveTest, AFailedReleaseStillDropsTheWakeLock) {
 }
 
 TEST_F(KeepAliveTest, AMissingOrFailingServiceIsLoggedAndNotStoppedLater) {
-    struct Case {
-        const char* name;
-        std::function<void(SimulatedBridge&)> setup;
-        std::string message;
-    };
-    const Case cases[] = {
+    const Fall faelle[] = {
         {"class missing", [](SimulatedBridge& b) { b.ladeDienstPresent = false; },
          "java.lang.ClassNotFoundException: de.orbelin.obl.LadeDienst"},
         {"starte fails", [](SimulatedBridge& b) { b.FailOn("de.orbelin.obl.LadeDienst.starte"); }, kFailure},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimulatedBridge local;
-        android::ScopedBridge scope(local);
-        c.setup(local);
-        log.Clear();
+    JeBruecke(faelle, [&](SimulatedBridge& local, const std::string& message) {
         Access::StarteLadeDienst(*downloader);
         EXPECT_FALSE(Access::LadeDienstLaeuft(*downloader));
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNichtGestartet + c.message});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNichtGestartet + message});
         local.ClearCalls();
         Access::BeendeLadeDienst(*downloader);
         EXPECT_TRUE(local.Calls().empty());
         EXPECT_EQ(local.LiveReferences(), 0);
-    }
+    });
 }
 
 TEST_F(KeepAliveTest, AServiceThatStartedIsStoppedEvenWhenTheNotificationQuestionFails) {

@@ -72,6 +72,16 @@ protected:
         return gone.BaseUrl();
     }
 
+    /// The callback got none once, and one error with `prefix` and a reason.
+    void ExpectNoManifestAndOneError(const Abruf& abruf, const std::string& prefix) const {
+        EXPECT_EQ(abruf.aufrufe, 1);
+        EXPECT_FALSE(abruf.manifest.has_value());
+        const auto errors = log.Messages(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+        EXPECT_GT(errors[0].size(), prefix.size()) << "with the reason";
+    }
+
     bool AnyLogMentionsToken() const {
         for (const auto& m : log.Messages())
             if (m.find(kToken) != std::string::npos) return true;
@@ -276,13 +286,7 @@ TEST_F(ServerClientTest, AnHttpErrorIsLoggedWithItsStatusLine) {
 
 TEST_F(ServerClientTest, AnUnreachableServerIsLogged) {
     downloader->baseUrl = DeadBaseUrl();
-    const Abruf abruf = Fetch();
-    EXPECT_EQ(abruf.aufrufe, 1);
-    EXPECT_FALSE(abruf.manifest.has_value());
-    const auto errors = log.Messages(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("Manifest nicht erreichbar: ", 0), 0u) << errors[0];
-    EXPECT_GT(errors[0].size(), std::string("Manifest nicht erreichbar: ").size()) << "with the reason";
+    ExpectNoManifestAndOneError(Fetch(), "Manifest nicht erreichbar: ");
 }
 
 TEST_F(ServerClientTest, ABodyTheReaderRejectsGivesNoManifestAndAnError) {
@@ -297,12 +301,7 @@ TEST_F(ServerClientTest, ABodyTheReaderRejectsGivesNoManifestAndAnError) {
         SCOPED_TRACE(body);
         log.Clear();
         server.ServeBytes("/api/manifest", body);
-        const Abruf abruf = Fetch();
-        EXPECT_EQ(abruf.aufrufe, 1);
-        EXPECT_FALSE(abruf.manifest.has_value());
-        const auto errors = log.Messages(LogLevel::Error);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].rfind("Manifest unlesbar: ", 0), 0u) << errors[0];
+        ExpectNoManifestAndOneError(Fetch(), "Manifest unlesbar: ");
     }
 }
 
