@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,8 +137,13 @@ protected:
         const bool spielt = feedback && feedback->isPlaying();
         if (spielt && !_spielteZuletzt) soundStarts.push_back(clock().Now());
         _spielteZuletzt = spielt;
-        const std::size_t n = server.RequestsTo(videoPfad).size();
-        while (requestZeiten.size() < n) requestZeiten.push_back(clock().Now());
+        if (Text* t = downloader->OverallText();
+            t && (overallVerlauf.empty() || overallVerlauf.back() != t->text))
+            overallVerlauf.push_back(t->text);
+        const auto requests = server.Requests();
+        for (std::size_t i = _requestsGesehen; i < requests.size(); ++i)
+            requestZeiten[requests[i].path].push_back(clock().Now());
+        _requestsGesehen = requests.size();
     }
 
     /// Starts a sync run for `id`; `verdict` gets its result.
@@ -192,13 +198,14 @@ protected:
     std::optional<bool> verdict;
     std::vector<StatusWechsel> statusVerlauf;
     std::vector<double> soundStarts;
-    /// When set, Observe() notes the manual time at which each request to
-    /// this path was first seen by the server.
-    std::string videoPfad = "/videos/none";
-    std::vector<double> requestZeiten;
+    std::vector<std::string> overallVerlauf;
+    /// Per path, the manual time of the frame in which each request was first
+    /// seen at the server.
+    std::map<std::string, std::vector<double>> requestZeiten;
 
 private:
     bool _spielteZuletzt = false;
+    std::size_t _requestsGesehen = 0;
 };
 
 }  // namespace obl::test

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "engine/Format.h"
@@ -65,6 +66,8 @@ struct ResumeCase {
     std::optional<std::string> range;    // expected "Range" header; none: no header
     int requests;
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 
 class ResumeTest : public TransferTest, public ::testing::WithParamInterface<ResumeCase> {};
 
@@ -192,7 +195,8 @@ TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
         log.Clear();
         fs::remove(Teil());
         if (!c.partial.empty()) TempDir::Write(Teil(), c.partial);
-        server.ServeStatus("/videos/film.mp4", c.status);
+        // The error page must not land in the partial file.
+        server.ServeStatus("/videos/film.mp4", c.status, "<html>Fehlerseite</html>");
         const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
 
         RunAttempt(slot);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/content/SyncFixture.h"
@@ -65,6 +66,8 @@ struct DigestCase {
     std::string expected;
     bool accepted;
 };
+
+void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
 
 class DigestTest : public VerifyTest, public ::testing::WithParamInterface<DigestCase> {};
 

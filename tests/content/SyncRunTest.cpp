@@ -1,0 +1,408 @@
+// The sync run end to end against a real loopback server: planning, loading,
+// retries with their pauses, reports, the offline verdict, unsafe names, the
+// legacy migration, the keep-alive pairs, and a run that ends early because
+// the manifest cannot be saved or the component is destroyed.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/Canvas.h"
+#include "tests/content/SyncFixture.h"
+
+namespace obl {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::Bytes;
+using test::TempDir;
+
+class SyncRunTest : public test::SyncTest {
+protected:
+    std::vector<json> ReportJson() const {
+        std::vector<json> out;
+        for (const auto& body : Reports()) out.push_back(json::parse(body));
+        return out;
+    }
+    int VideoRequests() const {
+        int n = 0;
+        for (const auto& r : server.Requests())
+            if (r.path.rfind("/videos/", 0) == 0) ++n;
+        return n;
+    }
+    /// Index of the first status text equal to `text` at or after `from`; -1 if none.
+    int StatusIndex(const std::string& text, int from = 0) const {
+        for (int i = from; i < static_cast<int>(statusVerlauf.size()); ++i)
+            if (statusVerlauf[static_cast<std::size_t>(i)].text == text) return i;
+        return -1;
+    }
+    double StatusTime(const std::string& text) const {
+        const int i = StatusIndex(text);
+        return i < 0 ? -1.0 : statusVerlauf[static_cast<std::size_t>(i)].zeit;
+    }
+    void ExpectCleanedUp() {
+        EXPECT_FALSE(VideoDownloader::LaeuftDownload());
+        EXPECT_FALSE(engine().runInBackground);
+        EXPECT_EQ(bridge.WakeLocksHeld(), 0);
+        EXPECT_FALSE(bridge.LadeDienstRunning());
+    }
+};
+
+// --- nothing to do -------------------------------------------------------------------
+
+TEST_F(SyncRunTest, NothingToLoadEndsWithTheSuccessTextForOneSecondAndNoReport) {
+    const Slot a{1, "Ofen", server.Url("/videos/a.mp4"), "a.mp4", 3, test::Sha256Hex("abc")};
+    const Slot ohneName{2, "Ohne Namen", server.Url("/videos/x.mp4"), "", 5, ""};
+    struct Case {
+        const char* name;
+        std::vector<Slot> slots;
+    };
+    for (const Case& c : {Case{"up to date", {a, ohneName}}, Case{"empty list", {}}}) {
+        SCOPED_TRACE(c.name);
+        statusVerlauf.clear();
+        soundStarts.clear();
+        Install("oefen", a, "abc");
+        ServeManifest(c.slots);
+
+        RoutineHandle h = Start("oefen");
+        EXPECT_TRUE(VideoDownloader::LaeuftDownload());
+        ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.01));
+
+        EXPECT_EQ(verdict, true);
+        EXPECT_EQ(VideoRequests(), 0);
+        EXPECT_TRUE(Reports().empty());
+        ASSERT_FALSE(statusVerlauf.empty());
+        EXPECT_EQ(statusVerlauf.front().text, "Prüfe Videostand...");
+        EXPECT_EQ(statusVerlauf.back().text, "Alle Videos geladen!");
+        EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "the panel is removed";
+        EXPECT_NEAR(clock().Now() - StatusTime("Alle Videos geladen!"), 1.0, 0.015);
+        EXPECT_EQ(soundStarts.size(), 1u) << "the success sound";
+        EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+        ExpectCleanedUp();
+    }
+}
+
+// --- loading -------------------------------------------------------------------------
+
+TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
+    const Slot a = Video(1, "a.mp4", "abc", "Ofen");
+    const std::string inhaltB = Bytes(5000);
+    const Slot b = Video(2, "b.mp4", inhaltB, "Küche");
+    Install("schule", a, "abc");
+    ServeManifest({a, b});
+
+    EXPECT_EQ(Sync("schule"), true);
+
+    EXPECT_EQ(server.RequestsTo("/videos/a.mp4").size(), 0u);
+    ASSERT_EQ(server.RequestsTo("/videos/b.mp4").size(), 1u);
+    EXPECT_EQ(TempDir::Read(Folder("schule") / "b.mp4"), inhaltB);
+    const LocalManifest lokal = LocalManifest::Load(ManifestPath("schule"));
+    ASSERT_EQ(lokal.entries.size(), 2u);
+    EXPECT_EQ(lokal.entries[1], (LocalManifest::Entry{2, b.sha256, "b.mp4"}));
+
+    const auto reports = ReportJson();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["deviceId"], downloader->DeviceId());
+    EXPECT_EQ(reports[0]["experience"], "schule");
+    EXPECT_EQ(reports[0]["slot"], 2);
+    EXPECT_EQ(reports[0]["event"], "done");
+    EXPECT_EQ(reports[0]["bytes"], 5000);
+    EXPECT_GE(reports[0]["durationMs"].get<std::int64_t>(), 0);
+    EXPECT_EQ(reports[0]["error"], "");
+    EXPECT_EQ(server.RequestsTo("/api/report")[0].Header("Authorization"), "Bearer token-123");
+
+    EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: Küche"), overallVerlauf.end());
+    EXPECT_EQ(StatusTexts().back(), "Alle Videos geladen!");
+    ExpectCleanedUp();
+}
+
+TEST_F(SyncRunTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUnsafe) {
+    struct Case {
+        const char* name;
+        std::string alterName;
+        bool alteDateiWeg;
+    };
+    for (const Case& c : {Case{"safe old name", "alt.mp4", true}, Case{"unsafe old name", "../alt.mp4", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir::Write(Folder("schule") / "alt.mp4", "alte Fassung");
+        TempDir::Write(Folder("schule") / c.alterName, "alte Fassung");
+        LocalManifest alt;
+        alt.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
+        alt.Save(ManifestPath("schule"));
+        const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
+        ServeManifest({neu});
+
+        EXPECT_EQ(Sync("schule"), true);
+        EXPECT_EQ(TempDir::Read(Folder("schule") / "neu.mp4"), "neue Fassung");
+        EXPECT_EQ(fs::exists(Folder("schule") / c.alterName), !c.alteDateiWeg);
+        EXPECT_EQ(log.Has(LogLevel::Error,
+                          "Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot 1): '" + c.alterName + "'"),
+                  !c.alteDateiWeg);
+        EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).GetFileName(1), "neu.mp4");
+        fs::remove_all(Folder("schule"));
+        fs::remove(data / "Videos" / "alt.mp4");
+    }
+}
+
+// --- failing slots -------------------------------------------------------------------
+
+struct FailCase {
+    const char* name;
+    int status;  // 0: the server's file is shorter than announced (416 on resume)
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingSlotTest : public SyncRunTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
+    Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
+    if (GetParam().status == 0) {
+        server.ServeBytes("/videos/herd.mp4", "abc");
+        TempDir::Write(Folder("schule") / "herd.mp4.part", "abc");
+    } else {
+        server.ServeStatus("/videos/herd.mp4", GetParam().status);
+    }
+    const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
+    ServeManifest({herd, tisch});
+
+    EXPECT_EQ(Sync("schule", 0.01), false);
+
+    const auto& versuche = requestZeiten["/videos/herd.mp4"];
+    ASSERT_EQ(versuche.size(), 4u);
+    for (std::size_t i = 1; i < versuche.size(); ++i) {
+        const double pause = 1 << i;  // 2, 4, 8 s of real time
+        EXPECT_GE(versuche[i] - versuche[i - 1], pause - 1e-6) << "attempt " << i;
+        EXPECT_LT(versuche[i] - versuche[i - 1], pause + 0.2) << "attempt " << i;
+    }
+    if (GetParam().status == 0) {
+        for (const auto& r : server.RequestsTo("/videos/herd.mp4")) EXPECT_EQ(r.Header("Range"), "bytes=3-");
+    }
+    EXPECT_EQ(soundStarts.size(), 4u) << "one error sound per failed attempt, no success sound";
+
+    int i = StatusIndex("Erneuter Versuch (1/3)...");
+    EXPECT_GE(i, 0);
+    i = StatusIndex("Erneuter Versuch (2/3)...", i);
+    EXPECT_GE(i, 0);
+    i = StatusIndex("Erneuter Versuch (3/3)...", i);
+    EXPECT_GE(i, 0);
+    i = StatusIndex("Fehler beim Laden von Herd", i);
+    ASSERT_GE(i, 0);
+    // The failure text stays readable for 3 s before the next slot starts.
+    ASSERT_EQ(requestZeiten["/videos/tisch.mp4"].size(), 1u);
+    EXPECT_GE(requestZeiten["/videos/tisch.mp4"][0] - statusVerlauf[static_cast<std::size_t>(i)].zeit, 3.0 - 1e-6);
+
+    const auto reports = ReportJson();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0]["slot"], 1);
+    EXPECT_EQ(reports[0]["event"], "failed");
+    EXPECT_EQ(reports[0]["bytes"], 0);
+    EXPECT_EQ(reports[0]["error"], "Download fehlgeschlagen nach 4 Versuchen");
+    EXPECT_LT(reports[0]["durationMs"].get<std::int64_t>(), 1000) << "the last attempt only, not the pauses";
+    EXPECT_EQ(reports[1]["slot"], 2);
+    EXPECT_EQ(reports[1]["event"], "done");
+
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+    EXPECT_NE(downloader->DownloadCanvas(), nullptr) << "the display stays";
+    EXPECT_FALSE(downloader->IsDownloading());
+    ExpectCleanedUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingSlotTest,
+                         ::testing::Values(FailCase{"NotFound", 404}, FailCase{"RangeNotSatisfiable", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncRunTest, MaxRetriesSetsTheNumberOfAttempts) {
+    struct Case {
+        int maxRetries;
+        std::size_t requests;
+        const char* error;
+    };
+    server.ServeStatus("/videos/herd.mp4", 404);
+    const Slot herd{1, "", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
+    ServeManifest({herd});
+    std::size_t vorher = 0;
+    std::size_t reportsVorher = 0;
+    for (const Case& c : {Case{0, 1, "Download fehlgeschlagen nach 1 Versuchen"},
+                          Case{-1, 0, "Download fehlgeschlagen nach 0 Versuchen"}}) {
+        SCOPED_TRACE(c.maxRetries);
+        downloader->maxRetries = c.maxRetries;
+        statusVerlauf.clear();
+        EXPECT_EQ(Sync("schule"), false);
+        EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size() - vorher, c.requests);
+        vorher = server.RequestsTo("/videos/herd.mp4").size();
+        EXPECT_EQ(StatusIndex("Erneuter Versuch (1/0)..."), -1);
+        EXPECT_GE(StatusIndex("Fehler beim Laden von Slot 1"), 0) << "a slot without label is named by number";
+        const auto reports = ReportJson();
+        ASSERT_EQ(reports.size(), reportsVorher + 1);
+        EXPECT_EQ(reports.back()["error"], c.error);
+        reportsVorher = reports.size();
+    }
+}
+
+TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
+    const Slot gut = Video(5, "gut.mp4", "gut", "Gut");
+    std::vector<Slot> slots;
+    int nr = 1;
+    for (const char* name : {"sub/film.mp4", "..", "a..b.mp4", "/film.mp4"})
+        slots.push_back(Slot{nr++, "", server.Url("/videos/x.mp4"), name, 3, ""});
+    slots.push_back(gut);
+    ServeManifest(slots);
+
+    EXPECT_EQ(Sync("schule"), false);
+
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Unsicherer Dateiname vom Server übersprungen (Slot 1): 'sub/film.mp4'"));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Unsicherer Dateiname vom Server übersprungen"), 4);
+    EXPECT_EQ(VideoRequests(), 1);
+    EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: Gut"), overallVerlauf.end())
+        << "only the safe slot is planned";
+    EXPECT_EQ(ReportJson().size(), 1u) << "no report for unsafe names";
+    EXPECT_FALSE(fs::exists(data / "film.mp4"));
+    EXPECT_FALSE(fs::exists(Folder("schule") / "sub"));
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+}
+
+TEST_F(SyncRunTest, AnUnsafeExperienceIdLoadsNothing) {
+    for (const std::string id : {"../oefen", "", "a/b"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Sync(id), false);
+        EXPECT_TRUE(log.Has(LogLevel::Error, "Unbrauchbare Erlebniskennung '" + id + "' — es wird nichts geladen."));
+        EXPECT_EQ(Status(), "Dieses Erlebnis ist nicht eingerichtet.");
+        EXPECT_FALSE(downloader->IsDownloading());
+        Access::DestroyDownloadUI(*downloader);
+        ExpectCleanedUp();
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(fs::exists(data / "Videos"));
+}
+
+// --- offline -------------------------------------------------------------------------
+
+TEST_F(SyncRunTest, OfflineTheLocalStockDecides) {
+    server.ServeStatus("/api/manifest", 503);
+    const Slot a{1, "", "", "a.mp4", 3, test::Sha256Hex("abc")};
+
+    // An empty local manifest: even a video lying there does not count.
+    TempDir::Write(Folder("schule") / "a.mp4", "abc");
+    EXPECT_EQ(Sync("schule"), false);
+    EXPECT_EQ(Status(), "Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+    EXPECT_EQ(log.Count(LogLevel::Error, "Manifest nicht erreichbar: "), 1);
+    Access::DestroyDownloadUI(*downloader);
+
+    Install("schule", a, "abc");
+    statusVerlauf.clear();
+    EXPECT_EQ(Sync("schule"), true);
+    EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "removed without a message";
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Prüfe Videostand..."});
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(soundStarts.empty());
+    ExpectCleanedUp();
+}
+
+// --- the legacy stock ----------------------------------------------------------------
+
+TEST_F(SyncRunTest, TheLegacyStockMovesBeforeTheManifestIsLoaded) {
+    const Slot a = Video(1, "a.mp4", "abc");
+    const Slot b = Video(2, "b.mp4", "bcd");
+    for (const std::string id : {"schule", "oefen"}) {
+        SCOPED_TRACE(id);
+        LocalManifest alt;
+        alt.Set(1, a.sha256, "a.mp4");
+        alt.Set(2, b.sha256, "b.mp4");
+        alt.Save((data / "Videos" / "manifest.local.json").string());
+        TempDir::Write(data / "Videos" / "a.mp4", "abc");
+        TempDir::Write(data / "Videos" / "b.mp4", "bcd");
+        ServeManifest({a, b});
+        const std::size_t vorher = static_cast<std::size_t>(VideoRequests());
+
+        EXPECT_EQ(Sync(id), true);
+        const bool migriert = id == "oefen";
+        EXPECT_EQ(static_cast<std::size_t>(VideoRequests()) - vorher, migriert ? 0u : 2u);
+        EXPECT_EQ(fs::exists(data / "Videos" / "a.mp4"), !migriert);
+        EXPECT_EQ(TempDir::Read(Folder(id) / "a.mp4"), "abc");
+        fs::remove(data / "Videos" / "a.mp4");
+        fs::remove(data / "Videos" / "b.mp4");
+        fs::remove(data / "Videos" / "manifest.local.json");
+    }
+}
+
+// --- keep-alive and clean-up ---------------------------------------------------------
+
+TEST_F(SyncRunTest, EachRunHoldsTheWakeLockAndTheServiceAndReleasesThem) {
+    ServeManifest({});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        RoutineHandle h = Start("schule");
+        EXPECT_TRUE(VideoDownloader::LaeuftDownload());
+        EXPECT_TRUE(engine().runInBackground);
+        EXPECT_EQ(bridge.WakeLocksHeld(), 1);
+        EXPECT_TRUE(bridge.LadeDienstRunning());
+        ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+        EXPECT_EQ(verdict, true);
+        ExpectCleanedUp();
+    }
+    EXPECT_EQ(bridge.WakeLocksCreated(), 2);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Wake-Lock gesetzt"), 2);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Vordergrunddienst gestartet"), 2);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Vordergrunddienst beendet."), 2);
+    EXPECT_EQ(bridge.LiveReferences(), 0);
+}
+
+TEST_F(SyncRunTest, TheRunInBackgroundSettingIsRestoredAsItWas) {
+    ServeManifest({});
+    engine().runInBackground = true;
+    EXPECT_EQ(Sync("schule"), true);
+    EXPECT_TRUE(engine().runInBackground);
+}
+
+TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotButTheRunEndsCleanly) {
+    // A folder where the manifest file belongs: nothing can replace it.
+    TempDir::Write(Folder("schule") / "manifest.local.json" / "x", "");
+    const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
+    const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
+    ServeManifest({herd, tisch});
+
+    EXPECT_EQ(Sync("schule"), false);
+
+    EXPECT_EQ(log.Count(LogLevel::Error, "Lokales Manifest nicht speicherbar: "), 2);
+    EXPECT_EQ(TempDir::Read(Folder("schule") / "herd.mp4"), "herd") << "the file itself lies in place";
+    EXPECT_GE(StatusIndex("Fehler beim Laden von Herd"), 0);
+    EXPECT_GE(StatusIndex("Fehler beim Laden von Tisch"), 0);
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+    const auto reports = ReportJson();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0]["event"], "failed");
+    EXPECT_EQ(reports[0]["bytes"], 0);
+    EXPECT_EQ(reports[0]["error"], "Lokales Manifest nicht speicherbar");
+    ExpectCleanedUp();
+}
+
+TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
+    server.ServeStall("/videos/herd.mp4", "herd", 0);
+    const Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
+    ServeManifest({herd});
+
+    RoutineHandle h = Start("schule");
+    ASSERT_TRUE(Pump([&] { return server.StalledCount() > 0; }, 0.01));
+    EXPECT_TRUE(VideoDownloader::LaeuftDownload());
+    EXPECT_EQ(bridge.WakeLocksHeld(), 1);
+
+    engine().Destroy(downloader->gameObject());
+    Step();
+    downloader = nullptr;
+
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_FALSE(verdict.has_value()) << "nobody is told when the component is gone";
+    ExpectCleanedUp();
+    server.ReleaseStalls();
+}
+
+}  // namespace
+}  // namespace obl
