@@ -1,25 +1,14 @@
-// The desktop host: runs the engine on real time with the start scene.
+// obl: the desktop host. `obl` (or `obl demo`) runs the engine for a few
+// hundred frames; `obl sync` runs one video sync run as a headset does. See
+// app/CommandLine.h.
 
-#include <cstdio>
-#include <memory>
+#include <iostream>
 #include <string>
+#include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SteadyClock.h"
+#include "app/Obl.h"
 
-int main() {
-    constexpr int kFrames = 300;
-    obl::Engine engine(std::make_unique<obl::SteadyClock>());
-    engine.AddSceneToBuild({"Start", "", nullptr});
-    engine.LoadSceneImmediately(0);
-    obl::Log::Info("obl: engine started");
-
-    const double begin = engine.clock().Now();
-    int frames = 0;
-    engine.Run([&] { return frames++ < kFrames; });
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", engine.clock().Now() - begin);
-    obl::Log::Info("obl: " + std::to_string(kFrames) + " frames in " + seconds + " s");
-    return 0;
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return obl::app::RunObl(args, std::cout, std::cerr);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Where `obl sync` takes the content server's bearer token from: a file named
+// on the command line, else the environment. Never from an argument, and the
+// token itself never goes into a message.
+
+#include <optional>
+#include <string>
+
+namespace obl::app {
+
+class ApiToken {
+public:
+    struct Result {
+        std::string token;
+        /// Set when the token file cannot be read: a one-line message.
+        std::optional<std::string> error;
+    };
+
+    /// The first line of `tokenFile` (without its line end and surrounding
+    /// blanks) when given, else `environmentValue` (OBL_API_TOKEN; may be
+    /// null), else the empty token.
+    static Result Resolve(const std::optional<std::string>& tokenFile, const char* environmentValue);
+};
+
+}  // namespace obl::app

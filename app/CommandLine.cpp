@@ -1,0 +1,149 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <system_error>
+
+namespace obl::app {
+
+namespace {
+
+ParsedCommand Fehler(std::string message) {
+    return {ParsedCommand::Kind::UsageError, std::move(message), {}};
+}
+
+ParsedCommand HilfeMit(std::string text) { return {ParsedCommand::Kind::Help, std::move(text), {}}; }
+
+bool IstHilfe(std::string_view a) { return a == "--help" || a == "-h"; }
+
+std::optional<int> GanzeZahl(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<float> Sekunden(std::string_view text) {
+    // from_chars for float reads the C locale's form whatever the environment says.
+    float value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+/// Fills one option of `o`; an error message when the value is bad.
+std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
+    if (value.empty()) return "obl sync: " + std::string(name) + " needs a non-empty value";
+    if (name == "--experience") {
+        o.experience = value;
+    } else if (name == "--base-url") {
+        o.baseUrl = value;
+    } else if (name == "--data-dir") {
+        o.dataDir = value;
+    } else if (name == "--ca-file") {
+        o.caFile = value;
+    } else if (name == "--token-file") {
+        o.tokenFile = value;
+    } else if (name == "--max-retries") {
+        const auto n = GanzeZahl(value);
+        if (!n || *n < 0 || *n > 1000) return "obl sync: --max-retries needs a whole number from 0 to 1000, not '" + value + "'";
+        o.maxRetries = *n;
+    } else if (name == "--idle-timeout") {
+        const auto s = Sekunden(value);
+        if (!s || *s <= 0) return "obl sync: --idle-timeout needs a positive number of seconds, not '" + value + "'";
+        o.idleTimeoutSeconds = *s;
+    }
+    return std::nullopt;
+}
+
+bool IstBekannt(std::string_view name) {
+    for (std::string_view known : {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout",
+                                   "--ca-file", "--token-file"})
+        if (name == known) return true;
+    return false;
+}
+
+ParsedCommand ParseSync(const std::vector<std::string>& args) {
+    ParsedCommand out{ParsedCommand::Kind::Sync, {}, {}};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (IstHilfe(arg)) return HilfeMit(CommandLine::SyncHelp());
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (name == "--token" || name == "--api-token")
+            return Fehler("obl sync: the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file FILE");
+        if (!IstBekannt(name)) return Fehler("obl sync: unknown option '" + name + "' (see obl sync --help)");
+        if (!value) {
+            if (i + 1 >= args.size()) return Fehler("obl sync: " + name + " needs a value");
+            value = args[++i];
+        }
+        if (auto error = Setze(out.sync, name, *value)) return Fehler(std::move(*error));
+    }
+    if (out.sync.experience.empty()) return Fehler("obl sync: --experience ID is required (see obl sync --help)");
+    if (out.sync.baseUrl.empty()) return Fehler("obl sync: --base-url URL is required (see obl sync --help)");
+    return out;
+}
+
+}  // namespace
+
+ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
+    if (args.empty() || args[0] == "demo") {
+        if (args.size() > 1) return Fehler("obl demo: takes no arguments");
+        return {ParsedCommand::Kind::Demo, {}, {}};
+    }
+    if (IstHilfe(args[0]) || args[0] == "help") return HilfeMit(Help());
+    if (args[0] == "sync") return ParseSync(args);
+    return Fehler("obl: unknown command '" + args[0] + "' (see obl --help)");
+}
+
+std::string CommandLine::Help() {
+    return "usage: obl [demo]\n"
+           "       obl sync --experience ID --base-url URL [options]\n"
+           "       obl --help | obl sync --help\n"
+           "\n"
+           "Without a command (or with demo) obl runs the engine on real time for a few\n"
+           "hundred frames with an empty start scene.\n"
+           "\n"
+           "sync  brings one experience's videos from the content server onto this machine,\n"
+           "      exactly as a headset does before the experience plays: fetch the manifest,\n"
+           "      transfer what is missing or changed (resuming partial files), verify size\n"
+           "      and SHA-256, record and report each file. See obl sync --help.\n";
+}
+
+std::string CommandLine::SyncHelp() {
+    return "usage: obl sync --experience ID --base-url URL [--data-dir DIR]\n"
+           "                [--max-retries N] [--idle-timeout S] [--ca-file FILE]\n"
+           "                [--token-file FILE]\n"
+           "\n"
+           "Runs one sync run of the app's video downloader on the real engine with a\n"
+           "real clock. The download display's two lines and its progress are printed to\n"
+           "stdout as they change (progress at most four times a second); log lines go\n"
+           "to stderr.\n"
+           "\n"
+           "  --experience ID     experience id, e.g. schule or oefen\n"
+           "  --base-url URL      the content server, e.g. https://content.example\n"
+           "  --data-dir DIR      the app's persistent data folder; videos go to\n"
+           "                      DIR/Videos/ID (default: $XDG_DATA_HOME/obl, else\n"
+           "                      ~/.local/share/obl)\n"
+           "  --max-retries N     retries after a slot's first attempt (default 3)\n"
+           "  --idle-timeout S    seconds without data before a transfer is aborted\n"
+           "                      (default 60)\n"
+           "  --ca-file FILE      trust anchors for a server with its own certificate\n"
+           "                      authority (default: the system's store)\n"
+           "  --token-file FILE   read the API token from FILE (its first line)\n"
+           "\n"
+           "The API token comes from the environment variable OBL_API_TOKEN or from\n"
+           "--token-file, never from an argument. It is sent only over https or to a\n"
+           "loopback address.\n"
+           "\n"
+           "Exit status: 0 when every video of the experience is on the machine in its\n"
+           "current version, 1 when not, 2 for a usage error.\n";
+}
+
+}  // namespace obl::app

@@ -1,0 +1,50 @@
+#pragma once
+// The `obl` command line: which subcommand runs and with which options.
+// Parsing never throws and never exits; a usage error comes back as a
+// one-line message for the caller to print (exit code 2).
+//
+//   obl [demo]                     run the engine for a few hundred frames
+//   obl sync --experience ID --base-url URL [--data-dir DIR]
+//            [--max-retries N] [--idle-timeout S] [--ca-file FILE]
+//            [--token-file FILE]
+//   obl --help | obl sync --help
+//
+// Options take their value as the next argument or after "=". The API token
+// is never an argument: it comes from OBL_API_TOKEN or --token-file, so it
+// does not show in the process list or the shell history.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace obl::app {
+
+struct SyncOptions {
+    std::string experience;
+    std::string baseUrl;
+    /// Absent: the user's XDG data folder.
+    std::optional<std::string> dataDir;
+    std::optional<int> maxRetries;
+    std::optional<float> idleTimeoutSeconds;
+    std::optional<std::string> caFile;
+    std::optional<std::string> tokenFile;
+};
+
+struct ParsedCommand {
+    enum class Kind { Demo, Sync, Help, UsageError };
+    Kind kind = Kind::Demo;
+    /// Help: the text to print; UsageError: the one-line message.
+    std::string text;
+    /// Valid for Kind::Sync.
+    SyncOptions sync;
+};
+
+class CommandLine {
+public:
+    /// Parses the arguments after the program name.
+    static ParsedCommand Parse(const std::vector<std::string>& args);
+    static std::string Help();
+    static std::string SyncHelp();
+};
+
+}  // namespace obl::app

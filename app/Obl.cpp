@@ -1,0 +1,34 @@
+#include "app/Obl.h"
+
+#include <cstdlib>
+
+#include "app/ApiToken.h"
+#include "app/CommandLine.h"
+#include "app/DemoCommand.h"
+#include "app/SyncCommand.h"
+
+namespace obl::app {
+
+int RunObl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ParsedCommand command = CommandLine::Parse(args);
+    switch (command.kind) {
+        case ParsedCommand::Kind::UsageError:
+            err << command.text << '\n';
+            return SyncCommand::UsageError;
+        case ParsedCommand::Kind::Help:
+            out << command.text;
+            return 0;
+        case ParsedCommand::Kind::Demo:
+            return DemoCommand::Run();
+        case ParsedCommand::Kind::Sync:
+            break;
+    }
+    ApiToken::Result token = ApiToken::Resolve(command.sync.tokenFile, std::getenv("OBL_API_TOKEN"));
+    if (token.error) {
+        err << *token.error << '\n';
+        return SyncCommand::UsageError;
+    }
+    return SyncCommand(std::move(command.sync), std::move(token.token), out, err).Run();
+}
+
+}  // namespace obl::app

@@ -1,0 +1,75 @@
+#include "app/SyncCommand.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "app/TerminalDisplay.h"
+#include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/SteadyClock.h"
+
+namespace obl::app {
+
+namespace fs = std::filesystem;
+
+SyncCommand::SyncCommand(SyncOptions options, std::string apiToken, std::ostream& out, std::ostream& err)
+    : _options(std::move(options)), _apiToken(std::move(apiToken)), _out(out), _err(err) {}
+
+std::optional<std::string> SyncCommand::DefaultDataDir(const char* xdgDataHome, const char* home) {
+    // The XDG rule: a relative XDG_DATA_HOME is invalid and to be ignored.
+    if (xdgDataHome && fs::path(xdgDataHome).is_absolute()) return (fs::path(xdgDataHome) / "obl").string();
+    if (home && *home) return (fs::path(home) / ".local" / "share" / "obl").string();
+    return std::nullopt;
+}
+
+int SyncCommand::Run() {
+    const auto dataDir =
+        _options.dataDir ? _options.dataDir : DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!dataDir) {
+        _err << "obl sync: no --data-dir given and neither XDG_DATA_HOME nor HOME is set\n";
+        return UsageError;
+    }
+    std::error_code ec;
+    fs::create_directories(*dataDir, ec);
+    if (ec) {
+        _err << "obl sync: cannot create the data folder '" << *dataDir << "': " << ec.message() << "\n";
+        return UsageError;
+    }
+
+    Engine engine(std::make_unique<SteadyClock>());
+    engine.persistentDataPath = *dataDir;
+    VideoDownloader* downloader = nullptr;
+    engine.AddSceneToBuild({"Sync", "", [&](Engine& e) {
+                                downloader = &e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
+                                downloader->baseUrl = _options.baseUrl;
+                                downloader->apiToken = _apiToken;
+                                if (_options.maxRetries) downloader->maxRetries = *_options.maxRetries;
+                                if (_options.idleTimeoutSeconds)
+                                    downloader->idleTimeoutSeconds = *_options.idleTimeoutSeconds;
+                                if (_options.caFile) downloader->caFile = *_options.caFile;
+                            }});
+    engine.LoadSceneImmediately(0);
+
+    TerminalDisplay display(_out);
+    engine.renderHook = [&](Engine& e) { display.Observe(*downloader, e.time().realtimeSinceStartup); };
+
+    std::optional<bool> verdict;
+    RoutineHandle run = downloader->StartRoutine(
+        downloader->EnsureVideosExist(_options.experience, [&verdict](bool alleDa) { verdict = alleDa; }));
+    display.Observe(*downloader, engine.time().realtimeSinceStartup);
+    engine.Run([&] { return run.IsRunning(); });
+    display.Observe(*downloader, engine.time().realtimeSinceStartup);
+    display.Flush();
+
+    const bool complete = verdict.value_or(false);
+    _out << (complete ? "obl sync: '" + _options.experience + "' is complete\n"
+                      : "obl sync: '" + _options.experience + "' is incomplete\n")
+         << std::flush;
+    return complete ? Complete : Incomplete;
+}
+
+}  // namespace obl::app
