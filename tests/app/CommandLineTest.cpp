@@ -1,0 +1,125 @@
+// Parsing the obl command line: commands, options in both forms, and the
+// one-line usage errors.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/ApiToken.h"
+#include "app/CommandLine.h"
+#include "app/SyncCommand.h"
+#include "tests/support/TempDir.h"
+
+namespace obl::app {
+namespace {
+
+using Kind = ParsedCommand::Kind;
+
+TEST(CommandLineTest, ParsesASyncWithEveryOption) {
+    const ParsedCommand c = CommandLine::Parse({"sync", "--experience", "schule", "--base-url=https://c.example/",
+                                                "--data-dir", "/tmp/d", "--max-retries", "0", "--idle-timeout=2.5",
+                                                "--ca-file", "ca.pem", "--token-file", "t.txt"});
+    ASSERT_EQ(c.kind, Kind::Sync) << c.text;
+    EXPECT_EQ(c.sync.experience, "schule");
+    EXPECT_EQ(c.sync.baseUrl, "https://c.example/");
+    EXPECT_EQ(c.sync.dataDir, "/tmp/d");
+    EXPECT_EQ(c.sync.maxRetries, 0);
+    EXPECT_EQ(c.sync.idleTimeoutSeconds, 2.5f);
+    EXPECT_EQ(c.sync.caFile, "ca.pem");
+    EXPECT_EQ(c.sync.tokenFile, "t.txt");
+}
+
+TEST(CommandLineTest, OptionalSettingsStayAbsentWhenNotGiven) {
+    const ParsedCommand c = CommandLine::Parse({"sync", "--base-url", "http://127.0.0.1:1", "--experience", "oefen"});
+    ASSERT_EQ(c.kind, Kind::Sync) << c.text;
+    EXPECT_EQ(c.sync.dataDir, std::nullopt);
+    EXPECT_EQ(c.sync.maxRetries, std::nullopt);
+    EXPECT_EQ(c.sync.idleTimeoutSeconds, std::nullopt);
+    EXPECT_EQ(c.sync.tokenFile, std::nullopt);
+}
+
+TEST(CommandLineTest, DemoAndHelp) {
+    EXPECT_EQ(CommandLine::Parse({}).kind, Kind::Demo);
+    EXPECT_EQ(CommandLine::Parse({"demo"}).kind, Kind::Demo);
+    const ParsedCommand top = CommandLine::Parse({"--help"});
+    EXPECT_EQ(top.kind, Kind::Help);
+    EXPECT_NE(top.text.find("obl sync"), std::string::npos);
+    const ParsedCommand sync = CommandLine::Parse({"sync", "--help"});
+    EXPECT_EQ(sync.kind, Kind::Help);
+    EXPECT_NE(sync.text.find("OBL_API_TOKEN"), std::string::npos);
+    EXPECT_NE(sync.text.find("--token-file"), std::string::npos);
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* part;  // a piece of the message
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLineTest, GivesOneLineAndNoCommand) {
+    const ParsedCommand c = CommandLine::Parse(GetParam().args);
+    ASSERT_EQ(c.kind, Kind::UsageError);
+    EXPECT_NE(c.text.find(GetParam().part), std::string::npos) << c.text;
+    EXPECT_EQ(c.text.find('\n'), std::string::npos) << "one line";
+}
+
+const std::vector<std::string> kOk = {"sync", "--experience", "schule", "--base-url", "http://127.0.0.1:9"};
+
+std::vector<std::string> With(std::vector<std::string> extra) {
+    std::vector<std::string> a = kOk;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLineTest,
+    ::testing::Values(BadCase{"UnknownCommand", {"run-all"}, "unknown command 'run-all'"},
+                      BadCase{"UnknownOption", With({"--verbose"}), "unknown option '--verbose'"},
+                      BadCase{"MissingValue", With({"--data-dir"}), "--data-dir needs a value"},
+                      BadCase{"EmptyValue", With({"--ca-file="}), "--ca-file needs a non-empty value"},
+                      BadCase{"MissingExperience", {"sync", "--base-url", "http://x"}, "--experience ID is required"},
+                      BadCase{"MissingBaseUrl", {"sync", "--experience", "schule"}, "--base-url URL is required"},
+                      BadCase{"RetriesNotANumber", With({"--max-retries", "drei"}), "--max-retries"},
+                      BadCase{"RetriesNegative", With({"--max-retries", "-1"}), "--max-retries"},
+                      BadCase{"RetriesTrailingJunk", With({"--max-retries", "3x"}), "--max-retries"},
+                      BadCase{"IdleNotANumber", With({"--idle-timeout", "lang"}), "--idle-timeout"},
+                      BadCase{"IdleZero", With({"--idle-timeout", "0"}), "--idle-timeout"},
+                      BadCase{"IdleInfinite", With({"--idle-timeout", "inf"}), "--idle-timeout"},
+                      BadCase{"TokenAsArgument", With({"--token", "geheim"}), "OBL_API_TOKEN"},
+                      BadCase{"TokenAsArgumentWithEquals", With({"--api-token=geheim"}), "--token-file"},
+                      BadCase{"DemoWithArguments", {"demo", "x"}, "takes no arguments"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {
+    const ParsedCommand c = CommandLine::Parse(With({"--token=geheim-123"}));
+    EXPECT_EQ(c.text.find("geheim-123"), std::string::npos);
+}
+
+TEST(ApiTokenTest, FromTheFileElseTheEnvironment) {
+    test::TempDir dir;
+    test::TempDir::Write(dir / "token", "  datei-token \nzweite Zeile\n");
+    EXPECT_EQ(ApiToken::Resolve((dir / "token").string(), "env-token").token, "datei-token");
+    EXPECT_EQ(ApiToken::Resolve(std::nullopt, "env-token\n").token, "env-token");
+    EXPECT_EQ(ApiToken::Resolve(std::nullopt, nullptr).token, "");
+    const auto fehlt = ApiToken::Resolve((dir / "fehlt").string(), "env-token");
+    ASSERT_TRUE(fehlt.error.has_value());
+    EXPECT_NE(fehlt.error->find("fehlt"), std::string::npos);
+    EXPECT_EQ(fehlt.error->find("env-token"), std::string::npos);
+}
+
+TEST(SyncCommandTest, TheDefaultDataFolderFollowsXdg) {
+    EXPECT_EQ(SyncCommand::DefaultDataDir("/x/data", "/home/u"), "/x/data/obl");
+    EXPECT_EQ(SyncCommand::DefaultDataDir("relativ", "/home/u"), "/home/u/.local/share/obl");
+    EXPECT_EQ(SyncCommand::DefaultDataDir(nullptr, "/home/u"), "/home/u/.local/share/obl");
+    EXPECT_EQ(SyncCommand::DefaultDataDir(nullptr, ""), std::nullopt);
+    EXPECT_EQ(SyncCommand::DefaultDataDir(nullptr, nullptr), std::nullopt);
+}
+
+}  // namespace
+}  // namespace obl::app
