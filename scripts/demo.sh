@@ -1,8 +1,65 @@
 #!/usr/bin/env bash
-# The main job on a fresh machine: installs dependencies, builds, and runs the
-# desktop host.
+# The main job on a fresh machine, as an operator's first try: installs the
+# dependencies, builds, makes the sample videos, serves them with obl-server
+# on loopback, syncs both experiences with `obl sync` (showing the download
+# display's lines and progress), prints the server's report table, and stops
+# the server.
+#   scripts/demo.sh [DATA_DIR]   (default: a fresh temporary folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
 bash scripts/install-deps.sh
 bash scripts/build.sh build
-./build/app/obl "$@"
+bash scripts/make-sample-content.sh sample-content
+
+work="$(mktemp -d)"
+data="${1:-$work/data}"
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A token for this run only; the server and the app read it from the
+# environment, never from an argument.
+OBL_API_TOKEN="$(openssl rand -hex 16)"
+export OBL_API_TOKEN
+
+build/server/obl-server --root sample-content --listen 127.0.0.1:0 --db "$work/obl-server.db" \
+    2> "$work/server.log" &
+server_pid=$!
+
+base_url=""
+for _ in $(seq 1 200); do
+    base_url="$(sed -n 's/.* at \(http:\/\/[^ ]*\) .*/\1/p' "$work/server.log" | head -n 1)"
+    [ -n "$base_url" ] && break
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+        cat "$work/server.log" >&2
+        echo "demo: obl-server did not start" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+if [ -z "$base_url" ]; then
+    echo "demo: obl-server did not report its address" >&2
+    exit 1
+fi
+echo "demo: obl-server serves sample-content at $base_url"
+
+status=0
+for experience in oefen schule; do
+    echo
+    echo "== obl sync --experience $experience =="
+    build/app/obl sync --experience "$experience" --base-url "$base_url" --data-dir "$data" || status=$?
+done
+
+echo
+echo "== obl-server reports =="
+build/server/obl-server reports --db "$work/obl-server.db"
+echo
+echo "demo: videos are in $data/Videos (removed at exit unless DATA_DIR was given)"
+exit "$status"
