@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool DateiDa(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-
 /// Runs its action when the scope ends, however it ends.
 template <class F>
 class BeimVerlassen {
@@ -55,7 +50,8 @@ std::vector<VideoManifest::Slot> BenannteSlots(const VideoManifest& manifest) {
 /// Whether the local stock of `slot` is the server's current version. The
 /// remembered digest stands for the file; no file is hashed for this.
 bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal) {
-    return DateiDa(zielPfad) && lokal.GetHash(slot.slot) == slot.sha256;
+    std::error_code ec;
+    return fs::is_regular_file(zielPfad, ec) && lokal.GetHash(slot.slot) == slot.sha256;
 }
 
 }  // namespace
