@@ -78,6 +78,10 @@ ParsedCommand ParseSync(const std::vector<std::string>& args) {
         }
         if (name == "--token" || name == "--api-token")
             return Fehler("obl sync: the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file FILE");
+        if (name == "--frame-stats" && !value) {
+            out.sync.frameStats = true;
+            continue;
+        }
         if (!IstBekannt(name)) return Fehler("obl sync: unknown option '" + name + "' (see obl sync --help)");
         if (!value) {
             if (i + 1 >= args.size()) return Fehler("obl sync: " + name + " needs a value");
@@ -119,7 +123,7 @@ std::string CommandLine::Help() {
 std::string CommandLine::SyncHelp() {
     return "usage: obl sync --experience ID --base-url URL [--data-dir DIR]\n"
            "                [--max-retries N] [--idle-timeout S] [--ca-file FILE]\n"
-           "                [--token-file FILE]\n"
+           "                [--token-file FILE] [--frame-stats]\n"
            "\n"
            "Runs one sync run of the app's video downloader on the real engine with a\n"
            "real clock. The download display's two lines and its progress are printed to\n"
@@ -137,6 +141,8 @@ std::string CommandLine::SyncHelp() {
            "  --ca-file FILE      trust anchors for a server with its own certificate\n"
            "                      authority (default: the system's store)\n"
            "  --token-file FILE   read the API token from FILE (its first line)\n"
+           "  --frame-stats       at the end, print to stderr how long the main thread\n"
+           "                      worked per frame while transferring and while verifying\n"
            "\n"
            "The API token comes from the environment variable OBL_API_TOKEN or from\n"
            "--token-file, never from an argument. It is sent only over https or to a\n"

@@ -6,7 +6,7 @@
 //   obl [demo]                     run the engine for a few hundred frames
 //   obl sync --experience ID --base-url URL [--data-dir DIR]
 //            [--max-retries N] [--idle-timeout S] [--ca-file FILE]
-//            [--token-file FILE]
+//            [--token-file FILE] [--frame-stats]
 //   obl --help | obl sync --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -28,6 +28,8 @@ struct SyncOptions {
     std::optional<float> idleTimeoutSeconds;
     std::optional<std::string> caFile;
     std::optional<std::string> tokenFile;
+    /// Print how long the main thread's frames took while loading.
+    bool frameStats = false;
 };
 
 struct ParsedCommand {

@@ -1,16 +1,19 @@
 #include "app/SyncCommand.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
 
+#include "app/FrameStats.h"
 #include "app/TerminalDisplay.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
+#include "engine/Text.h"
 
 namespace obl::app {
 
@@ -25,6 +28,17 @@ std::optional<std::string> SyncCommand::DefaultDataDir(const char* xdgDataHome, 
     if (home && *home) return (fs::path(home) / ".local" / "share" / "obl").string();
     return std::nullopt;
 }
+
+namespace {
+
+/// What the run is doing this frame, as the panel tells it.
+std::string Phase(const VideoDownloader& downloader) {
+    const Text* status = downloader.StatusText();
+    const bool verifying = status && status->text.starts_with("Prüfe ") && status->text != "Prüfe Videostand...";
+    return verifying ? "verifying" : "transferring";
+}
+
+}  // namespace
 
 int SyncCommand::Run() {
     const auto dataDir =
@@ -55,15 +69,27 @@ int SyncCommand::Run() {
     engine.LoadSceneImmediately(0);
 
     TerminalDisplay display(_out);
-    engine.renderHook = [&](Engine& e) { display.Observe(*downloader, e.time().realtimeSinceStartup); };
+    FrameStats stats;
+    std::chrono::steady_clock::time_point frameBegin;
+    engine.renderHook = [&](Engine& e) {
+        if (_options.frameStats && downloader->IsDownloading())
+            stats.Add(Phase(*downloader),
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - frameBegin).count());
+        display.Observe(*downloader, e.time().realtimeSinceStartup);
+    };
 
     std::optional<bool> verdict;
     RoutineHandle run = downloader->StartRoutine(
         downloader->EnsureVideosExist(_options.experience, [&verdict](bool alleDa) { verdict = alleDa; }));
     display.Observe(*downloader, engine.time().realtimeSinceStartup);
-    engine.Run([&] { return run.IsRunning(); });
+    engine.Run([&] {
+        frameBegin = std::chrono::steady_clock::now();
+        return run.IsRunning();
+    });
     display.Observe(*downloader, engine.time().realtimeSinceStartup);
     display.Flush();
+
+    if (_options.frameStats) _err << stats.Report() << std::flush;
 
     const bool complete = verdict.value_or(false);
     _out << (complete ? "obl sync: '" + _options.experience + "' is complete\n"

@@ -20,7 +20,7 @@ using Kind = ParsedCommand::Kind;
 TEST(CommandLineTest, ParsesASyncWithEveryOption) {
     const ParsedCommand c = CommandLine::Parse({"sync", "--experience", "schule", "--base-url=https://c.example/",
                                                 "--data-dir", "/tmp/d", "--max-retries", "0", "--idle-timeout=2.5",
-                                                "--ca-file", "ca.pem", "--token-file", "t.txt"});
+                                                "--ca-file", "ca.pem", "--token-file", "t.txt", "--frame-stats"});
     ASSERT_EQ(c.kind, Kind::Sync) << c.text;
     EXPECT_EQ(c.sync.experience, "schule");
     EXPECT_EQ(c.sync.baseUrl, "https://c.example/");
@@ -29,6 +29,7 @@ TEST(CommandLineTest, ParsesASyncWithEveryOption) {
     EXPECT_EQ(c.sync.idleTimeoutSeconds, 2.5f);
     EXPECT_EQ(c.sync.caFile, "ca.pem");
     EXPECT_EQ(c.sync.tokenFile, "t.txt");
+    EXPECT_TRUE(c.sync.frameStats);
 }
 
 TEST(CommandLineTest, OptionalSettingsStayAbsentWhenNotGiven) {

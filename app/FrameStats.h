@@ -1,0 +1,22 @@
+#pragma once
+// How long the main thread worked per frame, per phase of a sync run
+// ("transfer", "verify"), for `obl sync --frame-stats`. Main thread only.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace obl::app {
+
+class FrameStats {
+public:
+    void Add(const std::string& phase, double seconds);
+    /// One line per phase: frames, median, 99th percentile and maximum in
+    /// microseconds; empty when nothing was recorded.
+    std::string Report() const;
+
+private:
+    std::map<std::string, std::vector<double>> _samples;
+};
+
+}  // namespace obl::app
