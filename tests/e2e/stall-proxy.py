@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""A loopback relay in front of obl-server's file URLs, for the resume test.
+
+A GET without a Range header gets the upstream status, headers and at most
+--stall-after bytes of the body, then silence until the client hangs up: a
+client killed in that silence leaves a partial file of exactly that many
+bytes, however fast the machine is. A GET with a Range header is relayed
+whole. Each request is logged to stderr as
+    GET <path> range=<Range header or -> -> <status> <body bytes relayed>
+The upstream base URL is read from --upstream-file at each request, so the
+relay can start before the server whose manifest points at it. The relay's
+own address goes to stdout as "relaying at http://127.0.0.1:PORT"; it ends by
+itself after --lifetime seconds.
+"""
+
+import argparse
+import http.client
+import http.server
+import select
+import sys
+import threading
+import time
+import urllib.parse
+
+# Headers that belong to one connection, not to the message.
+HOP_BY_HOP = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "upgrade", "te", "trailer", "host"}
+CHUNK = 64 * 1024
+HOLD_SECONDS = 120
+
+
+class Relay(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        range_header = self.headers.get("Range")
+        with open(self.server.upstream_file, encoding="utf-8") as f:
+            upstream = urllib.parse.urlsplit(f.read().strip())
+        conn = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=30)
+        try:
+            headers = {k: v for k, v in self.headers.items() if k.lower() not in HOP_BY_HOP}
+            conn.request("GET", self.path, headers=headers)
+            answer = conn.getresponse()
+            self.send_response(answer.status, answer.reason)
+            for key, value in answer.getheaders():
+                if key.lower() not in HOP_BY_HOP:
+                    self.send_header(key, value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            limit = self.server.stall_after if range_header is None else None
+            sent = self.relay_body(answer, limit)
+            self.log_line(range_header, answer.status, sent)
+            if limit is not None and sent >= limit:
+                self.hold()
+        finally:
+            conn.close()
+
+    def relay_body(self, answer, limit):
+        sent = 0
+        while limit is None or sent < limit:
+            chunk = answer.read(CHUNK if limit is None else min(CHUNK, limit - sent))
+            if not chunk:
+                break
+            self.wfile.write(chunk)
+            sent += len(chunk)
+        self.wfile.flush()
+        return sent
+
+    def hold(self):
+        """Sends nothing more until the client closes its end (or time is up)."""
+        deadline = time.monotonic() + HOLD_SECONDS
+        while time.monotonic() < deadline:
+            readable, _, _ = select.select([self.connection], [], [], 0.1)
+            if readable and not self.connection.recv(4096):
+                return
+
+    def log_line(self, range_header, status, sent):
+        sys.stderr.write(f"GET {self.path} range={range_header or '-'} -> {status} {sent}\n")
+        sys.stderr.flush()
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass  # our own line above says what the test needs
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--upstream-file", required=True)
+    parser.add_argument("--stall-after", type=int, required=True)
+    parser.add_argument("--lifetime", type=float, default=300.0)
+    args = parser.parse_args()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Relay)
+    server.daemon_threads = True
+    server.upstream_file = args.upstream_file
+    server.stall_after = args.stall_after
+    stopper = threading.Timer(args.lifetime, server.shutdown)
+    stopper.daemon = True
+    stopper.start()
+    print(f"relaying at http://127.0.0.1:{server.server_address[1]}", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
