@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libcpp-httplib-dev libsqlite3-dev sqlite3
-  curl openssl ffmpeg fonts-dejavu-core
+  curl openssl ffmpeg fonts-dejavu-core python3
 )
 
 missing=()

@@ -91,6 +91,7 @@ start_server() {
     E2E_SERVER_STARTS=$((E2E_SERVER_STARTS + 1))
     SERVER_LOG="$WORK/server-$E2E_SERVER_STARTS.log"
     E2E_MARK=0
+    : > "$SERVER_LOG"
     "$SERVER" --root "$ROOT" --listen 127.0.0.1:0 --db "$DB" "$@" 2> "$SERVER_LOG" &
     SERVER_PID=$!
     E2E_PIDS+=("$SERVER_PID")
