@@ -9,6 +9,8 @@ namespace obl {
 
 namespace {
 
+constexpr long kReceiveBufferBytes = 512L * 1024L;
+
 constexpr const char* kAllowedProtocols = "http,https";
 
 // Applies options one after the other and keeps the first failure, so that a
@@ -82,6 +84,9 @@ std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& d
     opt.Set(CURLOPT_TIMEOUT_MS, config.timeout ? static_cast<long>(config.timeout->count()) : 0L);
     opt.Set(CURLOPT_ERRORBUFFER, _errorBuffer.data());
     opt.Set(CURLOPT_HTTPHEADER, _headers.get());
+    // Video bodies are large: bigger receive chunks mean fewer callbacks, locks
+    // and write(2) calls per gigabyte.
+    opt.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     opt.Set(CURLOPT_WRITEFUNCTION, &CurlEasyTransfer::OnBody);
     opt.Set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     opt.Set(CURLOPT_HEADERFUNCTION, &CurlEasyTransfer::OnHeader);
