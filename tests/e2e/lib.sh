@@ -205,11 +205,16 @@ $expected"
         fail "a report without its X-Device-Id"
 }
 
-# No program wrote the token into a log or onto the terminal.
-expect_token_kept() {
+# The end of a scenario: the server stops cleanly, no program wrote the token
+# into a log or onto the terminal, and none of them (when built with
+# sanitizers) reported an error, which an exit code of 1 could hide.
+e2e_finish() {
+    if kill -0 "$SERVER_PID" 2>/dev/null; then stop_server; fi
     local f
     for f in "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err; do
         [ -f "$f" ] || continue
         expect_no_text "$f" "$OBL_API_TOKEN"
+        ! grep -qE 'Sanitizer|runtime error:' "$f" || fail "sanitizer report in $(basename "$f"): $(grep -m 3 -E 'Sanitizer|runtime error:' "$f")"
     done
+    echo "$(basename "$0" .sh): ok"
 }

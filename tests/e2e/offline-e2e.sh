@@ -54,5 +54,4 @@ expect_line "$SYNC_OUT" "$no_connection"
 expect_line "$SYNC_OUT" "obl sync: 'schule' is incomplete"
 
 expect_reports schule "1 done 80000" "2 done 90000"
-expect_token_kept
-echo "offline-e2e: ok"
+e2e_finish

@@ -66,5 +66,4 @@ sync_run schule
 expect_rc 0
 expect_requests "GET /api/manifest?experience=schule 200"
 
-expect_token_kept
-echo "replace-e2e: ok"
+e2e_finish

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """A loopback relay in front of obl-server's file URLs, for the resume test.
 
-A GET without a Range header gets the upstream status, headers and at most
---stall-after bytes of the body, then silence until the client hangs up: a
-client killed in that silence leaves a partial file of exactly that many
-bytes, however fast the machine is. A GET with a Range header is relayed
-whole. Each request is logged to stderr as
+The first --stalls GETs without a Range header whose body is longer than
+--stall-after bytes get the upstream status, headers and that many bytes of
+the body, then silence until the client hangs up: a client killed in that
+silence leaves a partial file of exactly that many bytes, however fast the
+machine is. Every other GET is relayed whole. Each request is logged to stderr as
     GET <path> range=<Range header or -> -> <status> <body bytes relayed>
 The upstream base URL is read from --upstream-file at each request, so the
 relay can start before the server whose manifest points at it. The relay's
@@ -47,7 +47,8 @@ class Relay(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             self.close_connection = True
-            limit = self.server.stall_after if range_header is None else None
+            stall = range_header is None and int(answer.getheader("Content-Length") or 0) > self.server.stall_after
+            limit = self.server.stall_after if stall and self.server.take_stall() else None
             sent = self.relay_body(answer, limit)
             self.log_line(range_header, answer.status, sent)
             if limit is not None and sent >= limit:
@@ -82,17 +83,33 @@ class Relay(http.server.BaseHTTPRequestHandler):
         pass  # our own line above says what the test needs
 
 
+class RelayServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler):
+        super().__init__(address, handler)
+        self._lock = threading.Lock()
+
+    def take_stall(self):
+        with self._lock:
+            if self.stalls_left <= 0:
+                return False
+            self.stalls_left -= 1
+            return True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--upstream-file", required=True)
     parser.add_argument("--stall-after", type=int, required=True)
+    parser.add_argument("--stalls", type=int, default=1)
     parser.add_argument("--lifetime", type=float, default=300.0)
     args = parser.parse_args()
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Relay)
-    server.daemon_threads = True
+    server = RelayServer(("127.0.0.1", 0), Relay)
     server.upstream_file = args.upstream_file
     server.stall_after = args.stall_after
+    server.stalls_left = args.stalls
     stopper = threading.Timer(args.lifetime, server.shutdown)
     stopper.daemon = True
     stopper.start()

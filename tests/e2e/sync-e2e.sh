@@ -102,5 +102,4 @@ for row in "oefen 1 done 123456" "oefen 2 done 65536" "schule 1 done 300000" "sc
     grep -Eq "^$device +$exp +$slot +$event +$bytes +[0-9]+ +[0-9TZ:.-]+$" "$table" || fail "report table row $row"
 done
 
-expect_token_kept
-echo "sync-e2e: ok"
+e2e_finish
