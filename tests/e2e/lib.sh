@@ -92,7 +92,8 @@ start_server() {
     SERVER_LOG="$WORK/server-$E2E_SERVER_STARTS.log"
     E2E_MARK=0
     : > "$SERVER_LOG"
-    "$SERVER" --root "$ROOT" --listen 127.0.0.1:0 --db "$DB" "$@" 2> "$SERVER_LOG" &
+    # timeout passes our SIGTERM on and ends a server this script left behind.
+    timeout -k 5 300 "$SERVER" --root "$ROOT" --listen 127.0.0.1:0 --db "$DB" "$@" 2> "$SERVER_LOG" &
     SERVER_PID=$!
     E2E_PIDS+=("$SERVER_PID")
     SERVER_URL=""

@@ -38,12 +38,14 @@ wait_digests schule 2
 
 # Starts `obl sync` and kills it once lang.mp4.part holds what the relay lets
 # through; then waits until the relay has hung up on the server, so that the
-# cut-off transfer is logged before the next run marks the log.
+# cut-off transfer is logged before the next run marks the log. One attempt
+# and a short idle limit bound a client this script might leave behind.
 sync_killed_mid_file() {
     local client i cutoffs
     cutoffs="$(grep -c '"GET /files/schule/lang.mp4" 200 ' "$SERVER_LOG" || true)"
     sync_files
-    "$OBL" sync --experience schule --base-url "$SERVER_URL" --data-dir "$DATA" > "$SYNC_OUT" 2> "$SYNC_ERR" &
+    "$OBL" sync --experience schule --base-url "$SERVER_URL" --data-dir "$DATA" --max-retries 0 --idle-timeout 30 \
+        > "$SYNC_OUT" 2> "$SYNC_ERR" &
     client=$!
     E2E_PIDS+=("$client")
     for ((i = 0; i < 1200; i++)); do
