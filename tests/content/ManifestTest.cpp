@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,19 +103,44 @@ INSTANTIATE_TEST_SUITE_P(Files, LocalManifestLoadTest,
                                            LoadCase{"wrongType", R"({"entries":"x"})", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// Makes every file write beyond `bytes` fail with EFBIG, as a full storage
+/// would, for root too (unlike folder permissions).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &_before);
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = _before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &_before);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit _before{};
+    void (*_oldHandler)(int) = nullptr;
+};
+
 TEST(LocalManifestTest, SaveFailureThrowsAndLeavesThePreviousFile) {
     TempDir dir;
-    const auto folder = dir / "ro";
-    const std::string path = (folder / "manifest.local.json").string();
+    const std::string path = (dir / "manifest.local.json").string();
     LocalManifest before;
     before.Set(1, "alt", "a.mp4");
     before.Save(path);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     LocalManifest after = before;
     after.Set(2, "neu", "b.mp4");
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    EXPECT_THROW(after.Save(path), std::runtime_error);
+    {
+        const FileSizeLimit full(16);
+        EXPECT_THROW(after.Save(path), std::runtime_error);
+    }
     EXPECT_EQ(LocalManifest::Load(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "the failed temporary file is removed";
 }
 
 TEST(LocalManifestTest, SaveReplacesAtomicallySoAReaderNeverSeesAHalfFile) {
