@@ -1,7 +1,5 @@
 #include "interaction/Verweilziel.h"
 
-#include <algorithm>
-
 #include "engine/Math.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
@@ -15,11 +13,13 @@ bool Verweilziel::IstAnvisiert(const meta::RayInteractable* meta, const xr::Hove
 }
 
 Verweilziel::Ergebnis Verweilziel::Schritt(float& verweilt, float verweildauer, bool anvisiert, float dt) {
-    // A non-positive duration makes the target inert; the upper bound must
-    // not fall below 0 then.
-    const float obergrenze = std::max(verweildauer, 0.0f);
+    // A duration that is not positive (a NaN from a broken scene value
+    // included) makes the target inert: the bound stays 0, so neither the
+    // dwell nor the ring can turn into NaN.
+    const bool wirksam = verweildauer > 0.0f;
+    const float obergrenze = wirksam ? verweildauer : 0.0f;
     verweilt = Clamp(verweilt + (anvisiert ? dt : -2.0f * dt), 0.0f, obergrenze);
-    if (verweildauer <= 0.0f) return {};
+    if (!wirksam) return {};
     return {verweilt / verweildauer, verweilt >= verweildauer};
 }
 

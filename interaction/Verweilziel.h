@@ -24,9 +24,9 @@ public:
     static bool IstAnvisiert(const meta::RayInteractable* meta, const xr::HoverTarget* xri);
 
     struct Ergebnis {
-        /// The ring's fill amount, 0 … 1 (0 when verweildauer ≤ 0).
+        /// The ring's fill amount, 0 … 1 (0 when verweildauer is not positive).
         float fuellung = 0.0f;
-        /// The dwell is complete (never when verweildauer ≤ 0).
+        /// The dwell is complete (never when verweildauer is not positive).
         bool ausgeloest = false;
     };
 

@@ -165,6 +165,11 @@ std::string ProcessFallback(const std::string& candidate) {
 }
 
 std::string FromDataFolder(const std::string& persistentDataPath) {
+    // Two threads asking at once on a first run would otherwise each write an
+    // id of their own (through the same temporary file) and one would keep an
+    // id that is not the one on disk.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     const fs::path file = fs::path(persistentDataPath) / DeviceIdentity::kFileName;
     const StoredId stored = ReadStored(file);
     if (stored.kind == StoredId::Kind::Found) return stored.value;

@@ -14,8 +14,9 @@
 
 namespace obl::pico {
 
-/// Joint numbers of the 26-joint hand (palm, wrist, then four joints per
-/// finger from the thumb to the little finger, each ending at its tip).
+/// Joint numbers of the 26-joint hand: palm, wrist, the thumb's four joints,
+/// then five for each finger from the index to the little finger, each
+/// finger ending at its tip.
 enum class HandJoint : int {
     Palm = 0,
     Wrist = 1,

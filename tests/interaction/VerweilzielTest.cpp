@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/SceneObject.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
@@ -93,7 +95,7 @@ TEST(VerweilSchrittTest, ReportsFillAndFiresAtTheDuration) {
 }
 
 TEST(VerweilSchrittTest, NonPositiveDurationIsInert) {
-    for (const float dauer : {0.0f, -1.0f}) {
+    for (const float dauer : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         float verweilt = 0.0f;
         for (int i = 0; i < 10; ++i) {
             const auto r = Verweilziel::Schritt(verweilt, dauer, true, 0.5f);

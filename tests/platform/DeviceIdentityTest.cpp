@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/LogCapture.h"
 
@@ -83,6 +86,19 @@ TEST_F(DeviceIdentityTest, UnwritableFolderGivesAProcessStableIdAndAWarning) {
     EXPECT_TRUE(DeviceIdentity::IsUuidV4(first));
     EXPECT_EQ(first, second);
     EXPECT_EQ(log.Count(LogLevel::Warning, "nicht schreibbar"), 2);
+}
+
+TEST_F(DeviceIdentityTest, ThreadsAskingAtOnceOnAFirstRunGetTheIdOnDisk) {
+    constexpr int kThreads = 8;
+    std::vector<std::string> ids(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] { ids[static_cast<std::size_t>(i)] = DeviceIdentity::Get(data.string(), {missing}); });
+    }
+    const std::string onDisk = Read(data / "device-id.txt");
+    EXPECT_TRUE(DeviceIdentity::IsUuidV4(onDisk)) << onDisk;
+    for (const auto& id : ids) EXPECT_EQ(id, onDisk);
 }
 
 TEST(UuidTest, FreshIdsAreVersion4AndDistinct) {
