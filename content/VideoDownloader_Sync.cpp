@@ -72,6 +72,12 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
         s_laeuftDownload = false;
         if (Engine* e = Engine::Current()) e->runInBackground = vorher;
         if (VideoDownloader* v = selbst.Get()) {
+            // A run stopped from outside (its caller's routine ended) leaves
+            // the inner routine no chance to stop pinging; the component
+            // lives on, and so would the ping loop and the head-following
+            // panel.
+            v->_isDownloading = false;
+            v->StopPing();
             v->GibGeraetFrei();
             v->BeendeLadeDienst();
         }
@@ -91,8 +97,15 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
     };
     try {
         co_await EnsureVideosExistInner(std::move(erlebnisKennung), melde);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Synchronisierung abgebrochen: ") + e.what(), this);
+    } catch (...) {
+        std::string grund = "unbekannter Fehler";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            grund = e.what();
+        } catch (...) {
+        }
+        Log::Error("Synchronisierung abgebrochen: " + grund, this);
         _isDownloading = false;
         StopPing();
     }

@@ -404,5 +404,25 @@ TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
     server.ReleaseStalls();
 }
 
+TEST_F(SyncRunTest, ARunStoppedFromOutsideStopsPingingAndFollowingTheHead) {
+    server.ServeStall("/videos/herd.mp4", "herd", 0);
+    const Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
+    ServeManifest({herd});
+    AudioSource& ping = AddAudioSource("Ping");
+    downloader->pingAudioSource = ping;
+
+    RoutineHandle h = Start("schule");
+    ASSERT_TRUE(Pump([&] { return server.StalledCount() > 0; }, 0.01));
+    ASSERT_TRUE(downloader->IsDownloading());
+
+    h.Stop();
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_FALSE(downloader->IsDownloading());
+    EXPECT_FALSE(Access::PingRoutine(*downloader).IsRunning());
+    EXPECT_FALSE(Pump([&] { return ping.isPlaying(); }, 0.02, 1250)) << "a ping within 25 s after the stop";
+    ExpectCleanedUp();
+    server.ReleaseStalls();
+}
+
 }  // namespace
 }  // namespace obl
