@@ -7,7 +7,14 @@
 
 namespace obl {
 
-Component::~Component() = default;
+Component::~Component() {
+    // Normally the engine has run RunDestroy and let go by now. A component
+    // freed another way must not stay on the frame loop's or the audio
+    // thread's lists.
+    if (_destroyed || !_gameObject) return;
+    if (_enableCalled) AudioBus::RemoveFilter(*this);
+    _gameObject->engine().Unregister(*this);
+}
 
 Transform& Component::transform() const { return _gameObject->transform(); }
 Engine& Component::engine() const { return _gameObject->engine(); }

@@ -14,7 +14,12 @@
 namespace obl {
 
 namespace {
-Engine* g_current = nullptr;
+// Live engines, oldest first. Tests may make a second engine while a fixture's
+// lives; when the newer one ends, the older one is current again.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 }  // namespace
 
 Engine::Engine(std::unique_ptr<Clock> clock)
@@ -24,17 +29,18 @@ Engine::Engine(std::unique_ptr<Clock> clock)
       _physics(std::make_unique<Physics>(*this)),
       _tweens(std::make_unique<TweenRunner>()) {
     _startSeconds = _lastSeconds = _clock->Now();
-    if (g_current) Log::Warning("A second engine was created; Engine::Current() now points at it");
-    g_current = this;
+    if (!LiveEngines().empty())
+        Log::Warning("A second engine was created; Engine::Current() points at it while it lives");
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
     DestroyAllObjects();
     _routines.reset();
-    if (g_current == this) g_current = nullptr;
+    std::erase(LiveEngines(), this);
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() { return LiveEngines().empty() ? nullptr : LiveEngines().back(); }
 
 void Engine::SetTimeScale(float scale) { _time.timeScale = scale < 0.0f ? 0.0f : scale; }
 
@@ -85,6 +91,12 @@ void Engine::ReloadActiveScene() {
 
 void Engine::LoadSceneImmediately(int buildIndex) {
     if (!LoadScene(buildIndex)) return;
+    if (InsideFrameOrBuild()) {
+        // Tearing the scene down under a running hook would free its caller.
+        Log::Error("LoadSceneImmediately called inside a frame or a scene build; the scene loads at the end of "
+                   "the frame");
+        return;
+    }
     ProcessSceneLoad();
 }
 
@@ -92,7 +104,8 @@ void Engine::ProcessSceneLoad() {
     if (!_pendingLoad) return;
     const int index = *std::exchange(_pendingLoad, std::nullopt);
     DestroyAllObjects();
-    const SceneDefinition& def = _build[static_cast<std::size_t>(index)];
+    // A copy: the builder may add scenes to the build, which moves the list.
+    const SceneDefinition def = _build[static_cast<std::size_t>(index)];
     _active = SceneInfo{def.name, def.path, index};
     AwakeBatch batch(*this);
     if (def.build) {
@@ -168,8 +181,13 @@ std::unique_ptr<SceneObject> Engine::DetachRoot(SceneObject& root) {
 }
 
 void Engine::EndAwakeBatch() {
-    if (--_awakeBatchDepth > 0) return;
-    // Index loop: Awake may add components, which are queued behind.
+    // A batch that ends inside an Awake of this drain leaves its components to
+    // the running loop: draining again from there would enable the component
+    // whose Awake is still running.
+    if (--_awakeBatchDepth > 0 || _wakingBatch) return;
+    _wakingBatch = true;
+    // Index loop: a batch opened by an Awake queues behind. Hooks are guarded,
+    // so nothing escapes this loop.
     for (std::size_t i = 0; i < _pendingAwake.size(); ++i) {
         Component* c = _pendingAwake[i].Get();
         if (!c || c->_destroyed || !c->gameObject().activeInHierarchy()) continue;
@@ -177,6 +195,7 @@ void Engine::EndAwakeBatch() {
         if (c->_enabled && c->gameObject().activeInHierarchy()) c->RunEnable();
     }
     _pendingAwake.clear();
+    _wakingBatch = false;
 }
 
 void Engine::Guard(Component& c, const char* hook, void (Component::*fn)()) {
@@ -196,10 +215,23 @@ void Engine::DestroyComponentNow(Component& c) {
     Unregister(c);
 }
 
-void Engine::DestroyNow(SceneObject& object) {
+bool Engine::DestroyNow(SceneObject& object) {
     object._destroyPending = true;
-    for (std::size_t i = 0; i < object._children.size(); ++i) DestroyNow(*object._children[i]);
-    for (std::size_t i = 0; i < object._components.size(); ++i) DestroyComponentNow(*object._components[i]);
+    // OnDestroy may add children or components to the dying object; passes
+    // repeat until one finds nothing new, so nothing is freed un-destroyed.
+    bool any = false;
+    for (bool pass = true; pass;) {
+        pass = false;
+        for (std::size_t i = 0; i < object._children.size(); ++i) pass |= DestroyNow(*object._children[i]);
+        for (std::size_t i = 0; i < object._components.size(); ++i) {
+            Component& c = *object._components[i];
+            if (c._destroyed) continue;
+            DestroyComponentNow(c);
+            pass = true;
+        }
+        any |= pass;
+    }
+    return any;
 }
 
 void Engine::RemoveObject(SceneObject& object) {
@@ -225,15 +257,25 @@ void Engine::ProcessDestroys() {
         _destroyObjects.clear();
         for (auto& ref : objects)
             if (SceneObject* o = ref.Get()) DestroyNow(*o);
-        for (auto& ref : objects)
-            if (SceneObject* o = ref.Get()) RemoveObject(*o);
+        // Again right before freeing: a later object's OnDestroy may have
+        // added to an earlier one.
+        for (auto& ref : objects) {
+            if (SceneObject* o = ref.Get()) {
+                DestroyNow(*o);
+                RemoveObject(*o);
+            }
+        }
     }
 }
 
 void Engine::DestroyAllObjects() {
-    ProcessDestroys();
-    for (std::size_t i = 0; i < _roots.size(); ++i) DestroyNow(*_roots[i]);
-    ProcessDestroys();
+    // OnDestroy may queue destroys or create objects; all of it goes with the
+    // scene, so repeat until a pass runs no hook.
+    for (bool pass = true; pass;) {
+        ProcessDestroys();
+        pass = false;
+        for (std::size_t i = 0; i < _roots.size(); ++i) pass |= DestroyNow(*_roots[i]);
+    }
     auto roots = std::move(_roots);
     _roots.clear();
     roots.clear();
@@ -261,6 +303,7 @@ void Engine::AdvanceTime() {
 }
 
 void Engine::Step() {
+    _inFrame = true;
     AdvanceTime();
     _input->BeginFrame();
     _physics->Step();
@@ -281,6 +324,7 @@ void Engine::Step() {
     ProcessDestroys();
     ProcessSceneLoad();
     CompactComponents();
+    _inFrame = false;
     if (renderHook) renderHook(*this);
 }
 

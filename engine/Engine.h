@@ -154,12 +154,15 @@ private:
     void AdvanceTime();
     void EndAwakeBatch();
     void ProcessDestroys();
-    void DestroyNow(SceneObject& object);
+    /// Runs the destruction hooks of `object` and everything below it that
+    /// has not had them; true when any ran.
+    bool DestroyNow(SceneObject& object);
     void RemoveObject(SceneObject& object);
     void DestroyComponentNow(Component& c);
     void DestroyAllObjects();
     void ProcessSceneLoad();
     void CompactComponents();
+    bool InsideFrameOrBuild() const { return _inFrame || _awakeBatchDepth > 0 || _wakingBatch; }
 
     std::unique_ptr<Clock> _clock;
     Time _time;
@@ -179,6 +182,8 @@ private:
     bool _componentsDirty = false;
     std::vector<Ref<Component>> _pendingAwake;
     int _awakeBatchDepth = 0;
+    bool _wakingBatch = false;
+    bool _inFrame = false;
     std::vector<Ref<SceneObject>> _destroyObjects;
     std::vector<Ref<Component>> _destroyComponents;
 };

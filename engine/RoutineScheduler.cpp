@@ -83,14 +83,24 @@ bool RoutineScheduler::IsReady(RoutineRun& run) {
                 const double now = w.realTime ? _time.realtimeSinceStartup : _time.time;
                 return _time.frameCount >= w.minFrame && now >= w.until;
             } else if constexpr (std::is_same_v<W, ConditionWait>) {
+                // The condition lives in run.wait: a stop from inside it (the
+                // owner deactivated, the handle stopped) must wait until it
+                // has returned, so the run counts as running meanwhile.
+                run.running = true;
+                bool met = false;
                 try {
-                    return w.condition() == w.expected;
+                    met = w.condition() == w.expected;
                 } catch (...) {
                     Log::Error("Routine condition failed: " + Describe(std::current_exception()),
                                run.owner);
+                    run.stopRequested = true;
+                }
+                run.running = false;
+                if (run.stopRequested) {
                     Finish(run);
                     return false;
                 }
+                return met;
             } else {
                 auto other = w.run.lock();
                 return !other || other->done;

@@ -36,7 +36,11 @@ void SceneObject::PropagateActivation(bool nowActive) {
         Component& c = *_components[i];
         if (c._destroyed) continue;
         if (nowActive) {
-            if (_engine.InAwakeBatch() && !c._awoken) continue;  // the batch wakes it
+            if (_engine.InAwakeBatch() && !c._awoken) {
+                // It may have been added outside any batch while inactive.
+                _engine.QueueAwake(c);
+                continue;
+            }
             c.RunAwake();
             if (c._enabled) c.RunEnable();
         } else {

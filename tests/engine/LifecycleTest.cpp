@@ -62,6 +62,25 @@ TEST_F(LifecycleTest, LateUpdateRunsAfterEveryUpdateOfTheFrame) {
     EXPECT_EQ(Take(), (V{"a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate"}));
 }
 
+Routine RecordEachFrame(std::vector<std::string>& calls) {
+    for (;;) {
+        co_await NextFrame{};
+        calls.push_back("routine");
+    }
+}
+
+TEST_F(LifecycleTest, RoutinesResumeAfterEveryUpdateAndBeforeAnyLateUpdate) {
+    auto& a = engine().CreateObject("a").AddComponent<Recorder>();
+    a.tag = "a";
+    engine().CreateObject("b").AddComponent<Recorder>().tag = "b";
+    Step();
+    auto h = a.StartRoutine(RecordEachFrame(calls));
+    Take();
+    Step();
+    EXPECT_EQ(Take(), (V{"a:Update", "b:Update", "routine", "a:LateUpdate", "b:LateUpdate"}));
+    h.Stop();
+}
+
 TEST_F(LifecycleTest, InactiveObjectAwakesOnFirstActivationOnly) {
     SceneObject& o = engine().CreateObject("o");
     o.SetActive(false);

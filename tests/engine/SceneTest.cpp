@@ -51,13 +51,17 @@ TEST_F(SceneTest, LoadHappensAtEndOfFrameAndReplacesEveryObject) {
     EXPECT_EQ(root->GetComponent<Counter>()->seenInAwake, "Start");
     Ref<SceneObject> old(root);
     Ref<SceneObject> oldChild(root->FindChild("child"));
+    // Made at run time, not by the scene's builder: it belongs to the scene all the same.
+    Ref<SceneObject> made(engine().CreateObject("made-later"));
+    made->AddComponent<Counter>();
 
     EXPECT_TRUE(engine().LoadScene("Schule"));
     EXPECT_TRUE(old);  // not before the frame ends
     Step();
     EXPECT_FALSE(old);
     EXPECT_FALSE(oldChild);
-    EXPECT_EQ(Counter::destroys, 2);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(Counter::destroys, 3);
     EXPECT_EQ(engine().ActiveScene().name, "Schule");
     EXPECT_EQ(engine().ActiveScene().buildIndex, 1);
     EXPECT_NE(engine().FindObject("Schule-root"), nullptr);
