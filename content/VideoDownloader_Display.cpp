@@ -252,12 +252,16 @@ std::shared_ptr<AudioClip> VideoDownloader::ErzeugePing(float frequenz, float da
     auto clip = AudioClip::Create(kPingName, n, 1, kPingRate, false);
     if (!clip) return nullptr;
 
+    // The float sine of the C library may miss the nearest float by one
+    // step; the double sine rounded once does not, so every device makes the
+    // same samples.
+    const auto sinus = [](float x) { return static_cast<float>(std::sin(static_cast<double>(x))); };
     std::vector<float> s(static_cast<std::size_t>(n));
     const float nf = static_cast<float>(n);
     for (int i = 0; i < n; ++i) {
         const float fi = static_cast<float>(i);
-        const float ton = std::sin(frequenz * 6.2831855f * fi / 44100.0f);
-        const float huelle = std::sin(fi * 3.1415927f / nf);
+        const float ton = sinus(frequenz * 6.2831855f * fi / 44100.0f);
+        const float huelle = sinus(fi * 3.1415927f / nf);
         s[static_cast<std::size_t>(i)] = ton * huelle * 0.25f;
     }
     clip->SetData(s, 0);

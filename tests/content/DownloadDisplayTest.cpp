@@ -387,6 +387,22 @@ TEST(ErzeugePingTest, MakesAQuietSineUnderAHalfSineEnvelope) {
     EXPECT_LT(std::fabs(s[3527]), 0.001f) << "falls back towards silence";
 }
 
+TEST(ErzeugePingTest, EverySampleIsTheSinglePrecisionProductOfCorrectlyRoundedSines) {
+    const auto clip = VideoDownloader::ErzeugePing(880.0f, 0.08f);
+    ASSERT_NE(clip, nullptr);
+    std::vector<float> s(3528);
+    ASSERT_TRUE(clip->GetData(s, 0));
+    const auto sinus = [](float x) { return static_cast<float>(std::sin(static_cast<long double>(x))); };
+    int abweichend = 0;
+    for (int i = 0; i < 3528; ++i) {
+        const float fi = static_cast<float>(i);
+        const float erwartet =
+            sinus(880.0f * 6.2831855f * fi / 44100.0f) * sinus(fi * 3.1415927f / 3528.0f) * 0.25f;
+        if (s[static_cast<std::size_t>(i)] != erwartet) ++abweichend;
+    }
+    EXPECT_EQ(abweichend, 0);
+}
+
 TEST(ErzeugePingTest, LengthRoundsHalvesToEven) {
     // 0.125 s and 0.375 s are exact in binary: 5512.5 and 16537.5 samples.
     const std::pair<float, int> cases[] = {{0.125f, 5512}, {0.375f, 16538}, {1.0f, 44100}, {0.0001f, 4}};
