@@ -20,7 +20,9 @@
 // errors by the engine; nothing is thrown to callers.
 //
 // Components are owned by their SceneObject (created with AddComponent) and
-// are never deleted directly: use Engine::Destroy.
+// are never deleted directly: use Engine::Destroy. gameObject(), transform()
+// and engine() are valid for the component's whole life, OnDestroy and the
+// destructor included.
 
 #include <span>
 #include <string>
@@ -52,8 +54,10 @@ public:
 
     /// Starts a routine owned by this component; it runs at once up to its
     /// first wait. Refused (error logged, empty handle) while the object is
-    /// inactive. All of a component's routines end when it is destroyed or
-    /// its object is deactivated.
+    /// inactive or the component destroyed. All of a component's routines end
+    /// when it is destroyed or its object is deactivated; one started from
+    /// OnDestroy, or from the destructor of a local of a routine that is
+    /// ending with it, is ended right after. Valid from any hook or routine.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle& handle);
     void StopAllRoutines();

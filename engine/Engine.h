@@ -55,7 +55,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine alive in this process, or nullptr.
+    /// The newest engine alive in this process, or nullptr. While a second
+    /// engine lives (a test's own next to its fixture's) it is that one; once
+    /// it ends, the older one is current again.
     static Engine* Current();
 
     // --- time -------------------------------------------------------------
@@ -83,33 +85,52 @@ public:
     std::string ScenePathByBuildIndex(int index) const;
     /// Build index of a scene by name or by path.
     std::optional<int> BuildIndexOf(std::string_view nameOrPath) const;
-    /// Replaces the active scene at the end of the frame. Unknown scenes are
-    /// logged as errors and ignored. Returns whether the load was queued.
+    /// Replaces the active scene at the end of the frame: every object of the
+    /// old scene is destroyed (OnDisable/OnDestroy run), then the new scene is
+    /// built in one AwakeBatch. Valid any time on the main thread; a second
+    /// call in the same frame replaces the first (only the last scene is
+    /// built). A call from an OnDestroy of the unloading scene or from a scene
+    /// build loads at the end of the next frame. Unknown scenes are logged as
+    /// errors and ignored. Returns whether the load was queued.
     bool LoadScene(std::string_view nameOrPath);
     bool LoadScene(int buildIndex);
     /// Loads the active scene again (at the end of the frame).
     void ReloadActiveScene();
     const SceneInfo& ActiveScene() const { return _active; }
     /// Loads a scene now, outside the frame loop (for the host's first scene
-    /// and for tests). Must not be called from inside a frame.
+    /// and for tests). Called from inside a frame, a scene build or an
+    /// AwakeBatch it logs an error and loads at the end of the frame instead.
     void LoadSceneImmediately(int buildIndex);
 
     // --- objects -------------------------------------------------------------
     /// Creates an active object in the active scene, under `parent` if given.
+    /// The engine (or the parent) owns it; the reference stays valid until
+    /// the end of the frame in which it is destroyed, so keep a Ref to hold
+    /// on to it across frames. Made from an OnDestroy under a dying parent
+    /// or while a scene unloads, it is destroyed with them.
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
-    /// Destroys at the end of the frame (OnDisable/OnDestroy run then).
+    /// Destroys at the end of the frame (OnDisable/OnDestroy run then); the
+    /// object keeps working, Update included, until then. Repeated calls and
+    /// calls for something whose object is destroyed too are harmless. Called
+    /// from an OnDestroy it still takes effect in the same frame, as does what
+    /// an OnDestroy adds to a dying object.
     void Destroy(SceneObject& object);
     void Destroy(Component& component);
-    /// Root objects of the active scene.
+    /// Root objects of the active scene. Creating, re-parenting or freeing
+    /// objects changes this list: do not hold on to it across such calls.
     const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return _roots; }
     /// First object of that name anywhere in the active scene, active or not.
     SceneObject* FindObject(std::string_view name) const;
     /// The enabled camera whose object is tagged "MainCamera", or nullptr.
     Camera* MainCamera() const;
 
-    /// While a batch lives, added components are not awoken; when the last
-    /// batch ends they get Awake and OnEnable in creation order. Scene builds
-    /// run inside one, so a builder can set fields after AddComponent.
+    /// While a batch lives, added components (and components of objects
+    /// activated meanwhile) are not awoken; when the last batch ends they get
+    /// Awake and OnEnable in creation order. Scene builds run inside one, so a
+    /// builder can set fields after AddComponent. A batch opened by an Awake
+    /// while a batch is being woken joins that wake-up: its components wake
+    /// after the running Awake has returned. Hooks that throw are logged; the
+    /// rest of the batch still wakes. Main thread only, scoped on the stack.
     class AwakeBatch {
     public:
         explicit AwakeBatch(Engine& e) : _e(e) { ++_e._awakeBatchDepth; }
@@ -134,7 +155,7 @@ public:
     /// The running material tweens (see Tween).
     TweenRunner& tweens() { return *_tweens; }
 
-    // --- used by SceneObject and Component -------------------------------------
+    // --- used by SceneObject and Component, not by components themselves -------
     bool InAwakeBatch() const { return _awakeBatchDepth > 0; }
     void QueueAwake(Component& c) { _pendingAwake.emplace_back(&c); }
     void Register(Component& c) { _components.push_back(&c); }

@@ -20,6 +20,12 @@
 //   T& with IsDone()   any asynchronous operation (HTTP request, tween, …)
 // Timed waits resume at the earliest in the next frame.
 //
+// Lifetimes: a routine's parameters and locals live in its frame; what it
+// refers to (captured by an Until/While condition, an awaited operation, a
+// reference parameter) must outlive the wait, so pass by value where in
+// doubt. A condition may stop its own routine (or deactivate its owner): the
+// routine then ends without resuming. Main thread only.
+//
 // Stopping a routine destroys its coroutine frame and the frames of the
 // routines it awaits, innermost first, so the destructors of their locals run:
 // clean-up that must happen however a routine ends is an RAII guard in it.

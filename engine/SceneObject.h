@@ -1,7 +1,11 @@
 #pragma once
 // A node of the scene tree: name, active flag, parent/children, transform
 // and owned components. Created with Engine::CreateObject, destroyed with
-// Engine::Destroy (deferred to the end of the frame). Main thread only.
+// Engine::Destroy (deferred to the end of the frame). Its parent owns it (the
+// engine for roots); it owns its children and components. Raw references to
+// it stay valid until the end of the frame it is destroyed in; a Ref tells
+// when it is gone. Main thread only; every member may be called from inside
+// any hook or routine.
 
 #include <memory>
 #include <string>
@@ -32,7 +36,9 @@ public:
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const;
     /// Activates or deactivates this object; components below it are enabled
-    /// or disabled accordingly (Awake runs for those that never ran it).
+    /// or disabled accordingly (Awake runs for those that never ran it, at the
+    /// end of the AwakeBatch when one is open). Deactivating ends the
+    /// routines of the components below it.
     void SetActive(bool active);
 
     SceneObject* Parent() const { return _parent; }
@@ -44,6 +50,9 @@ public:
     SceneObject* FindChild(std::string_view path) const;
 
     /// Adds a component of type T constructed from `args`; the object owns it.
+    /// Awake and OnEnable run before this returns when the object is active
+    /// and no AwakeBatch is open; otherwise at the batch's end or on first
+    /// activation. Start follows in the next frame's start phase.
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
