@@ -7,8 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,12 +50,39 @@ protected:
         const int i = StatusIndex(text);
         return i < 0 ? -1.0 : statusVerlauf[static_cast<std::size_t>(i)].zeit;
     }
+    /// The manifest request gets `status` and `body` only once StartHeld has
+    /// seen the run begin. A loopback answer can otherwise come before the
+    /// run first waits for it, so that a run with nothing to load ends within
+    /// Start and no frame ever shows its first text.
+    void ServeManifestHeld(int status, const std::string& body) {
+        _manifestTor = std::make_shared<std::promise<void>>();
+        server.On("GET", "/api/manifest",
+                  [offen = _manifestTor->get_future().share(), status, body](const auto&, auto& res) {
+                      offen.wait_for(std::chrono::seconds(5));
+                      res.status = status;
+                      res.set_content(body, "application/json");
+                  });
+    }
+    RoutineHandle StartHeld(const std::string& id) {
+        RoutineHandle h = Start(id);
+        _manifestTor->set_value();
+        return h;
+    }
+    std::string ManifestJson(const std::vector<Slot>& slots) const {
+        VideoManifest m;
+        m.slots = slots;
+        return m.ToJson();
+    }
+
     void ExpectCleanedUp() {
         EXPECT_FALSE(VideoDownloader::LaeuftDownload());
         EXPECT_FALSE(engine().runInBackground);
         EXPECT_EQ(bridge.WakeLocksHeld(), 0);
         EXPECT_FALSE(bridge.LadeDienstRunning());
     }
+
+private:
+    std::shared_ptr<std::promise<void>> _manifestTor;
 };
 
 // --- nothing to do -------------------------------------------------------------------
@@ -69,9 +99,9 @@ TEST_F(SyncRunTest, NothingToLoadEndsWithTheSuccessTextForOneSecondAndNoReport) 
         statusVerlauf.clear();
         soundStarts.clear();
         Install("oefen", a, "abc");
-        ServeManifest(c.slots);
+        ServeManifestHeld(200, ManifestJson(c.slots));
 
-        RoutineHandle h = Start("oefen");
+        RoutineHandle h = StartHeld("oefen");
         EXPECT_TRUE(VideoDownloader::LaeuftDownload());
         ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.01));
 
@@ -298,7 +328,10 @@ TEST_F(SyncRunTest, OfflineTheLocalStockDecides) {
 
     Install("schule", a, "abc");
     statusVerlauf.clear();
-    EXPECT_EQ(Sync("schule"), true);
+    ServeManifestHeld(503, "");
+    RoutineHandle h = StartHeld("schule");
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+    EXPECT_EQ(verdict, true);
     EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "removed without a message";
     EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Prüfe Videostand..."});
     EXPECT_TRUE(Reports().empty());
