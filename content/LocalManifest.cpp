@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -21,17 +20,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("'" + path + "' nicht lesbar: " + std::strerror(errno));
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("'" + path + "' nicht lesbar");
-    return s.str();
-}
-
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+/// Closes the descriptor it owns.
+class ReadFd {
+public:
+    explicit ReadFd(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (_fd < 0) throw SystemError("'" + path + "' nicht lesbar");
+    }
+    ~ReadFd() { ::close(_fd); }
+    ReadFd(const ReadFd&) = delete;
+    ReadFd& operator=(const ReadFd&) = delete;
+    int fd() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+// A read error (a folder in the file's place, a failing medium) must surface
+// as unreadable, never pass as an empty file.
+std::string ReadWholeFile(const std::string& path) {
+    const ReadFd in(path);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(in.fd(), buffer, sizeof buffer);
+        if (n == 0) return text;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SystemError("'" + path + "' nicht lesbar");
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 // Writes all of `data` to `fd`, retrying short writes.

@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(Files, LocalManifestLoadTest,
                                            LoadCase{"wrongType", R"({"entries":"x"})", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LocalManifestTest, AFolderInPlaceOfTheFileIsUnreadableNotEmpty) {
+    TempDir dir;
+    const auto path = dir / "manifest.local.json";
+    std::filesystem::create_directories(path);
+    LogCapture log;
+    EXPECT_TRUE(LocalManifest::Load(path.string()).entries.empty());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Lokales Manifest unlesbar, wird neu angelegt: "), 1);
+}
+
 /// Makes every file write beyond `bytes` fail with EFBIG, as a full storage
 /// would, for root too (unlike folder permissions).
 class FileSizeLimit {
