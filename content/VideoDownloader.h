@@ -125,8 +125,13 @@ public:
 
     // --- the sync run --------------------------------------------------------------
     /// Synchronises one experience; `onComplete` (may be empty) gets the
-    /// verdict once, before the run's clean-up. Start it with StartRoutine and
-    /// wait for it; never run two at once.
+    /// verdict once, before the run's clean-up. Never run two at once.
+    /// Start it on this component and wait for the handle:
+    ///   auto run = downloader.StartRoutine(downloader.EnsureVideosExist("schule", cb));
+    ///   co_await run;
+    /// so that the run belongs to the downloader and ends with it. Awaiting the
+    /// Routine directly from another component's routine would make that
+    /// component the owner, and the run could outlive a destroyed downloader.
     Routine EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete = {});
 
     /// Removes the download panel if there is one (same as DestroyDownloadUI).
