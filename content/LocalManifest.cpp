@@ -39,8 +39,8 @@ private:
     int _fd;
 };
 
-// A read error (a folder in the file's place, a failing medium) must surface
-// as unreadable, never pass as an empty file.
+// A read error (a failing medium) must surface as unreadable, never pass as an
+// empty file.
 std::string ReadWholeFile(const std::string& path) {
     const ReadFd in(path);
     std::string text;
@@ -113,8 +113,9 @@ void SyncFolder(const fs::path& folder) {
 }  // namespace
 
 LocalManifest LocalManifest::Load(const std::string& path) {
+    // A folder of that name is no manifest file, just as a missing one.
     std::error_code ec;
-    if (!fs::exists(path, ec)) return {};
+    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) return {};
     try {
         if (auto m = FromJson(ReadWholeFile(path))) return *m;
         return {};

@@ -103,13 +103,20 @@ INSTANTIATE_TEST_SUITE_P(Files, LocalManifestLoadTest,
                                            LoadCase{"wrongType", R"({"entries":"x"})", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LocalManifestTest, AFolderInPlaceOfTheFileIsUnreadableNotEmpty) {
+TEST(LocalManifestTest, AReadErrorWarnsAndAFolderCountsAsNoFile) {
     TempDir dir;
     const auto path = dir / "manifest.local.json";
-    std::filesystem::create_directories(path);
     LogCapture log;
+    // Reading /proc/self/mem from offset 0 fails with EIO: an unreadable medium.
+    std::filesystem::create_symlink("/proc/self/mem", path);
     EXPECT_TRUE(LocalManifest::Load(path.string()).entries.empty());
     EXPECT_EQ(log.Count(LogLevel::Warning, "Lokales Manifest unlesbar, wird neu angelegt: "), 1);
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    log.Clear();
+    EXPECT_TRUE(LocalManifest::Load(path.string()).entries.empty());
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 }
 
 /// Makes every file write beyond `bytes` fail with EFBIG, as a full storage
