@@ -21,8 +21,9 @@ public:
 
     std::vector<Entry> entries;
 
-    /// Reads the file at `path`. Never fails: a missing or empty file gives an
-    /// empty manifest; an unreadable one logs a warning and gives an empty one.
+    /// Reads the file at `path`. Never fails: a missing or empty file (or a
+    /// folder in its place) gives an empty manifest silently; an unreadable
+    /// or malformed one logs a warning and gives an empty one.
     static LocalManifest Load(const std::string& path);
     /// Parses the manifest form; empty input gives none; malformed input throws.
     static std::optional<LocalManifest> FromJson(std::string_view json);
