@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "content/JsonRecord.h"
+#include "content/GleichOhneGross.h"
 #include "content/VideoDownloader.h"
 #include "engine/Log.h"
 #include "net/HttpRequest.h"
@@ -59,14 +60,6 @@ std::optional<Adresse> Zerlege(std::string_view url) {
     return Adresse{std::move(*scheme), std::move(*host)};
 }
 
-char Klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool GleichOhneGross(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Klein(a[i]) != Klein(b[i])) return false;
-    return true;
-}
 
 /// 127.0.0.0/8, ::1 or the name localhost (which libcurl answers itself,
 /// without asking a resolver). An IPv4 address in IPv6 form does not count.

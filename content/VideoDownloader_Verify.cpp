@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/GleichOhneGross.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
@@ -54,14 +55,6 @@ std::int64_t Dateilaenge(const std::string& pfad, std::error_code& fehler) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-char Klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-/// Ordinal comparison that ignores the case of ASCII letters.
-bool GleichOhneGross(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Klein(x) == Klein(y);
-           });
-}
 
 class LeseDatei {
 public:
