@@ -10,7 +10,7 @@ constexpr int MaxWidth = 999;
 struct Placeholder {
     size_t index = 0;
     int width = 0;  // negative: pad on the right
-    std::string_view spec;
+    std::string_view format;
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -49,7 +49,7 @@ std::optional<Placeholder> ParsePlaceholder(std::string_view body) {
         SkipSpaces(body, pos);
     }
     if (pos < body.size() && body[pos] == ':') {
-        p.spec = body.substr(pos + 1);
+        p.format = body.substr(pos + 1);
         pos = body.size();
     }
     if (pos != body.size()) return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<std::string> Fill(std::string_view body, const Culture& culture,
                                 std::span<const FormatArg> args) {
     const auto p = ParsePlaceholder(body);
     if (!p || p->index >= args.size()) return std::nullopt;
-    const auto text = args[p->index].ToText(p->spec, culture);
+    const auto text = args[p->index].ToText(p->format, culture);
     if (!text) return std::nullopt;
     std::string out;
     AppendPadded(out, *text, p->width);

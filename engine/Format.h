@@ -6,16 +6,16 @@
 //   Format("Video {0} von {1}{2}", 2, 5, "")          -> "Video 2 von 5"
 //   Format("{0}:{1:00} Minuten", 3, 50)               -> "3:50 Minuten"
 //
-// A placeholder is "{" index ["," width] [":" spec] "}":
-//   index  decimal digits, 0-based, into the arguments;
-//   width  optional, padded with spaces to that many characters (code points),
-//          on the left, or on the right when negative ("{0,-6}"); at most 999;
-//   spec   the argument's format (see engine/FormatArg.h: "F1", "x2", "00",
-//          "N0", "D2" ...), everything up to the closing "}".
+// A placeholder is "{" index ["," width] [":" format] "}":
+//   index   decimal digits, 0-based, into the arguments;
+//   width   optional, padded with spaces to that many characters (code points),
+//           on the left, or on the right when negative ("{0,-6}"); at most 999;
+//   format  the argument's format (see engine/FormatArg.h: "F1", "x2", "00",
+//           "N0", "D2" ...), everything up to the closing "}".
 // "{{" writes "{" and "}}" writes "}".
 //
 // Faults never throw and never stop the text: a placeholder that cannot be
-// filled (index out of range, malformed, unsupported spec for its argument)
+// filled (index out of range, malformed, unsupported format for its argument)
 // is written out unchanged, "{5}" stays "{5}"; an unclosed "{" and a lone "}"
 // are written as they are. Arguments no placeholder refers to are ignored.
 //

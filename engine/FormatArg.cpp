@@ -196,12 +196,12 @@ struct CustomPattern {
 };
 
 // Parses the supported subset of custom numeric formats: [0#,]+ [. [0#]+].
-std::optional<CustomPattern> ParseCustom(std::string_view spec) {
+std::optional<CustomPattern> ParseCustom(std::string_view format) {
     CustomPattern p;
     bool inFraction = false;
     bool anyDigit = false;
-    for (size_t i = 0; i < spec.size(); ++i) {
-        const char c = spec[i];
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
         if (c == '0' || c == '#') {
             anyDigit = true;
             if (!inFraction) {
@@ -215,7 +215,7 @@ std::optional<CustomPattern> ParseCustom(std::string_view spec) {
         } else if (c == ',' && !inFraction) {
             // Only a comma between integer placeholders groups; .NET reads a
             // trailing one as "divide by 1000", which we do not offer.
-            if (!anyDigit || i + 1 >= spec.size() || (spec[i + 1] != '0' && spec[i + 1] != '#'))
+            if (!anyDigit || i + 1 >= format.size() || (format[i + 1] != '0' && format[i + 1] != '#'))
                 return std::nullopt;
             p.grouped = true;
         } else {
@@ -243,24 +243,24 @@ std::string Custom(Decimal d, const CustomPattern& p, const Culture& culture) {
     return out;
 }
 
-struct StandardSpec {
+struct StandardFormat {
     char letter = 0;        // upper case
     bool lowerCase = false;
     std::optional<int> precision;
 };
 
 // "F", "x2", "N0" ...: one letter and up to two digits. Anything else is not a
-// standard spec (it may still be a custom one).
-std::optional<StandardSpec> ParseStandard(std::string_view spec) {
-    if (spec.empty() || spec.size() > 3) return std::nullopt;
-    const char c = spec[0];
+// standard format (it may still be a custom one).
+std::optional<StandardFormat> ParseStandard(std::string_view format) {
+    if (format.empty() || format.size() > 3) return std::nullopt;
+    const char c = format[0];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
-    StandardSpec s;
+    StandardFormat s;
     s.lowerCase = c >= 'a';
     s.letter = static_cast<char>(s.lowerCase ? c - 'a' + 'A' : c);
-    if (spec.size() > 1) {
+    if (format.size() > 1) {
         int value = 0;
-        for (char digit : spec.substr(1)) {
+        for (char digit : format.substr(1)) {
             if (digit < '0' || digit > '9') return std::nullopt;
             value = value * 10 + (digit - '0');
         }
@@ -269,12 +269,12 @@ std::optional<StandardSpec> ParseStandard(std::string_view spec) {
     return s;
 }
 
-bool IsStandardShape(std::string_view spec) {
-    return !spec.empty() && ((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= 'a' && spec[0] <= 'z'));
+bool IsStandardShape(std::string_view format) {
+    return !format.empty() && ((format[0] >= 'A' && format[0] <= 'Z') || (format[0] >= 'a' && format[0] <= 'z'));
 }
 
 // Formats shared by integers and floating-point values once they are Decimals.
-std::optional<std::string> CommonStandard(const Decimal& exact, const StandardSpec& s,
+std::optional<std::string> CommonStandard(const Decimal& exact, const StandardFormat& s,
                                           const Culture& culture) {
     switch (s.letter) {
         case 'F': return Fixed(exact, s.precision.value_or(2), false, culture);
@@ -291,11 +291,11 @@ std::optional<std::string> CommonStandard(const Decimal& exact, const StandardSp
 }
 
 std::optional<std::string> FormatInteger(bool negative, std::uint64_t magnitude,
-                                         std::uint64_t bits, std::string_view spec,
+                                         std::uint64_t bits, std::string_view format,
                                          const Culture& culture) {
     const Decimal exact = IntegerDecimal(negative, magnitude);
-    if (spec.empty()) return General(exact, 20, culture);
-    if (const auto s = ParseStandard(spec)) {
+    if (format.empty()) return General(exact, 20, culture);
+    if (const auto s = ParseStandard(format)) {
         const int precision = s->precision.value_or(0);
         if (s->letter == 'D') {
             std::string out;
@@ -315,26 +315,26 @@ std::optional<std::string> FormatInteger(bool negative, std::uint64_t magnitude,
         if (s->letter == 'G' && precision == 0) return General(exact, 20, culture);
         return CommonStandard(exact, *s, culture);
     }
-    if (IsStandardShape(spec)) return std::nullopt;
-    if (const auto p = ParseCustom(spec)) return Custom(exact, *p, culture);
+    if (IsStandardShape(format)) return std::nullopt;
+    if (const auto p = ParseCustom(format)) return Custom(exact, *p, culture);
     return std::nullopt;
 }
 
 // `shortestDigits`/`customDigits`: 17 and 15 for double, 9 and 7 for float.
 template <class T>
-std::optional<std::string> FormatFloating(T value, std::string_view spec, const Culture& culture,
+std::optional<std::string> FormatFloating(T value, std::string_view format, const Culture& culture,
                                           int shortestDigits, int customDigits) {
     if (std::isnan(value)) return culture.NotANumber();
     if (std::isinf(value)) return value > 0 ? culture.PositiveInfinity() : culture.NegativeInfinity();
-    const auto s = ParseStandard(spec);
-    if (spec.empty() || (s && (s->letter == 'G' || s->letter == 'R') && s->precision.value_or(0) == 0)) {
+    const auto s = ParseStandard(format);
+    if (format.empty() || (s && (s->letter == 'G' || s->letter == 'R') && s->precision.value_or(0) == 0)) {
         const Decimal d = ShortestDecimal(value);
         return General(d, std::max(static_cast<int>(d.digits.size()), shortestDigits), culture);
     }
     const Decimal exact = ExactDecimal(static_cast<double>(value));
     if (s) return CommonStandard(exact, *s, culture);
-    if (IsStandardShape(spec)) return std::nullopt;
-    if (const auto p = ParseCustom(spec)) {
+    if (IsStandardShape(format)) return std::nullopt;
+    if (const auto p = ParseCustom(format)) {
         Decimal d = exact;
         RoundDigits(d, customDigits);
         return Custom(d, *p, culture);
@@ -344,7 +344,7 @@ std::optional<std::string> FormatFloating(T value, std::string_view spec, const 
 
 }  // namespace
 
-std::optional<std::string> FormatArg::ToText(std::string_view spec, const Culture& culture) const {
+std::optional<std::string> FormatArg::ToText(std::string_view format, const Culture& culture) const {
     switch (_kind) {
         case Kind::Bool: return std::string(_u.b ? "True" : "False");
         case Kind::Char: return std::string(1, _u.c);
@@ -354,12 +354,12 @@ std::optional<std::string> FormatArg::ToText(std::string_view spec, const Cultur
             const std::uint64_t magnitude =
                 negative ? ~static_cast<std::uint64_t>(_u.i) + 1 : static_cast<std::uint64_t>(_u.i);
             const std::uint64_t mask = _bytes >= 8 ? ~0ULL : (1ULL << (_bytes * 8)) - 1;
-            return FormatInteger(negative, magnitude, static_cast<std::uint64_t>(_u.i) & mask, spec,
+            return FormatInteger(negative, magnitude, static_cast<std::uint64_t>(_u.i) & mask, format,
                                  culture);
         }
-        case Kind::Unsigned: return FormatInteger(false, _u.u, _u.u, spec, culture);
-        case Kind::Float: return FormatFloating(_u.f, spec, culture, 9, 7);
-        case Kind::Double: return FormatFloating(_u.d, spec, culture, 17, 15);
+        case Kind::Unsigned: return FormatInteger(false, _u.u, _u.u, format, culture);
+        case Kind::Float: return FormatFloating(_u.f, format, culture, 9, 7);
+        case Kind::Double: return FormatFloating(_u.d, format, culture, 17, 15);
     }
     return std::nullopt;
 }

@@ -1,25 +1,25 @@
 #pragma once
 // One argument of a composite format (see engine/Format.h) and the text it
-// becomes for a given format spec and culture.
+// becomes for a given format and culture.
 //
 // A FormatArg is a view: a text argument refers to the caller's characters, so
 // a FormatArg must not outlive the argument it was made from. Format builds
 // them for the duration of one call; nothing else needs to hold one.
 //
 // Accepted argument types:
-//   bool                          "True" / "False"; any spec is ignored
-//   char                          the character itself; any spec is ignored
+//   bool                          "True" / "False"; any format is ignored
+//   char                          the character itself; any format is ignored
 //   other integer types           numbers (signed char / unsigned char, i.e.
 //                                 int8_t / uint8_t, are numbers too)
 //   float, double, long double    numbers; float keeps float precision in the
 //                                 default format, long double is read as double
 //   std::string, std::string_view, const char*
-//                                 the text; any spec is ignored; a null
+//                                 the text; any format is ignored; a null
 //                                 const char* is the empty text
 // Other pointers are rejected at compile time so that a pointer never prints
 // as "True".
 //
-// Number specs (the letter's case matters only for x/X):
+// Number formats (the letter's case matters only for x/X):
 //   (none), G, R   shortest text that reads back as the same value: "60",
 //                  "0.5", "2.0199999" for a double, "0.1" for 0.1f. Written in
 //                  scientific form ("1E+17", "1E-05") when the decimal exponent
@@ -38,7 +38,7 @@
 //                  to two digits, "000" to three, "0.00", "#,##0.0". A double is
 //                  first cut to 15 significant digits (a float to 7), as .NET
 //                  does for custom formats.
-// Precision digits run from 0 to 99. Anything else (E, P, C, a custom spec
+// Precision digits run from 0 to 99. Anything else (E, P, C, a custom format
 // with other characters, D or X on a floating-point value) is unsupported and
 // gives std::nullopt.
 //
@@ -48,7 +48,7 @@
 // 1.005 F2 is "1.00" and 2.675 F2 is "2.67": both are stored just below the
 // half. A negative value keeps its minus sign when it rounds to zero, as .NET
 // Core and printf do: -0.4 F0 is "-0", -0.001 F2 is "-0.00", and -0.0 prints
-// "-0". Infinities and NaN print the culture's symbols whatever the spec.
+// "-0". Infinities and NaN print the culture's symbols whatever the format.
 
 #include <concepts>
 #include <cstdint>
@@ -86,10 +86,10 @@ public:
     FormatArg(const T*) = delete;
     FormatArg(std::nullptr_t) = delete;
 
-    /// The text this argument becomes for `spec` (the part after ':' in a
-    /// placeholder, empty for none) in `culture`; std::nullopt when `spec` is
+    /// The text this argument becomes for `format` (the part after ':' in a
+    /// placeholder, empty for none) in `culture`; std::nullopt when `format` is
     /// not supported for this argument's type.
-    std::optional<std::string> ToText(std::string_view spec, const Culture& culture) const;
+    std::optional<std::string> ToText(std::string_view format, const Culture& culture) const;
 
 private:
     enum class Kind { Bool, Char, Signed, Unsigned, Float, Double, Text };

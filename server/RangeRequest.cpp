@@ -42,21 +42,21 @@ RangeRequest RangeRequest::Parse(std::optional<std::string_view> header, std::in
     if (!header) {
         return Whole();
     }
-    std::string_view spec = HttpText::Trim(*header);
+    std::string_view ranges = HttpText::Trim(*header);
     constexpr std::string_view Unit = "bytes=";
-    if (spec.size() < Unit.size() || strncasecmp(spec.data(), Unit.data(), Unit.size()) != 0) {
+    if (ranges.size() < Unit.size() || strncasecmp(ranges.data(), Unit.data(), Unit.size()) != 0) {
         return Whole();
     }
-    spec = HttpText::Trim(spec.substr(Unit.size()));
-    const auto dash = spec.find('-');
-    if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) {
+    ranges = HttpText::Trim(ranges.substr(Unit.size()));
+    const auto dash = ranges.find('-');
+    if (ranges.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return Whole();
     }
     if (dash == 0) {
-        return Suffix(spec.substr(1), sizeBytes);
+        return Suffix(ranges.substr(1), sizeBytes);
     }
-    const auto first = Number(spec.substr(0, dash));
-    const std::string_view lastText = spec.substr(dash + 1);
+    const auto first = Number(ranges.substr(0, dash));
+    const std::string_view lastText = ranges.substr(dash + 1);
     const auto last = lastText.empty() ? std::optional<std::int64_t>(sizeBytes - 1) : Number(lastText);
     if (!first || !last || (!lastText.empty() && *last < *first)) {
         return Whole();

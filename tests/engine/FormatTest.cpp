@@ -14,10 +14,10 @@ namespace {
 const Culture& En() { return Culture::English(); }
 const Culture& De() { return Culture::German(); }
 
-// One argument formatted with one spec: what a single placeholder becomes.
+// One argument formatted with one format: what a single placeholder becomes.
 struct NumberCase {
     FormatArg value;
-    const char* spec;
+    const char* format;
     const Culture* culture;
     const char* expected;
 };
@@ -25,9 +25,9 @@ struct NumberCase {
 void ExpectAll(const std::vector<NumberCase>& cases) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const NumberCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": spec \"" << c.spec << "\" in \""
+        SCOPED_TRACE(testing::Message() << "case " << i << ": format \"" << c.format << "\" in \""
                                         << c.culture->Name() << "\", want " << c.expected);
-        const auto text = c.value.ToText(c.spec, *c.culture);
+        const auto text = c.value.ToText(c.format, *c.culture);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(*text, c.expected);
     }
