@@ -1,17 +1,15 @@
 #include "content/LocalManifest.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "content/JsonRecord.h"
+#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 
 namespace obl {
@@ -57,57 +55,19 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // Writes all of `data` to `fd`, retrying short writes.
-void WriteAll(int fd, std::string_view data, const std::string& path) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw SystemError("Schreiben von '" + path + "' fehlgeschlagen");
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
+/// The message a failed save throws, in the words of the store's other errors.
+std::string Beschreibe(const AtomicWriteError& e) {
+    using Step = AtomicWriteError::Step;
+    const std::string pfad = e.path.string();
+    switch (e.step) {
+        case Step::CreateFolder: return "Ordner '" + pfad + "' nicht anlegbar: " + e.code.message();
+        case Step::Create: return "'" + pfad + "' nicht anlegbar: " + e.code.message();
+        case Step::Write: return "Schreiben von '" + pfad + "' fehlgeschlagen: " + e.code.message();
+        case Step::Sync: return "Sichern von '" + pfad + "' fehlgeschlagen: " + e.code.message();
+        case Step::Close: return "Schließen von '" + pfad + "' fehlgeschlagen: " + e.code.message();
+        case Step::Rename: return "'" + pfad + "' nicht ersetzbar: " + e.code.message();
     }
-}
-
-/// Closes the descriptor and removes the temporary file unless committed.
-class TempFile {
-public:
-    explicit TempFile(std::string path) : _path(std::move(path)) {
-        _fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (_fd < 0) throw SystemError("'" + _path + "' nicht anlegbar");
-    }
-    ~TempFile() {
-        if (_fd >= 0) ::close(_fd);
-        if (!_committed) ::unlink(_path.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    int fd() const { return _fd; }
-    void CloseChecked() {
-        const int fd = std::exchange(_fd, -1);
-        if (::close(fd) != 0) throw SystemError("Schließen von '" + _path + "' fehlgeschlagen");
-    }
-    void Commit() { _committed = true; }
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-    int _fd = -1;
-    bool _committed = false;
-};
-
-std::string TempNameBeside(const fs::path& target) {
-    std::random_device rd;
-    std::ostringstream name;
-    name << "." << target.filename().string() << ".tmp-" << std::hex << rd() << rd();
-    return (target.parent_path() / name.str()).string();
-}
-
-void SyncFolder(const fs::path& folder) {
-    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;  // the rename itself has happened; durability is best effort here
-    ::fsync(dfd);
-    ::close(dfd);
+    return pfad + ": " + e.code.message();
 }
 
 }  // namespace
@@ -182,22 +142,8 @@ void LocalManifest::Set(int slot, const std::string& sha256, const std::string& 
 }
 
 void LocalManifest::Save(const std::string& path) const {
-    const fs::path target(path);
-    const fs::path folder = target.parent_path();
-    if (!folder.empty()) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) throw std::runtime_error("Ordner '" + folder.string() + "' nicht anlegbar: " + ec.message());
-    }
     // A crash at any point leaves either the old file or the new one whole.
-    TempFile tmp(TempNameBeside(target));
-    WriteAll(tmp.fd(), ToJson(), tmp.path());
-    if (::fsync(tmp.fd()) != 0) throw SystemError("Sichern von '" + tmp.path() + "' fehlgeschlagen");
-    tmp.CloseChecked();
-    if (::rename(tmp.path().c_str(), path.c_str()) != 0)
-        throw SystemError("'" + path + "' nicht ersetzbar");
-    tmp.Commit();
-    SyncFolder(folder);
+    if (const auto fehler = ReplaceFileAtomically(path, ToJson())) throw std::runtime_error(Beschreibe(*fehler));
 }
 
 }  // namespace obl

@@ -1,9 +1,7 @@
 #include "platform/DeviceIdentity.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +14,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 
 namespace obl {
@@ -97,62 +96,19 @@ StoredId ReadStored(const fs::path& file) {
     return {StoredId::Kind::Found, *line};
 }
 
-// Closes a POSIX descriptor however the write ends.
-class Fd {
-public:
-    explicit Fd(int fd) : _fd(fd) {}
-    ~Fd() {
-        if (_fd >= 0) ::close(_fd);
+// The short error text of the device-id warnings: the failing step and why.
+std::string Beschreibe(const AtomicWriteError& e) {
+    using Step = AtomicWriteError::Step;
+    const char* step = "write";
+    switch (e.step) {
+        case Step::CreateFolder: step = "mkdir"; break;
+        case Step::Create: step = "open"; break;
+        case Step::Write: step = "write"; break;
+        case Step::Sync:
+        case Step::Close: step = "fsync"; break;
+        case Step::Rename: step = "rename"; break;
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return _fd; }
-    // Closes now, reporting the result (close can report a failed write).
-    bool Close() { return ::close(std::exchange(_fd, -1)) == 0; }
-
-private:
-    int _fd;
-};
-
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Writes the id next to its final name and renames it into place; returns an
-// error text, or nothing on success.
-std::optional<std::string> WriteAtomically(const fs::path& file, const std::string& id) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    const fs::path temp = file.string() + ".tmp-" + std::to_string(::getpid());
-    const std::string content = id + "\n";
-    {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (fd.get() < 0) return Errno("open");
-        std::size_t written = 0;
-        while (written < content.size()) {
-            const ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string err = Errno("write");
-                ::unlink(temp.c_str());
-                return err;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd.get()) != 0 || !fd.Close()) {
-            const std::string err = Errno("fsync");
-            ::unlink(temp.c_str());
-            return err;
-        }
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string err = Errno("rename");
-        ::unlink(temp.c_str());
-        return err;
-    }
-    // Make the rename itself durable; a failure here leaves a valid file.
-    if (Fd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        dir.get() >= 0)
-        ::fsync(dir.get());
-    return std::nullopt;
+    return std::string(step) + ": " + e.code.message();
 }
 
 // One id for the rest of the process when none can be kept on disk.
@@ -166,8 +122,7 @@ std::string ProcessFallback(const std::string& candidate) {
 
 std::string FromDataFolder(const std::string& persistentDataPath) {
     // Two threads asking at once on a first run would otherwise each write an
-    // id of their own (through the same temporary file) and one would keep an
-    // id that is not the one on disk.
+    // id of their own, and one would keep an id that is not the one on disk.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const fs::path file = fs::path(persistentDataPath) / DeviceIdentity::kFileName;
@@ -181,8 +136,8 @@ std::string FromDataFolder(const std::string& persistentDataPath) {
     if (stored.kind == StoredId::Kind::Invalid)
         Log::Warning(std::string(kPrefix) + file.string() + " enthält keine gültige ID und wird neu geschrieben.");
     const std::string id = DeviceIdentity::NewUuidV4();
-    if (const auto error = WriteAtomically(file, id)) {
-        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + *error +
+    if (const auto error = ReplaceFileAtomically(file, id + "\n")) {
+        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + Beschreibe(*error) +
                      "), es gilt bis zum Neustart eine zufällige ID.");
         return ProcessFallback(id);
     }

@@ -1,0 +1,29 @@
+#pragma once
+// Replacing a small file so that a crash at any moment leaves either the old
+// content or the new one whole, never a mix: a hidden temporary file beside
+// the target is written, flushed to disk and renamed over the target, then
+// the folder is flushed (best effort). Missing folders are created.
+// Any thread; two writers of the same target never share a temporary file.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace obl {
+
+/// Why a replacement failed; the target is then untouched and no temporary
+/// file is left behind.
+struct AtomicWriteError {
+    enum class Step { CreateFolder, Create, Write, Sync, Close, Rename };
+    Step step;
+    /// What the failing step acted on: the folder, the temporary file, or the
+    /// target (for Rename).
+    std::filesystem::path path;
+    std::error_code code;
+};
+
+/// Replaces `target` with `content`; nothing on success.
+std::optional<AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content);
+
+}  // namespace obl
