@@ -65,6 +65,10 @@ bool VideoDownloader::HatVollstaendigenLokalenStand(const std::string& videosVer
     return true;
 }
 
+std::int64_t VideoDownloader::DauerMsSeit(double startzeit) const {
+    return static_cast<std::int64_t>((engine().time().realtimeSinceStartup - startzeit) * 1000.0);
+}
+
 const std::string& VideoDownloader::DeviceId() const {
     if (!_deviceId) _deviceId = DeviceIdentity::Get(engine().persistentDataPath);
     return *_deviceId;

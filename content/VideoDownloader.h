@@ -187,6 +187,9 @@ private:
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
                        std::function<void(HashErgebnis)> onResult);
     static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
+    /// Whole milliseconds of real time since `startzeit` (an attempt's start),
+    /// truncated: the duration every slot verdict reports.
+    std::int64_t DauerMsSeit(double startzeit) const;
 
     // --- sync run --------------------------------------------------------------------
     Routine EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete);

@@ -55,9 +55,6 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     const std::string tempPfad = zielPfad + ".part";
     const Time& zeit = engine().time();
     const double startzeit = zeit.realtimeSinceStartup;
-    const auto dauerMs = [&zeit, startzeit] {
-        return static_cast<std::int64_t>((zeit.realtimeSinceStartup - startzeit) * 1000.0);
-    };
 
     // A manifest is outside input: a "file:" or "ftp:" URL must never make the
     // device read local files or talk other protocols. Refused before anything
@@ -65,7 +62,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     const auto schema = SchemaVon(url);
     if (!schema || (*schema != "http" && *schema != "https")) {
         Log::Warning("Video-Adresse mit unzulässigem Schema abgelehnt: " + schema.value_or("(keines)"), this);
-        onResult(false, 0, dauerMs());
+        onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }
 
@@ -117,7 +114,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                           startzeit, std::move(onResult));
         co_return;
     }
-    onResult(false, 0, dauerMs());
+    onResult(false, 0, DauerMsSeit(startzeit));
     req.reset();
 }
 

@@ -220,16 +220,11 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
 Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad,
                                                   std::int64_t erwarteteGroesse, std::string erwarteterHash,
                                                   std::string videoLabel, double startzeit, SlotErgebnis onResult) {
-    const Time& zeit = engine().time();
-    const auto dauerMs = [&zeit, startzeit] {
-        return static_cast<std::int64_t>((zeit.realtimeSinceStartup - startzeit) * 1000.0);
-    };
-
     std::error_code fehler;
     const std::int64_t endgroesse = Dateilaenge(tempPfad, fehler);
     if (fehler) {
         Log::Warning("Teildatei nicht lesbar: " + fehler.message(), this);
-        onResult(false, 0, dauerMs());
+        onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }
     if (endgroesse != erwarteteGroesse) {
@@ -237,7 +232,7 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
                          ") — Datei verworfen.",
                      this);
         fs::remove(tempPfad, fehler);
-        onResult(false, 0, dauerMs());
+        onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }
 
@@ -246,13 +241,13 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         co_await PruefeHash(tempPfad, erwarteterHash, videoLabel, [&ergebnis](HashErgebnis e) { ergebnis = e; });
         if (ergebnis == HashErgebnis::Unklar) {
             Log::Warning("Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen.", this);
-            onResult(false, 0, dauerMs());
+            onResult(false, 0, DauerMsSeit(startzeit));
             co_return;
         }
         if (ergebnis == HashErgebnis::Abweichung) {
             Log::Warning("Prüfsumme weicht ab — Datei verworfen.", this);
             fs::remove(tempPfad, fehler);
-            onResult(false, 0, dauerMs());
+            onResult(false, 0, DauerMsSeit(startzeit));
             co_return;
         }
     }
@@ -263,10 +258,10 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
     if (fehler) {
         // The complete partial file stays; the next attempt verifies it again.
         Log::Error("Datei nicht an ihren Platz zu bringen: " + fehler.message(), this);
-        onResult(false, 0, dauerMs());
+        onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }
-    onResult(true, endgroesse, dauerMs());
+    onResult(true, endgroesse, DauerMsSeit(startzeit));
 }
 
 }  // namespace obl
