@@ -10,9 +10,7 @@ namespace obl::app {
 
 namespace {
 
-ParsedCommand Fehler(std::string message) {
-    return {ParsedCommand::Kind::UsageError, std::move(message), {}};
-}
+ParsedCommand Fehler(std::string message) { return {ParsedCommand::Kind::UsageError, std::move(message), {}}; }
 
 ParsedCommand HilfeMit(std::string text) { return {ParsedCommand::Kind::Help, std::move(text), {}}; }
 
@@ -21,7 +19,9 @@ bool IstHilfe(std::string_view a) { return a == "--help" || a == "-h"; }
 std::optional<int> GanzeZahl(std::string_view text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -29,13 +29,17 @@ std::optional<float> Sekunden(std::string_view text) {
     // from_chars for float reads the C locale's form whatever the environment says.
     float value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
     return value;
 }
 
 /// Fills one option of `o`; an error message when the value is bad.
 std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
-    if (value.empty()) return "obl sync: " + std::string(name) + " needs a non-empty value";
+    if (value.empty()) {
+        return "obl sync: " + std::string(name) + " needs a non-empty value";
+    }
     if (name == "--experience") {
         o.experience = value;
     } else if (name == "--base-url") {
@@ -48,20 +52,27 @@ std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const st
         o.tokenFile = value;
     } else if (name == "--max-retries") {
         const auto n = GanzeZahl(value);
-        if (!n || *n < 0 || *n > 1000) return "obl sync: --max-retries needs a whole number from 0 to 1000, not '" + value + "'";
+        if (!n || *n < 0 || *n > 1000) {
+            return "obl sync: --max-retries needs a whole number from 0 to 1000, not '" + value + "'";
+        }
         o.maxRetries = *n;
     } else if (name == "--idle-timeout") {
         const auto s = Sekunden(value);
-        if (!s || *s <= 0) return "obl sync: --idle-timeout needs a positive number of seconds, not '" + value + "'";
+        if (!s || *s <= 0) {
+            return "obl sync: --idle-timeout needs a positive number of seconds, not '" + value + "'";
+        }
         o.idleTimeoutSeconds = *s;
     }
     return std::nullopt;
 }
 
 bool IstBekannt(std::string_view name) {
-    for (std::string_view known : {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout",
-                                   "--ca-file", "--token-file"})
-        if (name == known) return true;
+    for (std::string_view known :
+         {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout", "--ca-file", "--token-file"}) {
+        if (name == known) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -69,28 +80,43 @@ ParsedCommand ParseSync(const std::vector<std::string>& args) {
     ParsedCommand out{ParsedCommand::Kind::Sync, {}, {}};
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (IstHilfe(arg)) return HilfeMit(CommandLine::SyncHelp());
+        if (IstHilfe(arg)) {
+            return HilfeMit(CommandLine::SyncHelp());
+        }
         std::string name = arg;
         std::optional<std::string> value;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        if (name == "--token" || name == "--api-token")
-            return Fehler("obl sync: the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file FILE");
+        if (name == "--token" || name == "--api-token") {
+            return Fehler(
+                "obl sync: the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file "
+                "FILE");
+        }
         if (name == "--frame-stats" && !value) {
             out.sync.frameStats = true;
             continue;
         }
-        if (!IstBekannt(name)) return Fehler("obl sync: unknown option '" + name + "' (see obl sync --help)");
+        if (!IstBekannt(name)) {
+            return Fehler("obl sync: unknown option '" + name + "' (see obl sync --help)");
+        }
         if (!value) {
-            if (i + 1 >= args.size()) return Fehler("obl sync: " + name + " needs a value");
+            if (i + 1 >= args.size()) {
+                return Fehler("obl sync: " + name + " needs a value");
+            }
             value = args[++i];
         }
-        if (auto error = Setze(out.sync, name, *value)) return Fehler(std::move(*error));
+        if (auto error = Setze(out.sync, name, *value)) {
+            return Fehler(std::move(*error));
+        }
     }
-    if (out.sync.experience.empty()) return Fehler("obl sync: --experience ID is required (see obl sync --help)");
-    if (out.sync.baseUrl.empty()) return Fehler("obl sync: --base-url URL is required (see obl sync --help)");
+    if (out.sync.experience.empty()) {
+        return Fehler("obl sync: --experience ID is required (see obl sync --help)");
+    }
+    if (out.sync.baseUrl.empty()) {
+        return Fehler("obl sync: --base-url URL is required (see obl sync --help)");
+    }
     return out;
 }
 
@@ -98,11 +124,17 @@ ParsedCommand ParseSync(const std::vector<std::string>& args) {
 
 ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "demo") {
-        if (args.size() > 1) return Fehler("obl demo: takes no arguments");
+        if (args.size() > 1) {
+            return Fehler("obl demo: takes no arguments");
+        }
         return {ParsedCommand::Kind::Demo, {}, {}};
     }
-    if (IstHilfe(args[0]) || args[0] == "help") return HilfeMit(Help());
-    if (args[0] == "sync") return ParseSync(args);
+    if (IstHilfe(args[0]) || args[0] == "help") {
+        return HilfeMit(Help());
+    }
+    if (args[0] == "sync") {
+        return ParseSync(args);
+    }
     return Fehler("obl: unknown command '" + args[0] + "' (see obl --help)");
 }
 

@@ -20,7 +20,9 @@ void FrameStats::Add(const std::string& phase, double seconds) { _samples[phase]
 std::string FrameStats::Report() const {
     std::string out;
     for (const auto& [phase, samples] : _samples) {
-        if (samples.empty()) continue;
+        if (samples.empty()) {
+            continue;
+        }
         std::vector<double> sorted = samples;
         std::sort(sorted.begin(), sorted.end());
         char line[200];

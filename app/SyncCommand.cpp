@@ -24,8 +24,12 @@ SyncCommand::SyncCommand(SyncOptions options, std::string apiToken, std::ostream
 
 std::optional<std::string> SyncCommand::DefaultDataDir(const char* xdgDataHome, const char* home) {
     // The XDG rule: a relative XDG_DATA_HOME is invalid and to be ignored.
-    if (xdgDataHome && fs::path(xdgDataHome).is_absolute()) return (fs::path(xdgDataHome) / "obl").string();
-    if (home && *home) return (fs::path(home) / ".local" / "share" / "obl").string();
+    if (xdgDataHome && fs::path(xdgDataHome).is_absolute()) {
+        return (fs::path(xdgDataHome) / "obl").string();
+    }
+    if (home && *home) {
+        return (fs::path(home) / ".local" / "share" / "obl").string();
+    }
     return std::nullopt;
 }
 
@@ -61,10 +65,15 @@ int SyncCommand::Run() {
                                 downloader = &e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
                                 downloader->baseUrl = _options.baseUrl;
                                 downloader->apiToken = _apiToken;
-                                if (_options.maxRetries) downloader->maxRetries = *_options.maxRetries;
-                                if (_options.idleTimeoutSeconds)
+                                if (_options.maxRetries) {
+                                    downloader->maxRetries = *_options.maxRetries;
+                                }
+                                if (_options.idleTimeoutSeconds) {
                                     downloader->idleTimeoutSeconds = *_options.idleTimeoutSeconds;
-                                if (_options.caFile) downloader->caFile = *_options.caFile;
+                                }
+                                if (_options.caFile) {
+                                    downloader->caFile = *_options.caFile;
+                                }
                             }});
     engine.LoadSceneImmediately(0);
 
@@ -72,9 +81,10 @@ int SyncCommand::Run() {
     FrameStats stats;
     std::chrono::steady_clock::time_point frameBegin;
     engine.renderHook = [&](Engine& e) {
-        if (_options.frameStats && downloader->IsDownloading())
+        if (_options.frameStats && downloader->IsDownloading()) {
             stats.Add(Phase(*downloader),
                       std::chrono::duration<double>(std::chrono::steady_clock::now() - frameBegin).count());
+        }
         display.Observe(*downloader, e.time().realtimeSinceStartup);
     };
 
@@ -89,7 +99,9 @@ int SyncCommand::Run() {
     display.Observe(*downloader, engine.time().realtimeSinceStartup);
     display.Flush();
 
-    if (_options.frameStats) _err << stats.Report() << std::flush;
+    if (_options.frameStats) {
+        _err << stats.Report() << std::flush;
+    }
 
     const bool complete = verdict.value_or(false);
     _out << (complete ? "obl sync: '" + _options.experience + "' is complete\n"

@@ -12,7 +12,9 @@ TerminalDisplay::TerminalDisplay(std::ostream& out, double progressInterval)
 void TerminalDisplay::Print(const std::string& line) { _out << line << '\n' << std::flush; }
 
 void TerminalDisplay::Flush() {
-    if (_pending) Print(*_pending);
+    if (_pending) {
+        Print(*_pending);
+    }
     _pending.reset();
 }
 
@@ -42,7 +44,9 @@ void TerminalDisplay::Observe(const VideoDownloader& downloader, double now) {
     const std::optional<float> progress = bar ? std::optional<float>(bar->value()) : std::nullopt;
     const bool barMoved = _progress && progress != _progress;
     _progress = progress;
-    if (status->text == _status) return;
+    if (status->text == _status) {
+        return;
+    }
     _status = status->text;
 
     if (!barMoved) {

@@ -12,7 +12,7 @@
 
 namespace obl {
 class VideoDownloader;
-}
+}  // namespace obl
 
 namespace obl::app {
 

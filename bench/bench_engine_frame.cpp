@@ -21,11 +21,15 @@ std::atomic<std::size_t> g_allocations{0};
 
 void* Allocate(std::size_t size, std::size_t alignment = 0) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
+    if (size == 0) {
+        size = 1;
+    }
     void* p = alignment > alignof(std::max_align_t)
                   ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
                   : std::malloc(size);
-    if (!p) throw std::bad_alloc();
+    if (!p) {
+        throw std::bad_alloc();
+    }
     return p;
 }
 
@@ -68,7 +72,9 @@ void BM_EngineFrame(benchmark::State& state) {
     obl::ManualClock& time = *clock;
     obl::Engine engine(std::move(clock));
     const auto count = static_cast<int>(state.range(0));
-    for (int i = 0; i < count; ++i) engine.CreateObject("Ticker").AddComponent<Ticker>();
+    for (int i = 0; i < count; ++i) {
+        engine.CreateObject("Ticker").AddComponent<Ticker>();
+    }
     // Let Start run and every list reach its size.
     for (int i = 0; i < 5; ++i) {
         time.Advance(1.0 / 72.0);

@@ -26,7 +26,9 @@ std::runtime_error SystemError(const std::string& what) {
 class ReadFd {
 public:
     explicit ReadFd(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (_fd < 0) throw SystemError("'" + path + "' nicht lesbar");
+        if (_fd < 0) {
+            throw SystemError("'" + path + "' nicht lesbar");
+        }
     }
     ~ReadFd() { ::close(_fd); }
     ReadFd(const ReadFd&) = delete;
@@ -45,9 +47,13 @@ std::string ReadWholeFile(const std::string& path) {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(in.fd(), buffer, sizeof buffer);
-        if (n == 0) return text;
+        if (n == 0) {
+            return text;
+        }
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             throw SystemError("'" + path + "' nicht lesbar");
         }
         text.append(buffer, static_cast<std::size_t>(n));
@@ -60,12 +66,18 @@ std::string Beschreibe(const AtomicWriteError& e) {
     using Step = AtomicWriteError::Step;
     const std::string pfad = e.path.string();
     switch (e.step) {
-        case Step::CreateFolder: return "Ordner '" + pfad + "' nicht anlegbar: " + e.code.message();
-        case Step::Create: return "'" + pfad + "' nicht anlegbar: " + e.code.message();
-        case Step::Write: return "Schreiben von '" + pfad + "' fehlgeschlagen: " + e.code.message();
-        case Step::Sync: return "Sichern von '" + pfad + "' fehlgeschlagen: " + e.code.message();
-        case Step::Close: return "Schließen von '" + pfad + "' fehlgeschlagen: " + e.code.message();
-        case Step::Rename: return "'" + pfad + "' nicht ersetzbar: " + e.code.message();
+        case Step::CreateFolder:
+            return "Ordner '" + pfad + "' nicht anlegbar: " + e.code.message();
+        case Step::Create:
+            return "'" + pfad + "' nicht anlegbar: " + e.code.message();
+        case Step::Write:
+            return "Schreiben von '" + pfad + "' fehlgeschlagen: " + e.code.message();
+        case Step::Sync:
+            return "Sichern von '" + pfad + "' fehlgeschlagen: " + e.code.message();
+        case Step::Close:
+            return "Schließen von '" + pfad + "' fehlgeschlagen: " + e.code.message();
+        case Step::Rename:
+            return "'" + pfad + "' nicht ersetzbar: " + e.code.message();
     }
     return pfad + ": " + e.code.message();
 }
@@ -75,9 +87,13 @@ std::string Beschreibe(const AtomicWriteError& e) {
 LocalManifest LocalManifest::Load(const std::string& path) {
     // A folder of that name is no manifest file, just as a missing one.
     std::error_code ec;
-    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) return {};
+    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) {
+        return {};
+    }
     try {
-        if (auto m = FromJson(ReadWholeFile(path))) return *m;
+        if (auto m = FromJson(ReadWholeFile(path))) {
+            return *m;
+        }
         return {};
     } catch (const std::exception& e) {
         Log::Warning(std::string("Lokales Manifest unlesbar, wird neu angelegt: ") + e.what());
@@ -86,12 +102,16 @@ LocalManifest LocalManifest::Load(const std::string& path) {
 }
 
 std::optional<LocalManifest> LocalManifest::FromJson(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) {
+        return std::nullopt;
+    }
     const json::Json root = json::Parse(text);
     json::RequireObject(root, "Lokales Manifest");
     LocalManifest m;
     if (auto it = root.find("entries"); it != root.end() && !it->is_null()) {
-        if (!it->is_array()) throw std::runtime_error("Feld 'entries' ist keine Liste");
+        if (!it->is_array()) {
+            throw std::runtime_error("Feld 'entries' ist keine Liste");
+        }
         for (const auto& o : *it) {
             json::RequireObject(o, "Eintrag");
             Entry e;
@@ -119,14 +139,20 @@ std::string LocalManifest::ToJson() const {
 }
 
 std::optional<std::string> LocalManifest::GetHash(int slot) const {
-    for (const Entry& e : entries)
-        if (e.slot == slot) return e.sha256;
+    for (const Entry& e : entries) {
+        if (e.slot == slot) {
+            return e.sha256;
+        }
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> LocalManifest::GetFileName(int slot) const {
-    for (const Entry& e : entries)
-        if (e.slot == slot) return e.fileName;
+    for (const Entry& e : entries) {
+        if (e.slot == slot) {
+            return e.fileName;
+        }
+    }
     return std::nullopt;
 }
 
@@ -143,7 +169,9 @@ void LocalManifest::Set(int slot, const std::string& sha256, const std::string& 
 
 void LocalManifest::Save(const std::string& path) const {
     // A crash at any point leaves either the old file or the new one whole.
-    if (const auto fehler = ReplaceFileAtomically(path, ToJson())) throw std::runtime_error(Beschreibe(*fehler));
+    if (const auto fehler = ReplaceFileAtomically(path, ToJson())) {
+        throw std::runtime_error(Beschreibe(*fehler));
+    }
 }
 
 }  // namespace obl

@@ -34,34 +34,55 @@ std::string VideoDownloader::VerzeichnisFuer(std::string_view erlebnisKennung) {
 }
 
 bool VideoDownloader::IstSichererDateiname(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty()) {
+        return false;
+    }
     // An embedded NUL would cut the name short at the file system.
-    if (name.find('\0') != std::string_view::npos) return false;
+    if (name.find('\0') != std::string_view::npos) {
+        return false;
+    }
     const fs::path p(name);
-    if (p.filename() != p) return false;
-    if (name.find("..") != std::string_view::npos) return false;
-    if (p.has_root_path()) return false;
+    if (p.filename() != p) {
+        return false;
+    }
+    if (name.find("..") != std::string_view::npos) {
+        return false;
+    }
+    if (p.has_root_path()) {
+        return false;
+    }
     return true;
 }
 
 bool VideoDownloader::HatVollstaendigenBestand(std::string_view erlebnisKennung, int erwarteteSlots) {
-    if (erwarteteSlots <= 0 || !IstSichererDateiname(erlebnisKennung)) return false;
+    if (erwarteteSlots <= 0 || !IstSichererDateiname(erlebnisKennung)) {
+        return false;
+    }
     const fs::path folder(VerzeichnisFuer(erlebnisKennung));
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return false;
+    if (!fs::is_directory(folder, ec)) {
+        return false;
+    }
     const LocalManifest manifest = LocalManifest::Load((folder / MerkdateiName).string());
     for (int slot = 1; slot <= erwarteteSlots; ++slot) {
         const auto name = manifest.GetFileName(slot);
-        if (!name || !IstSichererDateiname(*name) || !FileExists(folder / *name)) return false;
+        if (!name || !IstSichererDateiname(*name) || !FileExists(folder / *name)) {
+            return false;
+        }
     }
     return true;
 }
 
 bool VideoDownloader::HatVollstaendigenLokalenStand(const std::string& videosVerzeichnis,
-                                                     const LocalManifest& localManifest) const {
-    if (localManifest.entries.empty()) return false;
-    for (const auto& entry : localManifest.entries)
-        if (entry.fileName.empty() || !FileExists(fs::path(videosVerzeichnis) / entry.fileName)) return false;
+                                                    const LocalManifest& localManifest) const {
+    if (localManifest.entries.empty()) {
+        return false;
+    }
+    for (const auto& entry : localManifest.entries) {
+        if (entry.fileName.empty() || !FileExists(fs::path(videosVerzeichnis) / entry.fileName)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -70,7 +91,9 @@ std::int64_t VideoDownloader::DauerMsSeit(double startzeit) const {
 }
 
 const std::string& VideoDownloader::DeviceId() const {
-    if (!_deviceId) _deviceId = DeviceIdentity::Get(engine().persistentDataPath);
+    if (!_deviceId) {
+        _deviceId = DeviceIdentity::Get(engine().persistentDataPath);
+    }
     return *_deviceId;
 }
 

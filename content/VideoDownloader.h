@@ -49,7 +49,7 @@ class Text;
 class Transform;
 namespace meta {
 class CameraRig;
-}
+}  // namespace meta
 
 class VideoDownloader : public Component {
 public:

@@ -52,9 +52,7 @@ SceneObject& Stretched(Engine& e, const char* name, SceneObject& parent) {
 
 constexpr std::string_view kGbFormat = "{0:F2}";
 
-float InGb(std::int64_t bytes) {
-    return static_cast<float>(bytes) / 1024.0f / 1024.0f / 1024.0f;
-}
+float InGb(std::int64_t bytes) { return static_cast<float>(bytes) / 1024.0f / 1024.0f / 1024.0f; }
 
 }  // namespace
 
@@ -66,7 +64,9 @@ Text* VideoDownloader::OverallText() const { return _overallText.Get(); }
 Slider* VideoDownloader::ProgressBar() const { return _progressBar.Get(); }
 
 void VideoDownloader::LateUpdate() {
-    if (_isDownloading && _canvas) PositionUIInFrontOfUser();
+    if (_isDownloading && _canvas) {
+        PositionUIInFrontOfUser();
+    }
 }
 
 // --- building and removing the panel ---------------------------------------------------
@@ -82,7 +82,9 @@ void VideoDownloader::CreateDownloadUI() {
         fehler = "unbekannter Fehler";
     }
     Log::Error(Format("Download-Oberfläche konnte nicht erstellt werden: {0}", fehler), this);
-    if (Canvas* canvas = _canvas.Get()) engine().Destroy(canvas->gameObject());
+    if (Canvas* canvas = _canvas.Get()) {
+        engine().Destroy(canvas->gameObject());
+    }
     // The half-built elements die with the canvas at the end of the frame;
     // until then they must already count as missing.
     _canvas.Reset();
@@ -105,8 +107,8 @@ void VideoDownloader::CreateDownloadUIInternal() {
     SceneObject& panel = Stretched(e, "Panel", canvasObj);
     panel.AddComponent<Image>().color = Color{0.0f, 0.0f, 0.0f, 0.85f};
 
-    _overallText = CreateText(panel.transform(), "OverallText", "Videos werden geladen...", {0.0f, 0.55f},
-                              {1.0f, 0.95f}, 28);
+    _overallText =
+        CreateText(panel.transform(), "OverallText", "Videos werden geladen...", {0.0f, 0.55f}, {1.0f, 0.95f}, 28);
     _progressBar = CreateSlider(panel.transform());
     _statusText = CreateText(panel.transform(), "StatusText", "0%", {0.0f, 0.05f}, {1.0f, 0.35f}, 22);
 
@@ -119,7 +121,9 @@ Text& VideoDownloader::CreateText(Transform& parent, const std::string& name, co
     auto font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
     // A text without a font draws nothing: a panel of blank lines would tell
     // the user less than no panel, so the build fails instead.
-    if (!font) throw std::runtime_error("keine eingebaute Schrift verfügbar");
+    if (!font) {
+        throw std::runtime_error("keine eingebaute Schrift verfügbar");
+    }
 
     SceneObject& obj = engine().CreateObject(name, &parent.gameObject());
     Text& text = obj.AddComponent<Text>();
@@ -157,7 +161,9 @@ Slider& VideoDownloader::CreateSlider(Transform& parent) {
 
 void VideoDownloader::PositionUIInFrontOfUser() {
     Canvas* canvas = _canvas.Get();
-    if (!canvas) return;
+    if (!canvas) {
+        return;
+    }
     Transform& target = canvas->gameObject().transform();
 
     const Transform* head = HeadAnchor::Resolve(cameraRig.Get());
@@ -168,7 +174,9 @@ void VideoDownloader::PositionUIInFrontOfUser() {
     Vec3 f = head->forward();
     f.y = 0.0f;
     // Looking almost straight up or down leaves no heading to follow.
-    if (f.x * f.x + f.z * f.z < 0.0001f) f = Vec3::Forward();
+    if (f.x * f.x + f.z * f.z < 0.0001f) {
+        f = Vec3::Forward();
+    }
     f = f.Normalized();
 
     target.SetPositionAndRotation(head->position() + kAbstandVorDemKopf * f + Vec3{0.0f, -kUnterAugenhoehe, 0.0f},
@@ -177,7 +185,9 @@ void VideoDownloader::PositionUIInFrontOfUser() {
 
 void VideoDownloader::DestroyDownloadUI() {
     Canvas* canvas = _canvas.Get();
-    if (!canvas) return;
+    if (!canvas) {
+        return;
+    }
     engine().Destroy(canvas->gameObject());
     // Destruction is deferred to the end of the frame; updates later in this
     // frame must already find the elements missing.
@@ -192,16 +202,22 @@ void VideoDownloader::VerbergeAnzeige() { DestroyDownloadUI(); }
 // --- updates -------------------------------------------------------------------------
 
 void VideoDownloader::UpdateProgressBar(float progress) {
-    if (Slider* bar = _progressBar.Get()) bar->SetValue(progress);
+    if (Slider* bar = _progressBar.Get()) {
+        bar->SetValue(progress);
+    }
 }
 
 void VideoDownloader::UpdateStatusText(const std::string& text) {
-    if (Text* t = _statusText.Get()) t->text = text;
+    if (Text* t = _statusText.Get()) {
+        t->text = text;
+    }
 }
 
 void VideoDownloader::UpdateOverallText(int ladeIndex, int ladeGesamt, const std::optional<std::string>& label) {
     Text* t = _overallText.Get();
-    if (!t) return;
+    if (!t) {
+        return;
+    }
     if (ladeGesamt <= 0) {
         t->text = "Videos werden geprüft...";
         return;
@@ -211,8 +227,7 @@ void VideoDownloader::UpdateOverallText(int ladeIndex, int ladeGesamt, const std
 }
 
 void VideoDownloader::UpdateGesamtFortschritt(std::int64_t geladenBytes, std::int64_t gesamtBytes) {
-    const float p =
-        gesamtBytes <= 0 ? 0.0f : static_cast<float>(geladenBytes) / static_cast<float>(gesamtBytes);
+    const float p = gesamtBytes <= 0 ? 0.0f : static_cast<float>(geladenBytes) / static_cast<float>(gesamtBytes);
     UpdateProgressBar(p);
     UpdateStatusText(Format(De(), "{0:F0}", p * 100.0f) + " %  ·  " + Format(De(), kGbFormat, InGb(geladenBytes)) +
                      " / " + Format(De(), kGbFormat, InGb(gesamtBytes)) + " GB");
@@ -221,11 +236,15 @@ void VideoDownloader::UpdateGesamtFortschritt(std::int64_t geladenBytes, std::in
 // --- sounds --------------------------------------------------------------------------
 
 void VideoDownloader::PlaySuccessSound() {
-    if (AudioSource* source = feedbackAudioSource.Get(); source && erfolgsClip) source->PlayOneShot(erfolgsClip);
+    if (AudioSource* source = feedbackAudioSource.Get(); source && erfolgsClip) {
+        source->PlayOneShot(erfolgsClip);
+    }
 }
 
 void VideoDownloader::PlayErrorSound() {
-    if (AudioSource* source = feedbackAudioSource.Get(); source && fehlerClip) source->PlayOneShot(fehlerClip);
+    if (AudioSource* source = feedbackAudioSource.Get(); source && fehlerClip) {
+        source->PlayOneShot(fehlerClip);
+    }
 }
 
 Routine VideoDownloader::PingLoop() {
@@ -233,7 +252,9 @@ Routine VideoDownloader::PingLoop() {
     // interval keeps the rhythm instead of restarting it.
     while (_isDownloading) {
         co_await RealSeconds{kPingIntervallSekunden};
-        if (_isDownloading && !_pingSuspended) PlayPing();
+        if (_isDownloading && !_pingSuspended) {
+            PlayPing();
+        }
     }
 }
 
@@ -241,8 +262,12 @@ void VideoDownloader::StopPing() { StopRoutine(_pingRoutine); }
 
 void VideoDownloader::PlayPing() {
     AudioSource* source = pingAudioSource.Get();
-    if (!source) return;
-    if (!_pingClip) _pingClip = ErzeugePing(kPingFrequenz, kPingDauer);
+    if (!source) {
+        return;
+    }
+    if (!_pingClip) {
+        _pingClip = ErzeugePing(kPingFrequenz, kPingDauer);
+    }
     source->PlayOneShot(_pingClip);
 }
 
@@ -250,7 +275,9 @@ std::shared_ptr<AudioClip> VideoDownloader::ErzeugePing(float frequenz, float da
     // Ties go to the even neighbour (the default rounding mode).
     const int n = static_cast<int>(std::nearbyint(dauer * static_cast<float>(kPingRate)));
     auto clip = AudioClip::Create(kPingName, n, 1, kPingRate, false);
-    if (!clip) return nullptr;
+    if (!clip) {
+        return nullptr;
+    }
 
     // The float sine of the C library may miss the nearest float by one
     // step; the double sine rounded once does not, so every device makes the

@@ -22,7 +22,9 @@ constexpr const char* kWakeLockTag = "OBL:VideoDownload";
 /// A bridge may hand back null where Java would; calling on it must not be
 /// the first sign of that.
 android::JavaObject Vorhanden(android::JavaObject obj, const std::string& was) {
-    if (!obj) throw android::JavaError(was + " fehlt");
+    if (!obj) {
+        throw android::JavaError(was + " fehlt");
+    }
     return obj;
 }
 
@@ -34,17 +36,19 @@ android::JavaObject LadeDienstKlasseHolen(android::Bridge& bridge) {
 }  // namespace
 
 void VideoDownloader::HalteGeraetWach() {
-    if (_wakeLock) return;
+    if (_wakeLock) {
+        return;
+    }
     try {
         android::Bridge& bridge = android::Bridge::Current();
-        const android::JavaObject player =
-            Vorhanden(bridge.FindClass(std::string(android::kPlayerClass)), "Klasse " + std::string(android::kPlayerClass));
+        const android::JavaObject player = Vorhanden(bridge.FindClass(std::string(android::kPlayerClass)),
+                                                     "Klasse " + std::string(android::kPlayerClass));
         const android::JavaObject activity = Vorhanden(
             bridge.GetStaticObjectField(player, std::string(android::kCurrentActivityField)), "currentActivity");
         const android::JavaObject power =
             Vorhanden(bridge.CallObjectMethod(activity, "getSystemService", {"power"}), "PowerManager");
-        _wakeLock = Vorhanden(bridge.CallObjectMethod(power, "newWakeLock", {kPartialWakeLock, kWakeLockTag}),
-                              "Wake-Lock");
+        _wakeLock =
+            Vorhanden(bridge.CallObjectMethod(power, "newWakeLock", {kPartialWakeLock, kWakeLockTag}), "Wake-Lock");
         bridge.CallVoidMethod(*_wakeLock, "acquire");
         Log::Info("Wake-Lock gesetzt — Laden und Prüfen laufen auch bei abgesetztem Headset weiter.", this);
     } catch (const std::exception& e) {
@@ -54,10 +58,14 @@ void VideoDownloader::HalteGeraetWach() {
 }
 
 void VideoDownloader::GibGeraetFrei() {
-    if (!_wakeLock) return;
+    if (!_wakeLock) {
+        return;
+    }
     try {
         android::Bridge& bridge = android::Bridge::Current();
-        if (bridge.CallBoolMethod(*_wakeLock, "isHeld")) bridge.CallVoidMethod(*_wakeLock, "release");
+        if (bridge.CallBoolMethod(*_wakeLock, "isHeld")) {
+            bridge.CallVoidMethod(*_wakeLock, "release");
+        }
     } catch (const std::exception& e) {
         Log::Warning(std::string("Wake-Lock konnte nicht freigegeben werden: ") + e.what(), this);
     }
@@ -65,15 +73,18 @@ void VideoDownloader::GibGeraetFrei() {
 }
 
 void VideoDownloader::StarteLadeDienst() {
-    if (_ladeDienstLaeuft) return;
+    if (_ladeDienstLaeuft) {
+        return;
+    }
     try {
         android::Bridge& bridge = android::Bridge::Current();
         const android::JavaObject dienst = LadeDienstKlasseHolen(bridge);
         _ladeDienstLaeuft = bridge.CallStaticBoolMethod(dienst, "starte");
         if (!_ladeDienstLaeuft) {
-            Log::Warning("Vordergrunddienst nicht gestartet, es wird ohne geladen (Grund im Logcat unter dem Tag "
-                         "OBL.LadeDienst).",
-                         this);
+            Log::Warning(
+                "Vordergrunddienst nicht gestartet, es wird ohne geladen (Grund im Logcat unter dem Tag "
+                "OBL.LadeDienst).",
+                this);
             return;
         }
         // Once "starte" said yes the service runs and must be stopped later,
@@ -85,19 +96,21 @@ void VideoDownloader::StarteLadeDienst() {
                           "abgesetztem Headset weiter. Benachrichtigung sichtbar: " + (sichtbar ? "True" : "False"),
                       this);
         } catch (const std::exception& e) {
-            Log::Warning(std::string("Vordergrunddienst gestartet, Sichtbarkeit der Benachrichtigung unbekannt: ") +
-                             e.what(),
-                         this);
+            Log::Warning(
+                std::string("Vordergrunddienst gestartet, Sichtbarkeit der Benachrichtigung unbekannt: ") + e.what(),
+                this);
         }
     } catch (const std::exception& e) {
-        Log::Warning(
-            std::string("Vordergrunddienst konnte nicht gestartet werden, es wird ohne geladen: ") + e.what(), this);
+        Log::Warning(std::string("Vordergrunddienst konnte nicht gestartet werden, es wird ohne geladen: ") + e.what(),
+                     this);
         _ladeDienstLaeuft = false;
     }
 }
 
 void VideoDownloader::BeendeLadeDienst() {
-    if (!_ladeDienstLaeuft) return;
+    if (!_ladeDienstLaeuft) {
+        return;
+    }
     try {
         android::Bridge& bridge = android::Bridge::Current();
         {

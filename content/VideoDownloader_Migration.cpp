@@ -39,32 +39,43 @@ bool KeinAtomaresVerschieben(int err) { return err == EINVAL || err == ENOSYS ||
 Zug VerschiebeOhneUeberschreiben(const fs::path& quelle, const fs::path& ziel, std::error_code& fehler) {
     // The system call itself: older C libraries (and Android's before API 30)
     // lack the wrapper; a kernel without it answers ENOSYS.
-    if (::syscall(SYS_renameat2, AT_FDCWD, quelle.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0)
+    if (::syscall(SYS_renameat2, AT_FDCWD, quelle.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0) {
         return Zug::Verschoben;
+    }
     int err = errno;
-    if (err == EEXIST) return Zug::ZielBelegt;
+    if (err == EEXIST) {
+        return Zug::ZielBelegt;
+    }
     if (!KeinAtomaresVerschieben(err)) {
         fehler.assign(err, std::generic_category());
         return Zug::Fehler;
     }
 
     if (::link(quelle.c_str(), ziel.c_str()) == 0) {
-        if (::unlink(quelle.c_str()) == 0) return Zug::Verschoben;
+        if (::unlink(quelle.c_str()) == 0) {
+            return Zug::Verschoben;
+        }
         err = errno;
         // Two names for one file would count it twice; take the new name back.
-        if (::unlink(ziel.c_str()) != 0) err = errno;
+        if (::unlink(ziel.c_str()) != 0) {
+            err = errno;
+        }
         fehler.assign(err, std::generic_category());
         return Zug::Fehler;
     }
     err = errno;
-    if (err == EEXIST) return Zug::ZielBelegt;
+    if (err == EEXIST) {
+        return Zug::ZielBelegt;
+    }
     if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS) {
         fehler.assign(err, std::generic_category());
         return Zug::Fehler;
     }
 
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(ziel, ec))) return Zug::ZielBelegt;
+    if (fs::exists(fs::symlink_status(ziel, ec))) {
+        return Zug::ZielBelegt;
+    }
     fs::rename(quelle, ziel, fehler);
     return fehler ? Zug::Fehler : Zug::Verschoben;
 }
@@ -76,7 +87,9 @@ std::vector<fs::path> LoseDateien(const fs::path& ordner, std::error_code& fehle
     fs::directory_iterator it(ordner, fehler);
     for (; !fehler && it != fs::directory_iterator(); it.increment(fehler)) {
         std::error_code ec;
-        if (it->is_regular_file(ec) && !it->is_symlink(ec)) dateien.push_back(it->path());
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) {
+            dateien.push_back(it->path());
+        }
     }
     return dateien;
 }
@@ -85,14 +98,18 @@ std::vector<fs::path> LoseDateien(const fs::path& ordner, std::error_code& fehle
 
 void VideoDownloader::ZieheAltbestandUm(const std::string& wurzelVerzeichnis, const std::string& zielVerzeichnis) {
     std::error_code ec;
-    if (!fs::exists(wurzelVerzeichnis, ec)) return;
+    if (!fs::exists(wurzelVerzeichnis, ec)) {
+        return;
+    }
 
     const std::vector<fs::path> dateien = LoseDateien(wurzelVerzeichnis, ec);
     if (ec) {
         Log::Error("Altbestand in '" + wurzelVerzeichnis + "' nicht auflistbar: " + ec.message());
         return;
     }
-    if (dateien.empty()) return;
+    if (dateien.empty()) {
+        return;
+    }
 
     // A folder that cannot be made shows in the move errors of every file.
     fs::create_directories(zielVerzeichnis, ec);
@@ -102,21 +119,26 @@ void VideoDownloader::ZieheAltbestandUm(const std::string& wurzelVerzeichnis, co
     const auto zaehle = [&](bool ok) { ++(ok ? verschoben : liegengeblieben); };
 
     // The manifest goes first, so that it never lags behind its videos.
-    for (const auto& datei : dateien)
-        if (datei.filename() == MerkdateiName) zaehle(Verschiebe(datei.string(), zielVerzeichnis));
-    for (const auto& datei : dateien)
-        if (datei.filename() != MerkdateiName) zaehle(Verschiebe(datei.string(), zielVerzeichnis));
+    for (const auto& datei : dateien) {
+        if (datei.filename() == MerkdateiName) {
+            zaehle(Verschiebe(datei.string(), zielVerzeichnis));
+        }
+    }
+    for (const auto& datei : dateien) {
+        if (datei.filename() != MerkdateiName) {
+            zaehle(Verschiebe(datei.string(), zielVerzeichnis));
+        }
+    }
 
-    Log::Info("Altbestand aus '" + wurzelVerzeichnis + "' nach '" + zielVerzeichnis + "': " +
-              Format("{0} Datei(en) verschoben, {1} liegengeblieben.", verschoben, liegengeblieben));
+    Log::Info("Altbestand aus '" + wurzelVerzeichnis + "' nach '" + zielVerzeichnis +
+              "': " + Format("{0} Datei(en) verschoben, {1} liegengeblieben.", verschoben, liegengeblieben));
 }
 
 bool VideoDownloader::Verschiebe(const std::string& quellPfad, const std::string& zielVerzeichnis) {
     const fs::path quelle(quellPfad);
     const std::string name = quelle.filename().string();
     const fs::path ziel = fs::path(zielVerzeichnis) / name;
-    const std::string bleibtLiegen =
-        "Altbestand '" + name + "' bleibt liegen — im Erlebnis gibt es die Datei bereits.";
+    const std::string bleibtLiegen = "Altbestand '" + name + "' bleibt liegen — im Erlebnis gibt es die Datei bereits.";
 
     std::error_code ec;
     if (fs::exists(fs::symlink_status(ziel, ec))) {
@@ -126,7 +148,9 @@ bool VideoDownloader::Verschiebe(const std::string& quellPfad, const std::string
 
     const auto groesse = fs::file_size(quelle, ec);
     Zug zug = Zug::Fehler;
-    if (!ec) zug = VerschiebeOhneUeberschreiben(quelle, ziel, ec);
+    if (!ec) {
+        zug = VerschiebeOhneUeberschreiben(quelle, ziel, ec);
+    }
     switch (zug) {
         case Zug::Verschoben:
             Log::Info("Altbestand verschoben: '" + name + "' (" + std::to_string(groesse) + " Bytes) → '" +

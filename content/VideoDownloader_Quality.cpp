@@ -34,23 +34,32 @@ constexpr float kDeg2RadWieGeloggt = 0.017453292f;
 std::string LokaleZeit() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) throw std::system_error(errno, std::generic_category(), "Ortszeit");
+    if (!localtime_r(&now, &local)) {
+        throw std::system_error(errno, std::generic_category(), "Ortszeit");
+    }
     char buf[32];
-    if (std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local) == 0)
+    if (std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local) == 0) {
         throw std::runtime_error("Zeitstempel nicht darstellbar");
+    }
     return buf;
 }
 
 void SchreibeDatei(const std::string& datenOrdner, const std::string& inhalt) {
     // Without a data folder the name would land in whatever the working
     // directory happens to be.
-    if (datenOrdner.empty()) throw std::runtime_error("kein Datenordner gesetzt");
+    if (datenOrdner.empty()) {
+        throw std::runtime_error("kein Datenordner gesetzt");
+    }
     const std::filesystem::path pfad = std::filesystem::path(datenOrdner) / kDateiName;
     std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(pfad.string() + " kann nicht geschrieben werden");
+    if (!out) {
+        throw std::runtime_error(pfad.string() + " kann nicht geschrieben werden");
+    }
     out.write(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
     out.close();
-    if (!out) throw std::runtime_error(pfad.string() + " kann nicht geschrieben werden");
+    if (!out) {
+        throw std::runtime_error(pfad.string() + " kann nicht geschrieben werden");
+    }
 }
 
 }  // namespace
@@ -60,7 +69,9 @@ void VideoDownloader::ProtokolliereBildgueteWerte() {
         const Engine& e = engine();
         const Camera* cam = e.MainCamera();
         Canvas* canvas = _canvas.Get();
-        if (!canvas) throw std::runtime_error("keine Download-Anzeige vorhanden");
+        if (!canvas) {
+            throw std::runtime_error("keine Download-Anzeige vorhanden");
+        }
         const float w = canvas->rectTransform().sizeDelta().x;
         const float s = canvas->gameObject().transform().localScale.x;
 
@@ -68,7 +79,9 @@ void VideoDownloader::ProtokolliereBildgueteWerte() {
         float a = 0.0f;
         if (cam) {
             d = Distance(cam->gameObject().transform().position(), canvas->gameObject().transform().position());
-            if (d > 0.01f) a = 2.0f * std::atan2(w * s * 0.5f, d) * kRad2DegWieGeloggt;
+            if (d > 0.01f) {
+                a = 2.0f * std::atan2(w * s * 0.5f, d) * kRad2DegWieGeloggt;
+            }
         }
 
         const xr::XRSettings& xrs = xr::XRSettings::Current();
@@ -79,7 +92,9 @@ void VideoDownloader::ProtokolliereBildgueteWerte() {
                 e.screenHeight > 0 ? static_cast<float>(e.screenWidth) / static_cast<float>(e.screenHeight) : 0.0f;
             const float h =
                 2.0f * std::atan(aspect * std::tan(cam->fieldOfView * 0.5f * kDeg2RadWieGeloggt)) * kRad2DegWieGeloggt;
-            if (h > 1.0f) g = static_cast<float>(xrs.eyeTextureWidth) / h;
+            if (h > 1.0f) {
+                g = static_cast<float>(xrs.eyeTextureWidth) / h;
+            }
         }
         const float c = a > 0.01f ? w / a : 0.0f;
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "content/JsonRecord.h"
 #include "content/GleichOhneGross.h"
+#include "content/JsonRecord.h"
 #include "content/VideoDownloader.h"
 #include "engine/Log.h"
 #include "net/HttpRequest.h"
@@ -44,27 +44,36 @@ struct Adresse {
 
 std::optional<std::string> Teil(CURLU* u, CURLUPart part) {
     char* raw = nullptr;
-    if (curl_url_get(u, part, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
+    if (curl_url_get(u, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+        return std::nullopt;
+    }
     const CurlText text(raw);
     return std::string(text.get());
 }
 
 std::optional<Adresse> Zerlege(std::string_view url) {
     const std::unique_ptr<CURLU, CurlUrlLoeschen> u(curl_url());
-    if (!u) return std::nullopt;
+    if (!u) {
+        return std::nullopt;
+    }
     const std::string text(url);
-    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
     auto scheme = Teil(u.get(), CURLUPART_SCHEME);
     auto host = Teil(u.get(), CURLUPART_HOST);
-    if (!scheme || !host || host->empty()) return std::nullopt;
+    if (!scheme || !host || host->empty()) {
+        return std::nullopt;
+    }
     return Adresse{std::move(*scheme), std::move(*host)};
 }
-
 
 /// 127.0.0.0/8, ::1 or the name localhost (which libcurl answers itself,
 /// without asking a resolver). An IPv4 address in IPv6 form does not count.
 bool IstLoopback(std::string_view host) {
-    if (GleichOhneGross(host, "localhost")) return true;
+    if (GleichOhneGross(host, "localhost")) {
+        return true;
+    }
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         const std::string inner(host.substr(1, host.size() - 2));
         in6_addr a6{};
@@ -72,7 +81,9 @@ bool IstLoopback(std::string_view host) {
     }
     const std::string text(host);
     in_addr a4{};
-    if (inet_pton(AF_INET, text.c_str(), &a4) != 1) return false;
+    if (inet_pton(AF_INET, text.c_str(), &a4) != 1) {
+        return false;
+    }
     return (ntohl(a4.s_addr) >> 24) == 127;
 }
 
@@ -97,8 +108,12 @@ std::string VideoDownloader::Base() const {
 
 bool VideoDownloader::DarfTokenSenden(std::string_view url) {
     const auto adresse = Zerlege(url);
-    if (!adresse) return false;
-    if (GleichOhneGross(adresse->scheme, "https")) return true;
+    if (!adresse) {
+        return false;
+    }
+    if (GleichOhneGross(adresse->scheme, "https")) {
+        return true;
+    }
     return GleichOhneGross(adresse->scheme, "http") && IstLoopback(adresse->host);
 }
 
@@ -114,7 +129,9 @@ HttpRequest& VideoDownloader::Authorized(HttpRequest& req, std::string_view url)
                      this);
     }
     req.SetHeader("X-Device-Id", DeviceId());
-    if (!caFile.empty()) req.SetCaFile(caFile);
+    if (!caFile.empty()) {
+        req.SetCaFile(caFile);
+    }
     return req;
 }
 
@@ -138,7 +155,9 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
             Log::Error(std::string("Manifest unlesbar: ") + e.what(), this);
         }
     }
-    if (onResult) onResult(std::move(manifest));
+    if (onResult) {
+        onResult(std::move(manifest));
+    }
 }
 
 Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,

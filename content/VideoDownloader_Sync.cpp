@@ -42,8 +42,11 @@ private:
 /// What the server may call a file: everything but the empty name takes part.
 std::vector<VideoManifest::Slot> BenannteSlots(const VideoManifest& manifest) {
     std::vector<VideoManifest::Slot> slots;
-    for (const auto& s : manifest.slots)
-        if (!s.fileName.empty()) slots.push_back(s);
+    for (const auto& s : manifest.slots) {
+        if (!s.fileName.empty()) {
+            slots.push_back(s);
+        }
+    }
     return slots;
 }
 
@@ -70,7 +73,9 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
     const bool vorher = _runInBackgroundVorher;
     const BeimVerlassen aufraeumen([selbst, vorher] {
         s_laeuftDownload = false;
-        if (Engine* e = Engine::Current()) e->runInBackground = vorher;
+        if (Engine* e = Engine::Current()) {
+            e->runInBackground = vorher;
+        }
         if (VideoDownloader* v = selbst.Get()) {
             // A run stopped from outside (its caller's routine ended) leaves
             // the inner routine no chance to stop pinging; the component
@@ -91,9 +96,13 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
     // inner routine with an exception; only a destroyed component tells no one.
     bool gemeldet = false;
     auto melde = [&gemeldet, &onComplete](bool alleDa) {
-        if (gemeldet) return;
+        if (gemeldet) {
+            return;
+        }
         gemeldet = true;
-        if (onComplete) onComplete(alleDa);
+        if (onComplete) {
+            onComplete(alleDa);
+        }
     };
     try {
         co_await EnsureVideosExistInner(std::move(erlebnisKennung), melde);
@@ -127,9 +136,13 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     {
         std::error_code ec;
         fs::create_directories(videosVerzeichnis, ec);
-        if (ec) throw std::runtime_error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message());
+        if (ec) {
+            throw std::runtime_error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message());
+        }
     }
-    if (erlebnisKennung == ErlebnisMitAltbestand) ZieheAltbestandUm(WurzelVerzeichnis(), videosVerzeichnis);
+    if (erlebnisKennung == ErlebnisMitAltbestand) {
+        ZieheAltbestandUm(WurzelVerzeichnis(), videosVerzeichnis);
+    }
     const std::string localManifestPfad = (fs::path(videosVerzeichnis) / MerkdateiName).string();
     LocalManifest localManifest = LocalManifest::Load(localManifestPfad);
 
@@ -149,10 +162,11 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
         const bool vollstaendig = HatVollstaendigenLokalenStand(videosVerzeichnis, localManifest);
         _isDownloading = false;
         StopPing();
-        if (vollstaendig)
+        if (vollstaendig) {
             DestroyDownloadUI();
-        else
+        } else {
             UpdateStatusText("Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+        }
         onComplete(vollstaendig);
         co_return;
     }
@@ -162,8 +176,12 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     std::vector<const VideoManifest::Slot*> zuLadendeSlots;
     std::int64_t gesamtBytesZuLaden = 0;
     for (const auto& s : slots) {
-        if (!IstSichererDateiname(s.fileName)) continue;
-        if (IstAktuell(s, fs::path(videosVerzeichnis) / s.fileName, localManifest)) continue;
+        if (!IstSichererDateiname(s.fileName)) {
+            continue;
+        }
+        if (IstAktuell(s, fs::path(videosVerzeichnis) / s.fileName, localManifest)) {
+            continue;
+        }
         zuLadendeSlots.push_back(&s);
         gesamtBytesZuLaden += s.sizeBytes;
     }
@@ -175,14 +193,16 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     // F: the slots, one after the other.
     for (const auto& slot : slots) {
         if (!IstSichererDateiname(slot.fileName)) {
-            Log::Error(Format("Unsicherer Dateiname vom Server übersprungen (Slot {0}): '{1}'", slot.slot,
-                              slot.fileName),
-                       this);
+            Log::Error(
+                Format("Unsicherer Dateiname vom Server übersprungen (Slot {0}): '{1}'", slot.slot, slot.fileName),
+                this);
             alleDa = false;
             continue;
         }
         const std::string zielPfad = (fs::path(videosVerzeichnis) / slot.fileName).string();
-        if (IstAktuell(slot, zielPfad, localManifest)) continue;
+        if (IstAktuell(slot, zielPfad, localManifest)) {
+            continue;
+        }
 
         ++ladeIndex;
         UpdateOverallText(ladeIndex, ladeGesamt, slot.label);
@@ -202,13 +222,14 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
             }
             _pingSuspended = false;
             co_await DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, bytesBisher,
-                                        gesamtBytesZuLaden, videoLabel,
-                                        [&](bool s, std::int64_t b, std::int64_t d) {
+                                        gesamtBytesZuLaden, videoLabel, [&](bool s, std::int64_t b, std::int64_t d) {
                                             success = s;
                                             bytes = b;
                                             dauerMs = d;
                                         });
-            if (success) break;
+            if (success) {
+                break;
+            }
             _pingSuspended = true;
             PlayErrorSound();
         }
@@ -235,7 +256,9 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
                     if (IstSichererDateiname(*alterName)) {
                         std::error_code ec;
                         fs::remove(fs::path(videosVerzeichnis) / *alterName, ec);
-                        if (ec) Log::Warning("Alte Videodatei nicht löschbar: " + ec.message(), this);
+                        if (ec) {
+                            Log::Warning("Alte Videodatei nicht löschbar: " + ec.message(), this);
+                        }
                     } else {
                         Log::Error(Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'",
                                           slot.slot, *alterName),

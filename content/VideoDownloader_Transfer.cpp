@@ -25,13 +25,17 @@ namespace {
 /// with one ("scheme:" with a letter first, RFC 3986).
 std::optional<std::string> SchemaVon(std::string_view url) {
     const auto doppelpunkt = url.find(':');
-    if (doppelpunkt == std::string_view::npos || doppelpunkt == 0) return std::nullopt;
+    if (doppelpunkt == std::string_view::npos || doppelpunkt == 0) {
+        return std::nullopt;
+    }
     std::string schema;
     for (std::size_t i = 0; i < doppelpunkt; ++i) {
         const char c = url[i];
         const bool buchstabe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         const bool sonst = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!buchstabe && !(i > 0 && sonst)) return std::nullopt;
+        if (!buchstabe && !(i > 0 && sonst)) {
+            return std::nullopt;
+        }
         schema += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return schema;
@@ -41,7 +45,9 @@ std::optional<std::string> SchemaVon(std::string_view url) {
 /// then the attempt starts afresh and truncates it).
 std::int64_t VorhandeneBytes(const std::string& tempPfad) {
     std::error_code ec;
-    if (!fs::is_regular_file(tempPfad, ec)) return 0;
+    if (!fs::is_regular_file(tempPfad, ec)) {
+        return 0;
+    }
     const auto groesse = fs::file_size(tempPfad, ec);
     return ec ? 0 : static_cast<std::int64_t>(groesse);
 }
@@ -74,8 +80,8 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
         fs::remove(tempPfad, ec);
         vorhanden = 0;
     } else if (vorhanden == erwarteteGroesse && erwarteteGroesse > 0) {
-        co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel,
-                                          startzeit, std::move(onResult));
+        co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel, startzeit,
+                                          std::move(onResult));
         co_return;
     }
 
@@ -84,7 +90,9 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     std::optional<HttpRequest> req(HttpRequest::Get(url));
     req->SetBodyToFile(tempPfad, vorhanden > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Create);
     Authorized(*req, url);
-    if (vorhanden > 0) req->SetHeader("Range", "bytes=" + std::to_string(vorhanden) + "-");
+    if (vorhanden > 0) {
+        req->SetHeader("Range", "bytes=" + std::to_string(vorhanden) + "-");
+    }
     req->Send();
 
     // Silence, not slowness, ends a transfer: any growth restarts the clock,
@@ -110,8 +118,8 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
 
     if (req->Succeeded()) {
         req.reset();
-        co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel,
-                                          startzeit, std::move(onResult));
+        co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel, startzeit,
+                                          std::move(onResult));
         co_return;
     }
     onResult(false, 0, DauerMsSeit(startzeit));

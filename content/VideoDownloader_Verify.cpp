@@ -55,14 +55,17 @@ std::int64_t Dateilaenge(const std::string& pfad, std::error_code& fehler) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-
 class LeseDatei {
 public:
     explicit LeseDatei(const std::string& pfad) : _fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (_fd < 0) throw std::runtime_error("'" + pfad + "' nicht lesbar: " + Systemfehler(errno));
+        if (_fd < 0) {
+            throw std::runtime_error("'" + pfad + "' nicht lesbar: " + Systemfehler(errno));
+        }
     }
     ~LeseDatei() {
-        if (_fd >= 0) ::close(_fd);
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
     }
     LeseDatei(const LeseDatei&) = delete;
     LeseDatei& operator=(const LeseDatei&) = delete;
@@ -71,15 +74,21 @@ public:
     std::size_t Lies(unsigned char* ziel, std::size_t size) {
         for (;;) {
             const ssize_t n = ::read(_fd, ziel, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) throw std::runtime_error("Lesefehler: " + Systemfehler(errno));
+            if (n >= 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) {
+                throw std::runtime_error("Lesefehler: " + Systemfehler(errno));
+            }
         }
     }
 
     /// Closes now, reporting a failing close.
     void Schliesse() {
         const int fd = std::exchange(_fd, -1);
-        if (::close(fd) != 0) throw std::runtime_error("Schließen fehlgeschlagen: " + Systemfehler(errno));
+        if (::close(fd) != 0) {
+            throw std::runtime_error("Schließen fehlgeschlagen: " + Systemfehler(errno));
+        }
     }
 
 private:
@@ -93,19 +102,25 @@ struct MdCtxFrei {
 class Sha256 {
 public:
     Sha256() : _ctx(EVP_MD_CTX_new()) {
-        if (!_ctx) throw std::runtime_error("SHA-256: kein Speicher für den Kontext");
-        if (EVP_DigestInit_ex(_ctx.get(), EVP_sha256(), nullptr) != 1)
+        if (!_ctx) {
+            throw std::runtime_error("SHA-256: kein Speicher für den Kontext");
+        }
+        if (EVP_DigestInit_ex(_ctx.get(), EVP_sha256(), nullptr) != 1) {
             throw std::runtime_error("SHA-256 nicht verfügbar");
+        }
     }
     void Fuege(const unsigned char* daten, std::size_t n) {
-        if (EVP_DigestUpdate(_ctx.get(), daten, n) != 1) throw std::runtime_error("SHA-256: Fortschreiben fehlgeschlagen");
+        if (EVP_DigestUpdate(_ctx.get(), daten, n) != 1) {
+            throw std::runtime_error("SHA-256: Fortschreiben fehlgeschlagen");
+        }
     }
     /// The digest as 64 lower-case hexadecimal digits.
     std::string Hex() {
         std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
         unsigned int len = 0;
-        if (EVP_DigestFinal_ex(_ctx.get(), md.data(), &len) != 1 || len != 32)
+        if (EVP_DigestFinal_ex(_ctx.get(), md.data(), &len) != 1 || len != 32) {
             throw std::runtime_error("SHA-256: Abschluss fehlgeschlagen");
+        }
         static constexpr char kZiffern[] = "0123456789abcdef";
         std::string hex;
         hex.reserve(2 * len);
@@ -127,11 +142,12 @@ std::string HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
     Sha256 sha;
     for (;;) {
         const std::size_t n = datei.Lies(puffer.data(), puffer.size());
-        if (n == 0) break;
+        if (n == 0) {
+            break;
+        }
         sha.Fuege(puffer.data(), n);
         // The worker is the only writer; release pairs with the poll's acquire.
-        lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1,
-                                   std::memory_order_release);
+        lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     std::string hex = sha.Hex();
     datei.Schliesse();
@@ -169,8 +185,9 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
     auto lauf = std::make_shared<HashLauf>();
     try {
         std::thread worker(&VideoDownloader::BildeHash, pfad, lauf);
-        if (const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash"); rc != 0)
+        if (const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash"); rc != 0) {
             Log::Warning("Prüfsummen-Thread nicht benennbar: " + Systemfehler(rc), this);
+        }
         // Never joined: it runs to the end of the file even when nobody waits
         // any more, and must not hold up the app when it quits.
         worker.detach();
@@ -200,7 +217,8 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
             letzterStand = stand;
             letzteBewegung = zeit.realtimeSinceStartup;
             if (gesamtgroesse > 0) {
-                const double anteil = static_cast<double>(stand) * HashHaeppchenBytes / static_cast<double>(gesamtgroesse);
+                const double anteil =
+                    static_cast<double>(stand) * HashHaeppchenBytes / static_cast<double>(gesamtgroesse);
                 const float progress = std::clamp(static_cast<float>(anteil), 0.0f, 1.0f);
                 UpdateProgressBar(progress);
                 UpdateStatusText("Prüfe " + videoLabel + "… " + Format(De(), "{0:F0}", progress * 100.0f) + " %");

@@ -23,13 +23,19 @@ VideoManifest::Slot ReadSlot(const json::Json& o) {
 }  // namespace
 
 std::optional<VideoManifest> VideoManifest::FromJson(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) {
+        return std::nullopt;
+    }
     const json::Json root = json::Parse(text);
     json::RequireObject(root, "Manifest");
     VideoManifest m;
     if (auto it = root.find("slots"); it != root.end() && !it->is_null()) {
-        if (!it->is_array()) throw std::runtime_error("Feld 'slots' ist keine Liste");
-        for (const auto& s : *it) m.slots.push_back(ReadSlot(s));
+        if (!it->is_array()) {
+            throw std::runtime_error("Feld 'slots' ist keine Liste");
+        }
+        for (const auto& s : *it) {
+            m.slots.push_back(ReadSlot(s));
+        }
     }
     return m;
 }

@@ -28,8 +28,12 @@ public:
         _fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     }
     ~TempFile() {
-        if (_fd >= 0) ::close(_fd);
-        if (!_committed) ::unlink(_path.c_str());
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+        if (!_committed) {
+            ::unlink(_path.c_str());
+        }
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -58,7 +62,9 @@ bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             return false;
         }
         data.remove_prefix(static_cast<std::size_t>(n));
@@ -68,7 +74,9 @@ bool WriteAll(int fd, std::string_view data) {
 
 void SyncFolder(const fs::path& folder) {
     const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;  // the rename itself has happened; durability is best effort here
+    if (dfd < 0) {
+        return;  // the rename itself has happened; durability is best effort here
+    }
     ::fsync(dfd);
     ::close(dfd);
 }
@@ -80,14 +88,26 @@ std::optional<AtomicWriteError> ReplaceFileAtomically(const fs::path& target, st
     if (!folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) return AtomicWriteError{Step::CreateFolder, folder, ec};
+        if (ec) {
+            return AtomicWriteError{Step::CreateFolder, folder, ec};
+        }
     }
     TempFile tmp(TempNameBeside(target));
-    if (!tmp.IsOpen()) return Failed(Step::Create, tmp.path());
-    if (!WriteAll(tmp.fd(), content)) return Failed(Step::Write, tmp.path());
-    if (::fsync(tmp.fd()) != 0) return Failed(Step::Sync, tmp.path());
-    if (!tmp.Close()) return Failed(Step::Close, tmp.path());
-    if (::rename(tmp.path().c_str(), target.c_str()) != 0) return Failed(Step::Rename, target);
+    if (!tmp.IsOpen()) {
+        return Failed(Step::Create, tmp.path());
+    }
+    if (!WriteAll(tmp.fd(), content)) {
+        return Failed(Step::Write, tmp.path());
+    }
+    if (::fsync(tmp.fd()) != 0) {
+        return Failed(Step::Sync, tmp.path());
+    }
+    if (!tmp.Close()) {
+        return Failed(Step::Close, tmp.path());
+    }
+    if (::rename(tmp.path().c_str(), target.c_str()) != 0) {
+        return Failed(Step::Rename, target);
+    }
     tmp.Commit();
     SyncFolder(folder);
     return std::nullopt;

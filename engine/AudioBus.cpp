@@ -54,8 +54,9 @@ std::mutex& AudioBus::Mutex() { return Bus().mutex; }
 void AudioBus::AddSource(AudioSource& source) {
     BusState& bus = Bus();
     std::lock_guard lock(bus.mutex);
-    if (std::find(bus.sources.begin(), bus.sources.end(), &source) == bus.sources.end())
+    if (std::find(bus.sources.begin(), bus.sources.end(), &source) == bus.sources.end()) {
         bus.sources.push_back(&source);
+    }
 }
 
 void AudioBus::RemoveSource(AudioSource& source) {
@@ -68,7 +69,9 @@ void AudioBus::AddFilter(Component& filter) {
     BusState& bus = Bus();
     std::lock_guard lock(bus.mutex);
     const auto same = [&](const FilterEntry& e) { return e.filter == &filter; };
-    if (std::none_of(bus.filters.begin(), bus.filters.end(), same)) bus.filters.push_back({&filter, false});
+    if (std::none_of(bus.filters.begin(), bus.filters.end(), same)) {
+        bus.filters.push_back({&filter, false});
+    }
 }
 
 void AudioBus::RemoveFilter(Component& filter) {
@@ -85,9 +88,14 @@ void AudioBus::Render(std::span<float> block, int channels, int sampleRate) {
     BusState& bus = Bus();
     std::lock_guard lock(bus.mutex);
     std::fill(block.begin(), block.end(), 0.0f);
-    for (AudioSource* source : bus.sources) source->MixInto(block, channels, sampleRate);
-    for (FilterEntry& entry : bus.filters)
-        if (!entry.failed) RunFilter(entry, block, channels);
+    for (AudioSource* source : bus.sources) {
+        source->MixInto(block, channels, sampleRate);
+    }
+    for (FilterEntry& entry : bus.filters) {
+        if (!entry.failed) {
+            RunFilter(entry, block, channels);
+        }
+    }
 }
 
 }  // namespace obl

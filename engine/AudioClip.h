@@ -53,8 +53,7 @@ public:
     /// dropped. With `loop` the read wraps to the start; without it, returns
     /// false once the end is reached (the rest of the block stays as it was).
     /// Audio thread; no allocation.
-    bool MixInto(std::span<float> block, int channels, double& position, double step, float gain,
-                 bool loop) const;
+    bool MixInto(std::span<float> block, int channels, double& position, double step, float gain, bool loop) const;
     /// Moves a play position by `frames`; wraps with `loop`, else returns
     /// false once it is at or past the end.
     bool Advance(double& position, double frames, bool loop) const;

@@ -17,7 +17,9 @@ namespace {
 AudioMixer::Settings Checked(AudioMixer::Settings s) {
     const bool ok = s.sampleRate >= 8000 && s.sampleRate <= 384000 && s.channels >= 1 && s.channels <= 8 &&
                     s.blockFrames >= 16 && s.blockFrames <= 65536;
-    if (ok) return s;
+    if (ok) {
+        return s;
+    }
     Log::Warning("AudioMixer: settings out of range (rate " + std::to_string(s.sampleRate) + ", channels " +
                  std::to_string(s.channels) + ", block " + std::to_string(s.blockFrames) +
                  "); using 48000 Hz stereo in blocks of 480");
@@ -38,7 +40,9 @@ AudioMixer::~AudioMixer() {
 }
 
 bool AudioMixer::Start() {
-    if (running()) return true;
+    if (running()) {
+        return true;
+    }
     _stop.store(false);
     try {
         _thread = std::thread([this] { RunThread(); });
@@ -50,28 +54,37 @@ bool AudioMixer::Start() {
 }
 
 void AudioMixer::Stop() {
-    if (!running()) return;
+    if (!running()) {
+        return;
+    }
     _stop.store(true);
     _thread.join();
 }
 
 bool AudioMixer::RenderBlock() {
-    if (running()) return false;
+    if (running()) {
+        return false;
+    }
     RenderOnce();
     return true;
 }
 
 void AudioMixer::RenderOnce() {
     AudioBus::Render(_block, _settings.channels, _settings.sampleRate);
-    if (_sink) _sink->Write(_block, _settings.channels, _settings.sampleRate);
+    if (_sink) {
+        _sink->Write(_block, _settings.channels, _settings.sampleRate);
+    }
     _blocks.fetch_add(1);
 }
 
 void AudioMixer::RunThread() {
-    if (const int rc = pthread_setname_np(pthread_self(), "Audio"); rc != 0)
+    if (const int rc = pthread_setname_np(pthread_self(), "Audio"); rc != 0) {
         Log::Warning(std::string("AudioMixer: could not name the audio thread: ") + std::strerror(rc));
+    }
     try {
-        while (!_stop.load()) RenderOnce();
+        while (!_stop.load()) {
+            RenderOnce();
+        }
     } catch (const std::exception& e) {
         Log::Error(std::string("AudioMixer: the audio thread ended: ") + e.what());
     }

@@ -11,11 +11,15 @@
 namespace obl {
 
 AudioSource::~AudioSource() {
-    if (_onBus) AudioBus::RemoveSource(*this);
+    if (_onBus) {
+        AudioBus::RemoveSource(*this);
+    }
 }
 
 bool AudioSource::CanPlay(const char* what) const {
-    if (isActiveAndEnabled()) return true;
+    if (isActiveAndEnabled()) {
+        return true;
+    }
     Log::Warning(std::string("AudioSource '") + gameObject().Name() + "': " + what +
                      " ignored, the source is not active and enabled",
                  this);
@@ -27,14 +31,18 @@ void AudioSource::Play() {
         Log::Warning("AudioSource '" + gameObject().Name() + "': Play without a clip", this);
         return;
     }
-    if (!CanPlay("Play")) return;
+    if (!CanPlay("Play")) {
+        return;
+    }
     std::lock_guard lock(AudioBus::Mutex());
     std::erase_if(_voices, [](const Voice& v) { return !v.oneShot || v.done; });
     _voices.push_back(Voice{clip, 0.0, 1.0f, false, false, engine().time().frameCount});
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
-    if (!oneShot || !CanPlay("PlayOneShot")) return;
+    if (!oneShot || !CanPlay("PlayOneShot")) {
+        return;
+    }
     std::lock_guard lock(AudioBus::Mutex());
     SweepDone();
     _voices.push_back(Voice{std::move(oneShot), 0.0, volumeScale, true, false, engine().time().frameCount});
@@ -65,8 +73,11 @@ void AudioSource::SetTime(float seconds) {
 }
 
 AudioSource::Voice* AudioSource::MainVoice() {
-    for (Voice& v : _voices)
-        if (!v.oneShot && !v.done) return &v;
+    for (Voice& v : _voices) {
+        if (!v.oneShot && !v.done) {
+            return &v;
+        }
+    }
     return nullptr;
 }
 
@@ -80,17 +91,22 @@ void AudioSource::MixInto(std::span<float> block, int channels, int sampleRate) 
     const float gain = std::clamp(volume.load(std::memory_order_relaxed), 0.0f, 1.0f);
     const bool loops = loop.load(std::memory_order_relaxed);
     for (Voice& v : _voices) {
-        if (v.done) continue;
+        if (v.done) {
+            continue;
+        }
         const double step = static_cast<double>(v.clip->frequency()) / sampleRate;
-        if (!v.clip->MixInto(block, channels, v.position, step, gain * v.volumeScale, loops && !v.oneShot))
+        if (!v.clip->MixInto(block, channels, v.position, step, gain * v.volumeScale, loops && !v.oneShot)) {
             v.done = true;
+        }
     }
 }
 
 void AudioSource::OnEnable() {
     AudioBus::AddSource(*this);
     _onBus = true;
-    if (playOnAwake && clip) Play();
+    if (playOnAwake && clip) {
+        Play();
+    }
 }
 
 void AudioSource::OnDisable() {
@@ -105,9 +121,12 @@ void AudioSource::Update() {
         const Time& t = engine().time();
         const bool loops = loop.load(std::memory_order_relaxed);
         for (Voice& v : _voices) {
-            if (v.done || v.startFrame == t.frameCount) continue;
-            if (!v.clip->Advance(v.position, double{t.unscaledDeltaTime} * v.clip->frequency(), loops && !v.oneShot))
+            if (v.done || v.startFrame == t.frameCount) {
+                continue;
+            }
+            if (!v.clip->Advance(v.position, double{t.unscaledDeltaTime} * v.clip->frequency(), loops && !v.oneShot)) {
                 v.done = true;
+            }
         }
     }
     SweepDone();

@@ -19,15 +19,23 @@ public:
     /// `make` builds the asset for a known name.
     BuiltinCatalog(std::vector<std::string> names, std::function<std::shared_ptr<T>(const std::string&)> make)
         : _make(std::move(make)) {
-        for (auto& n : names) _entries.push_back({std::move(n), nullptr});
+        for (auto& n : names) {
+            _entries.push_back({std::move(n), nullptr});
+        }
     }
 
     /// The asset, or nullptr when the name is unknown or hidden.
     std::shared_ptr<T> Find(std::string_view name) {
-        if (std::find(_hidden.begin(), _hidden.end(), name) != _hidden.end()) return nullptr;
+        if (std::find(_hidden.begin(), _hidden.end(), name) != _hidden.end()) {
+            return nullptr;
+        }
         for (auto& e : _entries) {
-            if (e.name != name) continue;
-            if (!e.asset) e.asset = _make(e.name);
+            if (e.name != name) {
+                continue;
+            }
+            if (!e.asset) {
+                e.asset = _make(e.name);
+            }
             return e.asset;
         }
         return nullptr;
@@ -36,7 +44,9 @@ public:
     /// Hides a name from Find until as many Unhide calls (hiding nests).
     void Hide(std::string name) { _hidden.push_back(std::move(name)); }
     void Unhide(std::string_view name) {
-        if (auto it = std::find(_hidden.begin(), _hidden.end(), name); it != _hidden.end()) _hidden.erase(it);
+        if (auto it = std::find(_hidden.begin(), _hidden.end(), name); it != _hidden.end()) {
+            _hidden.erase(it);
+        }
     }
 
 private:

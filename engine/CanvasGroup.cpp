@@ -8,9 +8,13 @@ float CanvasGroup::EffectiveAlpha(const SceneObject& object) {
     float alpha = 1.0f;
     for (const SceneObject* o = &object; o; o = o->Parent()) {
         const auto* group = o->GetComponent<CanvasGroup>();
-        if (!group || !group->enabled()) continue;
+        if (!group || !group->enabled()) {
+            continue;
+        }
         alpha *= Clamp01(group->alpha);
-        if (group->ignoreParentGroups) break;
+        if (group->ignoreParentGroups) {
+            break;
+        }
     }
     return alpha;
 }

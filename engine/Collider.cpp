@@ -8,12 +8,17 @@
 namespace obl {
 
 Collider::~Collider() {
-    if (_registered) engine().physics().Remove(*this);
+    if (_registered) {
+        engine().physics().Remove(*this);
+    }
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    for (const SceneObject* o = &gameObject(); o; o = o->Parent())
-        if (auto* body = o->GetComponent<Rigidbody>(); body && body->isActiveAndEnabled()) return body;
+    for (const SceneObject* o = &gameObject(); o; o = o->Parent()) {
+        if (auto* body = o->GetComponent<Rigidbody>(); body && body->isActiveAndEnabled()) {
+            return body;
+        }
+    }
     return nullptr;
 }
 

@@ -31,7 +31,9 @@ bool BoxSphere(const ColliderShape& box, const ColliderShape& sphere) {
         const float along = Dot(d, axes[static_cast<std::size_t>(i)]);
         const float half = HalfOf(box, i);
         const float outside = std::fabs(along) - half;
-        if (outside > 0.0f) distanceSq += outside * outside;
+        if (outside > 0.0f) {
+            distanceSq += outside * outside;
+        }
     }
     return distanceSq <= sphere.radius * sphere.radius;
 }
@@ -44,11 +46,12 @@ bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
     const Axes B = AxesOf(b);
     float r[3][3];
     float absR[3][3];
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
             r[i][j] = Dot(A[i], B[j]);
             absR[i][j] = std::fabs(r[i][j]) + kEpsilon;  // near-parallel edges give a zero cross product
         }
+    }
     const Vec3 d = b.center - a.center;
     const float t[3] = {Dot(d, A[0]), Dot(d, A[1]), Dot(d, A[2])};
     const float ea[3] = {a.halfExtents.x, a.halfExtents.y, a.halfExtents.z};
@@ -56,12 +59,16 @@ bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
 
     for (int i = 0; i < 3; ++i) {
         const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
-        if (std::fabs(t[i]) > ea[i] + rb) return false;
+        if (std::fabs(t[i]) > ea[i] + rb) {
+            return false;
+        }
     }
     for (int j = 0; j < 3; ++j) {
         const float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
         const float proj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
-        if (std::fabs(proj) > ra + eb[j]) return false;
+        if (std::fabs(proj) > ra + eb[j]) {
+            return false;
+        }
     }
     for (int i = 0; i < 3; ++i) {
         const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
@@ -70,7 +77,9 @@ bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
             const float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
             const float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
             const float proj = t[i2] * r[i1][j] - t[i1] * r[i2][j];
-            if (std::fabs(proj) > ra + rb) return false;
+            if (std::fabs(proj) > ra + rb) {
+                return false;
+            }
         }
     }
     return true;
@@ -79,8 +88,12 @@ bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
 }  // namespace
 
 bool ColliderShape::Overlaps(const ColliderShape& other) const {
-    if (kind == Kind::Sphere && other.kind == Kind::Sphere) return SphereSphere(*this, other);
-    if (kind == Kind::Box && other.kind == Kind::Box) return BoxBox(*this, other);
+    if (kind == Kind::Sphere && other.kind == Kind::Sphere) {
+        return SphereSphere(*this, other);
+    }
+    if (kind == Kind::Box && other.kind == Kind::Box) {
+        return BoxBox(*this, other);
+    }
     return kind == Kind::Box ? BoxSphere(*this, other) : BoxSphere(other, *this);
 }
 

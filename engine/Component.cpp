@@ -11,8 +11,12 @@ Component::~Component() {
     // Normally the engine has run RunDestroy and let go by now. A component
     // freed another way must not stay on the frame loop's or the audio
     // thread's lists.
-    if (_destroyed || !_gameObject) return;
-    if (_enableCalled) AudioBus::RemoveFilter(*this);
+    if (_destroyed || !_gameObject) {
+        return;
+    }
+    if (_enableCalled) {
+        AudioBus::RemoveFilter(*this);
+    }
     _gameObject->engine().Unregister(*this);
 }
 
@@ -24,13 +28,18 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (_enabled == enabled) return;
+    if (_enabled == enabled) {
+        return;
+    }
     _enabled = enabled;
-    if (!_awoken || _destroyed || !_gameObject->activeInHierarchy()) return;
-    if (enabled)
+    if (!_awoken || _destroyed || !_gameObject->activeInHierarchy()) {
+        return;
+    }
+    if (enabled) {
         RunEnable();
-    else
+    } else {
         RunDisable();
+    }
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
@@ -49,23 +58,33 @@ void Component::StopRoutine(RoutineHandle& handle) {
 void Component::StopAllRoutines() { engine().routines().StopAllOf(this); }
 
 void Component::RunAwake() {
-    if (_awoken || _destroyed) return;
+    if (_awoken || _destroyed) {
+        return;
+    }
     _awoken = true;
     Engine::Guard(*this, "Awake", &Component::Awake);
 }
 
 void Component::RunEnable() {
-    if (_enableCalled || _destroyed) return;
+    if (_enableCalled || _destroyed) {
+        return;
+    }
     _enableCalled = true;
     Engine::Guard(*this, "OnEnable", &Component::OnEnable);
-    if (IsAudioFilter()) AudioBus::AddFilter(*this);
+    if (IsAudioFilter()) {
+        AudioBus::AddFilter(*this);
+    }
 }
 
 void Component::RunDisable() {
-    if (!_enableCalled) return;
+    if (!_enableCalled) {
+        return;
+    }
     _enableCalled = false;
     // Off the audio thread's list before anything of the filter goes away.
-    if (IsAudioFilter()) AudioBus::RemoveFilter(*this);
+    if (IsAudioFilter()) {
+        AudioBus::RemoveFilter(*this);
+    }
     Engine::Guard(*this, "OnDisable", &Component::OnDisable);
 }
 
@@ -78,11 +97,15 @@ void Component::RunUpdate() { Engine::Guard(*this, "Update", &Component::Update)
 void Component::RunLateUpdate() { Engine::Guard(*this, "LateUpdate", &Component::LateUpdate); }
 
 void Component::RunDestroy() {
-    if (_destroyed) return;
+    if (_destroyed) {
+        return;
+    }
     RunDisable();
     StopAllRoutines();
     _destroyed = true;
-    if (_awoken) Engine::Guard(*this, "OnDestroy", &Component::OnDestroy);
+    if (_awoken) {
+        Engine::Guard(*this, "OnDestroy", &Component::OnDestroy);
+    }
     // Routines started from OnDestroy would outlive the component.
     StopAllRoutines();
 }

@@ -33,8 +33,7 @@ namespace obl {
 class Culture {
 public:
     Culture(std::string name, std::string decimalSeparator, std::string groupSeparator,
-            std::string positiveInfinity = "∞", std::string negativeInfinity = "-∞",
-            std::string notANumber = "NaN");
+            std::string positiveInfinity = "∞", std::string negativeInfinity = "-∞", std::string notANumber = "NaN");
 
     /// "de-DE", "en-US"; empty for the invariant culture.
     const std::string& Name() const { return _name; }
@@ -64,8 +63,7 @@ public:
     /// The locale name that governs number formatting given the values of
     /// LC_ALL, LC_NUMERIC and LANG (each may be null): the first non-empty one,
     /// else "" (which means "C").
-    static std::string_view SelectLocaleName(const char* lcAll, const char* lcNumeric,
-                                             const char* lang);
+    static std::string_view SelectLocaleName(const char* lcAll, const char* lcNumeric, const char* lang);
 
     /// Makes `culture` the current culture until destroyed, then restores the
     /// previous override (nest them like scopes). `culture` must outlive this

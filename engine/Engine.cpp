@@ -23,14 +23,15 @@ std::vector<Engine*>& LiveEngines() {
 }  // namespace
 
 Engine::Engine(std::unique_ptr<Clock> clock)
-    : _clock(std::move(clock)),
-      _routines(std::make_unique<RoutineScheduler>(_time)),
-      _input(std::make_unique<Input>()),
-      _physics(std::make_unique<Physics>(*this)),
-      _tweens(std::make_unique<TweenRunner>()) {
+    : _clock(std::move(clock))
+    , _routines(std::make_unique<RoutineScheduler>(_time))
+    , _input(std::make_unique<Input>())
+    , _physics(std::make_unique<Physics>(*this))
+    , _tweens(std::make_unique<TweenRunner>()) {
     _startSeconds = _lastSeconds = _clock->Now();
-    if (!LiveEngines().empty())
+    if (!LiveEngines().empty()) {
         Log::Warning("A second engine was created; Engine::Current() points at it while it lives");
+    }
     LiveEngines().push_back(this);
 }
 
@@ -47,19 +48,26 @@ void Engine::SetTimeScale(float scale) { _time.timeScale = scale < 0.0f ? 0.0f :
 // --- scenes -------------------------------------------------------------------
 
 int Engine::AddSceneToBuild(SceneDefinition scene) {
-    if (scene.path.empty()) scene.path = "Scenes/" + scene.name + ".scene";
+    if (scene.path.empty()) {
+        scene.path = "Scenes/" + scene.name + ".scene";
+    }
     _build.push_back(std::move(scene));
     return static_cast<int>(_build.size()) - 1;
 }
 
 std::string Engine::ScenePathByBuildIndex(int index) const {
-    if (index < 0 || index >= sceneCountInBuildSettings()) return {};
+    if (index < 0 || index >= sceneCountInBuildSettings()) {
+        return {};
+    }
     return _build[static_cast<std::size_t>(index)].path;
 }
 
 std::optional<int> Engine::BuildIndexOf(std::string_view nameOrPath) const {
-    for (std::size_t i = 0; i < _build.size(); ++i)
-        if (_build[i].name == nameOrPath || _build[i].path == nameOrPath) return static_cast<int>(i);
+    for (std::size_t i = 0; i < _build.size(); ++i) {
+        if (_build[i].name == nameOrPath || _build[i].path == nameOrPath) {
+            return static_cast<int>(i);
+        }
+    }
     return std::nullopt;
 }
 
@@ -83,25 +91,31 @@ bool Engine::LoadScene(int buildIndex) {
 }
 
 void Engine::ReloadActiveScene() {
-    if (_active.buildIndex)
+    if (_active.buildIndex) {
         _pendingLoad = *_active.buildIndex;
-    else
+    } else {
         Log::Error("The active scene is not in the build and cannot be reloaded");
+    }
 }
 
 void Engine::LoadSceneImmediately(int buildIndex) {
-    if (!LoadScene(buildIndex)) return;
+    if (!LoadScene(buildIndex)) {
+        return;
+    }
     if (InsideFrameOrBuild()) {
         // Tearing the scene down under a running hook would free its caller.
-        Log::Error("LoadSceneImmediately called inside a frame or a scene build; the scene loads at the end of "
-                   "the frame");
+        Log::Error(
+            "LoadSceneImmediately called inside a frame or a scene build; the scene loads at the end of "
+            "the frame");
         return;
     }
     ProcessSceneLoad();
 }
 
 void Engine::ProcessSceneLoad() {
-    if (!_pendingLoad) return;
+    if (!_pendingLoad) {
+        return;
+    }
     const int index = *std::exchange(_pendingLoad, std::nullopt);
     DestroyAllObjects();
     // A copy: the builder may add scenes to the build, which moves the list.
@@ -132,34 +146,48 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void Engine::Destroy(SceneObject& object) {
-    if (object._destroyPending) return;
+    if (object._destroyPending) {
+        return;
+    }
     object._destroyPending = true;
     _destroyObjects.emplace_back(&object);
 }
 
 void Engine::Destroy(Component& component) {
-    if (component._destroyPending) return;
+    if (component._destroyPending) {
+        return;
+    }
     component._destroyPending = true;
     _destroyComponents.emplace_back(&component);
 }
 
 SceneObject* Engine::FindObject(std::string_view name) const {
     std::vector<const SceneObject*> stack;
-    for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) stack.push_back(it->get());
+    for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) {
+        stack.push_back(it->get());
+    }
     while (!stack.empty()) {
         const SceneObject* o = stack.back();
         stack.pop_back();
-        if (o->Name() == name) return const_cast<SceneObject*>(o);
-        for (auto it = o->_children.rbegin(); it != o->_children.rend(); ++it) stack.push_back(it->get());
+        if (o->Name() == name) {
+            return const_cast<SceneObject*>(o);
+        }
+        for (auto it = o->_children.rbegin(); it != o->_children.rend(); ++it) {
+            stack.push_back(it->get());
+        }
     }
     return nullptr;
 }
 
 Camera* Engine::MainCamera() const {
     for (Component* c : _components) {
-        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->isActiveAndEnabled()) {
+            continue;
+        }
         auto* cam = dynamic_cast<Camera*>(c);
-        if (cam && cam->gameObject().tag == "MainCamera") return cam;
+        if (cam && cam->gameObject().tag == "MainCamera") {
+            return cam;
+        }
     }
     return nullptr;
 }
@@ -174,7 +202,9 @@ void Engine::Unregister(Component& c) {
 
 std::unique_ptr<SceneObject> Engine::DetachRoot(SceneObject& root) {
     auto it = std::find_if(_roots.begin(), _roots.end(), [&](const auto& r) { return r.get() == &root; });
-    if (it == _roots.end()) return nullptr;
+    if (it == _roots.end()) {
+        return nullptr;
+    }
     std::unique_ptr<SceneObject> out = std::move(*it);
     _roots.erase(it);
     return out;
@@ -184,15 +214,21 @@ void Engine::EndAwakeBatch() {
     // A batch that ends inside an Awake of this drain leaves its components to
     // the running loop: draining again from there would enable the component
     // whose Awake is still running.
-    if (--_awakeBatchDepth > 0 || _wakingBatch) return;
+    if (--_awakeBatchDepth > 0 || _wakingBatch) {
+        return;
+    }
     _wakingBatch = true;
     // Index loop: a batch opened by an Awake queues behind. Hooks are guarded,
     // so nothing escapes this loop.
     for (std::size_t i = 0; i < _pendingAwake.size(); ++i) {
         Component* c = _pendingAwake[i].Get();
-        if (!c || c->_destroyed || !c->gameObject().activeInHierarchy()) continue;
+        if (!c || c->_destroyed || !c->gameObject().activeInHierarchy()) {
+            continue;
+        }
         c->RunAwake();
-        if (c->_enabled && c->gameObject().activeInHierarchy()) c->RunEnable();
+        if (c->_enabled && c->gameObject().activeInHierarchy()) {
+            c->RunEnable();
+        }
     }
     _pendingAwake.clear();
     _wakingBatch = false;
@@ -222,10 +258,14 @@ bool Engine::DestroyNow(SceneObject& object) {
     bool any = false;
     for (bool pass = true; pass;) {
         pass = false;
-        for (std::size_t i = 0; i < object._children.size(); ++i) pass |= DestroyNow(*object._children[i]);
+        for (std::size_t i = 0; i < object._children.size(); ++i) {
+            pass |= DestroyNow(*object._children[i]);
+        }
         for (std::size_t i = 0; i < object._components.size(); ++i) {
             Component& c = *object._components[i];
-            if (c._destroyed) continue;
+            if (c._destroyed) {
+                continue;
+            }
             DestroyComponentNow(c);
             pass = true;
         }
@@ -235,10 +275,11 @@ bool Engine::DestroyNow(SceneObject& object) {
 }
 
 void Engine::RemoveObject(SceneObject& object) {
-    if (object._parent)
+    if (object._parent) {
         object._parent->DetachChild(object);
-    else
+    } else {
         DetachRoot(object);
+    }
 }
 
 void Engine::ProcessDestroys() {
@@ -248,15 +289,20 @@ void Engine::ProcessDestroys() {
         _destroyComponents.clear();
         for (auto& ref : components) {
             Component* c = ref.Get();
-            if (!c) continue;
+            if (!c) {
+                continue;
+            }
             DestroyComponentNow(*c);
             auto& list = c->gameObject()._components;
             std::erase_if(list, [c](const auto& p) { return p.get() == c; });
         }
         auto objects = std::move(_destroyObjects);
         _destroyObjects.clear();
-        for (auto& ref : objects)
-            if (SceneObject* o = ref.Get()) DestroyNow(*o);
+        for (auto& ref : objects) {
+            if (SceneObject* o = ref.Get()) {
+                DestroyNow(*o);
+            }
+        }
         // Again right before freeing: a later object's OnDestroy may have
         // added to an earlier one.
         for (auto& ref : objects) {
@@ -274,7 +320,9 @@ void Engine::DestroyAllObjects() {
     for (bool pass = true; pass;) {
         ProcessDestroys();
         pass = false;
-        for (std::size_t i = 0; i < _roots.size(); ++i) pass |= DestroyNow(*_roots[i]);
+        for (std::size_t i = 0; i < _roots.size(); ++i) {
+            pass |= DestroyNow(*_roots[i]);
+        }
     }
     auto roots = std::move(_roots);
     _roots.clear();
@@ -284,7 +332,9 @@ void Engine::DestroyAllObjects() {
 }
 
 void Engine::CompactComponents() {
-    if (!_componentsDirty) return;
+    if (!_componentsDirty) {
+        return;
+    }
     std::erase(_components, nullptr);
     _componentsDirty = false;
 }
@@ -310,22 +360,33 @@ void Engine::Step() {
 
     // Components added during a phase join in the next frame.
     std::size_t count = _components.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if (Component* c = _components[i]; c && c->WantsStart()) c->RunStart();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Component* c = _components[i]; c && c->WantsStart()) {
+            c->RunStart();
+        }
+    }
     count = _components.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if (Component* c = _components[i]; c && c->Ticks()) c->RunUpdate();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Component* c = _components[i]; c && c->Ticks()) {
+            c->RunUpdate();
+        }
+    }
     _tweens->Tick(_time);
     _routines->ResumeReady();
     count = _components.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if (Component* c = _components[i]; c && c->Ticks()) c->RunLateUpdate();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Component* c = _components[i]; c && c->Ticks()) {
+            c->RunLateUpdate();
+        }
+    }
 
     ProcessDestroys();
     ProcessSceneLoad();
     CompactComponents();
     _inFrame = false;
-    if (renderHook) renderHook(*this);
+    if (renderHook) {
+        renderHook(*this);
+    }
 }
 
 void Engine::Run(const std::function<bool()>& keepRunning, double targetFps) {
@@ -334,8 +395,9 @@ void Engine::Run(const std::function<bool()>& keepRunning, double targetFps) {
         const double begin = _clock->Now();
         Step();
         const double spent = _clock->Now() - begin;
-        if (frame > spent)
+        if (frame > spent) {
             std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
+        }
     }
 }
 

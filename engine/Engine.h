@@ -167,8 +167,11 @@ public:
 
     template <class F>
     void ForEachComponent(F&& f) const {
-        for (Component* c : _components)
-            if (c) f(*c);
+        for (Component* c : _components) {
+            if (c) {
+                f(*c);
+            }
+        }
     }
 
 private:

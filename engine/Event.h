@@ -51,12 +51,10 @@ public:
 class Subscription {
 public:
     Subscription() = default;
-    Subscription(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id)
-        : _state(std::move(state)), _id(id) {}
+    Subscription(std::weak_ptr<detail::EventStateBase> state, std::uint64_t id) : _state(std::move(state)), _id(id) {}
     ~Subscription() { Reset(); }
 
-    Subscription(Subscription&& other) noexcept
-        : _state(std::move(other._state)), _id(std::exchange(other._id, 0)) {}
+    Subscription(Subscription&& other) noexcept : _state(std::move(other._state)), _id(std::exchange(other._id, 0)) {}
     Subscription& operator=(Subscription&& other) noexcept {
         if (this != &other) {
             Reset();
@@ -70,7 +68,9 @@ public:
 
     /// Unsubscribes now (if the event still exists) and empties the token.
     void Reset() {
-        if (auto state = _state.lock()) state->Remove(_id);
+        if (auto state = _state.lock()) {
+            state->Remove(_id);
+        }
         _state.reset();
         _id = 0;
     }
@@ -120,7 +120,7 @@ public:
     /// Adds a callable handler; it stays subscribed while the returned token
     /// lives.
     template <class F>
-        requires std::is_invocable_v<F&, Args&...>
+    requires std::is_invocable_v<F&, Args&...>
     [[nodiscard]] Subscription Subscribe(F&& handler) {
         auto slot = std::make_unique<Slot>();
         slot->callable = std::forward<F>(handler);
@@ -162,8 +162,7 @@ private:
         std::function<void(Args&...)> callable;
 
         bool SameMemberAs(const Slot& key) const {
-            return callable == nullptr && obj == key.obj && call == key.call &&
-                   sameMember(fn, key.fn);
+            return callable == nullptr && obj == key.obj && call == key.call && sameMember(fn, key.fn);
         }
     };
 
@@ -225,8 +224,11 @@ private:
         }
 
         bool Contains(std::uint64_t id) const override {
-            for (const auto& slot : slots)
-                if (slot->alive && slot->id == id) return true;
+            for (const auto& slot : slots) {
+                if (slot->alive && slot->id == id) {
+                    return true;
+                }
+            }
             return false;
         }
 
@@ -242,8 +244,11 @@ private:
         }
 
         void RemoveAll() {
-            for (auto& slot : slots)
-                if (slot->alive) Kill(*slot);
+            for (auto& slot : slots) {
+                if (slot->alive) {
+                    Kill(*slot);
+                }
+            }
             SweepIfIdle();
         }
 
@@ -254,7 +259,9 @@ private:
         }
 
         void SweepIfIdle() {
-            if (invokeDepth > 0 || !needsSweep) return;
+            if (invokeDepth > 0 || !needsSweep) {
+                return;
+            }
             std::erase_if(slots, [](const std::unique_ptr<Slot>& s) { return !s->alive; });
             needsSweep = false;
         }
@@ -271,11 +278,14 @@ private:
             const std::size_t count = slots.size();
             for (std::size_t i = 0; i < count && !closed; ++i) {
                 Slot& slot = *slots[i];
-                if (!slot.alive) continue;
-                if (slot.callable)
+                if (!slot.alive) {
+                    continue;
+                }
+                if (slot.callable) {
                     slot.callable(args...);
-                else
+                } else {
                     slot.call(slot.obj, slot.fn, args...);
+                }
             }
         }
     };
@@ -290,8 +300,7 @@ template <class... Args>
 class SceneEvent {
 public:
     void AddListener(std::function<void(Args...)> listener) {
-        _listeners.push_back(_event.Subscribe(
-            [listener = std::move(listener)](Args&... args) { listener(args...); }));
+        _listeners.push_back(_event.Subscribe([listener = std::move(listener)](Args&... args) { listener(args...); }));
     }
 
     /// Safe from inside a listener: the remaining listeners of the running

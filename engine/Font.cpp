@@ -11,7 +11,9 @@ BuiltinCatalog<Font>& Font::Builtins() {
 std::shared_ptr<Font> Font::GetBuiltin(std::string_view name) { return Builtins().Find(name); }
 
 std::shared_ptr<Font> Font::GetBuiltin(std::string_view name, std::string_view fallback) {
-    if (auto font = GetBuiltin(name)) return font;
+    if (auto font = GetBuiltin(name)) {
+        return font;
+    }
     return GetBuiltin(fallback);
 }
 

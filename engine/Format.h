@@ -33,8 +33,7 @@
 namespace obl {
 
 /// `pattern` with its placeholders replaced by `args`, numbers in `culture`.
-std::string FormatArgs(const Culture& culture, std::string_view pattern,
-                       std::span<const FormatArg> args);
+std::string FormatArgs(const Culture& culture, std::string_view pattern, std::span<const FormatArg> args);
 
 template <class... A>
 std::string Format(const Culture& culture, std::string_view pattern, const A&... args) {

@@ -66,8 +66,7 @@ public:
     FormatArg(bool value) : _kind(Kind::Bool) { _u.b = value; }  // NOLINT
     FormatArg(char value) : _kind(Kind::Char) { _u.c = value; }  // NOLINT
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T value) : _bytes(sizeof(T)) {  // NOLINT
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T value) : _bytes(sizeof(T)) {  // NOLINT
         if constexpr (std::is_signed_v<T>) {
             _kind = Kind::Signed;
             _u.i = value;
@@ -76,11 +75,11 @@ public:
             _u.u = value;
         }
     }
-    FormatArg(float value) : _kind(Kind::Float) { _u.f = value; }     // NOLINT
-    FormatArg(double value) : _kind(Kind::Double) { _u.d = value; }   // NOLINT
-    FormatArg(long double value) : FormatArg(static_cast<double>(value)) {}  // NOLINT
-    FormatArg(std::string_view value) : _kind(Kind::Text), _text(value) {}   // NOLINT
-    FormatArg(const std::string& value) : _kind(Kind::Text), _text(value) {}  // NOLINT
+    FormatArg(float value) : _kind(Kind::Float) { _u.f = value; }                   // NOLINT
+    FormatArg(double value) : _kind(Kind::Double) { _u.d = value; }                 // NOLINT
+    FormatArg(long double value) : FormatArg(static_cast<double>(value)) {}         // NOLINT
+    FormatArg(std::string_view value) : _kind(Kind::Text), _text(value) {}          // NOLINT
+    FormatArg(const std::string& value) : _kind(Kind::Text), _text(value) {}        // NOLINT
     FormatArg(const char* value) : _kind(Kind::Text), _text(value ? value : "") {}  // NOLINT
     template <class T>
     FormatArg(const T*) = delete;

@@ -26,9 +26,12 @@ LogState& State() {
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "Info";
-        case LogLevel::Warning: return "Warning";
-        case LogLevel::Error: return "Error";
+        case LogLevel::Info:
+            return "Info";
+        case LogLevel::Warning:
+            return "Warning";
+        case LogLevel::Error:
+            return "Error";
     }
     return "Info";
 }
@@ -46,7 +49,9 @@ void Log::Write(LogLevel level, std::string_view message, const Object* context)
         std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(lv.size()), lv.data(), entry.message.c_str());
         std::fflush(stderr);
     }
-    for (LogSink* sink : s.sinks) sink->Write(entry);
+    for (LogSink* sink : s.sinks) {
+        sink->Write(entry);
+    }
 }
 
 void Log::AddSink(LogSink* sink) {

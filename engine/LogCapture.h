@@ -31,30 +31,41 @@ public:
     std::vector<std::string> Messages(LogLevel level) const {
         std::lock_guard lock(_mutex);
         std::vector<std::string> out;
-        for (const auto& e : _entries)
-            if (e.level == level) out.push_back(e.message);
+        for (const auto& e : _entries) {
+            if (e.level == level) {
+                out.push_back(e.message);
+            }
+        }
         return out;
     }
     /// All messages, in order.
     std::vector<std::string> Messages() const {
         std::lock_guard lock(_mutex);
         std::vector<std::string> out;
-        for (const auto& e : _entries) out.push_back(e.message);
+        for (const auto& e : _entries) {
+            out.push_back(e.message);
+        }
         return out;
     }
     /// True when an entry of that level has exactly this message.
     bool Has(LogLevel level, std::string_view message) const {
         std::lock_guard lock(_mutex);
-        for (const auto& e : _entries)
-            if (e.level == level && e.message == message) return true;
+        for (const auto& e : _entries) {
+            if (e.level == level && e.message == message) {
+                return true;
+            }
+        }
         return false;
     }
     /// Number of entries of that level whose message contains `part`.
     int Count(LogLevel level, std::string_view part = {}) const {
         std::lock_guard lock(_mutex);
         int n = 0;
-        for (const auto& e : _entries)
-            if (e.level == level && e.message.find(part) != std::string::npos) ++n;
+        for (const auto& e : _entries) {
+            if (e.level == level && e.message.find(part) != std::string::npos) {
+                ++n;
+            }
+        }
         return n;
     }
     void Clear() {

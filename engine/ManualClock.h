@@ -11,7 +11,9 @@ public:
     double Now() const override { return _now; }
     /// Moves time forward; negative amounts are ignored.
     void Advance(double seconds) {
-        if (seconds > 0) _now += seconds;
+        if (seconds > 0) {
+            _now += seconds;
+        }
     }
 
 private:

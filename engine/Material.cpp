@@ -12,12 +12,18 @@ void Material::SetShader(std::shared_ptr<Shader> shader) {
 }
 
 void Material::AddShaderDefaults() {
-    if (!_shader) return;
-    for (const auto& p : _shader->ColorProperties()) _colors.try_emplace(p.name, p.defaultValue);
+    if (!_shader) {
+        return;
+    }
+    for (const auto& p : _shader->ColorProperties()) {
+        _colors.try_emplace(p.name, p.defaultValue);
+    }
 }
 
 bool Material::HasProperty(std::string_view property) const {
-    if (_colors.find(property) != _colors.end()) return true;
+    if (_colors.find(property) != _colors.end()) {
+        return true;
+    }
     return _shader && _shader->HasTextureProperty(property);
 }
 
@@ -28,10 +34,11 @@ Color Material::GetColor(std::string_view property) const {
 
 void Material::SetColor(std::string_view property, Color value) {
     const auto it = _colors.find(property);
-    if (it != _colors.end())
+    if (it != _colors.end()) {
         it->second = value;
-    else
+    } else {
         _colors.emplace(std::string(property), value);
+    }
 }
 
 }  // namespace obl

@@ -6,24 +6,30 @@ namespace obl {
 
 namespace {
 constexpr float kEpsilon = 1e-6f;
-}
+}  // namespace
 
 Vec3 Vec3::Normalized() const {
     const float m = Magnitude();
-    if (m < kEpsilon) return Zero();
+    if (m < kEpsilon) {
+        return Zero();
+    }
     return *this / m;
 }
 
 float AngleBetween(Vec3 a, Vec3 b) {
     const float denom = std::sqrt(a.SqrMagnitude() * b.SqrMagnitude());
-    if (denom < kEpsilon) return 0.0f;
+    if (denom < kEpsilon) {
+        return 0.0f;
+    }
     const float c = std::clamp(Dot(a, b) / denom, -1.0f, 1.0f);
     return std::acos(c) * kRad2Deg;
 }
 
 Vec3 ProjectOnPlane(Vec3 v, Vec3 normal) {
     const float sq = normal.SqrMagnitude();
-    if (sq < kEpsilon) return v;
+    if (sq < kEpsilon) {
+        return v;
+    }
     return v - normal * (Dot(v, normal) / sq);
 }
 
@@ -34,15 +40,16 @@ Vec3 Lerp(Vec3 a, Vec3 b, float t) {
 
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {
     const Vec3 n = axis.Normalized();
-    if (n.SqrMagnitude() < kEpsilon) return Identity();
+    if (n.SqrMagnitude() < kEpsilon) {
+        return Identity();
+    }
     const float half = degrees * kDeg2Rad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) *
-           AngleAxis(zDeg, Vec3::Forward());
+    return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) * AngleAxis(zDeg, Vec3::Forward());
 }
 
 namespace {
@@ -74,14 +81,18 @@ Quat FromBasis(Vec3 right, Vec3 up, Vec3 fwd) {
 
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
     const Vec3 f = forward.Normalized();
-    if (f.SqrMagnitude() < kEpsilon) return Identity();
+    if (f.SqrMagnitude() < kEpsilon) {
+        return Identity();
+    }
     Vec3 r = Cross(up, f);
     if (r.SqrMagnitude() < kEpsilon) {
         // Looking along the up vector: any right axis perpendicular to the
         // forward is valid; take the one closest to world right so that the
         // result is stable from frame to frame.
         r = ProjectOnPlane(Vec3::Right(), f);
-        if (r.SqrMagnitude() < kEpsilon) r = Cross(Vec3::Up(), f);
+        if (r.SqrMagnitude() < kEpsilon) {
+            r = Cross(Vec3::Up(), f);
+        }
     }
     r = r.Normalized();
     const Vec3 u = Cross(f, r);
@@ -96,7 +107,9 @@ Vec3 Quat::operator*(Vec3 v) const {
 
 Quat Quat::Normalized() const {
     const float m = std::sqrt(x * x + y * y + z * z + w * w);
-    if (m < kEpsilon) return Identity();
+    if (m < kEpsilon) {
+        return Identity();
+    }
     return {x / m, y / m, z / m, w / m};
 }
 
@@ -117,8 +130,12 @@ Vec3 Quat::EulerAngles() const {
     }
     auto wrap = [](float rad) {
         float d = rad * kRad2Deg;
-        while (d < 0.0f) d += 360.0f;
-        while (d >= 360.0f) d -= 360.0f;
+        while (d < 0.0f) {
+            d += 360.0f;
+        }
+        while (d >= 360.0f) {
+            d -= 360.0f;
+        }
         return d;
     };
     return {wrap(ex), wrap(ey), wrap(ez)};
@@ -134,8 +151,7 @@ float AngleBetween(Quat a, Quat b) {
 
 Color Lerp(Color a, Color b, float t) {
     t = Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 }  // namespace obl

@@ -13,32 +13,42 @@
 namespace obl {
 
 bool Physics::Pair::operator<(const Pair& o) const {
-    if (a != o.a) return a->_order < o.a->_order;
+    if (a != o.a) {
+        return a->_order < o.a->_order;
+    }
     return b->_order < o.b->_order;
 }
 
 void Physics::Add(Collider& collider) {
-    if (collider._registered) return;
+    if (collider._registered) {
+        return;
+    }
     collider._registered = true;
     collider._order = ++_nextOrder;
     _colliders.push_back(&collider);
 }
 
 void Physics::Remove(Collider& collider) {
-    if (!collider._registered) return;
+    if (!collider._registered) {
+        return;
+    }
     collider._registered = false;
     std::erase(_colliders, &collider);
     std::erase_if(_overlaps, [&](const Pair& p) { return p.a == &collider || p.b == &collider; });
 }
 
 void Physics::Add(Rigidbody& body) {
-    if (body._registered) return;
+    if (body._registered) {
+        return;
+    }
     body._registered = true;
     _bodies.push_back(&body);
 }
 
 void Physics::Remove(Rigidbody& body) {
-    if (!body._registered) return;
+    if (!body._registered) {
+        return;
+    }
     body._registered = false;
     std::erase(_bodies, &body);
 }
@@ -52,25 +62,39 @@ void Physics::Step() {
 
 void Physics::MoveBodies() {
     const float dt = _engine.time().deltaTime;
-    if (dt <= 0.0f) return;
-    for (Rigidbody* body : _bodies) body->Integrate(dt, gravity);
+    if (dt <= 0.0f) {
+        return;
+    }
+    for (Rigidbody* body : _bodies) {
+        body->Integrate(dt, gravity);
+    }
 }
 
 void Physics::FindOverlaps() {
     _candidates.clear();
-    for (Collider* c : _colliders) _candidates.push_back({c, c->WorldShape(), c->attachedRigidbody()});
+    for (Collider* c : _colliders) {
+        _candidates.push_back({c, c->WorldShape(), c->attachedRigidbody()});
+    }
     _current.clear();
     for (std::size_t i = 0; i < _candidates.size(); ++i) {
         const Candidate& x = _candidates[i];
         for (std::size_t j = i + 1; j < _candidates.size(); ++j) {
             const Candidate& y = _candidates[j];
-            if (!x.collider->isTrigger && !y.collider->isTrigger) continue;
-            if (!x.body && !y.body) continue;
+            if (!x.collider->isTrigger && !y.collider->isTrigger) {
+                continue;
+            }
+            if (!x.body && !y.body) {
+                continue;
+            }
             // Parts of one body or one object do not meet themselves.
-            if ((x.body && x.body == y.body) || &x.collider->gameObject() == &y.collider->gameObject()) continue;
-            if (!x.shape.Overlaps(y.shape)) continue;
+            if ((x.body && x.body == y.body) || &x.collider->gameObject() == &y.collider->gameObject()) {
+                continue;
+            }
+            if (!x.shape.Overlaps(y.shape)) {
+                continue;
+            }
             _current.push_back(x.collider->_order < y.collider->_order ? Pair{x.collider, y.collider}
-                                                                        : Pair{y.collider, x.collider});
+                                                                       : Pair{y.collider, x.collider});
         }
     }
     std::sort(_current.begin(), _current.end());
@@ -101,9 +125,13 @@ void Physics::Dispatch() {
     for (const Change& change : _changes) {
         Collider& a = *change.pair.a;
         Collider& b = *change.pair.b;
-        if (!a._registered || !b._registered) continue;
+        if (!a._registered || !b._registered) {
+            continue;
+        }
         Notify(a, b, change.contact);
-        if (!a._registered || !b._registered) continue;
+        if (!a._registered || !b._registered) {
+            continue;
+        }
         Notify(b, a, change.contact);
     }
     _changes.clear();
@@ -114,13 +142,16 @@ void Physics::Notify(Collider& self, Collider& other, Contact contact) {
     const std::size_t count = components.size();
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
         Component& c = *components[i];
-        if (!c._awoken || c._destroyed) continue;
+        if (!c._awoken || c._destroyed) {
+            continue;
+        }
         const char* hook = contact == Contact::Enter ? "OnTriggerEnter" : "OnTriggerExit";
         try {
-            if (contact == Contact::Enter)
+            if (contact == Contact::Enter) {
                 c.OnTriggerEnter(other);
-            else
+            } else {
                 c.OnTriggerExit(other);
+            }
         } catch (const std::exception& e) {
             Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "': " + e.what(), &c);
         } catch (...) {

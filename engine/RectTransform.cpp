@@ -9,7 +9,9 @@ Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 }  // namespace
 
 RectTransform& RectTransform::Of(SceneObject& object) {
-    if (auto* rt = object.GetComponent<RectTransform>()) return *rt;
+    if (auto* rt = object.GetComponent<RectTransform>()) {
+        return *rt;
+    }
     return object.AddComponent<RectTransform>();
 }
 
@@ -41,7 +43,9 @@ RectTransform* RectTransform::ParentRect() const {
 
 Vec2 RectTransform::RectSize() const {
     const RectTransform* parent = ParentRect();
-    if (!parent) return sizeDelta();
+    if (!parent) {
+        return sizeDelta();
+    }
     return Mul(parent->RectSize(), anchorMax - anchorMin) + sizeDelta();
 }
 

@@ -15,8 +15,8 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
-    Ref(T* target) { Reset(target); }  // NOLINT(google-explicit-constructor)
+    Ref(std::nullptr_t) {}              // NOLINT(google-explicit-constructor)
+    Ref(T* target) { Reset(target); }   // NOLINT(google-explicit-constructor)
     Ref(T& target) { Reset(&target); }  // NOLINT(google-explicit-constructor)
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) {  // NOLINT(google-explicit-constructor)
@@ -25,15 +25,18 @@ public:
 
     void Reset(T* target = nullptr) {
         _ptr = target;
-        if (target)
+        if (target) {
             _anchor = static_cast<const Object*>(target)->Anchor();
-        else
+        } else {
             _anchor.reset();
+        }
     }
 
     /// The target, or nullptr when none was set or it has been destroyed.
     T* Get() const {
-        if (!_ptr) return nullptr;
+        if (!_ptr) {
+            return nullptr;
+        }
         auto a = _anchor.lock();
         return (a && a->target) ? _ptr : nullptr;
     }

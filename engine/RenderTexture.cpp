@@ -7,8 +7,12 @@ namespace obl {
 RenderTexture::RenderTexture(int width, int height, int depth) : Texture(width, height), _depth(depth) {}
 
 bool RenderTexture::Create() {
-    if (_created) return true;
-    if (width() == 0 || height() == 0) return false;
+    if (_created) {
+        return true;
+    }
+    if (width() == 0 || height() == 0) {
+        return false;
+    }
     _pixels.assign(static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * 4, 0);
     _created = true;
     return true;

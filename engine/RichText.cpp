@@ -22,35 +22,48 @@ struct Token {
 };
 
 std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         return v.substr(1, v.size() - 2);
+    }
     return v;
 }
 
 std::optional<std::pair<float, bool>> ParseSize(std::string_view v) {
     const bool relative = !v.empty() && v.back() == '%';
-    if (relative) v.remove_suffix(1);
+    if (relative) {
+        v.remove_suffix(1);
+    }
     float number = 0.0f;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
-    if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || !(number > 0.0f)) return std::nullopt;
+    if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || !(number > 0.0f)) {
+        return std::nullopt;
+    }
     return std::pair{relative ? number / 100.0f : number, relative};
 }
 
 /// Reads a well-formed tag at the start of `s` (which begins with '<').
 std::optional<Token> ReadTag(std::string_view s) {
     const std::size_t close = s.find('>');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
     std::string_view body = s.substr(1, close - 1);
     Token t;
     t.source = std::string(s.substr(0, close + 1));
     if (!body.empty() && body.front() == '/') {
         body.remove_prefix(1);
         t.type = Token::Type::Close;
-        if (body == "b") t.kind = TagKind::Bold;
-        else if (body == "i") t.kind = TagKind::Italic;
-        else if (body == "color") t.kind = TagKind::Color;
-        else if (body == "size") t.kind = TagKind::Size;
-        else return std::nullopt;
+        if (body == "b") {
+            t.kind = TagKind::Bold;
+        } else if (body == "i") {
+            t.kind = TagKind::Italic;
+        } else if (body == "color") {
+            t.kind = TagKind::Color;
+        } else if (body == "size") {
+            t.kind = TagKind::Size;
+        } else {
+            return std::nullopt;
+        }
         return t;
     }
     t.type = Token::Type::Open;
@@ -61,11 +74,15 @@ std::optional<Token> ReadTag(std::string_view s) {
     } else if (body.starts_with("color=")) {
         t.kind = TagKind::Color;
         t.color = RichText::ParseColor(Unquote(body.substr(6)));
-        if (!t.color) return std::nullopt;
+        if (!t.color) {
+            return std::nullopt;
+        }
     } else if (body.starts_with("size=")) {
         t.kind = TagKind::Size;
         const auto size = ParseSize(Unquote(body.substr(5)));
-        if (!size) return std::nullopt;
+        if (!size) {
+            return std::nullopt;
+        }
         t.size = size->first;
         t.sizeRelative = size->second;
     } else {
@@ -77,7 +94,9 @@ std::optional<Token> ReadTag(std::string_view s) {
 std::vector<Token> Tokenize(std::string_view markup) {
     std::vector<Token> tokens;
     auto appendText = [&tokens](std::string_view text) {
-        if (tokens.empty() || tokens.back().type != Token::Type::Text) tokens.push_back(Token{});
+        if (tokens.empty() || tokens.back().type != Token::Type::Text) {
+            tokens.push_back(Token{});
+        }
         tokens.back().source += text;
     };
     std::size_t i = 0;
@@ -113,9 +132,15 @@ void MatchTags(std::vector<Token>& tokens) {
 
 void ApplyStyle(RichText::Run& run, const Token& open) {
     switch (open.kind) {
-        case TagKind::Bold: run.bold = true; break;
-        case TagKind::Italic: run.italic = true; break;
-        case TagKind::Color: run.color = open.color; break;
+        case TagKind::Bold:
+            run.bold = true;
+            break;
+        case TagKind::Italic:
+            run.italic = true;
+            break;
+        case TagKind::Color:
+            run.color = open.color;
+            break;
         case TagKind::Size:
             run.size = open.size;
             run.sizeRelative = open.sizeRelative;
@@ -125,7 +150,9 @@ void ApplyStyle(RichText::Run& run, const Token& open) {
 
 RichText::Run StyleOf(const std::vector<const Token*>& stack) {
     RichText::Run run;
-    for (const Token* open : stack) ApplyStyle(run, *open);
+    for (const Token* open : stack) {
+        ApplyStyle(run, *open);
+    }
     return run;
 }
 
@@ -139,12 +166,11 @@ struct NamedColor {
     std::uint32_t rgb;
 };
 constexpr std::array<NamedColor, 22> kNamedColors{{
-    {"aqua", 0x00ffff},    {"black", 0x000000},  {"blue", 0x0000ff},      {"brown", 0xa52a2a},
-    {"cyan", 0x00ffff},    {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000},
-    {"grey", 0x808080},    {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},   {"magenta", 0xff00ff},
-    {"maroon", 0x800000},  {"navy", 0x000080},   {"olive", 0x808000},     {"orange", 0xffa500},
-    {"purple", 0x800080},  {"red", 0xff0000},    {"silver", 0xc0c0c0},    {"teal", 0x008080},
-    {"white", 0xffffff},   {"yellow", 0xffff00},
+    {"aqua", 0x00ffff},     {"black", 0x000000},   {"blue", 0x0000ff},   {"brown", 0xa52a2a},  {"cyan", 0x00ffff},
+    {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000},  {"grey", 0x808080},   {"lightblue", 0xadd8e6},
+    {"lime", 0x00ff00},     {"magenta", 0xff00ff}, {"maroon", 0x800000}, {"navy", 0x000080},   {"olive", 0x808000},
+    {"orange", 0xffa500},   {"purple", 0x800080},  {"red", 0xff0000},    {"silver", 0xc0c0c0}, {"teal", 0x008080},
+    {"white", 0xffffff},    {"yellow", 0xffff00},
 }};
 
 float Channel(std::uint32_t value, int shift) { return static_cast<float>((value >> shift) & 0xffu) / 255.0f; }
@@ -154,15 +180,24 @@ float Channel(std::uint32_t value, int shift) { return static_cast<float>((value
 std::optional<Color> RichText::ParseColor(std::string_view value) {
     if (value.starts_with('#')) {
         const std::string_view hex = value.substr(1);
-        if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
+        if (hex.size() != 6 && hex.size() != 8) {
+            return std::nullopt;
+        }
         std::uint32_t v = 0;
         const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
-        if (ec != std::errc{} || end != hex.data() + hex.size()) return std::nullopt;
-        if (hex.size() == 6) v = (v << 8) | 0xffu;
+        if (ec != std::errc{} || end != hex.data() + hex.size()) {
+            return std::nullopt;
+        }
+        if (hex.size() == 6) {
+            v = (v << 8) | 0xffu;
+        }
         return Color{Channel(v, 24), Channel(v, 16), Channel(v, 8), Channel(v, 0)};
     }
-    for (const auto& named : kNamedColors)
-        if (named.name == value) return Color{Channel(named.rgb, 16), Channel(named.rgb, 8), Channel(named.rgb, 0)};
+    for (const auto& named : kNamedColors) {
+        if (named.name == value) {
+            return Color{Channel(named.rgb, 16), Channel(named.rgb, 8), Channel(named.rgb, 0)};
+        }
+    }
     return std::nullopt;
 }
 
@@ -193,7 +228,9 @@ std::vector<RichText::Run> RichText::Parse(std::string_view markup) {
 
 std::string RichText::Strip(std::string_view markup) {
     std::string out;
-    for (const Run& run : Parse(markup)) out += run.text;
+    for (const Run& run : Parse(markup)) {
+        out += run.text;
+    }
     return out;
 }
 

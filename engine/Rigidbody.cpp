@@ -7,17 +7,26 @@
 namespace obl {
 
 Rigidbody::~Rigidbody() {
-    if (_registered) engine().physics().Remove(*this);
+    if (_registered) {
+        engine().physics().Remove(*this);
+    }
 }
 
 void Rigidbody::Integrate(float dt, Vec3 gravity) {
-    if (isKinematic || dt <= 0.0f) return;
-    if (useGravity) velocity += gravity * dt;
+    if (isKinematic || dt <= 0.0f) {
+        return;
+    }
+    if (useGravity) {
+        velocity += gravity * dt;
+    }
     Transform& t = transform();
-    if (velocity.SqrMagnitude() > 0.0f) t.SetPosition(t.position() + velocity * dt);
+    if (velocity.SqrMagnitude() > 0.0f) {
+        t.SetPosition(t.position() + velocity * dt);
+    }
     const float radiansPerSecond = angularVelocity.Magnitude();
-    if (radiansPerSecond > 0.0f)
+    if (radiansPerSecond > 0.0f) {
         t.SetRotation((Quat::AngleAxis(radiansPerSecond * dt * kRad2Deg, angularVelocity) * t.rotation()).Normalized());
+    }
 }
 
 void Rigidbody::OnEnable() { engine().physics().Add(*this); }

@@ -14,7 +14,9 @@ bool RoutineHandle::IsRunning() const {
 }
 
 void RoutineHandle::Stop() {
-    if (auto run = _run.lock(); run && !run->done) run->scheduler->Stop(*run);
+    if (auto run = _run.lock(); run && !run->done) {
+        run->scheduler->Stop(*run);
+    }
 }
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {
@@ -31,7 +33,9 @@ std::coroutine_handle<> ChildAwaiter::await_suspend(Routine::Handle parent) noex
 }
 
 void ChildAwaiter::await_resume() {
-    if (child._h && child._h.promise().exception) std::rethrow_exception(child._h.promise().exception);
+    if (child._h && child._h.promise().exception) {
+        std::rethrow_exception(child._h.promise().exception);
+    }
 }
 
 std::coroutine_handle<> FinalAwaiter::await_suspend(Routine::Handle h) noexcept {

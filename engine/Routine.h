@@ -96,7 +96,9 @@ private:
     friend struct ChildAwaiter;
     explicit Routine(Handle h) : _h(h) {}
     void Reset() {
-        if (_h) std::exchange(_h, {}).destroy();
+        if (_h) {
+            std::exchange(_h, {}).destroy();
+        }
     }
     Handle _h;
 };
@@ -198,13 +200,11 @@ struct Routine::promise_type {
         return await_transform(Until{[&op] { return static_cast<bool>(op.IsDone()); }});
     }
     template <class T>
-        requires AsyncOperation<T>
-    WaitAwaiter await_transform(const std::unique_ptr<T>& op) {
+    requires AsyncOperation<T> WaitAwaiter await_transform(const std::unique_ptr<T>& op) {
         return await_transform(*op);
     }
     template <class T>
-        requires AsyncOperation<T>
-    WaitAwaiter await_transform(const std::shared_ptr<T>& op) {
+    requires AsyncOperation<T> WaitAwaiter await_transform(const std::shared_ptr<T>& op) {
         return await_transform(*op);
     }
 };

@@ -23,12 +23,17 @@ std::string Describe(const std::exception_ptr& e) {
 }  // namespace
 
 RoutineScheduler::~RoutineScheduler() {
-    for (std::size_t i = 0; i < _runs.size(); ++i)
-        if (!_runs[i]->done) Finish(*_runs[i]);
+    for (std::size_t i = 0; i < _runs.size(); ++i) {
+        if (!_runs[i]->done) {
+            Finish(*_runs[i]);
+        }
+    }
 }
 
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
-    if (!routine) return {};
+    if (!routine) {
+        return {};
+    }
     auto run = std::make_shared<RoutineRun>();
     run->scheduler = this;
     run->owner = owner;
@@ -41,7 +46,9 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
 }
 
 void RoutineScheduler::Stop(RoutineRun& run) {
-    if (run.done) return;
+    if (run.done) {
+        return;
+    }
     if (run.running) {
         run.stopRequested = true;
         return;
@@ -53,7 +60,9 @@ void RoutineScheduler::StopAllOf(const Component* owner) {
     // Index loop: finishing a run may start or stop others.
     for (std::size_t i = 0; i < _runs.size(); ++i) {
         RoutineRun& run = *_runs[i];
-        if (run.owner == owner && !run.done) Stop(run);
+        if (run.owner == owner && !run.done) {
+            Stop(run);
+        }
     }
 }
 
@@ -61,14 +70,15 @@ void RoutineScheduler::ResumeReady() {
     const std::size_t count = _runs.size();
     for (std::size_t i = 0; i < count; ++i) {
         RoutineRun& run = *_runs[i];
-        if (!run.done && IsReady(run)) Step(run);
+        if (!run.done && IsReady(run)) {
+            Step(run);
+        }
     }
     Compact();
 }
 
 std::size_t RoutineScheduler::RunningCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(_runs.begin(), _runs.end(), [](const auto& r) { return !r->done; }));
+    return static_cast<std::size_t>(std::count_if(_runs.begin(), _runs.end(), [](const auto& r) { return !r->done; }));
 }
 
 bool RoutineScheduler::IsReady(RoutineRun& run) {
@@ -91,8 +101,7 @@ bool RoutineScheduler::IsReady(RoutineRun& run) {
                 try {
                     met = w.condition() == w.expected;
                 } catch (...) {
-                    Log::Error("Routine condition failed: " + Describe(std::current_exception()),
-                               run.owner);
+                    Log::Error("Routine condition failed: " + Describe(std::current_exception()), run.owner);
                     run.stopRequested = true;
                 }
                 run.running = false;
@@ -115,8 +124,9 @@ void RoutineScheduler::Step(RoutineRun& run) {
     run.current.resume();
     run.running = false;
     if (run.root.done()) {
-        if (auto& e = run.root.promise().exception)
+        if (auto& e = run.root.promise().exception) {
             Log::Error("Routine ended by an exception: " + Describe(e), run.owner);
+        }
         Finish(run);
     } else if (run.stopRequested) {
         Finish(run);
@@ -124,11 +134,15 @@ void RoutineScheduler::Step(RoutineRun& run) {
 }
 
 void RoutineScheduler::Finish(RoutineRun& run) {
-    if (run.done) return;
+    if (run.done) {
+        return;
+    }
     run.done = true;
     run.wait = std::monostate{};
     run.current = {};
-    if (auto root = std::exchange(run.root, {})) root.destroy();
+    if (auto root = std::exchange(run.root, {})) {
+        root.destroy();
+    }
 }
 
 void RoutineScheduler::Compact() {

@@ -63,27 +63,44 @@ public:
     /// First component of type T (or derived), or nullptr.
     template <class T>
     T* GetComponent() const {
-        for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyed) return t;
+        for (const auto& c : _components) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyed) {
+                return t;
+            }
+        }
         return nullptr;
     }
     /// First T on this object or below it (depth first); inactive objects
     /// only with `includeInactive`.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
-        for (const auto& ch : _children)
-            if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        if (!includeInactive && !activeInHierarchy()) {
+            return nullptr;
+        }
+        if (T* t = GetComponent<T>()) {
+            return t;
+        }
+        for (const auto& ch : _children) {
+            if (T* t = ch->GetComponentInChildren<T>(includeInactive)) {
+                return t;
+            }
+        }
         return nullptr;
     }
     /// Every T on this object and below it, depth first.
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return;
-        for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyed) out.push_back(t);
-        for (const auto& ch : _children) ch->GetComponentsInChildren(out, includeInactive);
+        if (!includeInactive && !activeInHierarchy()) {
+            return;
+        }
+        for (const auto& c : _components) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyed) {
+                out.push_back(t);
+            }
+        }
+        for (const auto& ch : _children) {
+            ch->GetComponentsInChildren(out, includeInactive);
+        }
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 

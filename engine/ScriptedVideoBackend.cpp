@@ -22,7 +22,9 @@ std::function<std::unique_ptr<VideoBackend>()> ScriptedVideoBackend::Factory(std
 }
 
 void ScriptedVideoBackend::Prepare(const std::string& url) {
-    if (_state != State::Closed && url == _url) return;
+    if (_state != State::Closed && url == _url) {
+        return;
+    }
     Close();
     _url = url;
     _state = State::Preparing;
@@ -36,30 +38,39 @@ void ScriptedVideoBackend::Close() {
 }
 
 void ScriptedVideoBackend::Play() {
-    if (isPrepared()) _playing = true;
+    if (isPrepared()) {
+        _playing = true;
+    }
 }
 
 void ScriptedVideoBackend::Seek(double seconds) {
-    if (isPrepared()) _time = std::clamp(seconds, 0.0, _clip.length);
+    if (isPrepared()) {
+        _time = std::clamp(seconds, 0.0, _clip.length);
+    }
 }
 
 std::int64_t ScriptedVideoBackend::frame() const {
-    if (!isPrepared() || frameCount() == 0) return -1;
+    if (!isPrepared() || frameCount() == 0) {
+        return -1;
+    }
     const auto f = static_cast<std::int64_t>(std::floor(_time * _clip.frameRate));
     return std::min(f, static_cast<std::int64_t>(frameCount()) - 1);
 }
 
 std::uint64_t ScriptedVideoBackend::frameCount() const {
-    if (!isPrepared()) return 0;
+    if (!isPrepared()) {
+        return 0;
+    }
     return static_cast<std::uint64_t>(std::llround(std::max(0.0, _clip.length * _clip.frameRate)));
 }
 
 VideoBackend::Events ScriptedVideoBackend::Advance(double seconds) {
     Events events;
-    if (_state == State::Preparing)
+    if (_state == State::Preparing) {
         AdvancePreparation(seconds, events);
-    else if (_state == State::Prepared && _playing)
+    } else if (_state == State::Prepared && _playing) {
         AdvancePlayback(seconds * _speed, events);
+    }
     return events;
 }
 
@@ -67,19 +78,27 @@ void ScriptedVideoBackend::AdvancePreparation(double seconds, Events& events) {
     if (_prepareLeft < 0.0) {
         const std::string path = PathOf(_url);
         const auto* clip = FindClip(path);
-        if (!clip) return Fail("Cannot open " + path + ": no such file", events);
+        if (!clip) {
+            return Fail("Cannot open " + path + ": no such file", events);
+        }
         _clip = *clip;
-        if (_clip.openError) return Fail(*_clip.openError, events);
+        if (_clip.openError) {
+            return Fail(*_clip.openError, events);
+        }
         _prepareLeft = _clip.prepareSeconds;
     }
     _prepareLeft -= seconds;
-    if (_prepareLeft > 1e-9) return;
+    if (_prepareLeft > 1e-9) {
+        return;
+    }
     _state = State::Prepared;
     events.prepareCompleted = true;
 }
 
 const ScriptedVideoBackend::Clip* ScriptedVideoBackend::FindClip(const std::string& path) const {
-    if (!_library) return nullptr;
+    if (!_library) {
+        return nullptr;
+    }
     const auto it = _library->clips.find(path);
     return it == _library->clips.end() ? nullptr : &it->second;
 }
@@ -87,9 +106,12 @@ const ScriptedVideoBackend::Clip* ScriptedVideoBackend::FindClip(const std::stri
 void ScriptedVideoBackend::AdvancePlayback(double seconds, Events& events) {
     const double before = _time;
     _time += seconds;
-    if (_clip.failAtTime && before < *_clip.failAtTime && _time >= *_clip.failAtTime)
+    if (_clip.failAtTime && before < *_clip.failAtTime && _time >= *_clip.failAtTime) {
         return Fail(_clip.errorMessage, events);
-    if (_time < _clip.length) return;
+    }
+    if (_time < _clip.length) {
+        return;
+    }
     if (_looping && _clip.length > 0.0) {
         const double wraps = std::floor(_time / _clip.length);
         events.loopPointsReached = static_cast<int>(wraps);

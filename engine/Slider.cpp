@@ -14,7 +14,9 @@ float Slider::Constrain(float value) const {
     const float lo = std::fmin(_minValue, _maxValue);
     const float hi = std::fmax(_minValue, _maxValue);
     float v = std::isnan(value) ? lo : Clamp(value, lo, hi);
-    if (_wholeNumbers) v = std::round(v);
+    if (_wholeNumbers) {
+        v = std::round(v);
+    }
     return v;
 }
 
@@ -24,7 +26,9 @@ void Slider::SetValue(float value) {
 }
 
 float Slider::normalizedValue() const {
-    if (_minValue == _maxValue) return 0.0f;
+    if (_minValue == _maxValue) {
+        return 0.0f;
+    }
     return Clamp01((_value - _minValue) / (_maxValue - _minValue));
 }
 
@@ -71,10 +75,11 @@ void Slider::UpdateVisuals() {
     if (RectTransform* fill = _fillRect.Get()) {
         fill->anchorMin = {0.0f, 0.0f};
         fill->anchorMax = {1.0f, 1.0f};
-        if (reverse)
+        if (reverse) {
             Axis(fill->anchorMin, vertical) = 1.0f - n;
-        else
+        } else {
             Axis(fill->anchorMax, vertical) = n;
+        }
     }
     if (RectTransform* handle = _handleRect.Get()) {
         handle->anchorMin = {0.0f, 0.0f};

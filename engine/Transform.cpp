@@ -52,13 +52,14 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     const Vec3 inParent = p ? p->InverseTransformPoint(world) : world;
     const Vec3 unrotated = localRotation.Inverse() * (inParent - localPosition);
     auto safeDiv = [](float v, float s) { return s != 0.0f ? v / s : 0.0f; };
-    return {safeDiv(unrotated.x, localScale.x), safeDiv(unrotated.y, localScale.y),
-            safeDiv(unrotated.z, localScale.z)};
+    return {safeDiv(unrotated.x, localScale.x), safeDiv(unrotated.y, localScale.y), safeDiv(unrotated.z, localScale.z)};
 }
 
 void Transform::LookAt(Vec3 worldTarget, Vec3 worldUp) {
     const Vec3 dir = worldTarget - position();
-    if (dir.SqrMagnitude() < 1e-12f) return;
+    if (dir.SqrMagnitude() < 1e-12f) {
+        return;
+    }
     SetRotation(Quat::LookRotation(dir, worldUp));
 }
 

@@ -6,15 +6,21 @@
 namespace obl {
 
 TweenRunner::~TweenRunner() {
-    for (auto& t : _tweens) t->Cancel();
+    for (auto& t : _tweens) {
+        t->Cancel();
+    }
 }
 
 void TweenRunner::Add(std::shared_ptr<Tween> tween) {
-    if (tween && !tween->IsDone()) _tweens.push_back(std::move(tween));
+    if (tween && !tween->IsDone()) {
+        _tweens.push_back(std::move(tween));
+    }
 }
 
 void TweenRunner::Tick(const Time& time) {
-    for (auto& t : _tweens) t->Tick(time.deltaTime, time.frameCount);
+    for (auto& t : _tweens) {
+        t->Tick(time.deltaTime, time.frameCount);
+    }
     // Cancelled ones drop out here as well.
     std::erase_if(_tweens, [](const auto& t) { return t->IsDone(); });
 }
@@ -22,7 +28,9 @@ void TweenRunner::Tick(const Time& time) {
 int TweenRunner::CancelAll(const Material& material) {
     int count = 0;
     for (auto& t : _tweens) {
-        if (t->IsDone() || t->material() != &material) continue;
+        if (t->IsDone() || t->material() != &material) {
+            continue;
+        }
         t->Cancel();
         ++count;
     }

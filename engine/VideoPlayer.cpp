@@ -22,15 +22,25 @@ void VideoPlayer::SetDefaultBackendFactory(BackendFactory factory) { DefaultFact
 void VideoPlayer::SetBackend(std::unique_ptr<VideoBackend> backend) { _backend = std::move(backend); }
 
 bool VideoPlayer::EnsureBackend() {
-    if (_backend) return true;
-    if (const auto& factory = DefaultFactory()) _backend = factory();
+    if (_backend) {
+        return true;
+    }
+    if (const auto& factory = DefaultFactory()) {
+        _backend = factory();
+    }
     return _backend != nullptr;
 }
 
 void VideoPlayer::Prepare() {
-    if (source != VideoSource::Url) return RaiseError("The video player has no clip; set its source to Url");
-    if (url.empty()) return RaiseError("The video player has no URL");
-    if (!EnsureBackend()) return RaiseError("No video backend is installed");
+    if (source != VideoSource::Url) {
+        return RaiseError("The video player has no clip; set its source to Url");
+    }
+    if (url.empty()) {
+        return RaiseError("The video player has no URL");
+    }
+    if (!EnsureBackend()) {
+        return RaiseError("No video backend is installed");
+    }
     _pendingError.reset();
     PushSettings();
     _backend->Prepare(url);
@@ -50,27 +60,34 @@ void VideoPlayer::Play() {
 
 void VideoPlayer::Pause() {
     _playWhenPrepared = false;
-    if (_backend) _backend->Pause();
+    if (_backend) {
+        _backend->Pause();
+    }
 }
 
 void VideoPlayer::Stop() {
     _playWhenPrepared = false;
     _pendingTime.reset();
-    if (_backend) _backend->Close();
+    if (_backend) {
+        _backend->Close();
+    }
 }
 
 bool VideoPlayer::isPlaying() const { return _backend && _backend->isPlaying(); }
 
 double VideoPlayer::time() const {
-    if (isPrepared()) return _backend->time();
+    if (isPrepared()) {
+        return _backend->time();
+    }
     return _pendingTime.value_or(0.0);
 }
 
 void VideoPlayer::SetTime(double seconds) {
-    if (isPrepared())
+    if (isPrepared()) {
         _backend->Seek(seconds);
-    else
+    } else {
         _pendingTime = seconds;
+    }
 }
 
 std::int64_t VideoPlayer::frame() const { return isPrepared() ? _backend->frame() : -1; }
@@ -80,19 +97,27 @@ double VideoPlayer::length() const { return isPrepared() ? _backend->length() : 
 int VideoPlayer::audioTrackCount() const { return isPrepared() ? _backend->audioTrackCount() : 0; }
 
 void VideoPlayer::SetTargetAudioSource(int trackIndex, AudioSource* target) {
-    if (trackIndex < 0) return;
+    if (trackIndex < 0) {
+        return;
+    }
     const auto index = static_cast<std::size_t>(trackIndex);
-    if (_audioTargets.size() <= index) _audioTargets.resize(index + 1);
+    if (_audioTargets.size() <= index) {
+        _audioTargets.resize(index + 1);
+    }
     _audioTargets[index].Reset(target);
 }
 
 AudioSource* VideoPlayer::GetTargetAudioSource(int trackIndex) const {
-    if (trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= _audioTargets.size()) return nullptr;
+    if (trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= _audioTargets.size()) {
+        return nullptr;
+    }
     return _audioTargets[static_cast<std::size_t>(trackIndex)].Get();
 }
 
 void VideoPlayer::OnEnable() {
-    if (playOnAwake && !url.empty()) Play();
+    if (playOnAwake && !url.empty()) {
+        Play();
+    }
 }
 
 void VideoPlayer::OnDisable() { Stop(); }
@@ -107,12 +132,16 @@ void VideoPlayer::Update() {
         const std::string message = *std::exchange(_pendingError, std::nullopt);
         ReportError(message);
     }
-    if (!_backend) return;
+    if (!_backend) {
+        return;
+    }
     PushSettings();
     const Time& t = engine().time();
     const double dt = timeReference == VideoTimeReference::Freerun ? t.unscaledDeltaTime : t.deltaTime;
     Deliver(_backend->Advance(dt));
-    if (targetTexture && isPrepared()) _backend->CopyFrameTo(*targetTexture);
+    if (targetTexture && isPrepared()) {
+        _backend->CopyFrameTo(*targetTexture);
+    }
 }
 
 void VideoPlayer::Deliver(const VideoBackend::Events& events) {
@@ -123,16 +152,24 @@ void VideoPlayer::Deliver(const VideoBackend::Events& events) {
         return;
     }
     if (events.prepareCompleted) {
-        if (_pendingTime) _backend->Seek(*std::exchange(_pendingTime, std::nullopt));
-        if (std::exchange(_playWhenPrepared, false)) _backend->Play();
+        if (_pendingTime) {
+            _backend->Seek(*std::exchange(_pendingTime, std::nullopt));
+        }
+        if (std::exchange(_playWhenPrepared, false)) {
+            _backend->Play();
+        }
         prepareCompleted.Invoke(this);
     }
-    for (int i = 0; i < events.loopPointsReached; ++i) loopPointReached.Invoke(this);
+    for (int i = 0; i < events.loopPointsReached; ++i) {
+        loopPointReached.Invoke(this);
+    }
 }
 
 void VideoPlayer::ReportError(const std::string& message) {
     // A listener reports the failure in its own words; unheard, it must not pass silently.
-    if (errorReceived.Empty()) Log::Error("VideoPlayer '" + gameObject().Name() + "': " + message, this);
+    if (errorReceived.Empty()) {
+        Log::Error("VideoPlayer '" + gameObject().Name() + "': " + message, this);
+    }
     errorReceived.Invoke(this, message);
 }
 

@@ -12,13 +12,21 @@ constexpr float kMinDistanceSqr = 0.0001f;
 void FaceUser::Awake() { _head = HeadAnchor::Resolve(cameraRig.Get()); }
 
 void FaceUser::LateUpdate() {
-    if (!_head) _head = HeadAnchor::Resolve(cameraRig.Get());
+    if (!_head) {
+        _head = HeadAnchor::Resolve(cameraRig.Get());
+    }
     const Transform* head = _head.Get();
-    if (!head) return;
+    if (!head) {
+        return;
+    }
 
     Vec3 d = head->position() - transform().position();
-    if (keepUpright) d.y = 0.0f;
-    if (d.SqrMagnitude() < kMinDistanceSqr) return;
+    if (keepUpright) {
+        d.y = 0.0f;
+    }
+    if (d.SqrMagnitude() < kMinDistanceSqr) {
+        return;
+    }
     transform().SetRotation(Quat::LookRotation(d.Normalized(), Vec3::Up()));
 }
 

@@ -7,10 +7,15 @@
 namespace obl {
 
 Transform* HeadAnchor::Resolve(const meta::CameraRig* rig) {
-    if (rig)
-        if (Transform* eye = rig->CenterEyeAnchor()) return eye;
+    if (rig) {
+        if (Transform* eye = rig->CenterEyeAnchor()) {
+            return eye;
+        }
+    }
     const Engine* engine = Engine::Current();
-    if (!engine) return nullptr;
+    if (!engine) {
+        return nullptr;
+    }
     Camera* camera = engine->MainCamera();
     return camera ? &camera->transform() : nullptr;
 }

@@ -9,7 +9,7 @@ class Transform;
 
 namespace meta {
 class CameraRig;
-}
+}  // namespace meta
 
 class HeadAnchor {
 public:

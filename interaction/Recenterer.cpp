@@ -23,14 +23,20 @@ void Recenterer::OnDestroy() { _recentered.Reset(); }
 
 void Recenterer::PositionRelativeToHead() {
     Transform* root = globalParent.Get();
-    if (!root) return;
+    if (!root) {
+        return;
+    }
     const Transform* head = HeadAnchor::Resolve(cameraRig.Get());
-    if (!head) return;
+    if (!head) {
+        return;
+    }
 
     const Vec3 p = head->position();
     Vec3 f = head->forward();
     f.y = 0.0f;
-    if (f.x * f.x + f.z * f.z < kMinHeadingSqr) f = Vec3::Forward();
+    if (f.x * f.x + f.z * f.z < kMinHeadingSqr) {
+        f = Vec3::Forward();
+    }
     f = f.Normalized();
 
     root->SetPositionAndRotation({p.x, p.y + yOffsetMeters, p.z}, Quat::LookRotation(f, Vec3::Up()));

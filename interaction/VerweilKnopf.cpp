@@ -8,9 +8,9 @@
 namespace obl {
 
 void VerweilKnopf::Awake() {
-    if (!zielTreffer)
-        Log::Error("Verweilknopf „" + gameObject().Name() + "“ hat keine Trefferfläche und reagiert auf nichts.",
-                   this);
+    if (!zielTreffer) {
+        Log::Error("Verweilknopf „" + gameObject().Name() + "“ hat keine Trefferfläche und reagiert auf nichts.", this);
+    }
 }
 
 void VerweilKnopf::OnEnable() {
@@ -20,19 +20,24 @@ void VerweilKnopf::OnEnable() {
 }
 
 void VerweilKnopf::Update() {
-    if (_gewaehlt) return;
+    if (_gewaehlt) {
+        return;
+    }
     const bool anvisiert = Verweilziel::IstAnvisiert(zielTreffer.Get(), xriTreffer.Get());
-    const auto schritt =
-        Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, engine().time().unscaledDeltaTime);
+    const auto schritt = Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, engine().time().unscaledDeltaTime);
     SetzeRing(schritt.fuellung);
-    if (!schritt.ausgeloest) return;
+    if (!schritt.ausgeloest) {
+        return;
+    }
     _gewaehlt = true;
     SetzeRing(1.0f);
     Gewaehlt.Invoke(*this);
 }
 
 void VerweilKnopf::SetzeRing(float fuellung) {
-    if (Image* ring = ringFortschritt.Get()) ring->fillAmount = fuellung;
+    if (Image* ring = ringFortschritt.Get()) {
+        ring->fillAmount = fuellung;
+    }
 }
 
 }  // namespace obl

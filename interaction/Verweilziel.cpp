@@ -7,8 +7,12 @@
 namespace obl {
 
 bool Verweilziel::IstAnvisiert(const meta::RayInteractable* meta, const xr::HoverTarget* xri) {
-    if (meta && meta->isActiveAndEnabled() && meta->State() != meta::InteractableState::Normal) return true;
-    if (xri && xri->isActiveAndEnabled()) return xri->IsHovered();
+    if (meta && meta->isActiveAndEnabled() && meta->State() != meta::InteractableState::Normal) {
+        return true;
+    }
+    if (xri && xri->isActiveAndEnabled()) {
+        return xri->IsHovered();
+    }
     return false;
 }
 
@@ -19,7 +23,9 @@ Verweilziel::Ergebnis Verweilziel::Schritt(float& verweilt, float verweildauer, 
     const bool wirksam = verweildauer > 0.0f;
     const float obergrenze = wirksam ? verweildauer : 0.0f;
     verweilt = Clamp(verweilt + (anvisiert ? dt : -2.0f * dt), 0.0f, obergrenze);
-    if (!wirksam) return {};
+    if (!wirksam) {
+        return {};
+    }
     return {verweilt / verweildauer, verweilt >= verweildauer};
 }
 

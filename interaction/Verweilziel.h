@@ -7,10 +7,10 @@ namespace obl {
 
 namespace meta {
 class RayInteractable;
-}
+}  // namespace meta
 namespace xr {
 class HoverTarget;
-}
+}  // namespace xr
 
 class Verweilziel {
 public:

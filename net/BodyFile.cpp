@@ -39,7 +39,9 @@ bool BodyFile::Write(const char* data, std::size_t size, std::string& error) {
     while (size > 0) {
         const ssize_t written = ::write(_fd, data, size);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             error = Describe("cannot write", errno);
             return false;
         }
@@ -54,7 +56,9 @@ bool BodyFile::Write(const char* data, std::size_t size, std::string& error) {
 }
 
 bool BodyFile::Close(std::string& error) {
-    if (_fd < 0) return true;
+    if (_fd < 0) {
+        return true;
+    }
     const int fd = _fd;
     _fd = -1;
     // Linux releases the descriptor even when close reports EINTR, so a retry

@@ -21,7 +21,9 @@ public:
 
     template <typename T>
     void Set(CURLoption option, T value) {
-        if (_rc == CURLE_OK) _rc = curl_easy_setopt(_easy, option, value);
+        if (_rc == CURLE_OK) {
+            _rc = curl_easy_setopt(_easy, option, value);
+        }
     }
     CURLcode Result() const { return _rc; }
 
@@ -31,11 +33,15 @@ private:
 };
 
 bool IsToken(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty()) {
+        return false;
+    }
     for (const char c : name) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-        if (!ok) return false;
+        if (!ok) {
+            return false;
+        }
     }
     return true;
 }
@@ -59,8 +65,12 @@ CurlEasyTransfer::~CurlEasyTransfer() = default;
 
 std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& defaults) {
     _easy.reset(curl_easy_init());
-    if (!_easy) return "cannot create a curl handle";
-    if (auto error = BuildHeaderList()) return error;
+    if (!_easy) {
+        return "cannot create a curl handle";
+    }
+    if (auto error = BuildHeaderList()) {
+        return error;
+    }
 
     const HttpRequestConfig& config = _transfer->Config();
     OptionSetter opt(_easy.get());
@@ -99,20 +109,28 @@ std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& d
     } else {
         opt.Set(CURLOPT_HTTPGET, 1L);
     }
-    if (opt.Result() != CURLE_OK) return std::string("cannot configure the request: ") + curl_easy_strerror(opt.Result());
+    if (opt.Result() != CURLE_OK) {
+        return std::string("cannot configure the request: ") + curl_easy_strerror(opt.Result());
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> CurlEasyTransfer::BuildHeaderList() {
     for (const auto& [name, value] : _transfer->Config().headers) {
         // Name only in the message: values carry credentials.
-        if (!IsToken(name)) return "invalid request header name \"" + name + "\"";
-        if (!IsSafeValue(value)) return "invalid value for request header \"" + name + "\"";
+        if (!IsToken(name)) {
+            return "invalid request header name \"" + name + "\"";
+        }
+        if (!IsSafeValue(value)) {
+            return "invalid value for request header \"" + name + "\"";
+        }
         // "Name;" is curl's way to send a header with an empty value; "Name:"
         // would remove it.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         curl_slist* extended = curl_slist_append(_headers.get(), line.c_str());
-        if (!extended) return "out of memory building request headers";
+        if (!extended) {
+            return "out of memory building request headers";
+        }
         (void)_headers.release();
         _headers.reset(extended);
     }
@@ -122,7 +140,9 @@ std::optional<std::string> CurlEasyTransfer::BuildHeaderList() {
 void CurlEasyTransfer::Finish(CURLcode result) {
     long code = 0;
     std::optional<long> status;
-    if (curl_easy_getinfo(_easy.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code > 0) status = code;
+    if (curl_easy_getinfo(_easy.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code > 0) {
+        status = code;
+    }
     std::optional<std::string> transportError;
     if (result != CURLE_OK) {
         transportError = _errorBuffer[0] != '\0' ? TrimLineEnd(_errorBuffer.data()) : curl_easy_strerror(result);
@@ -141,7 +161,9 @@ std::size_t CurlEasyTransfer::OnHeader(char* data, std::size_t size, std::size_t
     auto& transfer = static_cast<CurlEasyTransfer*>(self)->Transfer();
     const std::size_t bytes = size * count;
     const std::string_view line(data, bytes);
-    if (line.starts_with("HTTP/")) transfer.AcceptStatusLine(TrimLineEnd(line));
+    if (line.starts_with("HTTP/")) {
+        transfer.AcceptStatusLine(TrimLineEnd(line));
+    }
     return bytes;
 }
 

@@ -26,9 +26,13 @@ CurlGlobal::CurlGlobal() {
 }
 
 CurlGlobal::~CurlGlobal() {
-    if (!Ok()) return;
+    if (!Ok()) {
+        return;
+    }
     std::lock_guard lock(g_mutex);
-    if (--g_users == 0) curl_global_cleanup();
+    if (--g_users == 0) {
+        curl_global_cleanup();
+    }
 }
 
 }  // namespace obl

@@ -22,7 +22,9 @@ HttpClient::HttpClient(Settings settings)
 
 HttpClient::~HttpClient() {
     _worker->Stop();
-    if (_thread.joinable()) _thread.join();
+    if (_thread.joinable()) {
+        _thread.join();
+    }
 }
 
 HttpClient& HttpClient::Default() {
@@ -30,8 +32,6 @@ HttpClient& HttpClient::Default() {
     return client;
 }
 
-void HttpClient::Enqueue(std::shared_ptr<HttpTransfer> transfer) {
-    _worker->Enqueue(std::move(transfer));
-}
+void HttpClient::Enqueue(std::shared_ptr<HttpTransfer> transfer) { _worker->Enqueue(std::move(transfer)); }
 
 }  // namespace obl

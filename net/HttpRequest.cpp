@@ -12,7 +12,8 @@ namespace obl {
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 const std::string kEmpty;
@@ -24,9 +25,7 @@ HttpRequest::HttpRequest(Method method, std::string url) {
     _config.url = std::move(url);
 }
 
-HttpRequest HttpRequest::Get(std::string url) {
-    return HttpRequest(Method::Get, std::move(url));
-}
+HttpRequest HttpRequest::Get(std::string url) { return HttpRequest(Method::Get, std::move(url)); }
 
 HttpRequest HttpRequest::Post(std::string url, std::string body) {
     HttpRequest request(Method::Post, std::move(url));
@@ -34,9 +33,7 @@ HttpRequest HttpRequest::Post(std::string url, std::string body) {
     return request;
 }
 
-HttpRequest::~HttpRequest() {
-    AbortIfRunning();
-}
+HttpRequest::~HttpRequest() { AbortIfRunning(); }
 
 HttpRequest::HttpRequest(HttpRequest&& other) noexcept
     : _config(std::move(other._config)), _transfer(std::move(other._transfer)) {}
@@ -51,7 +48,9 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
 }
 
 HttpRequest& HttpRequest::SetHeader(std::string name, std::string value) {
-    if (IsSent()) return *this;
+    if (IsSent()) {
+        return *this;
+    }
     auto& headers = _config.headers;
     const auto it = std::ranges::find_if(headers, [&](const auto& header) { return SameName(header.first, name); });
     if (it != headers.end()) {
@@ -63,66 +62,66 @@ HttpRequest& HttpRequest::SetHeader(std::string name, std::string value) {
 }
 
 HttpRequest& HttpRequest::SetTimeout(std::optional<std::chrono::milliseconds> limit) {
-    if (!IsSent()) _config.timeout = limit;
+    if (!IsSent()) {
+        _config.timeout = limit;
+    }
     return *this;
 }
 
 HttpRequest& HttpRequest::SetUploadBody(std::string body) {
-    if (!IsSent()) _config.uploadBody = std::move(body);
+    if (!IsSent()) {
+        _config.uploadBody = std::move(body);
+    }
     return *this;
 }
 
 HttpRequest& HttpRequest::SetBodyToFile(std::filesystem::path path, FileMode mode) {
-    if (!IsSent()) _config.fileTarget = HttpRequestConfig::FileTarget{std::move(path), mode};
+    if (!IsSent()) {
+        _config.fileTarget = HttpRequestConfig::FileTarget{std::move(path), mode};
+    }
     return *this;
 }
 
 HttpRequest& HttpRequest::SetCaFile(std::filesystem::path caFile) {
-    if (!IsSent()) _config.caFile = std::move(caFile);
+    if (!IsSent()) {
+        _config.caFile = std::move(caFile);
+    }
     return *this;
 }
 
 void HttpRequest::Send(HttpClient& client) {
-    if (IsSent()) return;
+    if (IsSent()) {
+        return;
+    }
     _transfer = std::make_shared<HttpTransfer>(std::move(_config), client.Worker());
     client.Enqueue(_transfer);
 }
 
-void HttpRequest::Send() {
-    Send(HttpClient::Default());
-}
+void HttpRequest::Send() { Send(HttpClient::Default()); }
 
-bool HttpRequest::IsDone() const {
-    return _transfer && _transfer->IsDone();
-}
+bool HttpRequest::IsDone() const { return _transfer && _transfer->IsDone(); }
 
-bool HttpRequest::Succeeded() const {
-    return _transfer && _transfer->Succeeded();
-}
+bool HttpRequest::Succeeded() const { return _transfer && _transfer->Succeeded(); }
 
-std::uint64_t HttpRequest::BytesReceived() const {
-    return _transfer ? _transfer->BytesReceived() : 0;
-}
+std::uint64_t HttpRequest::BytesReceived() const { return _transfer ? _transfer->BytesReceived() : 0; }
 
-std::optional<long> HttpRequest::StatusCode() const {
-    return _transfer ? _transfer->StatusCode() : std::nullopt;
-}
+std::optional<long> HttpRequest::StatusCode() const { return _transfer ? _transfer->StatusCode() : std::nullopt; }
 
-std::string HttpRequest::Error() const {
-    return _transfer ? _transfer->Error() : std::string();
-}
+std::string HttpRequest::Error() const { return _transfer ? _transfer->Error() : std::string(); }
 
-const std::string& HttpRequest::Body() const {
-    return _transfer ? _transfer->Body() : kEmpty;
-}
+const std::string& HttpRequest::Body() const { return _transfer ? _transfer->Body() : kEmpty; }
 
 void HttpRequest::Abort() {
-    if (!_transfer) _transfer = std::make_shared<HttpTransfer>(std::move(_config), std::weak_ptr<HttpWorker>());
+    if (!_transfer) {
+        _transfer = std::make_shared<HttpTransfer>(std::move(_config), std::weak_ptr<HttpWorker>());
+    }
     _transfer->Abort();
 }
 
 void HttpRequest::AbortIfRunning() {
-    if (_transfer) _transfer->Abort();
+    if (_transfer) {
+        _transfer->Abort();
+    }
 }
 
 }  // namespace obl

@@ -17,8 +17,12 @@ HttpTransfer::HttpTransfer(HttpRequestConfig config, std::weak_ptr<HttpWorker> w
 
 bool HttpTransfer::Begin() {
     std::lock_guard lock(_mutex);
-    if (IsDone()) return false;
-    if (!_config.fileTarget) return true;
+    if (IsDone()) {
+        return false;
+    }
+    if (!_config.fileTarget) {
+        return true;
+    }
     std::string error;
     if (!_file.Open(_config.fileTarget->path, _config.fileTarget->mode, error)) {
         FinishLocked(false, std::nullopt, std::move(error));
@@ -29,9 +33,13 @@ bool HttpTransfer::Begin() {
 
 bool HttpTransfer::AcceptBody(const char* data, std::size_t size) {
     std::lock_guard lock(_mutex);
-    if (IsDone()) return false;
+    if (IsDone()) {
+        return false;
+    }
     if (_config.fileTarget) {
-        if (!_file.Write(data, size, _writeError)) return false;
+        if (!_file.Write(data, size, _writeError)) {
+            return false;
+        }
     } else {
         _body.append(data, size);
     }
@@ -39,13 +47,13 @@ bool HttpTransfer::AcceptBody(const char* data, std::size_t size) {
     return true;
 }
 
-void HttpTransfer::AcceptStatusLine(std::string line) {
-    _statusLine = std::move(line);
-}
+void HttpTransfer::AcceptStatusLine(std::string line) { _statusLine = std::move(line); }
 
 void HttpTransfer::Complete(std::optional<long> status, std::optional<std::string> transportError) {
     std::lock_guard lock(_mutex);
-    if (IsDone()) return;
+    if (IsDone()) {
+        return;
+    }
     std::string closeError;
     _file.Close(closeError);
     if (!_writeError.empty()) {
@@ -63,7 +71,9 @@ void HttpTransfer::Complete(std::optional<long> status, std::optional<std::strin
 
 void HttpTransfer::Fail(std::string error) {
     std::lock_guard lock(_mutex);
-    if (IsDone()) return;
+    if (IsDone()) {
+        return;
+    }
     std::string ignored;
     _file.Close(ignored);
     FinishLocked(false, std::nullopt, std::move(error));
@@ -72,13 +82,17 @@ void HttpTransfer::Fail(std::string error) {
 void HttpTransfer::Abort() {
     {
         std::lock_guard lock(_mutex);
-        if (IsDone()) return;
+        if (IsDone()) {
+            return;
+        }
         _abortRequested.store(true, std::memory_order_release);
         std::string ignored;
         _file.Close(ignored);
         FinishLocked(false, std::nullopt, "request aborted");
     }
-    if (auto worker = _worker.lock()) worker->Wake();
+    if (auto worker = _worker.lock()) {
+        worker->Wake();
+    }
 }
 
 bool HttpTransfer::Succeeded() const {
@@ -96,9 +110,7 @@ std::string HttpTransfer::Error() const {
     return _error;
 }
 
-const std::string& HttpTransfer::Body() const {
-    return IsDone() ? _body : kEmpty;
-}
+const std::string& HttpTransfer::Body() const { return IsDone() ? _body : kEmpty; }
 
 void HttpTransfer::FinishLocked(bool succeeded, std::optional<long> status, std::string error) {
     _succeeded = succeeded;

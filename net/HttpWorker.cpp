@@ -16,7 +16,9 @@ const std::string kShutDown = "HTTP client shut down";
 }  // namespace
 
 HttpWorker::HttpWorker(HttpClient::Settings defaults) : _defaults(std::move(defaults)) {
-    if (_curl.Ok()) _multi.reset(curl_multi_init());
+    if (_curl.Ok()) {
+        _multi.reset(curl_multi_init());
+    }
 }
 
 HttpWorker::~HttpWorker() = default;
@@ -42,7 +44,9 @@ void HttpWorker::Enqueue(std::shared_ptr<HttpTransfer> transfer) {
 
 void HttpWorker::Wake() {
     // A failed wake-up only delays the worker until its poll times out.
-    if (_multi) (void)curl_multi_wakeup(_multi.get());
+    if (_multi) {
+        (void)curl_multi_wakeup(_multi.get());
+    }
 }
 
 void HttpWorker::Stop() {
@@ -64,17 +68,25 @@ void HttpWorker::Run() {
     Active active;
     std::vector<std::shared_ptr<HttpTransfer>> pending;
     while (TakePending(pending)) {
-        for (auto& transfer : pending) Start(std::move(transfer), active);
+        for (auto& transfer : pending) {
+            Start(std::move(transfer), active);
+        }
         pending.clear();
         DropAborted(active);
         int running = 0;
         CURLMcode mc = curl_multi_perform(_multi.get(), &running);
-        if (mc != CURLM_OK) FailAll(active, std::string("curl: ") + curl_multi_strerror(mc));
+        if (mc != CURLM_OK) {
+            FailAll(active, std::string("curl: ") + curl_multi_strerror(mc));
+        }
         CollectFinished(active);
         mc = curl_multi_poll(_multi.get(), nullptr, 0, kPollTimeoutMs, nullptr);
-        if (mc != CURLM_OK) FailAll(active, std::string("curl: ") + curl_multi_strerror(mc));
+        if (mc != CURLM_OK) {
+            FailAll(active, std::string("curl: ") + curl_multi_strerror(mc));
+        }
     }
-    for (auto& transfer : pending) transfer->Fail(kShutDown);
+    for (auto& transfer : pending) {
+        transfer->Fail(kShutDown);
+    }
     FailAll(active, kShutDown);
 }
 
@@ -85,7 +97,9 @@ bool HttpWorker::TakePending(std::vector<std::shared_ptr<HttpTransfer>>& pending
 }
 
 void HttpWorker::Start(std::shared_ptr<HttpTransfer> transfer, Active& active) {
-    if (!transfer->Begin()) return;
+    if (!transfer->Begin()) {
+        return;
+    }
     auto easy = std::make_unique<CurlEasyTransfer>(std::move(transfer));
     if (auto error = easy->Setup(_defaults)) {
         easy->Transfer().Fail(std::move(*error));
@@ -101,7 +115,9 @@ void HttpWorker::Start(std::shared_ptr<HttpTransfer> transfer, Active& active) {
 
 void HttpWorker::DropAborted(Active& active) {
     std::erase_if(active, [this](const std::unique_ptr<CurlEasyTransfer>& easy) {
-        if (!easy->Transfer().AbortRequested()) return false;
+        if (!easy->Transfer().AbortRequested()) {
+            return false;
+        }
         Detach(*easy);
         return true;
     });
@@ -110,10 +126,14 @@ void HttpWorker::DropAborted(Active& active) {
 void HttpWorker::CollectFinished(Active& active) {
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(_multi.get(), &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
+        if (msg->msg != CURLMSG_DONE) {
+            continue;
+        }
         const auto it = std::find_if(active.begin(), active.end(),
                                      [msg](const auto& easy) { return easy->Handle() == msg->easy_handle; });
-        if (it == active.end()) continue;
+        if (it == active.end()) {
+            continue;
+        }
         // Read the result before removing the handle: msg is invalid afterwards.
         const CURLcode result = msg->data.result;
         (*it)->Finish(result);

@@ -53,27 +53,37 @@ bool IsMachineId(const std::string& s) {
 
 std::optional<std::string> ReadFirstLine(const fs::path& path) {
     std::ifstream in(path);
-    if (!in) return std::nullopt;
+    if (!in) {
+        return std::nullopt;
+    }
     std::string line;
     std::getline(in, line);
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) {
+        return std::nullopt;
+    }
     return Trim(line);
 }
 
 std::optional<std::string> Sha256Hex(const std::string& text) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) return std::nullopt;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+        return std::nullopt;
+    }
     return Hex(digest.data(), size);
 }
 
 std::optional<std::string> FromMachineId(const std::vector<fs::path>& files) {
     for (const auto& file : files) {
         const auto id = ReadFirstLine(file);
-        if (!id || !IsMachineId(*id)) continue;
+        if (!id || !IsMachineId(*id)) {
+            continue;
+        }
         std::string lower = *id;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (auto digest = Sha256Hex(kDigestSalt + lower)) return digest;
+        if (auto digest = Sha256Hex(kDigestSalt + lower)) {
+            return digest;
+        }
         Log::Warning(std::string(kPrefix) + "SHA-256 nicht verfügbar, die Maschinenkennung bleibt ungenutzt.");
         return std::nullopt;
     }
@@ -88,11 +98,19 @@ struct StoredId {
 StoredId ReadStored(const fs::path& file) {
     std::error_code ec;
     const bool exists = fs::exists(file, ec);
-    if (ec) return {StoredId::Kind::Unreadable, ec.message()};
-    if (!exists) return {StoredId::Kind::Missing, {}};
+    if (ec) {
+        return {StoredId::Kind::Unreadable, ec.message()};
+    }
+    if (!exists) {
+        return {StoredId::Kind::Missing, {}};
+    }
     const auto line = ReadFirstLine(file);
-    if (!line) return {StoredId::Kind::Unreadable, std::strerror(errno)};
-    if (!DeviceIdentity::IsUuidV4(*line)) return {StoredId::Kind::Invalid, {}};
+    if (!line) {
+        return {StoredId::Kind::Unreadable, std::strerror(errno)};
+    }
+    if (!DeviceIdentity::IsUuidV4(*line)) {
+        return {StoredId::Kind::Invalid, {}};
+    }
     return {StoredId::Kind::Found, *line};
 }
 
@@ -101,12 +119,22 @@ std::string Beschreibe(const AtomicWriteError& e) {
     using Step = AtomicWriteError::Step;
     const char* step = "write";
     switch (e.step) {
-        case Step::CreateFolder: step = "mkdir"; break;
-        case Step::Create: step = "open"; break;
-        case Step::Write: step = "write"; break;
+        case Step::CreateFolder:
+            step = "mkdir";
+            break;
+        case Step::Create:
+            step = "open";
+            break;
+        case Step::Write:
+            step = "write";
+            break;
         case Step::Sync:
-        case Step::Close: step = "fsync"; break;
-        case Step::Rename: step = "rename"; break;
+        case Step::Close:
+            step = "fsync";
+            break;
+        case Step::Rename:
+            step = "rename";
+            break;
     }
     return std::string(step) + ": " + e.code.message();
 }
@@ -116,7 +144,9 @@ std::string ProcessFallback(const std::string& candidate) {
     static std::mutex mutex;
     static std::optional<std::string> id;
     std::lock_guard lock(mutex);
-    if (!id) id = candidate;
+    if (!id) {
+        id = candidate;
+    }
     return *id;
 }
 
@@ -127,14 +157,17 @@ std::string FromDataFolder(const std::string& persistentDataPath) {
     std::lock_guard lock(mutex);
     const fs::path file = fs::path(persistentDataPath) / DeviceIdentity::kFileName;
     const StoredId stored = ReadStored(file);
-    if (stored.kind == StoredId::Kind::Found) return stored.value;
+    if (stored.kind == StoredId::Kind::Found) {
+        return stored.value;
+    }
     if (stored.kind == StoredId::Kind::Unreadable) {
         Log::Warning(std::string(kPrefix) + file.string() + " nicht lesbar (" + stored.value +
                      "), es gilt bis zum Neustart eine zufällige ID.");
         return ProcessFallback(DeviceIdentity::NewUuidV4());
     }
-    if (stored.kind == StoredId::Kind::Invalid)
+    if (stored.kind == StoredId::Kind::Invalid) {
         Log::Warning(std::string(kPrefix) + file.string() + " enthält keine gültige ID und wird neu geschrieben.");
+    }
     const std::string id = DeviceIdentity::NewUuidV4();
     if (const auto error = ReplaceFileAtomically(file, id + "\n")) {
         Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + Beschreibe(*error) +
@@ -151,16 +184,22 @@ std::string DeviceIdentity::Get(const std::string& persistentDataPath) {
 }
 
 std::string DeviceIdentity::Get(const std::string& persistentDataPath, const std::vector<fs::path>& machineIdFiles) {
-    if (auto id = FromMachineId(machineIdFiles)) return *id;
+    if (auto id = FromMachineId(machineIdFiles)) {
+        return *id;
+    }
     return FromDataFolder(persistentDataPath);
 }
 
 bool DeviceIdentity::IsUuidV4(const std::string& text) {
-    if (text.size() != 36) return false;
+    if (text.size() != 36) {
+        return false;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
+            if (c != '-') {
+                return false;
+            }
         } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
             return false;
         }
@@ -175,7 +214,9 @@ std::string DeviceIdentity::NewUuidV4() {
         // The OpenSSL generator should not fail; if it does, the OS source is
         // good enough for an identifier (it is not a secret).
         std::random_device rd;
-        for (auto& byte : b) byte = static_cast<unsigned char>(rd());
+        for (auto& byte : b) {
+            byte = static_cast<unsigned char>(rd());
+        }
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);

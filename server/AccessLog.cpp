@@ -13,8 +13,8 @@ void AccessLog::Request(const Entry& entry) {
     if (entry.duration) {
         std::snprintf(duration, sizeof duration, "%.1fms", static_cast<double>(entry.duration->count()) / 1000.0);
     }
-    Line(Printable(entry.remoteAddress) + " \"" + Printable(entry.method) + " " + Printable(entry.target) +
-         "\" " + std::to_string(entry.status) + " " + std::to_string(entry.bytesSent) + " " + duration);
+    Line(Printable(entry.remoteAddress) + " \"" + Printable(entry.method) + " " + Printable(entry.target) + "\" " +
+         std::to_string(entry.status) + " " + std::to_string(entry.bytesSent) + " " + duration);
 }
 
 void AccessLog::Warning(std::string_view text) { Line("warning: " + Printable(text)); }
@@ -43,4 +43,4 @@ std::string AccessLog::Printable(std::string_view text) {
     return out;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

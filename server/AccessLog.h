@@ -22,7 +22,7 @@ public:
         std::string target;
         int status = 0;
         std::uint64_t bytesSent = 0;
-        std::optional<std::chrono::microseconds> duration; ///< none when not measured
+        std::optional<std::chrono::microseconds> duration;  ///< none when not measured
     };
 
     /// `out` must outlive the log; lines are written whole under a lock.
@@ -43,4 +43,4 @@ private:
     std::mutex _mutex;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -3,13 +3,13 @@
 #include "server/AccessLog.h"
 #include "server/SafeName.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace obl::server {
 
@@ -29,11 +29,9 @@ bool IsInside(const fs::path& path, const fs::path& root) {
     return rootEnd == root.end() && pathIt != path.end();
 }
 
-std::string LabelFromFileName(const std::string& fileName) {
-    return fs::path(fileName).stem().string();
-}
+std::string LabelFromFileName(const std::string& fileName) { return fs::path(fileName).stem().string(); }
 
-} // namespace
+}  // namespace
 
 ContentCatalog::ContentCatalog(const fs::path& root, AccessLog& log) : _log(log) {
     std::error_code ec;
@@ -170,13 +168,12 @@ std::optional<ContentCatalog::Entry> ContentCatalog::Resolve(const fs::path& fol
     const auto real = Confined(folder / fs::path(slot.fileName));
     struct stat st {};
     if (!real || ::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        _log.Warning("slot " + std::to_string(slot.slot) + " skipped, no regular file: " +
-                     (folder / slot.fileName).string());
+        _log.Warning("slot " + std::to_string(slot.slot) +
+                     " skipped, no regular file: " + (folder / slot.fileName).string());
         return std::nullopt;
     }
-    const std::int64_t mtimeNs =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::int64_t mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return Entry{slot.slot, slot.label, slot.fileName, *real, static_cast<std::int64_t>(st.st_size), mtimeNs};
 }
 
-} // namespace obl::server
+}  // namespace obl::server

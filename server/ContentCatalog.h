@@ -28,7 +28,7 @@ public:
         std::int32_t slot = 0;
         std::string label;
         std::string fileName;
-        std::filesystem::path path; ///< real path inside the content root
+        std::filesystem::path path;  ///< real path inside the content root
         std::int64_t sizeBytes = 0;
         std::int64_t mtimeNs = 0;
     };
@@ -37,8 +37,8 @@ public:
 
     struct Listing {
         Status status = Status::UnknownExperience;
-        std::vector<Entry> slots; ///< in slot order of slots.json, else by file name
-        std::string error;        ///< why the listing is Broken
+        std::vector<Entry> slots;  ///< in slot order of slots.json, else by file name
+        std::string error;         ///< why the listing is Broken
     };
 
     /// Throws std::runtime_error when `root` is not a readable directory.
@@ -73,4 +73,4 @@ private:
     AccessLog& _log;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

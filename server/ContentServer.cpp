@@ -53,16 +53,16 @@ bool IsPlainHost(std::string_view host) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ContentServer::ContentServer(Settings settings, Database& db, AccessLog& log)
-    : _settings(std::move(settings)),
-      _log(log),
-      _catalog(_settings.root, log),
-      _digests(db, log),
-      _manifests(_digests),
-      _reports(db, true),
-      _http(MakeHttp(_settings)) {
+    : _settings(std::move(settings))
+    , _log(log)
+    , _catalog(_settings.root, log)
+    , _digests(db, log)
+    , _manifests(_digests)
+    , _reports(db, true)
+    , _http(MakeHttp(_settings)) {
     const int threads = _settings.threads;
     // The library owns and deletes the queue it gets from this factory.
     _http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
@@ -86,7 +86,8 @@ void ContentServer::AddRoutes() {
         return Authorize(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                    : httplib::Server::HandlerResponse::Handled;
     });
-    _http->Get("/api/manifest", [this](const httplib::Request& req, httplib::Response& res) { HandleManifest(req, res); });
+    _http->Get("/api/manifest",
+               [this](const httplib::Request& req, httplib::Response& res) { HandleManifest(req, res); });
     _http->Get("/files/([^/]+)/([^/]+)",
                [this](const httplib::Request& req, httplib::Response& res) { HandleFile(req, res); });
     _http->Post("/api/report", [this](const httplib::Request& req, httplib::Response& res,
@@ -273,4 +274,4 @@ void ContentServer::LogRequest(const httplib::Request& req, const httplib::Respo
     _log.Request({req.remote_addr, req.method, target, res.status, bytes, meter.elapsed});
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -28,7 +28,7 @@ class Server;
 struct Request;
 struct Response;
 class ContentReader;
-} // namespace httplib
+}  // namespace httplib
 
 namespace obl::server {
 
@@ -40,10 +40,10 @@ public:
     struct Settings {
         std::filesystem::path root;
         ListenAddress listen;
-        std::optional<std::string> publicUrl;    ///< default: scheme://listen host:port
-        std::optional<std::string> filesBaseUrl; ///< default: public URL + "/files"
+        std::optional<std::string> publicUrl;     ///< default: scheme://listen host:port
+        std::optional<std::string> filesBaseUrl;  ///< default: public URL + "/files"
         TokenCheck token;
-        std::optional<std::filesystem::path> tlsCert; ///< both or neither
+        std::optional<std::filesystem::path> tlsCert;  ///< both or neither
         std::optional<std::filesystem::path> tlsKey;
         int threads = 64;
     };
@@ -99,4 +99,4 @@ private:
     std::atomic<bool> _stopping{false};
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -8,8 +8,7 @@
 namespace obl::server {
 
 Database::Database(const std::filesystem::path& file, Mode mode) {
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(file.c_str(), &_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
@@ -43,4 +42,4 @@ void Database::Execute(const char* sql) {
 
 Statement Database::Prepare(const char* sql) { return Statement(_db, sql); }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -41,4 +41,4 @@ private:
     std::mutex _mutex;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

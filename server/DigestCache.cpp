@@ -10,9 +10,10 @@ namespace obl::server {
 
 DigestCache::DigestCache(Database& db, AccessLog& log) : _db(db), _log(log) {
     auto lock = _db.Lock();
-    _db.Execute("CREATE TABLE IF NOT EXISTS digests ("
-                " path TEXT PRIMARY KEY, size_bytes INTEGER NOT NULL,"
-                " mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL)");
+    _db.Execute(
+        "CREATE TABLE IF NOT EXISTS digests ("
+        " path TEXT PRIMARY KEY, size_bytes INTEGER NOT NULL,"
+        " mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL)");
 }
 
 std::optional<std::string> DigestCache::Sha256(const FileVersion& version) {
@@ -75,9 +76,10 @@ std::optional<std::string> DigestCache::Stored(const Key& key) {
 
 void DigestCache::Store(const Key& key, const std::string& sha256) {
     auto lock = _db.Lock();
-    Statement st = _db.Prepare("INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES (?1, ?2, ?3, ?4)"
-                               " ON CONFLICT(path) DO UPDATE SET size_bytes = excluded.size_bytes,"
-                               " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256");
+    Statement st = _db.Prepare(
+        "INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES (?1, ?2, ?3, ?4)"
+        " ON CONFLICT(path) DO UPDATE SET size_bytes = excluded.size_bytes,"
+        " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256");
     st.Bind(1, std::get<0>(key));
     st.Bind(2, std::get<1>(key));
     st.Bind(3, std::get<2>(key));
@@ -114,4 +116,4 @@ std::optional<std::string> DigestCache::Compute(const FileVersion& version) {
     return digest;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -59,4 +59,4 @@ private:
     std::atomic<bool> _cancelled{false};
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -1,10 +1,10 @@
 #include "server/FileHandle.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace obl::server {
@@ -15,7 +15,7 @@ std::int64_t MtimeNsOf(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<FileHandle> FileHandle::Open(const std::filesystem::path& path, std::string& error) {
     // O_NONBLOCK: a FIFO placed in the content root must not hang the opener.
@@ -89,4 +89,4 @@ std::optional<std::pair<std::int64_t, std::int64_t>> FileHandle::StatNow() const
     return std::make_pair(static_cast<std::int64_t>(st.st_size), MtimeNsOf(st));
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -46,4 +46,4 @@ private:
     std::int64_t _mtimeNs = 0;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -6,10 +6,10 @@
 #include "server/RequestMeter.h"
 #include "server/TimeText.h"
 
+#include <httplib.h>
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <httplib.h>
 #include <memory>
 #include <vector>
 
@@ -65,7 +65,7 @@ void SetStreamingBody(httplib::Response& res, FileHandle file, std::int64_t firs
         });
 }
 
-} // namespace
+}  // namespace
 
 std::string FileResponder::ETagOf(std::int64_t sizeBytes, std::int64_t mtimeNs) {
     char text[64];
@@ -94,8 +94,7 @@ std::string FileResponder::ContentTypeOf(std::string_view fileName) {
     return "application/octet-stream";
 }
 
-void FileResponder::Respond(const ContentCatalog::Entry& entry, const httplib::Request& req,
-                            httplib::Response& res) {
+void FileResponder::Respond(const ContentCatalog::Entry& entry, const httplib::Request& req, httplib::Response& res) {
     std::string error;
     auto file = FileHandle::Open(entry.path, error);
     if (!file) {
@@ -140,4 +139,4 @@ void FileResponder::Respond(const ContentCatalog::Entry& entry, const httplib::R
     SetStreamingBody(res, std::move(*file), 0, size, contentType);
 }
 
-} // namespace obl::server
+}  // namespace obl::server

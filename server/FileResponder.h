@@ -12,7 +12,7 @@
 namespace httplib {
 struct Request;
 struct Response;
-} // namespace httplib
+}  // namespace httplib
 
 namespace obl::server {
 
@@ -33,4 +33,4 @@ public:
     static std::string ContentTypeOf(std::string_view fileName);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

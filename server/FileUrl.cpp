@@ -5,11 +5,11 @@ namespace obl::server {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
-} // namespace
+}  // namespace
 
 std::string FileUrl::PercentEncode(std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
@@ -39,4 +39,4 @@ std::string FileUrl::For(std::string_view filesBaseUrl, std::string_view experie
     return WithoutTrailingSlashes(filesBaseUrl) + "/" + PercentEncode(experience) + "/" + PercentEncode(fileName);
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -24,4 +24,4 @@ public:
     static std::string For(std::string_view filesBaseUrl, std::string_view experience, std::string_view fileName);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -22,4 +22,4 @@ std::optional<std::string_view> HttpText::Header(const httplib::Request& req, co
     return std::string_view(it->second);
 }
 
-} // namespace obl::server
+}  // namespace obl::server

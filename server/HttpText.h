@@ -6,7 +6,7 @@
 
 namespace httplib {
 struct Request;
-}
+}  // namespace httplib
 
 namespace obl::server {
 
@@ -20,4 +20,4 @@ public:
     static std::optional<std::string_view> Header(const httplib::Request& req, const char* name);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

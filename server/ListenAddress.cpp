@@ -53,8 +53,6 @@ bool ListenAddress::IsWildcard() const {
     return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6);
 }
 
-std::string ListenAddress::UrlHost() const {
-    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
-}
+std::string ListenAddress::UrlHost() const { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -9,8 +9,8 @@
 namespace obl::server {
 
 struct ListenAddress {
-    std::string host; ///< without brackets
-    int port = 0;     ///< 0: any free port
+    std::string host;  ///< without brackets
+    int port = 0;      ///< 0: any free port
 
     /// None with a reason in `error` for a missing host, a bad port or an
     /// unbracketed IPv6 address.
@@ -26,4 +26,4 @@ struct ListenAddress {
     std::string UrlHost() const;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

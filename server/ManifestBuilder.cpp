@@ -32,4 +32,4 @@ std::string ManifestBuilder::Build(std::string_view experience, const std::vecto
     return manifest.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-} // namespace obl::server
+}  // namespace obl::server

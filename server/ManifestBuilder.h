@@ -28,4 +28,4 @@ private:
     DigestCache& _digests;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

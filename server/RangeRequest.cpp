@@ -2,8 +2,8 @@
 
 #include "server/HttpText.h"
 
-#include <charconv>
 #include <strings.h>
+#include <charconv>
 
 namespace obl::server {
 
@@ -36,7 +36,7 @@ RangeRequest Suffix(std::string_view digits, std::int64_t size) {
     return Partial(*count >= size ? 0 : size - *count, size - 1);
 }
 
-} // namespace
+}  // namespace
 
 RangeRequest RangeRequest::Parse(std::optional<std::string_view> header, std::int64_t sizeBytes) {
     if (!header) {
@@ -67,4 +67,4 @@ RangeRequest RangeRequest::Parse(std::optional<std::string_view> header, std::in
     return Partial(*first, *last >= sizeBytes ? sizeBytes - 1 : *last);
 }
 
-} // namespace obl::server
+}  // namespace obl::server

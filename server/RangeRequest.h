@@ -15,8 +15,8 @@ public:
     enum class Kind { Whole, Partial, Unsatisfiable };
 
     Kind kind = Kind::Whole;
-    std::int64_t first = 0; ///< first byte, valid for Partial
-    std::int64_t last = 0;  ///< last byte (inclusive), valid for Partial
+    std::int64_t first = 0;  ///< first byte, valid for Partial
+    std::int64_t last = 0;   ///< last byte (inclusive), valid for Partial
 
     /// Reads the header value (none when the request has no "Range").
     static RangeRequest Parse(std::optional<std::string_view> header, std::int64_t sizeBytes);
@@ -24,4 +24,4 @@ public:
     std::int64_t Length() const { return last - first + 1; }
 };
 
-} // namespace obl::server
+}  // namespace obl::server

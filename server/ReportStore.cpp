@@ -8,19 +8,20 @@ namespace obl::server {
 ReportStore::ReportStore(Database& db, bool createSchema) : _db(db) {
     if (createSchema) {
         auto lock = _db.Lock();
-        _db.Execute("CREATE TABLE IF NOT EXISTS reports ("
-                    " id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL,"
-                    " header_device_id TEXT NOT NULL, device_id TEXT NOT NULL, experience TEXT NOT NULL,"
-                    " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes INTEGER NOT NULL,"
-                    " duration_ms INTEGER NOT NULL, error TEXT NOT NULL)");
+        _db.Execute(
+            "CREATE TABLE IF NOT EXISTS reports ("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL,"
+            " header_device_id TEXT NOT NULL, device_id TEXT NOT NULL, experience TEXT NOT NULL,"
+            " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes INTEGER NOT NULL,"
+            " duration_ms INTEGER NOT NULL, error TEXT NOT NULL)");
     }
 }
 
-void ReportStore::Add(const TransferReport& report, const std::string& receivedAt,
-                      const std::string& headerDeviceId) {
+void ReportStore::Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId) {
     auto lock = _db.Lock();
-    Statement st = _db.Prepare("INSERT INTO reports (received_at, header_device_id, device_id, experience, slot,"
-                               " event, bytes, duration_ms, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    Statement st = _db.Prepare(
+        "INSERT INTO reports (received_at, header_device_id, device_id, experience, slot,"
+        " event, bytes, duration_ms, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     st.Bind(1, receivedAt);
     st.Bind(2, headerDeviceId);
     st.Bind(3, report.deviceId);
@@ -42,8 +43,7 @@ std::vector<ReportStore::LatestRow> ReportStore::Latest() {
     std::vector<LatestRow> rows;
     while (st.Step()) {
         rows.push_back({st.ColumnText(0), st.ColumnText(1), static_cast<std::int32_t>(st.ColumnInt64(2)),
-                        st.ColumnText(3), st.ColumnInt64(4), st.ColumnInt64(5), st.ColumnText(6),
-                        st.ColumnText(7)});
+                        st.ColumnText(3), st.ColumnInt64(4), st.ColumnInt64(5), st.ColumnText(6), st.ColumnText(7)});
     }
     return rows;
 }
@@ -54,4 +54,4 @@ std::int64_t ReportStore::Count() {
     return st.Step() ? st.ColumnInt64(0) : 0;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

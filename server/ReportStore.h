@@ -43,4 +43,4 @@ private:
     Database& _db;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -18,8 +18,9 @@ std::size_t DisplayWidth(const std::string& text) {
 }
 
 Line Cells(const ReportStore::LatestRow& row) {
-    return {AccessLog::Printable(row.deviceId), AccessLog::Printable(row.experience), std::to_string(row.slot),
-            AccessLog::Printable(row.event),    std::to_string(row.bytes),           std::to_string(row.durationMs),
+    return {AccessLog::Printable(row.deviceId), AccessLog::Printable(row.experience),
+            std::to_string(row.slot),           AccessLog::Printable(row.event),
+            std::to_string(row.bytes),          std::to_string(row.durationMs),
             AccessLog::Printable(row.error),    AccessLog::Printable(row.receivedAt)};
 }
 
@@ -37,7 +38,7 @@ std::string Joined(const Line& line, const std::array<std::size_t, Columns>& wid
     return out + "\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string ReportTable::Format(const std::vector<ReportStore::LatestRow>& rows) {
     std::vector<Line> lines{{"DEVICE", "EXPERIENCE", "SLOT", "EVENT", "BYTES", "DURATION_MS", "ERROR", "RECEIVED_AT"}};
@@ -57,4 +58,4 @@ std::string ReportTable::Format(const std::vector<ReportStore::LatestRow>& rows)
     return out;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -17,4 +17,4 @@ public:
     static std::string Format(const std::vector<ReportStore::LatestRow>& rows);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -11,7 +11,7 @@ struct State {
 
 thread_local State current;
 
-} // namespace
+}  // namespace
 
 void RequestMeter::Start() {
     current.start = std::chrono::steady_clock::now();
@@ -31,4 +31,4 @@ RequestMeter::Reading RequestMeter::Finish() {
     return reading;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

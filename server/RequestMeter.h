@@ -17,11 +17,11 @@ public:
     static void AddBytes(std::uint64_t bytes);
 
     struct Reading {
-        std::optional<std::chrono::microseconds> elapsed; ///< none if Start was never called
+        std::optional<std::chrono::microseconds> elapsed;  ///< none if Start was never called
         std::uint64_t bytes = 0;
     };
     /// Reads and resets the meter; called once per logged request.
     static Reading Finish();
 };
 
-} // namespace obl::server
+}  // namespace obl::server

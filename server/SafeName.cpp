@@ -16,4 +16,4 @@ bool SafeName::IstSichererDateiname(std::string_view name) {
     return name.find('\0') == std::string_view::npos;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

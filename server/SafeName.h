@@ -14,4 +14,4 @@ public:
     static bool IstSichererDateiname(std::string_view name);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

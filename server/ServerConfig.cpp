@@ -32,7 +32,11 @@ bool SetThreads(ServerConfig& config, const std::string& value, std::string& err
 
 const std::map<std::string, Setter>& Options() {
     static const std::map<std::string, Setter> options = {
-        {"--root", [](ServerConfig& c, const std::string& v, std::string&) { c.root = v; return true; }},
+        {"--root",
+         [](ServerConfig& c, const std::string& v, std::string&) {
+             c.root = v;
+             return true;
+         }},
         {"--listen",
          [](ServerConfig& c, const std::string& v, std::string& e) {
              auto address = ListenAddress::Parse(v, e);
@@ -41,13 +45,30 @@ const std::map<std::string, Setter>& Options() {
              }
              return address.has_value();
          }},
-        {"--public-url", [](ServerConfig& c, const std::string& v, std::string& e) { return SetUrl(c.publicUrl, v, e); }},
+        {"--public-url",
+         [](ServerConfig& c, const std::string& v, std::string& e) { return SetUrl(c.publicUrl, v, e); }},
         {"--files-base-url",
          [](ServerConfig& c, const std::string& v, std::string& e) { return SetUrl(c.filesBaseUrl, v, e); }},
-        {"--db", [](ServerConfig& c, const std::string& v, std::string&) { c.db = v; return true; }},
-        {"--token-file", [](ServerConfig& c, const std::string& v, std::string&) { c.tokenFile = v; return true; }},
-        {"--tls-cert", [](ServerConfig& c, const std::string& v, std::string&) { c.tlsCert = v; return true; }},
-        {"--tls-key", [](ServerConfig& c, const std::string& v, std::string&) { c.tlsKey = v; return true; }},
+        {"--db",
+         [](ServerConfig& c, const std::string& v, std::string&) {
+             c.db = v;
+             return true;
+         }},
+        {"--token-file",
+         [](ServerConfig& c, const std::string& v, std::string&) {
+             c.tokenFile = v;
+             return true;
+         }},
+        {"--tls-cert",
+         [](ServerConfig& c, const std::string& v, std::string&) {
+             c.tlsCert = v;
+             return true;
+         }},
+        {"--tls-key",
+         [](ServerConfig& c, const std::string& v, std::string&) {
+             c.tlsKey = v;
+             return true;
+         }},
         {"--threads", SetThreads},
     };
     return options;
@@ -66,14 +87,14 @@ bool Validate(const ServerConfig& config, bool sawListen, std::string& error) {
         return false;
     }
     if (!config.UsesTls() && !config.listen.IsLoopback()) {
-        error = "plain HTTP only on a loopback address; give --tls-cert and --tls-key to listen on " +
-                config.listen.host;
+        error =
+            "plain HTTP only on a loopback address; give --tls-cert and --tls-key to listen on " + config.listen.host;
         return false;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& args, std::string& error) {
     ServerConfig config;
@@ -136,4 +157,4 @@ std::string ServerConfig::Usage() {
            "reports: prints the latest report per device and slot.\n";
 }
 
-} // namespace obl::server
+}  // namespace obl::server

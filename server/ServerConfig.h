@@ -21,13 +21,13 @@ struct ServerConfig {
     Command command = Command::Serve;
     std::filesystem::path root;
     ListenAddress listen;
-    std::optional<std::string> publicUrl;    ///< without trailing '/'
-    std::optional<std::string> filesBaseUrl; ///< without trailing '/'
+    std::optional<std::string> publicUrl;     ///< without trailing '/'
+    std::optional<std::string> filesBaseUrl;  ///< without trailing '/'
     std::filesystem::path db = "obl-server.db";
     std::optional<std::filesystem::path> tokenFile;
     std::optional<std::filesystem::path> tlsCert;
     std::optional<std::filesystem::path> tlsKey;
-    int threads = 64; ///< concurrent connections; each running download holds one
+    int threads = 64;  ///< concurrent connections; each running download holds one
 
     /// Reads the arguments after the program name. None with a one-line reason
     /// in `error` for unknown or incomplete options, and for plain HTTP on an
@@ -39,4 +39,4 @@ struct ServerConfig {
     bool UsesTls() const { return tlsCert.has_value(); }
 };
 
-} // namespace obl::server
+}  // namespace obl::server

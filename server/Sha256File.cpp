@@ -2,11 +2,11 @@
 
 #include "server/FileHandle.h"
 
+#include <openssl/evp.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <openssl/evp.h>
 #include <vector>
 
 namespace obl::server {
@@ -28,10 +28,10 @@ std::string ToHex(const unsigned char* bytes, unsigned int length) {
     return hex;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> Sha256File::Compute(const FileHandle& file, std::string& error,
-                                              const std::atomic<bool>* cancelled) {
+                                               const std::atomic<bool>* cancelled) {
     std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
         error = "OpenSSL SHA-256 unavailable";
@@ -65,4 +65,4 @@ std::optional<std::string> Sha256File::Compute(const FileHandle& file, std::stri
     return ToHex(digest.data(), length);
 }
 
-} // namespace obl::server
+}  // namespace obl::server

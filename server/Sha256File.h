@@ -23,4 +23,4 @@ public:
                                               const std::atomic<bool>* cancelled = nullptr);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

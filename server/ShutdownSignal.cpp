@@ -1,10 +1,10 @@
 #include "server/ShutdownSignal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace obl::server {
 
@@ -27,7 +27,7 @@ void WriteWakeByte(unsigned char byte) {
     }
 }
 
-} // namespace
+}  // namespace
 
 ShutdownSignal::ShutdownSignal() {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -64,4 +64,4 @@ int ShutdownSignal::Wait() {
 
 void ShutdownSignal::Cancel() { WriteWakeByte(0); }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -21,4 +21,4 @@ public:
     void Cancel();
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -51,7 +51,7 @@ const json* SlotArray(const json& doc) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::vector<SlotsFile::Slot>> SlotsFile::Parse(std::string_view text, std::string& error) {
     const json doc = json::parse(text, nullptr, false);
@@ -80,4 +80,4 @@ std::optional<std::vector<SlotsFile::Slot>> SlotsFile::Parse(std::string_view te
     return slots;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -27,4 +27,4 @@ public:
     static std::optional<std::vector<Slot>> Parse(std::string_view text, std::string& error);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

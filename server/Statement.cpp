@@ -18,8 +18,7 @@ Statement::~Statement() {
     }
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)) {}
 
 void Statement::Bind(int index, std::int64_t value) {
     if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) {
@@ -28,8 +27,7 @@ void Statement::Bind(int index, std::int64_t value) {
 }
 
 void Statement::Bind(int index, std::string_view text) {
-    if (sqlite3_bind_text(_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK) {
+    if (sqlite3_bind_text(_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
         Fail("bind");
     }
 }
@@ -57,4 +55,4 @@ void Statement::Fail(const char* what) const {
     throw std::runtime_error(std::string("sqlite ") + what + ": " + sqlite3_errmsg(_db));
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -39,4 +39,4 @@ private:
     sqlite3_stmt* _stmt = nullptr;
 };
 
-} // namespace obl::server
+}  // namespace obl::server

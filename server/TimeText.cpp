@@ -9,8 +9,7 @@ namespace obl::server {
 std::string TimeText::UtcNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[64];
@@ -32,4 +31,4 @@ std::string TimeText::HttpDate(std::int64_t secondsSinceEpoch) {
     return text;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -16,4 +16,4 @@ public:
     static std::string HttpDate(std::int64_t secondsSinceEpoch);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -1,20 +1,19 @@
 #include "server/TokenCheck.h"
 
-#include <fstream>
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
+#include <strings.h>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <strings.h>
 
 namespace obl::server {
 
 namespace {
 
 std::string_view WithoutTrailingSpace(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '\t')) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
     }
     return text;
@@ -35,7 +34,7 @@ std::string ReadTokenFile(const std::filesystem::path& file) {
     return std::string(token);
 }
 
-} // namespace
+}  // namespace
 
 TokenCheck::TokenCheck(std::string_view token) : _required(true), _digest(Sha256(token)) {}
 
@@ -74,4 +73,4 @@ TokenCheck::Digest TokenCheck::Sha256(std::string_view text) {
     return digest;
 }
 
-} // namespace obl::server
+}  // namespace obl::server

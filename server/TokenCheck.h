@@ -38,4 +38,4 @@ private:
     Digest _digest{};
 };
 
-} // namespace obl::server
+}  // namespace obl::server

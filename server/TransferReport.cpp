@@ -23,9 +23,9 @@ std::optional<std::string> Text(const json& doc, const char* key, std::string& r
 std::optional<std::int64_t> Integer(const json& doc, const char* key, std::int64_t min, std::int64_t max,
                                     std::string& reason) {
     const auto it = doc.find(key);
-    const bool fits = it != doc.end() &&
-                      ((it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)) ||
-                       (it->is_number_integer() && !it->is_number_unsigned()));
+    const bool fits =
+        it != doc.end() && ((it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)) ||
+                            (it->is_number_integer() && !it->is_number_unsigned()));
     if (!fits || it->get<std::int64_t>() < min || it->get<std::int64_t>() > max) {
         reason = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
                  std::to_string(max);
@@ -34,7 +34,7 @@ std::optional<std::int64_t> Integer(const json& doc, const char* key, std::int64
     return it->get<std::int64_t>();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TransferReport> TransferReport::Parse(std::string_view body, std::string& reason) {
     const json doc = json::parse(body, nullptr, false);
@@ -63,9 +63,9 @@ std::optional<TransferReport> TransferReport::Parse(std::string_view body, std::
         reason = "\"event\" must be \"done\" or \"failed\"";
         return std::nullopt;
     }
-    return TransferReport{std::move(*deviceId), std::move(*experience), static_cast<std::int32_t>(*slot),
-                          std::move(*event),    *bytes,                 *durationMs,
-                          std::move(*error)};
+    return TransferReport{
+        std::move(*deviceId), std::move(*experience), static_cast<std::int32_t>(*slot), std::move(*event), *bytes,
+        *durationMs,          std::move(*error)};
 }
 
-} // namespace obl::server
+}  // namespace obl::server

@@ -16,7 +16,7 @@ struct TransferReport {
     std::string deviceId;
     std::string experience;
     std::int32_t slot = 0;
-    std::string event; ///< "done" or "failed"
+    std::string event;  ///< "done" or "failed"
     std::int64_t bytes = 0;
     std::int64_t durationMs = 0;
     std::string error;
@@ -28,4 +28,4 @@ struct TransferReport {
     static std::optional<TransferReport> Parse(std::string_view body, std::string& reason);
 };
 
-} // namespace obl::server
+}  // namespace obl::server

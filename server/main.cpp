@@ -67,7 +67,7 @@ int Serve(const ServerConfig& config) {
     return served ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     }
     try {
         switch (config->command) {
-        case ServerConfig::Command::Help:
-            std::cout << ServerConfig::Usage();
-            return 0;
-        case ServerConfig::Command::Reports:
-            return PrintReports(*config);
-        case ServerConfig::Command::Serve:
-            return Serve(*config);
+            case ServerConfig::Command::Help:
+                std::cout << ServerConfig::Usage();
+                return 0;
+            case ServerConfig::Command::Reports:
+                return PrintReports(*config);
+            case ServerConfig::Command::Serve:
+                return Serve(*config);
         }
     } catch (const std::exception& e) {
         std::cerr << "obl-server: " << e.what() << "\n";

@@ -16,13 +16,17 @@ Bridge::Bridge() : _link(std::make_shared<detail::BridgeLink>(detail::BridgeLink
 Bridge::~Bridge() { _link->bridge = nullptr; }
 
 Bridge& Bridge::Current() {
-    if (Bridge* b = Installed()) return *b;
+    if (Bridge* b = Installed()) {
+        return *b;
+    }
     static DesktopBridge desktop;
     return desktop;
 }
 
 JavaObject Bridge::Wrap(std::uint64_t handle) const {
-    if (handle == 0) return {};
+    if (handle == 0) {
+        return {};
+    }
     return JavaObject(_link, handle);
 }
 

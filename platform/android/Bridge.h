@@ -44,18 +44,14 @@ public:
     virtual int GetStaticIntField(const JavaObject& cls, const std::string& name) = 0;
 
     /// Instance methods; an object result is empty when the method returned null.
-    virtual JavaObject CallObjectMethod(const JavaObject& obj, const std::string& name,
-                                        const JavaArgs& args = {}) = 0;
+    virtual JavaObject CallObjectMethod(const JavaObject& obj, const std::string& name, const JavaArgs& args = {}) = 0;
     virtual bool CallBoolMethod(const JavaObject& obj, const std::string& name, const JavaArgs& args = {}) = 0;
     virtual void CallVoidMethod(const JavaObject& obj, const std::string& name, const JavaArgs& args = {}) = 0;
 
     /// Static methods of a class.
-    virtual bool CallStaticBoolMethod(const JavaObject& cls, const std::string& name,
-                                      const JavaArgs& args = {}) = 0;
-    virtual void CallStaticVoidMethod(const JavaObject& cls, const std::string& name,
-                                      const JavaArgs& args = {}) = 0;
-    virtual int CallStaticIntMethod(const JavaObject& cls, const std::string& name,
-                                    const JavaArgs& args = {}) = 0;
+    virtual bool CallStaticBoolMethod(const JavaObject& cls, const std::string& name, const JavaArgs& args = {}) = 0;
+    virtual void CallStaticVoidMethod(const JavaObject& cls, const std::string& name, const JavaArgs& args = {}) = 0;
+    virtual int CallStaticIntMethod(const JavaObject& cls, const std::string& name, const JavaArgs& args = {}) = 0;
 
     /// Whether the user has granted the runtime permission
     /// ("android.permission.READ_EXTERNAL_STORAGE").

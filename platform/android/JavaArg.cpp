@@ -3,7 +3,9 @@
 namespace obl::android {
 
 std::string JavaArg::ToString() const {
-    if (IsInt()) return std::to_string(Int());
+    if (IsInt()) {
+        return std::to_string(Int());
+    }
     return "\"" + Text() + "\"";
 }
 

@@ -9,8 +9,8 @@ namespace obl::android {
 
 class JavaArg {
 public:
-    JavaArg(int value) : _value(value) {}  // NOLINT(google-explicit-constructor)
-    JavaArg(std::string text) : _value(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+    JavaArg(int value) : _value(value) {}                     // NOLINT(google-explicit-constructor)
+    JavaArg(std::string text) : _value(std::move(text)) {}    // NOLINT(google-explicit-constructor)
     JavaArg(const char* text) : _value(std::string(text)) {}  // NOLINT(google-explicit-constructor)
 
     bool IsText() const { return std::holds_alternative<std::string>(_value); }

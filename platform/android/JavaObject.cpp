@@ -27,7 +27,9 @@ void JavaObject::Release() noexcept {
     const std::uint64_t handle = std::exchange(_handle, 0);
     const auto link = _link.lock();
     _link.reset();
-    if (handle != 0 && link && link->bridge) link->bridge->ReleaseReference(handle);
+    if (handle != 0 && link && link->bridge) {
+        link->bridge->ReleaseReference(handle);
+    }
 }
 
 }  // namespace obl::android

@@ -10,13 +10,11 @@ std::string Member(const std::string& javaClass, const std::string& name) { retu
 
 SimulatedBridge::~SimulatedBridge() = default;
 
-void SimulatedBridge::FailOn(const std::string& target, std::string message) {
-    _failures[target] = std::move(message);
-}
+void SimulatedBridge::FailOn(const std::string& target, std::string message) { _failures[target] = std::move(message); }
 
 int SimulatedBridge::WakeLocksHeld() const {
-    return static_cast<int>(std::count_if(_wakeLocks.begin(), _wakeLocks.end(),
-                                          [](const auto& w) { return w->acquireCount > 0; }));
+    return static_cast<int>(
+        std::count_if(_wakeLocks.begin(), _wakeLocks.end(), [](const auto& w) { return w->acquireCount > 0; }));
 }
 
 JavaObject SimulatedBridge::NewRef(std::shared_ptr<Instance> instance) {
@@ -26,15 +24,21 @@ JavaObject SimulatedBridge::NewRef(std::shared_ptr<Instance> instance) {
 }
 
 SimulatedBridge::Instance& SimulatedBridge::Resolve(const JavaObject& ref) const {
-    if (!ref.BelongsTo(*this)) throw JavaError("java.lang.NullPointerException");
+    if (!ref.BelongsTo(*this)) {
+        throw JavaError("java.lang.NullPointerException");
+    }
     const auto it = _refs.find(ref.Handle());
-    if (it == _refs.end()) throw JavaError("java.lang.NullPointerException");
+    if (it == _refs.end()) {
+        throw JavaError("java.lang.NullPointerException");
+    }
     return *it->second;
 }
 
 SimulatedBridge::Instance& SimulatedBridge::ResolveClass(const JavaObject& ref) const {
     Instance& inst = Resolve(ref);
-    if (inst.kind != Kind::Class) throw JavaError("java.lang.IllegalArgumentException: not a class");
+    if (inst.kind != Kind::Class) {
+        throw JavaError("java.lang.IllegalArgumentException: not a class");
+    }
     return inst;
 }
 
@@ -42,18 +46,25 @@ void SimulatedBridge::Record(const char* operation, const std::string& target, c
     std::string call = std::string(operation) + " " + target;
     if (!args.empty()) {
         call += "(";
-        for (std::size_t i = 0; i < args.size(); ++i) call += (i ? ", " : "") + args[i].ToString();
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            call += (i ? ", " : "") + args[i].ToString();
+        }
         call += ")";
     }
     _calls.push_back(std::move(call));
-    if (const auto it = _failures.find(target); it != _failures.end()) throw JavaError(it->second);
+    if (const auto it = _failures.find(target); it != _failures.end()) {
+        throw JavaError(it->second);
+    }
 }
 
 void SimulatedBridge::ExpectArgs(const std::string& target, const JavaArgs& args, std::vector<ArgKind> kinds) {
     bool match = args.size() == kinds.size();
-    for (std::size_t i = 0; match && i < args.size(); ++i)
+    for (std::size_t i = 0; match && i < args.size(); ++i) {
         match = kinds[i] == ArgKind::Text ? args[i].IsText() : args[i].IsInt();
-    if (!match) NoSuchMethod(target);
+    }
+    if (!match) {
+        NoSuchMethod(target);
+    }
 }
 
 void SimulatedBridge::NoSuchMethod(const std::string& target) {
@@ -64,7 +75,9 @@ JavaObject SimulatedBridge::FindClass(const std::string& className) {
     Record("FindClass", className);
     const bool known = className == kPlayerClass || className == kBuildVersionClass ||
                        (className == kLadeDienstClass && ladeDienstPresent);
-    if (!known) throw JavaError("java.lang.ClassNotFoundException: " + className);
+    if (!known) {
+        throw JavaError("java.lang.ClassNotFoundException: " + className);
+    }
     return NewRef(std::make_shared<Instance>(Kind::Class, className));
 }
 
@@ -72,8 +85,9 @@ JavaObject SimulatedBridge::GetStaticObjectField(const JavaObject& cls, const st
     const Instance& c = ResolveClass(cls);
     const std::string target = Member(c.javaClass, name);
     Record("GetStaticObjectField", target);
-    if (c.javaClass == kPlayerClass && name == kCurrentActivityField)
+    if (c.javaClass == kPlayerClass && name == kCurrentActivityField) {
         return hasActivity ? NewRef(_activity) : JavaObject();
+    }
     throw JavaError("java.lang.NoSuchFieldError: " + target);
 }
 
@@ -81,7 +95,9 @@ int SimulatedBridge::GetStaticIntField(const JavaObject& cls, const std::string&
     const Instance& c = ResolveClass(cls);
     const std::string target = Member(c.javaClass, name);
     Record("GetStaticIntField", target);
-    if (c.javaClass == kBuildVersionClass && name == "SDK_INT") return sdkInt;
+    if (c.javaClass == kBuildVersionClass && name == "SDK_INT") {
+        return sdkInt;
+    }
     throw JavaError("java.lang.NoSuchFieldError: " + target);
 }
 
@@ -124,7 +140,9 @@ void SimulatedBridge::CallVoidMethod(const JavaObject& obj, const std::string& n
     }
     if (o.kind == Kind::WakeLock && name == "release") {
         ExpectArgs(target, args, {});
-        if (o.acquireCount == 0) throw JavaError("java.lang.RuntimeException: WakeLock under-locked " + o.tag);
+        if (o.acquireCount == 0) {
+            throw JavaError("java.lang.RuntimeException: WakeLock under-locked " + o.tag);
+        }
         --o.acquireCount;
         return;
     }
@@ -137,7 +155,9 @@ bool SimulatedBridge::CallStaticBoolMethod(const JavaObject& cls, const std::str
     Record("CallStaticBoolMethod", target, args);
     if (c.javaClass == kLadeDienstClass && name == "starte") {
         ExpectArgs(target, args, {});
-        if (starteResult) _serviceRunning = true;
+        if (starteResult) {
+            _serviceRunning = true;
+        }
         return starteResult;
     }
     if (c.javaClass == kLadeDienstClass && name == "darfMeldungZeigen") {
@@ -174,7 +194,9 @@ bool SimulatedBridge::CheckSelfPermission(const std::string& permission) {
 void SimulatedBridge::RequestPermission(const std::string& permission) {
     Record("RequestPermission", permission);
     _requested.push_back(permission);
-    if (grantOnRequest) Grant(permission);
+    if (grantOnRequest) {
+        Grant(permission);
+    }
 }
 
 void SimulatedBridge::ReleaseReference(std::uint64_t handle) noexcept { _refs.erase(handle); }

@@ -4,10 +4,14 @@ namespace obl::meta {
 
 const char* ToString(InteractableState state) {
     switch (state) {
-        case InteractableState::Normal: return "Normal";
-        case InteractableState::Hover: return "Hover";
-        case InteractableState::Select: return "Select";
-        case InteractableState::Disabled: return "Disabled";
+        case InteractableState::Normal:
+            return "Normal";
+        case InteractableState::Hover:
+            return "Hover";
+        case InteractableState::Select:
+            return "Select";
+        case InteractableState::Disabled:
+            return "Disabled";
     }
     return "Normal";
 }

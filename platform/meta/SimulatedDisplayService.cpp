@@ -4,7 +4,9 @@ namespace obl::meta {
 
 bool SimulatedDisplayService::RequestRecenter() {
     ++_requests;
-    if (_refuse) return false;
+    if (_refuse) {
+        return false;
+    }
     poseRecentered.Invoke();
     return true;
 }

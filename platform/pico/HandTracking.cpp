@@ -8,7 +8,9 @@
 namespace obl::pico {
 
 Transform* HandTracking::Joint(int joint) const {
-    if (joint < 0 || static_cast<std::size_t>(joint) >= handJoints.size()) return nullptr;
+    if (joint < 0 || static_cast<std::size_t>(joint) >= handJoints.size()) {
+        return nullptr;
+    }
     return handJoints[static_cast<std::size_t>(joint)].Get();
 }
 

@@ -8,24 +8,32 @@ namespace obl::pico {
 
 namespace {
 void ThrowIfFailing(const std::optional<std::string>& failure) {
-    if (failure) throw PicoError(*failure);
+    if (failure) {
+        throw PicoError(*failure);
+    }
 }
 }  // namespace
 
 std::string ToString(ActiveInputDevice device) {
     switch (device) {
-        case ActiveInputDevice::Head: return "Head";
-        case ActiveInputDevice::Controller: return "Controller";
-        case ActiveInputDevice::HandTracking: return "HandTracking";
+        case ActiveInputDevice::Head:
+            return "Head";
+        case ActiveInputDevice::Controller:
+            return "Controller";
+        case ActiveInputDevice::HandTracking:
+            return "HandTracking";
     }
     return std::to_string(static_cast<int>(device));
 }
 
 std::string ToString(ControllerDevice device) {
     switch (device) {
-        case ControllerDevice::Unknown: return "Unknown";
-        case ControllerDevice::Neo3: return "Neo3";
-        case ControllerDevice::PICO4: return "PICO4";
+        case ControllerDevice::Unknown:
+            return "Unknown";
+        case ControllerDevice::Neo3:
+            return "Neo3";
+        case ControllerDevice::PICO4:
+            return "PICO4";
     }
     return std::to_string(static_cast<int>(device));
 }

@@ -10,9 +10,7 @@ std::array<std::optional<InputDeviceState>, 2>& Devices() {
     static std::array<std::optional<InputDeviceState>, 2> devices;
     return devices;
 }
-std::optional<InputDeviceState>& At(XRNode node) {
-    return Devices()[node == XRNode::LeftHand ? 0 : 1];
-}
+std::optional<InputDeviceState>& At(XRNode node) { return Devices()[node == XRNode::LeftHand ? 0 : 1]; }
 }  // namespace
 
 InputDevice InputDevices::GetDeviceAtNode(XRNode node) {
@@ -25,7 +23,9 @@ void InputDevices::Connect(XRNode node, InputDeviceState state) { At(node) = sta
 void InputDevices::Disconnect(XRNode node) { At(node).reset(); }
 
 void InputDevices::Reset() {
-    for (auto& d : Devices()) d.reset();
+    for (auto& d : Devices()) {
+        d.reset();
+    }
 }
 
 }  // namespace obl::xr

@@ -21,8 +21,12 @@ void XRController::Update() { UpdateController(); }
 
 void XRController::ApplyControllerState() {
     Transform& t = transform();
-    if (HasFlag(_state.inputTrackingState, InputTrackingState::Position)) t.localPosition = _state.position;
-    if (HasFlag(_state.inputTrackingState, InputTrackingState::Rotation)) t.localRotation = _state.rotation;
+    if (HasFlag(_state.inputTrackingState, InputTrackingState::Position)) {
+        t.localPosition = _state.position;
+    }
+    if (HasFlag(_state.inputTrackingState, InputTrackingState::Rotation)) {
+        t.localRotation = _state.rotation;
+    }
 }
 
 }  // namespace obl::xr

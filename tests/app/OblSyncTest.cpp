@@ -25,9 +25,15 @@ protected:
         server.ServeStatus("/api/report", 200);
     }
     int Obl(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"sync",       "--experience", "schule",
-                                         "--base-url", server.BaseUrl(), "--data-dir",
-                                         (dir / "data").string(), "--token-file", (dir / "token").string()};
+        std::vector<std::string> args = {"sync",
+                                         "--experience",
+                                         "schule",
+                                         "--base-url",
+                                         server.BaseUrl(),
+                                         "--data-dir",
+                                         (dir / "data").string(),
+                                         "--token-file",
+                                         (dir / "token").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunObl(args, out, err);
     }

@@ -28,7 +28,9 @@ protected:
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
         std::istringstream in(out.str());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
         return lines;
     }
 
@@ -71,7 +73,8 @@ TEST_F(TerminalDisplayTest, ProgressLinesAreHeldToFourASecondAndTheLastOneShows)
     display.Observe(*downloader, t + 0.01);
     const auto danach = Lines();
     ASSERT_GE(danach.size(), 2u);
-    EXPECT_EQ(danach[danach.size() - 2], "100 %  ·  10,00 / 10,00 GB") << "the newest progress shows before the message";
+    EXPECT_EQ(danach[danach.size() - 2], "100 %  ·  10,00 / 10,00 GB")
+        << "the newest progress shows before the message";
     EXPECT_EQ(danach.back(), "Alle Videos geladen!");
 }
 

@@ -396,9 +396,10 @@ TEST(ErzeugePingTest, EverySampleIsTheSinglePrecisionProductOfCorrectlyRoundedSi
     int abweichend = 0;
     for (int i = 0; i < 3528; ++i) {
         const float fi = static_cast<float>(i);
-        const float erwartet =
-            sinus(880.0f * 6.2831855f * fi / 44100.0f) * sinus(fi * 3.1415927f / 3528.0f) * 0.25f;
-        if (s[static_cast<std::size_t>(i)] != erwartet) ++abweichend;
+        const float erwartet = sinus(880.0f * 6.2831855f * fi / 44100.0f) * sinus(fi * 3.1415927f / 3528.0f) * 0.25f;
+        if (s[static_cast<std::size_t>(i)] != erwartet) {
+            ++abweichend;
+        }
     }
     EXPECT_EQ(abweichend, 0);
 }
@@ -455,14 +456,18 @@ protected:
         while (clock().Now() + 1e-9 < end) {
             Step();
             const bool playing = ping.isPlaying();
-            if (playing && !_wasPlaying) pings.push_back(clock().Now());
+            if (playing && !_wasPlaying) {
+                pings.push_back(clock().Now());
+            }
             _wasPlaying = playing;
         }
     }
 
     void ExpectPingsNear(const std::vector<double>& expected) {
         ASSERT_EQ(pings.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(pings[i], expected[i], 0.05) << i;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(pings[i], expected[i], 0.05) << i;
+        }
     }
 
     AudioSource& ping;

@@ -67,8 +67,9 @@ TEST(LocalManifestTest, SaveWritesOneCompactLineAndLoadReadsItBack) {
     m.Set(1, "abc", "Film 01 (neu).mp4");
     m.Set(2, "", "b.mp4");
     m.Save(path);  // creates the missing folder
-    EXPECT_EQ(TempDir::Read(path),
-              R"({"entries":[{"slot":1,"sha256":"abc","fileName":"Film 01 (neu).mp4"},{"slot":2,"sha256":"","fileName":"b.mp4"}]})");
+    EXPECT_EQ(
+        TempDir::Read(path),
+        R"({"entries":[{"slot":1,"sha256":"abc","fileName":"Film 01 (neu).mp4"},{"slot":2,"sha256":"","fileName":"b.mp4"}]})");
     EXPECT_EQ(LocalManifest::Load(path), m);
     // Nothing but the manifest is left in the folder (no temporary files).
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "oefen"), {}), 1);
@@ -86,7 +87,9 @@ TEST_P(LocalManifestLoadTest, NeverFailsAndWarnsOnlyForUnreadableFiles) {
     const LoadCase& c = GetParam();
     TempDir dir;
     const auto path = dir / "manifest.local.json";
-    if (c.content) TempDir::Write(path, *c.content);
+    if (c.content) {
+        TempDir::Write(path, *c.content);
+    }
     LogCapture log;
     const LocalManifest m = LocalManifest::Load(path.string());
     EXPECT_TRUE(m.entries.empty());
@@ -186,8 +189,9 @@ namespace {
 LocalManifest Version(int n) {
     LocalManifest m;
     // Large enough that a write takes several system calls' worth of time.
-    for (int slot = 1; slot <= 200; ++slot)
+    for (int slot = 1; slot <= 200; ++slot) {
         m.Set(slot, std::string(64, static_cast<char>('a' + n % 26)), "video-" + std::to_string(slot) + ".mp4");
+    }
     return m;
 }
 
@@ -195,7 +199,9 @@ LocalManifest Version(int n) {
 TEST(LocalManifestCrashWriter, DISABLED_WriteForever) {
     const char* path = std::getenv("OBL_CRASH_WRITER_PATH");
     ASSERT_NE(path, nullptr);
-    for (int n = 0;; ++n) Version(n).Save(path);
+    for (int n = 0;; ++n) {
+        Version(n).Save(path);
+    }
 }
 
 TEST(LocalManifestTest, KilledWriterLeavesAReadableManifest) {

@@ -26,8 +26,7 @@ protected:
     void Migrate() { VideoDownloader::ZieheAltbestandUm(root.string(), oefen.string()); }
 
     std::string Moved(const std::string& name, std::size_t bytes) const {
-        return "Altbestand verschoben: '" + name + "' (" + std::to_string(bytes) + " Bytes) → '" + oefen.string() +
-               "'";
+        return "Altbestand verschoben: '" + name + "' (" + std::to_string(bytes) + " Bytes) → '" + oefen.string() + "'";
     }
     std::string Summary(int moved, int left) const {
         return "Altbestand aus '" + root.string() + "' nach '" + oefen.string() + "': " + std::to_string(moved) +
@@ -56,15 +55,18 @@ TEST_F(MigrationTest, TheLegacyStockMovesWithTheManifestFirst) {
     ASSERT_EQ(infos.size(), 5u);
     EXPECT_EQ(infos.front(), Moved("manifest.local.json", 2));
     EXPECT_EQ(infos.back(), Summary(4, 0));
-    for (const auto& line : {Moved("a.mp4", 2), Moved("b.mp4", 4), Moved("c.mp4.part", 1)})
+    for (const auto& line : {Moved("a.mp4", 2), Moved("b.mp4", 4), Moved("c.mp4.part", 1)}) {
         EXPECT_NE(std::find(infos.begin(), infos.end(), line), infos.end()) << line;
+    }
     EXPECT_EQ(log.Entries().size(), infos.size()) << "no warnings or errors";
 
     EXPECT_EQ(TempDir::Read(oefen / "manifest.local.json"), "{}");
     EXPECT_EQ(TempDir::Read(oefen / "a.mp4"), "aa");
     EXPECT_EQ(TempDir::Read(oefen / "b.mp4"), "bbbb");
     EXPECT_EQ(TempDir::Read(oefen / "c.mp4.part"), "c");
-    for (const auto& e : fs::directory_iterator(root)) EXPECT_TRUE(e.is_directory()) << e.path();
+    for (const auto& e : fs::directory_iterator(root)) {
+        EXPECT_TRUE(e.is_directory()) << e.path();
+    }
 }
 
 TEST_F(MigrationTest, TheExperienceFolderIsCreatedWhenMissing) {
@@ -108,7 +110,9 @@ TEST_F(MigrationTest, NothingOfAnyKindIsOverwritten) {
 
     EXPECT_EQ(log.Count(LogLevel::Warning, "bleibt liegen"), 3);
     EXPECT_TRUE(log.Has(LogLevel::Info, Summary(0, 3)));
-    for (const char* name : {"datei.mp4", "ordner.mp4", "link.mp4"}) EXPECT_EQ(TempDir::Read(root / name), "alt");
+    for (const char* name : {"datei.mp4", "ordner.mp4", "link.mp4"}) {
+        EXPECT_EQ(TempDir::Read(root / name), "alt");
+    }
     EXPECT_EQ(TempDir::Read(oefen / "datei.mp4"), "neu");
     EXPECT_TRUE(fs::is_directory(oefen / "ordner.mp4"));
     EXPECT_TRUE(fs::is_symlink(oefen / "link.mp4"));

@@ -24,10 +24,14 @@ constexpr const char* kWarnung = "BILDGÜTE: Werte nicht ermittelbar: ";
 /// "yyyy-MM-dd HH:mm:ss": digits where the pattern has 'd', the rest as it is.
 bool IstZeitstempel(const std::string& text) {
     const std::string muster = "dddd-dd-dd dd:dd:dd";
-    if (text.size() != muster.size()) return false;
+    if (text.size() != muster.size()) {
+        return false;
+    }
     for (std::size_t i = 0; i < muster.size(); ++i) {
         const bool ziffer = text[i] >= '0' && text[i] <= '9';
-        if (muster[i] == 'd' ? !ziffer : text[i] != muster[i]) return false;
+        if (muster[i] == 'd' ? !ziffer : text[i] != muster[i]) {
+            return false;
+        }
     }
     return true;
 }
@@ -178,7 +182,8 @@ TEST_F(QualityLogTest, AnEmptyDataFolderSettingWritesNothingAnywhere) {
     engine().persistentDataPath.clear();
     AddMainCamera();
     Build();
-    EXPECT_EQ(log.Messages(LogLevel::Warning), std::vector<std::string>{std::string(kWarnung) + "kein Datenordner gesetzt"});
+    EXPECT_EQ(log.Messages(LogLevel::Warning),
+              std::vector<std::string>{std::string(kWarnung) + "kein Datenordner gesetzt"});
     EXPECT_FALSE(std::filesystem::exists("bildguete.txt"));
 }
 

@@ -41,7 +41,9 @@ protected:
     bool RunToEnd(const RoutineHandle& h) {
         return RunUntil(
             [&] {
-                if (!h.IsRunning()) return true;
+                if (!h.IsRunning()) {
+                    return true;
+                }
                 std::this_thread::sleep_for(1ms);
                 return false;
             },
@@ -50,8 +52,8 @@ protected:
 
     Abruf Fetch(std::string id = "oefen") {
         Abruf abruf;
-        const RoutineHandle h = downloader->StartRoutine(Access::FetchManifest(
-            *downloader, std::move(id), [&abruf](std::optional<VideoManifest> m) {
+        const RoutineHandle h = downloader->StartRoutine(
+            Access::FetchManifest(*downloader, std::move(id), [&abruf](std::optional<VideoManifest> m) {
                 ++abruf.aufrufe;
                 abruf.manifest = std::move(m);
             }));
@@ -59,8 +61,7 @@ protected:
         return abruf;
     }
 
-    void SendReport(std::string ereignis, std::int64_t bytes, std::int64_t dauerMs,
-                    std::optional<std::string> fehler) {
+    void SendReport(std::string ereignis, std::int64_t bytes, std::int64_t dauerMs, std::optional<std::string> fehler) {
         const RoutineHandle h = downloader->StartRoutine(
             Access::Report(*downloader, "schule", 4, std::move(ereignis), bytes, dauerMs, std::move(fehler)));
         EXPECT_TRUE(RunToEnd(h));
@@ -83,8 +84,11 @@ protected:
     }
 
     bool AnyLogMentionsToken() const {
-        for (const auto& m : log.Messages())
-            if (m.find(kToken) != std::string::npos) return true;
+        for (const auto& m : log.Messages()) {
+            if (m.find(kToken) != std::string::npos) {
+                return true;
+            }
+        }
         return false;
     }
 
@@ -102,9 +106,12 @@ VideoManifest TwoSlots() {
 
 TEST_F(ServerClientTest, BaseDropsEveryTrailingSlash) {
     const std::pair<const char*, const char*> cases[] = {
-        {"https://h.example", "https://h.example"},      {"https://h.example/", "https://h.example"},
-        {"https://h.example///", "https://h.example"},   {"https://h.example/obl/", "https://h.example/obl"},
-        {"https://h.example//obl//", "https://h.example//obl"}, {"///", ""},
+        {"https://h.example", "https://h.example"},
+        {"https://h.example/", "https://h.example"},
+        {"https://h.example///", "https://h.example"},
+        {"https://h.example/obl/", "https://h.example/obl"},
+        {"https://h.example//obl//", "https://h.example//obl"},
+        {"///", ""},
         {"", ""},
     };
     for (const auto& [base, expected] : cases) {
@@ -116,11 +123,8 @@ TEST_F(ServerClientTest, BaseDropsEveryTrailingSlash) {
 
 TEST_F(ServerClientTest, TrailingSlashesAndAPathPrefixGiveTheSameRequestPaths) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "/api/manifest"},
-        {"/", "/api/manifest"},
-        {"///", "/api/manifest"},
-        {"/obl", "/obl/api/manifest"},
-        {"/obl//", "/obl/api/manifest"},
+        {"", "/api/manifest"},         {"/", "/api/manifest"},          {"///", "/api/manifest"},
+        {"/obl", "/obl/api/manifest"}, {"/obl//", "/obl/api/manifest"},
     };
     for (const auto& [suffix, path] : cases) {
         SCOPED_TRACE(suffix);
@@ -143,10 +147,14 @@ TEST_F(ServerClientTest, TheExperienceIdIsFormEscapedInTheQuery) {
         {"x&slot=1#y", "experience=x%26slot%3D1%23y"},
     };
     server.ServeBytes("/api/manifest", "");
-    for (const auto& [id, query] : cases) Fetch(id);
+    for (const auto& [id, query] : cases) {
+        Fetch(id);
+    }
     const auto got = server.RequestsTo("/api/manifest");
     ASSERT_EQ(got.size(), std::size(cases));
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].query, cases[i].second) << cases[i].first;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].query, cases[i].second) << cases[i].first;
+    }
 }
 
 // --- credentials -------------------------------------------------------------------
@@ -219,7 +227,9 @@ TEST_F(ServerClientTest, PlainHttpToAnotherHostGetsNoTokenAndOneWarning) {
     server.ServeBytes("/api/manifest", "");
     server.ServeStatus("/api/report", 204);
     Fetch();
-    if (server.Requests().empty()) GTEST_SKIP() << "no IPv6 sockets here";
+    if (server.Requests().empty()) {
+        GTEST_SKIP() << "no IPv6 sockets here";
+    }
     Fetch();
     SendReport("done", 1, 1, std::nullopt);
 
@@ -291,11 +301,7 @@ TEST_F(ServerClientTest, AnUnreachableServerIsLogged) {
 
 TEST_F(ServerClientTest, ABodyTheReaderRejectsGivesNoManifestAndAnError) {
     const char* bodies[] = {
-        "<html>Wartung</html>",
-        "{\"slots\":[",
-        "[]",
-        "{\"slots\":[{\"slot\":\"eins\"}]}",
-        "{\"slots\":{}}",
+        "<html>Wartung</html>", "{\"slots\":[", "[]", "{\"slots\":[{\"slot\":\"eins\"}]}", "{\"slots\":{}}",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
@@ -358,8 +364,8 @@ TEST_F(ServerClientTest, AReportIsPostedAsJsonWithItsHeaders) {
     const auto got = server.RequestsTo("/obl/api/report");
     ASSERT_EQ(got.size(), 2u);
     VideoDownloader::ReportBody done{downloader->DeviceId(), "schule", 4, "done", 734, 1250, ""};
-    VideoDownloader::ReportBody failed{downloader->DeviceId(), "schule", 4, "failed", 0, 812,
-                                       "Download fehlgeschlagen nach 4 Versuchen"};
+    VideoDownloader::ReportBody failed{
+        downloader->DeviceId(), "schule", 4, "failed", 0, 812, "Download fehlgeschlagen nach 4 Versuchen"};
     EXPECT_EQ(got[0].body, done.ToJson());
     EXPECT_EQ(got[1].body, failed.ToJson());
     for (const auto& r : got) {
@@ -384,7 +390,9 @@ TEST_F(ServerClientTest, AReportEndsSilentlyWhateverTheServerDoes) {
 TEST_F(ServerClientTest, AReportThatNeverGetsAnAnswerEndsWithItsComponent) {
     std::atomic<bool> freigegeben{false};
     server.On("POST", "/api/report", [&](const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 5000 && !freigegeben.load(); ++i) std::this_thread::sleep_for(1ms);
+        for (int i = 0; i < 5000 && !freigegeben.load(); ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
         res.status = 204;
     });
     const RoutineHandle h = downloader->StartRoutine(Access::Report(*downloader, "oefen", 1, "done", 1, 1, {}));

@@ -22,7 +22,9 @@ protected:
     void Schule(const std::vector<std::string>& files, const std::vector<LocalManifest::Entry>& entries) {
         const auto folder = std::filesystem::path(VideoDownloader::VerzeichnisFuer("schule"));
         std::filesystem::create_directories(folder);
-        for (const auto& f : files) TempDir::Write(folder / f, "video");
+        for (const auto& f : files) {
+            TempDir::Write(folder / f, "video");
+        }
         LocalManifest m;
         m.entries = entries;
         m.Save((folder / "manifest.local.json").string());
@@ -39,9 +41,9 @@ TEST_F(StoreTest, FoldersLieUnderThePersistentDataFolder) {
 
 TEST(SafeNameTest, RejectsEverythingThatCouldLeaveTheFolder) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false},          {"..", false},          {"a..b.mp4", false}, {"sub/film.mp4", false},
-        {"/film.mp4", false}, {"film.mp4/", false},   {".", true},        {"film.mp4", true},
-        {"Film 01 (neu).mp4", true}, {"schule", true}, {".versteckt", true}, {"ö-ü.mp4", true},
+        {"", false},          {"..", false},     {"a..b.mp4", false}, {"sub/film.mp4", false},     {"/film.mp4", false},
+        {"film.mp4/", false}, {".", true},       {"film.mp4", true},  {"Film 01 (neu).mp4", true}, {"schule", true},
+        {".versteckt", true}, {"ö-ü.mp4", true},
     };
     for (const auto& [name, safe] : cases) {
         SCOPED_TRACE(name);

@@ -39,7 +39,9 @@ namespace obl::test {
 inline std::string Sha256Hex(std::string_view data) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) return {};
+    if (EVP_Digest(data.data(), data.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) {
+        return {};
+    }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < len; ++i) {
@@ -52,7 +54,9 @@ inline std::string Sha256Hex(std::string_view data) {
 /// `n` bytes of a pattern that differs per `seed`.
 inline std::string Bytes(std::size_t n, char seed = 'a') {
     std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + static_cast<char>(i % 23));
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(seed + static_cast<char>(i % 23));
+    }
     return s;
 }
 
@@ -63,7 +67,9 @@ inline int HashWorkerCount() {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name == "VideoHash") ++n;
+        if (name == "VideoHash") {
+            ++n;
+        }
     }
     return n;
 }
@@ -73,7 +79,9 @@ inline int HashWorkerCount() {
 inline bool WaitForHashWorkers(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (HashWorkerCount() > 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -100,8 +108,12 @@ protected:
     Slot Video(int slot, const std::string& fileName, const std::string& content, const std::string& label = {},
                TestHttpServer::RangeMode mode = TestHttpServer::RangeMode::Honour) {
         server.ServeBytes("/videos/" + fileName, content, mode);
-        return Slot{slot, label, server.Url("/videos/" + fileName), fileName,
-                    static_cast<std::int64_t>(content.size()), Sha256Hex(content)};
+        return Slot{slot,
+                    label,
+                    server.Url("/videos/" + fileName),
+                    fileName,
+                    static_cast<std::int64_t>(content.size()),
+                    Sha256Hex(content)};
     }
     void ServeManifest(const std::vector<Slot>& slots) {
         VideoManifest m;
@@ -131,29 +143,32 @@ protected:
     }
     /// Records the status line and the error/success sound starts of this frame.
     void Observe() {
-        if (Text* t = downloader->StatusText(); t && (statusVerlauf.empty() || statusVerlauf.back().text != t->text))
+        if (Text* t = downloader->StatusText(); t && (statusVerlauf.empty() || statusVerlauf.back().text != t->text)) {
             statusVerlauf.push_back({clock().Now(), t->text});
+        }
         AudioSource* feedback = downloader->feedbackAudioSource.Get();
         const bool spielt = feedback && feedback->isPlaying();
-        if (spielt && !_spielteZuletzt) soundStarts.push_back(clock().Now());
+        if (spielt && !_spielteZuletzt) {
+            soundStarts.push_back(clock().Now());
+        }
         _spielteZuletzt = spielt;
-        if (Text* t = downloader->OverallText();
-            t && (overallVerlauf.empty() || overallVerlauf.back() != t->text))
+        if (Text* t = downloader->OverallText(); t && (overallVerlauf.empty() || overallVerlauf.back() != t->text)) {
             overallVerlauf.push_back(t->text);
+        }
         const auto requests = server.Requests();
-        for (std::size_t i = _requestsGesehen; i < requests.size(); ++i)
+        for (std::size_t i = _requestsGesehen; i < requests.size(); ++i) {
             requestZeiten[requests[i].path].push_back(clock().Now());
+        }
         _requestsGesehen = requests.size();
     }
 
     /// Starts a sync run for `id`; `verdict` gets its result.
     RoutineHandle Start(const std::string& id) {
         verdict.reset();
-        RoutineHandle h = downloader->StartRoutine(
-            downloader->EnsureVideosExist(id, [this](bool v) {
-                EXPECT_FALSE(verdict.has_value()) << "onComplete called twice";
-                verdict = v;
-            }));
+        RoutineHandle h = downloader->StartRoutine(downloader->EnsureVideosExist(id, [this](bool v) {
+            EXPECT_FALSE(verdict.has_value()) << "onComplete called twice";
+            verdict = v;
+        }));
         Observe();
         return h;
     }
@@ -177,13 +192,17 @@ protected:
     }
     std::vector<std::string> StatusTexts() const {
         std::vector<std::string> out;
-        for (const auto& s : statusVerlauf) out.push_back(s.text);
+        for (const auto& s : statusVerlauf) {
+            out.push_back(s.text);
+        }
         return out;
     }
     /// The JSON bodies of the reports received, in order.
     std::vector<std::string> Reports() const {
         std::vector<std::string> out;
-        for (const auto& r : server.RequestsTo("/api/report")) out.push_back(r.body);
+        for (const auto& r : server.RequestsTo("/api/report")) {
+            out.push_back(r.body);
+        }
         return out;
     }
 

@@ -31,19 +31,27 @@ class SyncRunTest : public test::SyncTest {
 protected:
     std::vector<json> ReportJson() const {
         std::vector<json> out;
-        for (const auto& body : Reports()) out.push_back(json::parse(body));
+        for (const auto& body : Reports()) {
+            out.push_back(json::parse(body));
+        }
         return out;
     }
     int VideoRequests() const {
         int n = 0;
-        for (const auto& r : server.Requests())
-            if (r.path.rfind("/videos/", 0) == 0) ++n;
+        for (const auto& r : server.Requests()) {
+            if (r.path.rfind("/videos/", 0) == 0) {
+                ++n;
+            }
+        }
         return n;
     }
     /// Index of the first status text equal to `text` at or after `from`; -1 if none.
     int StatusIndex(const std::string& text, int from = 0) const {
-        for (int i = from; i < static_cast<int>(statusVerlauf.size()); ++i)
-            if (statusVerlauf[static_cast<std::size_t>(i)].text == text) return i;
+        for (int i = from; i < static_cast<int>(statusVerlauf.size()); ++i) {
+            if (statusVerlauf[static_cast<std::size_t>(i)].text == text) {
+                return i;
+            }
+        }
         return -1;
     }
     double StatusTime(const std::string& text) const {
@@ -213,7 +221,9 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
         EXPECT_LT(versuche[i] - versuche[i - 1], pause + 0.2) << "attempt " << i;
     }
     if (GetParam().status == 0) {
-        for (const auto& r : server.RequestsTo("/videos/herd.mp4")) EXPECT_EQ(r.Header("Range"), "bytes=3-");
+        for (const auto& r : server.RequestsTo("/videos/herd.mp4")) {
+            EXPECT_EQ(r.Header("Range"), "bytes=3-");
+        }
     }
     EXPECT_EQ(soundStarts.size(), 4u) << "one error sound per failed attempt, no success sound";
 
@@ -281,8 +291,9 @@ TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     const Slot gut = Video(5, "gut.mp4", "gut", "Gut");
     std::vector<Slot> slots;
     int nr = 1;
-    for (const char* name : {"sub/film.mp4", "..", "a..b.mp4", "/film.mp4"})
+    for (const char* name : {"sub/film.mp4", "..", "a..b.mp4", "/film.mp4"}) {
         slots.push_back(Slot{nr++, "", server.Url("/videos/x.mp4"), name, 3, ""});
+    }
     slots.push_back(gut);
     ServeManifest(slots);
 

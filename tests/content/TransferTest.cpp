@@ -63,7 +63,7 @@ struct ResumeCase {
     const char* name;
     std::optional<std::size_t> partial;  // bytes of the file already in the partial file
     std::size_t size;
-    std::optional<std::string> range;    // expected "Range" header; none: no header
+    std::optional<std::string> range;  // expected "Range" header; none: no header
     int requests;
 };
 
@@ -96,15 +96,14 @@ TEST_P(ResumeTest, ResumesFromThePartialFileAndAcceptsTheWholeFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResumeTest,
-    ::testing::Values(ResumeCase{"NoPartialFile", std::nullopt, 900, std::nullopt, 1},
-                      ResumeCase{"PartialFileOf400", 400, 900, "bytes=400-", 1},
-                      ResumeCase{"CompletePartialFileIsOnlyVerified", 900, 900, std::nullopt, 0},
-                      ResumeCase{"OvergrownPartialFileIsDropped", 1300, 900, std::nullopt, 1},
-                      ResumeCase{"EmptyPartialFileIsReplaced", 0, 900, std::nullopt, 1},
-                      ResumeCase{"ZeroSizeStillAsksTheServer", 0, 0, std::nullopt, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ResumeTest,
+                         ::testing::Values(ResumeCase{"NoPartialFile", std::nullopt, 900, std::nullopt, 1},
+                                           ResumeCase{"PartialFileOf400", 400, 900, "bytes=400-", 1},
+                                           ResumeCase{"CompletePartialFileIsOnlyVerified", 900, 900, std::nullopt, 0},
+                                           ResumeCase{"OvergrownPartialFileIsDropped", 1300, 900, std::nullopt, 1},
+                                           ResumeCase{"EmptyPartialFileIsReplaced", 0, 900, std::nullopt, 1},
+                                           ResumeCase{"ZeroSizeStillAsksTheServer", 0, 0, std::nullopt, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, ProgressCountsThePartialFileAndTheEarlierSlots) {
     const std::string content = Bytes(900);
@@ -194,7 +193,9 @@ TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
         ergebnis = {};
         log.Clear();
         fs::remove(Teil());
-        if (!c.partial.empty()) TempDir::Write(Teil(), c.partial);
+        if (!c.partial.empty()) {
+            TempDir::Write(Teil(), c.partial);
+        }
         // The error page must not land in the partial file.
         server.ServeStatus("/videos/film.mp4", c.status, "<html>Fehlerseite</html>");
         const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
@@ -226,8 +227,8 @@ TEST_F(TransferTest, ServerFileShorterThanTheManifestIsRefusedAsUnsatisfiableRan
 TEST_F(TransferTest, UrlsOfOtherSchemesAreRefusedBeforeAnyRequest) {
     TempDir::Write(data / "geheim.txt", "nur für das Gerät");
     for (const std::string& url : {"file://" + (data / "geheim.txt").string(), std::string("ftp://127.0.0.1/x.mp4"),
-                                  std::string("FILE:///etc/hostname"), std::string("/videos/film.mp4"),
-                                  std::string("gopher://127.0.0.1:70/")}) {
+                                   std::string("FILE:///etc/hostname"), std::string("/videos/film.mp4"),
+                                   std::string("gopher://127.0.0.1:70/")}) {
         SCOPED_TRACE(url);
         ergebnis = {};
         log.Clear();

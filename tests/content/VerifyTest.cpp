@@ -37,7 +37,8 @@ protected:
 
     void Verify(std::int64_t groesse, const std::string& hash) {
         RunToEnd(Access::VerifiziereUndUebernehme(*downloader, Teil(), Ziel(), groesse, hash, "Video 2 von 5",
-                                                  engine().time().realtimeSinceStartup, [this](bool s, std::int64_t b, std::int64_t d) {
+                                                  engine().time().realtimeSinceStartup,
+                                                  [this](bool s, std::int64_t b, std::int64_t d) {
                                                       success = s;
                                                       bytes = b;
                                                       durationMs = d;
@@ -169,10 +170,11 @@ TEST_F(VerifyTest, ProgressTextShowsTheChunksInGerman) {
     // thread happens to see them.
     ASSERT_FALSE(statusVerlauf.empty());
     EXPECT_EQ(statusVerlauf.front().text, "Prüfe Video 2 von 5… 0 %");
-    for (const auto& s : statusVerlauf)
+    for (const auto& s : statusVerlauf) {
         EXPECT_TRUE(s.text == "Prüfe Video 2 von 5… 0 %" || s.text == "Prüfe Video 2 von 5… 33 %" ||
                     s.text == "Prüfe Video 2 von 5… 67 %" || s.text == "Prüfe Video 2 von 5… 100 %")
             << s.text;
+    }
 }
 
 TEST(BildeHashTest, DigestsInChunksOfOneMebibyteAndMarksTheEnd) {
@@ -203,14 +205,14 @@ TEST(BildeHashTest, AFailureLeavesAMessageAndNoDigest) {
 TEST_F(VerifyTest, AStalledDigestIsGivenUpAndTheFileStays) {
     ASSERT_EQ(::mkfifo(Teil().c_str(), 0600), 0);
     bool fertig = false;
-    RoutineHandle h = downloader->StartRoutine(
-        Access::VerifiziereUndUebernehme(*downloader, Teil(), Ziel(), 0, kAbcDigest, "Video 1 von 1", engine().time().realtimeSinceStartup,
-                                         [&](bool s, std::int64_t b, std::int64_t d) {
-                                             fertig = true;
-                                             success = s;
-                                             bytes = b;
-                                             durationMs = d;
-                                         }));
+    RoutineHandle h = downloader->StartRoutine(Access::VerifiziereUndUebernehme(
+        *downloader, Teil(), Ziel(), 0, kAbcDigest, "Video 1 von 1", engine().time().realtimeSinceStartup,
+        [&](bool s, std::int64_t b, std::int64_t d) {
+            fertig = true;
+            success = s;
+            bytes = b;
+            durationMs = d;
+        }));
     ASSERT_TRUE(h.IsRunning());
     EXPECT_EQ(test::HashWorkerCount(), 1) << "one worker named VideoHash";
     // Blocks until the worker has opened its end; then it waits for data.

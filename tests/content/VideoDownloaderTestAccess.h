@@ -29,16 +29,15 @@ public:
     }
 
     // transfer and verification
-    static Routine DownloadWithResume(V& v, std::string url, std::string ziel, std::int64_t groesse,
-                                      std::string hash, std::int64_t vorher, std::int64_t gesamt,
-                                      std::string label, V::SlotErgebnis cb) {
+    static Routine DownloadWithResume(V& v, std::string url, std::string ziel, std::int64_t groesse, std::string hash,
+                                      std::int64_t vorher, std::int64_t gesamt, std::string label, V::SlotErgebnis cb) {
         return v.DownloadWithResume(std::move(url), std::move(ziel), groesse, std::move(hash), vorher, gesamt,
                                     std::move(label), std::move(cb));
     }
     static Routine VerifiziereUndUebernehme(V& v, std::string temp, std::string ziel, std::int64_t groesse,
                                             std::string hash, std::string label, double start, V::SlotErgebnis cb) {
-        return v.VerifiziereUndUebernehme(std::move(temp), std::move(ziel), groesse, std::move(hash),
-                                          std::move(label), start, std::move(cb));
+        return v.VerifiziereUndUebernehme(std::move(temp), std::move(ziel), groesse, std::move(hash), std::move(label),
+                                          start, std::move(cb));
     }
     static Routine PruefeHash(V& v, std::string pfad, std::string erwartet, std::string label,
                               std::function<void(V::HashErgebnis)> cb) {

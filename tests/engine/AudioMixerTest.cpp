@@ -59,7 +59,9 @@ public:
         _channels = channels;
         _samples = data.size();
         ++_calls;
-        for (float& s : data) s *= 2.0f;
+        for (float& s : data) {
+            s *= 2.0f;
+        }
     }
     int calls() const {
         std::lock_guard lock(_mutex);
@@ -109,7 +111,9 @@ template <class F>
 bool WaitFor(F done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
@@ -217,7 +221,9 @@ TEST_F(AudioMixerTest, AudioThreadCallsFiltersWhileTheMainThreadChangesSources) 
         source.volume = static_cast<float>(i % 10) / 10.0f;
         (void)source.isPlaying();
         (void)source.time();
-        if (i % 50 == 0) Step();
+        if (i % 50 == 0) {
+            Step();
+        }
         std::this_thread::yield();
     }
     ASSERT_TRUE(WaitFor([&] { return filter.calls() >= 5; }));

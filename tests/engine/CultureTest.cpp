@@ -67,8 +67,8 @@ TEST(CultureTest, BuiltInCultures) {
 }
 
 TEST(CultureTest, CurrentFollowsTheEnvironmentWithoutOverride) {
-    const Culture expected = Culture::FromLocaleName(Culture::SelectLocaleName(
-        std::getenv("LC_ALL"), std::getenv("LC_NUMERIC"), std::getenv("LANG")));
+    const Culture expected = Culture::FromLocaleName(
+        Culture::SelectLocaleName(std::getenv("LC_ALL"), std::getenv("LC_NUMERIC"), std::getenv("LANG")));
     EXPECT_EQ(Culture::Current().Name(), expected.Name());
     EXPECT_EQ(Culture::Current().DecimalSeparator(), expected.DecimalSeparator());
 }

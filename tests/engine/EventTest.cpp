@@ -43,7 +43,9 @@ protected:
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
     return words;
 }
 
@@ -56,17 +58,14 @@ struct UnsubscribeCase {
 
 TEST_F(EventTest, UnsubscribeRemovesOnlyTheLastMatchingPair) {
     const std::vector<UnsubscribeCase> cases{
-        {"x.A y.A", "x.A", "y.A", 1},                   // same member, other object
-        {"x.A x.B", "x.B", "x.A", 1},                   // same object, other member
-        {"x.A y.A x.A", "x.A", "x.A y.A", 1},           // the later duplicate goes first
-        {"x.A y.A x.A", "x.A x.A", "y.A", 2},
-        {"x.A x.A", "x.A x.A x.A", "", 2},              // extra removals change nothing
-        {"x.A", "y.A x.B", "x.A", 0},
-        {"x.A y.B x.A y.B", "y.B x.A", "x.A y.B", 2},
+        {"x.A y.A", "x.A", "y.A", 1},                                             // same member, other object
+        {"x.A x.B", "x.B", "x.A", 1},                                             // same object, other member
+        {"x.A y.A x.A", "x.A", "x.A y.A", 1},                                     // the later duplicate goes first
+        {"x.A y.A x.A", "x.A x.A", "y.A", 2}, {"x.A x.A", "x.A x.A x.A", "", 2},  // extra removals change nothing
+        {"x.A", "y.A x.B", "x.A", 0},         {"x.A y.B x.A y.B", "y.B x.A", "x.A y.B", 2},
     };
     for (const UnsubscribeCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "subscribed " << c.subscribed << ", removed "
-                                        << c.removed);
+        SCOPED_TRACE(testing::Message() << "subscribed " << c.subscribed << ", removed " << c.removed);
         event.Clear();
         for (const std::string& h : Words(c.subscribed)) {
             auto [who, fn] = Parse(h);
@@ -95,12 +94,8 @@ TEST_F(EventTest, ConstMemberFunctionsSubscribeAndUnsubscribe) {
 TEST_F(EventTest, HandlersRunInSubscriptionOrderWithTheArguments) {
     Event<int, const std::string&> two;
     std::vector<std::string> seen;
-    auto first = two.Subscribe([&](int n, const std::string& s) {
-        seen.push_back("1:" + std::to_string(n) + s);
-    });
-    auto second = two.Subscribe([&](int n, const std::string& s) {
-        seen.push_back("2:" + std::to_string(n) + s);
-    });
+    auto first = two.Subscribe([&](int n, const std::string& s) { seen.push_back("1:" + std::to_string(n) + s); });
+    auto second = two.Subscribe([&](int n, const std::string& s) { seen.push_back("2:" + std::to_string(n) + s); });
     two.Invoke(7, "a");
     EXPECT_EQ(seen, (std::vector<std::string>{"1:7a", "2:7a"}));
 
@@ -199,8 +194,9 @@ TEST_F(EventTest, HandlerAddedDuringInvokeWaitsForTheNextInvoke) {
         calls.push_back("adder");
         // Enough subscriptions that the handler list must grow while the
         // adder runs.
-        for (int i = 0; i < 32; ++i)
+        for (int i = 0; i < 32; ++i) {
             added.push_back(event.Subscribe([&](int) { calls.push_back("added"); }));
+        }
         event.Subscribe(&x, &Listener::A);
     });
     EXPECT_EQ(InvokeAndTake(), (std::vector<std::string>{"adder"}));
@@ -212,11 +208,12 @@ TEST_F(EventTest, HandlerAddedDuringInvokeWaitsForTheNextInvoke) {
 TEST_F(EventTest, NestedInvokeSeesTheSameRules) {
     auto outer = event.Subscribe([&](int depth) {
         calls.push_back("outer" + std::to_string(depth));
-        if (depth == 0) event.Invoke(1);
+        if (depth == 0) {
+            event.Invoke(1);
+        }
     });
     auto late = event.Subscribe([&](int depth) { calls.push_back("late" + std::to_string(depth)); });
-    EXPECT_EQ(InvokeAndTake(),
-              (std::vector<std::string>{"outer0", "outer1", "late1", "late0"}));
+    EXPECT_EQ(InvokeAndTake(), (std::vector<std::string>{"outer0", "outer1", "late1", "late0"}));
 }
 
 TEST_F(EventTest, EventDestroyedByAHandlerStopsTheInvoke) {
@@ -235,7 +232,9 @@ TEST_F(EventTest, ThrowingHandlerLeavesTheEventUsable) {
     auto thrower = event.Subscribe([&](int value) {
         calls.push_back("thrower");
         event.Unsubscribe(&x, &Listener::A);
-        if (value == 1) throw std::runtime_error("handler failed");
+        if (value == 1) {
+            throw std::runtime_error("handler failed");
+        }
     });
     event.Subscribe(&x, &Listener::A);
     event.Subscribe(&y, &Listener::A);

@@ -25,8 +25,8 @@ struct NumberCase {
 void ExpectAll(const std::vector<NumberCase>& cases) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const NumberCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": format \"" << c.format << "\" in \""
-                                        << c.culture->Name() << "\", want " << c.expected);
+        SCOPED_TRACE(testing::Message() << "case " << i << ": format \"" << c.format << "\" in \"" << c.culture->Name()
+                                        << "\", want " << c.expected);
         const auto text = c.value.ToText(c.format, *c.culture);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(*text, c.expected);
@@ -188,11 +188,9 @@ TEST(FormatTest, BooleansCharactersAndTextsIgnoreTheSpec) {
     const std::string owned = "Video";
     const char* none = nullptr;
     EXPECT_EQ(Format(En(), "{0} {1}", true, false), "True False");
-    EXPECT_EQ(Format(En(), "{0:F2}|{1:x2}|{2}|{3}", "abc", owned, std::string_view("sv"), 'x'),
-              "abc|Video|sv|x");
+    EXPECT_EQ(Format(En(), "{0:F2}|{1:x2}|{2}|{3}", "abc", owned, std::string_view("sv"), 'x'), "abc|Video|sv|x");
     EXPECT_EQ(Format(En(), "[{0}]", none), "[]");
-    EXPECT_EQ(Format(De(), "Benachrichtigung sichtbar: {0}", true),
-              "Benachrichtigung sichtbar: True");
+    EXPECT_EQ(Format(De(), "Benachrichtigung sichtbar: {0}", true), "Benachrichtigung sichtbar: True");
 }
 
 struct CompositeCase {
@@ -239,18 +237,14 @@ TEST(FormatTest, CompositePatterns) {
     }
 }
 
-TEST(FormatTest, PatternWithoutArgumentsKeepsPlaceholders) {
-    EXPECT_EQ(Format(En(), "{0} {{x}}"), "{0} {x}");
-}
+TEST(FormatTest, PatternWithoutArgumentsKeepsPlaceholders) { EXPECT_EQ(Format(En(), "{0} {{x}}"), "{0} {x}"); }
 
 TEST(FormatTest, SystemTextsReadAsExpected) {
     EXPECT_EQ(Format(De(), "Prüfsumme für '{0}' seit {1:F0} s ohne Fortschritt", "a.mp4", 60.0),
               "Prüfsumme für 'a.mp4' seit 60 s ohne Fortschritt");
-    EXPECT_EQ(Format(De(), "Anzeige: {0:F2} m breit in {1:F2} m Abstand = {2:F1}°; ", 1.5, 2.0,
-                     41.11),
+    EXPECT_EQ(Format(De(), "Anzeige: {0:F2} m breit in {1:F2} m Abstand = {2:F1}°; ", 1.5, 2.0, 41.11),
               "Anzeige: 1,50 m breit in 2,00 m Abstand = 41,1°; ");
-    EXPECT_EQ(Format(En(), "Seit {0} s keine Daten — Abbruch.", 60.0f),
-              "Seit 60 s keine Daten — Abbruch.");
+    EXPECT_EQ(Format(En(), "Seit {0} s keine Daten — Abbruch.", 60.0f), "Seit 60 s keine Daten — Abbruch.");
     EXPECT_EQ(Format(En(), "Erneuter Versuch ({0}/{1})...", 1, 3), "Erneuter Versuch (1/3)...");
 }
 

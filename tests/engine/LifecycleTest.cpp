@@ -28,7 +28,9 @@ protected:
 
 private:
     void Rec(const char* what) {
-        if (g_calls) g_calls->push_back(tag + ":" + what);
+        if (g_calls) {
+            g_calls->push_back(tag + ":" + what);
+        }
     }
 };
 
@@ -188,7 +190,9 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     struct Spawner : Component {
         bool done = false;
         void Update() override {
-            if (done) return;
+            if (done) {
+                return;
+            }
             done = true;
             gameObject().AddComponent<Recorder>().tag = "new";
         }

@@ -19,13 +19,17 @@ TEST(ShaderTest, FindKnowsTheBuiltinsAndNothingElse) {
         EXPECT_EQ(shader->Name(), name);
         EXPECT_EQ(Shader::Find(name), shader);
     }
-    for (const char* name : {"Unlit/Nope", "", "unlit/texture", "Sprites/Default "}) EXPECT_EQ(Shader::Find(name), nullptr) << name;
+    for (const char* name : {"Unlit/Nope", "", "unlit/texture", "Sprites/Default "}) {
+        EXPECT_EQ(Shader::Find(name), nullptr) << name;
+    }
 }
 
 TEST(ShaderTest, UnavailableShaderLetsTheCallerFallBack) {
     Shader::ScopedUnavailable missing{"Unlit/Transparent"};
     auto shader = Shader::Find("Unlit/Transparent");
-    if (!shader) shader = Shader::Find("Sprites/Default");
+    if (!shader) {
+        shader = Shader::Find("Sprites/Default");
+    }
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->Name(), "Sprites/Default");
 }

@@ -23,7 +23,9 @@ public:
 protected:
     void OnTriggerEnter(Collider& other) override {
         calls.push_back("Enter:" + other.gameObject().Name());
-        if (hideOtherOnEnter) other.gameObject().SetActive(false);
+        if (hideOtherOnEnter) {
+            other.gameObject().SetActive(false);
+        }
     }
     void OnTriggerExit(Collider& other) override { calls.push_back("Exit:" + other.gameObject().Name()); }
 };
@@ -186,8 +188,7 @@ TEST(ColliderShapeTest, OverlapOfBoxesAndSpheres) {
         {"spheres touching", Ball({0, 0, 0}, 1), Ball({2, 0, 0}, 1), true},
         {"sphere off a box corner", Box({0, 0, 0}, {1, 1, 1}), Ball({1.6f, 1.6f, 0}, 0.8f), false},
         {"sphere over a box face", Box({0, 0, 0}, {1, 1, 1}), Ball({1.5f, 0.9f, 0}, 0.6f), true},
-        {"sphere in a turned box's corner gap", Box({0, 0, 0}, {1, 1, 1}, turned), Ball({1.2f, 0, 1.2f}, 0.3f),
-         false},
+        {"sphere in a turned box's corner gap", Box({0, 0, 0}, {1, 1, 1}, turned), Ball({1.2f, 0, 1.2f}, 0.3f), false},
         {"sphere inside a box", Box({0, 0, 0}, {1, 1, 1}), Ball({0.2f, 0, 0}, 0.1f), true},
         {"boxes side by side", Box({0, 0, 0}, {1, 1, 1}), Box({2.05f, 0, 0}, {1, 1, 1}), false},
         {"boxes overlapping", Box({0, 0, 0}, {1, 1, 1}), Box({1.9f, 0.5f, 0}, {1, 1, 1}), true},

@@ -109,7 +109,9 @@ TEST_F(RectTransformTest, UiComponentsShareTheObjectsOneRectangle) {
     EXPECT_EQ(&image.rectTransform(), &text.rectTransform());
     EXPECT_EQ(obj.GetComponent<RectTransform>(), &image.rectTransform());
     int count = 0;
-    for (const auto& c : obj.Components()) count += dynamic_cast<RectTransform*>(c.get()) != nullptr;
+    for (const auto& c : obj.Components()) {
+        count += dynamic_cast<RectTransform*>(c.get()) != nullptr;
+    }
     EXPECT_EQ(count, 1);
 }
 

@@ -26,19 +26,25 @@ public:
 protected:
     void Awake() override {
         Rec("Awake");
-        if (onAwake) onAwake(*this);
+        if (onAwake) {
+            onAwake(*this);
+        }
         Rec("Awake-end");
     }
     void OnEnable() override { Rec("OnEnable"); }
     void OnDisable() override { Rec("OnDisable"); }
     void OnDestroy() override {
         Rec("OnDestroy");
-        if (onDestroy) onDestroy(*this);
+        if (onDestroy) {
+            onDestroy(*this);
+        }
     }
 
 private:
     void Rec(const char* what) {
-        if (g_calls) g_calls->push_back(tag + ":" + what);
+        if (g_calls) {
+            g_calls->push_back(tag + ":" + what);
+        }
     }
 };
 
@@ -174,7 +180,9 @@ TEST_F(ReentrancyTest, AwakeThatThrowsAtBatchEndIsLoggedAndTheOthersWakeUp) {
 TEST_F(ReentrancyTest, SceneBuildMayAddComponentsAndScenes) {
     engine().AddSceneToBuild({"Bau", "", [this](Engine& e) {
                                   // Grows the build list while this very builder runs.
-                                  for (int i = 0; i < 16; ++i) e.AddSceneToBuild({"Extra" + std::to_string(i), "", {}});
+                                  for (int i = 0; i < 16; ++i) {
+                                      e.AddSceneToBuild({"Extra" + std::to_string(i), "", {}});
+                                  }
                                   Probe& p = Make("root", "root");
                                   p.gameObject().AddComponent<Probe>().tag = "second";
                                   EXPECT_TRUE(calls.empty());
@@ -219,13 +227,17 @@ class Host : public Component {};
 struct OnExit {
     std::function<void()> action;
     ~OnExit() {
-        if (action) action();
+        if (action) {
+            action();
+        }
     }
 };
 
 Routine WaitsForever(std::function<void()> onExit) {
     OnExit guard{std::move(onExit)};
-    for (;;) co_await NextFrame{};
+    for (;;) {
+        co_await NextFrame{};
+    }
 }
 
 Routine CountsFrames(int& frames) {
@@ -241,7 +253,9 @@ TEST_F(ReentrancyTest, RoutineStartedFromTheDestructorOfAnotherRoutinesLocalRuns
     int frames = 0;
     RoutineHandle started;
     // Enough runs that the scheduler's list must grow while it is being walked.
-    for (int i = 0; i < 8; ++i) dying.StartRoutine(WaitsForever({}));
+    for (int i = 0; i < 8; ++i) {
+        dying.StartRoutine(WaitsForever({}));
+    }
     dying.StartRoutine(WaitsForever([&] { started = other.StartRoutine(CountsFrames(frames)); }));
     engine().Destroy(dying);
     Step();
@@ -263,7 +277,9 @@ TEST_F(ReentrancyTest, ConditionThatStopsItsOwnRoutineEndsItAtOnce) {
     bool after = false;
     RoutineHandle h = host.StartRoutine(WaitsOnACondition(
         [&] {
-            if (!armed) return false;
+            if (!armed) {
+                return false;
+            }
             host.gameObject().SetActive(false);  // ends every routine of the host, this one too
             return true;
         },

@@ -20,21 +20,21 @@ TEST_P(RichTextStripTest, StripsOnlyWellFormedMatchedTags) {
     EXPECT_EQ(RichText::Strip(GetParam().markup), GetParam().plain) << GetParam().markup;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RichTextStripTest,
-    ::testing::Values(StripCase{"", ""}, StripCase{"Schule", "Schule"},
-                      StripCase{"<b>fett</b> und <i>schräg</i>", "fett und schräg"},
-                      StripCase{"Öfen\n<size=70%>Videos fehlen</size>", "Öfen\nVideos fehlen"},
-                      StripCase{"<color=#FF000080>rot</color>", "rot"},
-                      StripCase{"<color=red><size=30>x</size></color>", "x"},
-                      StripCase{"<color=\"white\">x</color>", "x"},
-                      // Not markup: stays as written.
-                      StripCase{"a < b > c", "a < b > c"}, StripCase{"<u>x</u>", "<u>x</u>"},
-                      StripCase{"stray </b>", "stray </b>"}, StripCase{"<b>left open", "<b>left open"},
-                      StripCase{"<color=nosuch>x</color>", "<color=nosuch>x</color>"},
-                      StripCase{"<size=0>x</size>", "<size=0>x</size>"},
-                      StripCase{"<size=big>x</size>", "<size=big>x</size>"},
-                      StripCase{"<b><i>x</b></i>", "<b>x</b>"}, StripCase{"<b", "<b"}));
+INSTANTIATE_TEST_SUITE_P(Cases, RichTextStripTest,
+                         ::testing::Values(StripCase{"", ""}, StripCase{"Schule", "Schule"},
+                                           StripCase{"<b>fett</b> und <i>schräg</i>", "fett und schräg"},
+                                           StripCase{"Öfen\n<size=70%>Videos fehlen</size>", "Öfen\nVideos fehlen"},
+                                           StripCase{"<color=#FF000080>rot</color>", "rot"},
+                                           StripCase{"<color=red><size=30>x</size></color>", "x"},
+                                           StripCase{"<color=\"white\">x</color>", "x"},
+                                           // Not markup: stays as written.
+                                           StripCase{"a < b > c", "a < b > c"}, StripCase{"<u>x</u>", "<u>x</u>"},
+                                           StripCase{"stray </b>", "stray </b>"},
+                                           StripCase{"<b>left open", "<b>left open"},
+                                           StripCase{"<color=nosuch>x</color>", "<color=nosuch>x</color>"},
+                                           StripCase{"<size=0>x</size>", "<size=0>x</size>"},
+                                           StripCase{"<size=big>x</size>", "<size=big>x</size>"},
+                                           StripCase{"<b><i>x</b></i>", "<b>x</b>"}, StripCase{"<b", "<b"}));
 
 TEST(RichTextTest, ParseGivesStyledRuns) {
     const auto runs = RichText::Parse("A<b>B<color=#00FF00>C</color></b><size=70%>D</size>");
@@ -56,8 +56,9 @@ TEST(RichTextTest, ColourValues) {
     EXPECT_EQ(RichText::ParseColor("#FFFFFF"), Color::White());
     EXPECT_EQ(RichText::ParseColor("#00000000"), Color::Clear());
     EXPECT_EQ(RichText::ParseColor("black"), Color::Black());
-    for (const char* bad : {"", "#", "#FFF", "#GGGGGG", "#FFFFFFF", "Red", "#+FFFFF"})
+    for (const char* bad : {"", "#", "#FFF", "#GGGGGG", "#FFFFFFF", "Red", "#+FFFFF"}) {
         EXPECT_FALSE(RichText::ParseColor(bad).has_value()) << bad;
+    }
 }
 
 class TextTest : public EngineTest {};

@@ -55,10 +55,11 @@ struct TimedCase {
 class TimedWaitTest : public RoutineTest, public ::testing::WithParamInterface<TimedCase> {};
 
 Routine WaitTimed(bool realTime, bool& done) {
-    if (realTime)
+    if (realTime) {
         co_await RealSeconds{1.5};
-    else
+    } else {
         co_await Seconds{1.5};
+    }
     done = true;
 }
 

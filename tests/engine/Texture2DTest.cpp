@@ -36,7 +36,9 @@ TEST(Texture2DTest, ChannelsAreClampedAndQuantisedToBytes) {
 
 TEST(Texture2DTest, PixelsOutsideAreIgnoredOnWriteAndWrappedOnRead) {
     Texture2D tex(4, 1);
-    for (int x = 0; x < 4; ++x) tex.SetPixel(x, 0, Color(static_cast<float>(x) / 255.0f, 0, 0, 1));
+    for (int x = 0; x < 4; ++x) {
+        tex.SetPixel(x, 0, Color(static_cast<float>(x) / 255.0f, 0, 0, 1));
+    }
     tex.SetPixel(4, 0, Color::White());
     tex.SetPixel(-1, 0, Color::White());
     struct Case {
@@ -44,10 +46,10 @@ TEST(Texture2DTest, PixelsOutsideAreIgnoredOnWriteAndWrappedOnRead) {
         int x;
         int expectedColumn;
     };
-    for (const Case& c : {Case{TextureWrapMode::Clamp, -3, 0}, Case{TextureWrapMode::Clamp, 9, 3},
-                          Case{TextureWrapMode::Repeat, -1, 3}, Case{TextureWrapMode::Repeat, 5, 1},
-                          Case{TextureWrapMode::Mirror, 4, 3}, Case{TextureWrapMode::Mirror, -1, 0},
-                          Case{TextureWrapMode::Mirror, 6, 1}}) {
+    for (const Case& c :
+         {Case{TextureWrapMode::Clamp, -3, 0}, Case{TextureWrapMode::Clamp, 9, 3}, Case{TextureWrapMode::Repeat, -1, 3},
+          Case{TextureWrapMode::Repeat, 5, 1}, Case{TextureWrapMode::Mirror, 4, 3},
+          Case{TextureWrapMode::Mirror, -1, 0}, Case{TextureWrapMode::Mirror, 6, 1}}) {
         tex.wrapMode = c.mode;
         EXPECT_FLOAT_EQ(tex.GetPixel(c.x, 0).r, static_cast<float>(c.expectedColumn) / 255.0f)
             << static_cast<int>(c.mode) << " x=" << c.x;

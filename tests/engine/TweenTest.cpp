@@ -162,9 +162,9 @@ TEST_F(TweenTest, EasingShapesTheMiddleButNotTheEnds) {
         Tween::Ease ease;
         float atHalf;
     };
-    for (const Case& c : {Case{Tween::Ease::Linear, 0.5f}, Case{Tween::Ease::InQuad, 0.25f},
-                          Case{Tween::Ease::OutQuad, 0.75f}, Case{Tween::Ease::InOutQuad, 0.5f},
-                          Case{Tween::Ease::InOutSine, 0.5f}}) {
+    for (const Case& c :
+         {Case{Tween::Ease::Linear, 0.5f}, Case{Tween::Ease::InQuad, 0.25f}, Case{Tween::Ease::OutQuad, 0.75f},
+          Case{Tween::Ease::InOutQuad, 0.5f}, Case{Tween::Ease::InOutSine, 0.5f}}) {
         material->SetColor("_Tint", kBlack);
         auto fade = Tween::Color(engine(), material, "_Tint", kWhite, 1.0f, c.ease);
         Step(0.5);

@@ -76,8 +76,9 @@ TEST(VerweilSchrittTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
         float dt;
         float expected;
     };
-    for (const Case c : {Case{"fills", 0.5f, true, 0.25f, 0.75f}, Case{"drains twice as fast", 1.5f, false, 0.5f, 0.5f},
-                         Case{"never below 0", 0.25f, false, 0.5f, 0.0f}, Case{"never above duration", 1.75f, true, 1.0f, 2.0f}}) {
+    for (const Case c :
+         {Case{"fills", 0.5f, true, 0.25f, 0.75f}, Case{"drains twice as fast", 1.5f, false, 0.5f, 0.5f},
+          Case{"never below 0", 0.25f, false, 0.5f, 0.0f}, Case{"never above duration", 1.75f, true, 1.0f, 2.0f}}) {
         float verweilt = c.start;
         Verweilziel::Schritt(verweilt, 2.0f, c.aimed, c.dt);
         EXPECT_FLOAT_EQ(verweilt, c.expected) << c.name;

@@ -104,8 +104,12 @@ TEST_F(HttpRequestAbortTest, DestroyingARunningRequestIsSafe) {
         std::optional<HttpRequest> stall(HttpRequest::Get(server.Url("/stall")));
         stall->Send(client);
         // Destroy at different moments: before, during and after the first bytes.
-        if (i % 3 == 1) Eventually([&] { return drip->BytesReceived() > 0; });
-        if (i % 3 == 2) Eventually([&] { return stall->BytesReceived() > 0; });
+        if (i % 3 == 1) {
+            Eventually([&] { return drip->BytesReceived() > 0; });
+        }
+        if (i % 3 == 2) {
+            Eventually([&] { return stall->BytesReceived() > 0; });
+        }
         drip.reset();
         stall.reset();
     }

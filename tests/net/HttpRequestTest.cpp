@@ -252,7 +252,8 @@ TEST_F(HttpRequestTest, SettingAHeaderAgainReplacesItWhateverItsCase) {
     Run(request);
     const auto received = server.RequestsTo("/file");
     ASSERT_EQ(received.size(), 1u);
-    const auto count = std::ranges::count_if(received[0].headers, [](const auto& h) { return h.first == "X-Device-Id" || h.first == "x-device-id"; });
+    const auto count = std::ranges::count_if(
+        received[0].headers, [](const auto& h) { return h.first == "X-Device-Id" || h.first == "x-device-id"; });
     EXPECT_EQ(count, 1);
     EXPECT_EQ(received[0].Header("X-Device-Id"), "second");
 }
@@ -310,7 +311,9 @@ TEST_F(HttpRequestTest, FileThatCannotBeOpenedFailsClearly) {
 }
 
 TEST_F(HttpRequestTest, FailedWriteFails) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
     server.ServeBytes("/file", Pattern(4000));
     auto request = HttpRequest::Get(server.Url("/file"));
     request.SetBodyToFile("/dev/full", FileMode::Append);
@@ -327,7 +330,9 @@ TEST_F(HttpRequestTest, ManyRequestsRunSideBySide) {
         server.ServeBytes(path, Pattern(1000 + i));
         requests.push_back(HttpRequest::Get(server.Url(path)));
     }
-    for (auto& request : requests) request.Send(client);
+    for (auto& request : requests) {
+        request.Send(client);
+    }
     for (std::size_t i = 0; i < requests.size(); ++i) {
         ASSERT_TRUE(WaitDone(requests[i]));
         EXPECT_TRUE(requests[i].Succeeded()) << requests[i].Error();

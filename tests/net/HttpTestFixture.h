@@ -25,7 +25,9 @@ namespace obl::test {
 template <typename Condition>
 bool Eventually(Condition condition) {
     for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
+        if (condition()) {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return condition();
@@ -38,7 +40,9 @@ inline bool WaitDone(const HttpRequest& request) {
 /// Bytes that differ from position to position, so a misplaced range shows.
 inline std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
     return bytes;
 }
 

@@ -43,7 +43,8 @@ TEST_F(HttpTlsTest, SelfSignedPeerIsRejectedWithoutItsCaFile) {
 }
 
 TEST_F(HttpTlsTest, CaFileOfTheRequestTrustsTheDeployment) {
-    auto request = Fetch("127.0.0.1", [&](HttpRequest& r) { r.SetCaFile(Path("ca.pem")); }, client);
+    auto request = Fetch(
+        "127.0.0.1", [&](HttpRequest& r) { r.SetCaFile(Path("ca.pem")); }, client);
     EXPECT_TRUE(request.Succeeded()) << request.Error();
     EXPECT_EQ(request.Body(), "secret video");
 }
@@ -56,7 +57,8 @@ TEST_F(HttpTlsTest, CaFileOfTheClientTrustsTheDeployment) {
 }
 
 TEST_F(HttpTlsTest, CertificateForAnotherHostIsRejectedEvenWhenTrusted) {
-    auto request = Fetch("content.example", [&](HttpRequest& r) { r.SetCaFile(Path("ca.pem")); }, client);
+    auto request = Fetch(
+        "content.example", [&](HttpRequest& r) { r.SetCaFile(Path("ca.pem")); }, client);
     EXPECT_FALSE(request.Succeeded());
     EXPECT_NE(request.Error(), "");
     EXPECT_FALSE(_reachedHandler);

@@ -65,8 +65,9 @@ TEST_F(DeviceIdentityTest, WithoutMachineIdAUuidIsKeptInTheDataFolder) {
     EXPECT_EQ(Read(data / "device-id.txt"), id);
     EXPECT_EQ(DeviceIdentity::Get(data.string(), {missing}), id);
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
-    for (const auto& entry : fs::directory_iterator(data))
+    for (const auto& entry : fs::directory_iterator(data)) {
         EXPECT_EQ(entry.path().filename(), "device-id.txt") << "temporary file left behind";
+    }
 }
 
 TEST_F(DeviceIdentityTest, CorruptStoredIdIsReplaced) {
@@ -93,12 +94,16 @@ TEST_F(DeviceIdentityTest, ThreadsAskingAtOnceOnAFirstRunGetTheIdOnDisk) {
     std::vector<std::string> ids(kThreads);
     {
         std::vector<std::jthread> threads;
-        for (int i = 0; i < kThreads; ++i)
-            threads.emplace_back([&, i] { ids[static_cast<std::size_t>(i)] = DeviceIdentity::Get(data.string(), {missing}); });
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back(
+                [&, i] { ids[static_cast<std::size_t>(i)] = DeviceIdentity::Get(data.string(), {missing}); });
+        }
     }
     const std::string onDisk = Read(data / "device-id.txt");
     EXPECT_TRUE(DeviceIdentity::IsUuidV4(onDisk)) << onDisk;
-    for (const auto& id : ids) EXPECT_EQ(id, onDisk);
+    for (const auto& id : ids) {
+        EXPECT_EQ(id, onDisk);
+    }
 }
 
 TEST(UuidTest, FreshIdsAreVersion4AndDistinct) {

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
 #include "platform/meta/DisplayService.h"
 #include "platform/meta/HeadsetEvents.h"
 #include "platform/meta/SimulatedDisplayService.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
 #include "platform/pico/AppFocus.h"
 #include "platform/pico/HandTracking.h"
 #include "platform/pico/PicoError.h"

@@ -73,7 +73,7 @@ TEST_F(AccessApiTest, ServesHttpsWithTheGivenCertificate) {
     const auto cert = _temp.Path() / "cert.pem";
     const auto key = _temp.Path() / "key.pem";
     if (RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out",
-              cert.string(), "-days", "1", "-subj", "/CN=localhost", "-batch"}) != 0) {
+                    cert.string(), "-days", "1", "-subj", "/CN=localhost", "-batch"}) != 0) {
         GTEST_SKIP() << "openssl command not available";
     }
     auto settings = DefaultSettings();
@@ -107,5 +107,5 @@ TEST_F(AccessApiTest, UnusableCertificateStopsTheStart) {
     EXPECT_THROW(ContentServer(settings, db, log), std::runtime_error);
 }
 
-} // namespace
-} // namespace obl::server::test
+}  // namespace
+}  // namespace obl::server::test

@@ -90,5 +90,5 @@ TEST_F(ContentCatalogTest, SymlinksOnlyWithinTheContentRoot) {
     EXPECT_NE(_logText.str().find("outside the content root"), std::string::npos);
 }
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

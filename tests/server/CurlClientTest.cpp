@@ -3,8 +3,8 @@
 
 #include "tests/server/ServerFixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <sstream>
 
 namespace obl::server::test {
@@ -35,8 +35,8 @@ protected:
     std::pair<std::string, std::string> Curl(std::vector<std::string> extra) {
         const fs::path headers = _temp.Path() / "headers.txt";
         const fs::path body = _temp.Path() / "body.bin";
-        std::vector<std::string> args = {"curl", "--silent", "--show-error", "--max-time", "20", "--noproxy", "*",
-                                         "-D", headers.string(), "-o", body.string()};
+        std::vector<std::string> args = {"curl", "--silent", "--show-error",   "--max-time", "20",         "--noproxy",
+                                         "*",    "-D",       headers.string(), "-o",         body.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(_url);
         EXPECT_EQ(RunProgram(args), 0);
@@ -78,11 +78,11 @@ TEST_F(CurlClientTest, SeesWholeFileAndRanges) {
 TEST_F(CurlClientTest, CurlResumesAPartialFileToTheWhole) {
     const fs::path partial = _temp.Path() / "resumed.mp4";
     WriteFile(partial, _content.substr(0, 1234567));
-    EXPECT_EQ(RunProgram({"curl", "--silent", "--show-error", "--fail", "--max-time", "20", "--noproxy", "*", "-C",
-                          "-", "-o", partial.string(), _url}),
+    EXPECT_EQ(RunProgram({"curl", "--silent", "--show-error", "--fail", "--max-time", "20", "--noproxy", "*", "-C", "-",
+                          "-o", partial.string(), _url}),
               0);
     EXPECT_TRUE(ReadFile(partial) == _content);
 }
 
-} // namespace
-} // namespace obl::server::test
+}  // namespace
+}  // namespace obl::server::test

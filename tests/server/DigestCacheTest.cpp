@@ -104,5 +104,5 @@ TEST_F(DigestCacheTest, ConcurrentRequestsShareOneComputation) {
     EXPECT_EQ(cache.HashesComputed(), 1u);
 }
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

@@ -34,7 +34,7 @@ protected:
 struct RangeCase {
     std::string range;
     int status;
-    std::int64_t first; // body = content[first, first + length)
+    std::int64_t first;  // body = content[first, first + length)
     std::int64_t length;
 };
 
@@ -64,9 +64,9 @@ TEST_F(FileApiTest, AnswersRangesAsTheDeviceResumes) {
         EXPECT_TRUE(res->body == _content.substr(static_cast<std::size_t>(c.first), static_cast<std::size_t>(c.length)))
             << c.range;
         if (c.status == 206) {
-            EXPECT_EQ(res->get_header_value("Content-Range"),
-                      "bytes " + std::to_string(c.first) + "-" + std::to_string(c.first + c.length - 1) + "/" +
-                          std::to_string(size))
+            EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                                  std::to_string(c.first + c.length - 1) + "/" +
+                                                                  std::to_string(size))
                 << c.range;
             EXPECT_EQ(res->get_header_value_count("Content-Range"), 1u);
         }
@@ -74,7 +74,8 @@ TEST_F(FileApiTest, AnswersRangesAsTheDeviceResumes) {
 }
 
 TEST_F(FileApiTest, RangePastTheEndIs416WithTheSize) {
-    for (const std::string& range : {"bytes=" + std::to_string(FileSize) + "-", std::string("bytes=99999999-99999999")}) {
+    for (const std::string& range :
+         {"bytes=" + std::to_string(FileSize) + "-", std::string("bytes=99999999-99999999")}) {
         const auto res = Get(_url, {{"Range", range}});
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 416) << range;
@@ -125,10 +126,10 @@ TEST_F(FileApiTest, HeadAndValidators) {
 TEST_F(FileApiTest, NoRequestPathLeavesTheCatalog) {
     for (const char* target :
          {"/files/oefen/../secret.mp4", "/files/oefen/..%2fsecret.mp4", "/files/oefen/%2e%2e%2fsecret.mp4",
-          "/files/%2e%2e/secret.mp4", "/files/..%2f..%2foutside/secret.mp4", "/files/oefen/%2e%2e",
-          "/files/oefen/..", "/files/%2e%2e%2foutside/secret.mp4", "/files/oefen/%2Fetc%2Fpasswd",
-          "/files/oefen/slots.json", "/files/oefen/missing.mp4", "/files/oefen", "/files/oefen/stufe%201.mp4/x",
-          "/secret.mp4", "/files/oefen/stufe%201.mp4%00.txt"}) {
+          "/files/%2e%2e/secret.mp4", "/files/..%2f..%2foutside/secret.mp4", "/files/oefen/%2e%2e", "/files/oefen/..",
+          "/files/%2e%2e%2foutside/secret.mp4", "/files/oefen/%2Fetc%2Fpasswd", "/files/oefen/slots.json",
+          "/files/oefen/missing.mp4", "/files/oefen", "/files/oefen/stufe%201.mp4/x", "/secret.mp4",
+          "/files/oefen/stufe%201.mp4%00.txt"}) {
         const auto res = Get(target);
         ASSERT_TRUE(res) << target;
         EXPECT_EQ(res->status, 404) << target;
@@ -136,5 +137,5 @@ TEST_F(FileApiTest, NoRequestPathLeavesTheCatalog) {
     }
 }
 
-} // namespace
-} // namespace obl::server::test
+}  // namespace
+}  // namespace obl::server::test

@@ -121,5 +121,5 @@ TEST_F(ManifestApiTest, AnExperienceFolderWithoutVideosHasAnEmptyManifest) {
     EXPECT_EQ(res->body, R"({"slots":[]})");
 }
 
-} // namespace
-} // namespace obl::server::test
+}  // namespace
+}  // namespace obl::server::test

@@ -52,5 +52,5 @@ TEST(ListenAddress, ParsesHostsAndTellsLoopback) {
     }
 }
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

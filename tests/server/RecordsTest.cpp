@@ -11,8 +11,9 @@ namespace {
 
 TEST(SlotsFile, ReadsBothShapesInOrder) {
     std::string error;
-    for (const char* text : {R"({"slots":[{"slot":2,"label":"Tanz","fileName":"b.mp4"},{"slot":1,"fileName":"a.mp4"}]})",
-                             R"([{"slot":2,"label":"Tanz","fileName":"b.mp4"},{"slot":1,"fileName":"a.mp4"}])"}) {
+    for (const char* text :
+         {R"({"slots":[{"slot":2,"label":"Tanz","fileName":"b.mp4"},{"slot":1,"fileName":"a.mp4"}]})",
+          R"([{"slot":2,"label":"Tanz","fileName":"b.mp4"},{"slot":1,"fileName":"a.mp4"}])"}) {
         const auto slots = SlotsFile::Parse(text, error);
         ASSERT_TRUE(slots) << error;
         ASSERT_EQ(slots->size(), 2u);
@@ -82,23 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadReport{R"({"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})", "deviceId"},
         BadReport{R"({"deviceId":7,"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
                   "deviceId"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":"1","event":"done","bytes":0,"durationMs":0,"error":""})",
-                  "slot"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1.5,"event":"done","bytes":0,"durationMs":0,"error":""})",
-                  "slot"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":2147483648,"event":"done","bytes":0,"durationMs":0,"error":""})",
-                  "slot"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":-1,"durationMs":0,"error":""})",
-                  "bytes"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":18446744073709551615,"durationMs":0,"error":""})",
-                  "bytes"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":-5,"error":""})",
-                  "durationMs"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0})", "error"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"started","bytes":0,"durationMs":0,"error":""})",
-                  "event"},
-        BadReport{R"({"deviceId":"d","experience":"../etc","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
-                  "experience"}));
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":"1","event":"done","bytes":0,"durationMs":0,"error":""})",
+            "slot"},
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":1.5,"event":"done","bytes":0,"durationMs":0,"error":""})",
+            "slot"},
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":2147483648,"event":"done","bytes":0,"durationMs":0,"error":""})",
+            "slot"},
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":-1,"durationMs":0,"error":""})",
+            "bytes"},
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":18446744073709551615,"durationMs":0,"error":""})",
+            "bytes"},
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":-5,"error":""})",
+            "durationMs"},
+        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0})",
+                  "error"},
+        BadReport{
+            R"({"deviceId":"d","experience":"schule","slot":1,"event":"started","bytes":0,"durationMs":0,"error":""})",
+            "event"},
+        BadReport{
+            R"({"deviceId":"d","experience":"../etc","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
+            "experience"}));
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

@@ -11,9 +11,8 @@ namespace {
 
 std::string Report(const std::string& device, int slot, const std::string& event, long bytes,
                    const std::string& error) {
-    return R"({"deviceId":")" + device + R"(","experience":"schule","slot":)" + std::to_string(slot) +
-           R"(,"event":")" + event + R"(","bytes":)" + std::to_string(bytes) + R"(,"durationMs":812,"error":")" +
-           error + R"("})";
+    return R"({"deviceId":")" + device + R"(","experience":"schule","slot":)" + std::to_string(slot) + R"(,"event":")" +
+           event + R"(","bytes":)" + std::to_string(bytes) + R"(,"durationMs":812,"error":")" + error + R"("})";
 }
 
 class ReportApiTest : public ServerTest {
@@ -52,7 +51,7 @@ TEST_F(ReportApiTest, StoresEachReportWithHeaderAndTime) {
 TEST_F(ReportApiTest, RefusesMalformedAndOversizedReports) {
     Start();
     for (const std::string& body : {std::string("not json"), std::string(R"({"deviceId":"d"})"),
-                                   Report("d", 1, "paused", 0, ""), Report("d", 1, "done", -4, "")}) {
+                                    Report("d", 1, "paused", 0, ""), Report("d", 1, "done", -4, "")}) {
         const auto res = Post(body);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << body;
@@ -128,5 +127,5 @@ TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
         << table;
 }
 
-} // namespace
-} // namespace obl::server::test
+}  // namespace
+}  // namespace obl::server::test

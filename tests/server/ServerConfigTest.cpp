@@ -9,11 +9,11 @@ using Args = std::vector<std::string>;
 
 TEST(ServerConfig, ReadsAFullServeCommandLine) {
     std::string error;
-    const auto config = ServerConfig::Parse(
-        {"--root", "/srv/obl", "--listen", "0.0.0.0:443", "--public-url", "https://obl.example/", "--files-base-url",
-         "https://cdn.example/v//", "--db", "/var/lib/obl.db", "--token-file", "/etc/obl/token", "--tls-cert",
-         "c.pem", "--tls-key", "k.pem", "--threads", "100"},
-        error);
+    const auto config =
+        ServerConfig::Parse({"--root", "/srv/obl", "--listen", "0.0.0.0:443", "--public-url", "https://obl.example/",
+                             "--files-base-url", "https://cdn.example/v//", "--db", "/var/lib/obl.db", "--token-file",
+                             "/etc/obl/token", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--threads", "100"},
+                            error);
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->command, ServerConfig::Command::Serve);
     EXPECT_EQ(config->root, "/srv/obl");
@@ -71,13 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{{"--root", "r", "--listen", "192.168.0.2:80"}, "plain HTTP only on a loopback"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--token", "secret"}, "OBL_API_TOKEN"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--tls-cert", "c"}, "go together"},
-                      RejectCase{{"--root", "r"}, "required"},
-                      RejectCase{{"--listen", "127.0.0.1:1"}, "required"},
+                      RejectCase{{"--root", "r"}, "required"}, RejectCase{{"--listen", "127.0.0.1:1"}, "required"},
                       RejectCase{{"--root", "r", "--listen"}, "needs a value"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--frobnicate"}, "unknown argument"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--public-url", "ftp://x"}, "http://"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--threads", "0"}, "--threads"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:x"}, "port"}));
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

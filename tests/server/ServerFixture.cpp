@@ -1,11 +1,11 @@
 #include "tests/server/ServerFixture.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <openssl/sha.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -73,8 +73,8 @@ int RunProgram(std::vector<std::string> args) {
 }
 
 RunningServer::RunningServer(ContentServer::Settings settings, const fs::path& dbFile)
-    : _db(std::make_unique<Database>(dbFile, Database::Mode::CreateOrOpen)),
-      _server(std::make_unique<ContentServer>(std::move(settings), *_db, _log)) {
+    : _db(std::make_unique<Database>(dbFile, Database::Mode::CreateOrOpen))
+    , _server(std::make_unique<ContentServer>(std::move(settings), *_db, _log)) {
     _port = _server->Bind();
     _thread = std::thread([this] { _server->Serve(); });
 }
@@ -112,4 +112,4 @@ RunningServer& ServerTest::Start(ContentServer::Settings settings) {
     return *_server;
 }
 
-} // namespace obl::server::test
+}  // namespace obl::server::test

@@ -92,4 +92,4 @@ protected:
     std::unique_ptr<RunningServer> _server;
 };
 
-} // namespace obl::server::test
+}  // namespace obl::server::test

@@ -1,7 +1,7 @@
 #include "server/ShutdownSignal.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <thread>
 
 namespace obl::server {
@@ -25,5 +25,5 @@ TEST(ShutdownSignal, CancelWakesWithoutSignal) {
     waiter.join();
 }
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

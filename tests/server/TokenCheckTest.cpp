@@ -39,5 +39,5 @@ TEST(TokenCheck, ReadsATokenFileWithoutItsLineEnd) {
     EXPECT_THROW(TokenCheck::Load("env", temp.Path() / "token"), std::runtime_error);
 }
 
-} // namespace
-} // namespace obl::server
+}  // namespace
+}  // namespace obl::server

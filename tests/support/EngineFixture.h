@@ -31,11 +31,15 @@ public:
     /// Runs frames of `dt` until `seconds` of real time have passed.
     void RunFor(double seconds, double dt = 1.0 / 60.0) {
         const double end = _clock->Now() + seconds;
-        while (_clock->Now() + 1e-9 < end) Step(dt);
+        while (_clock->Now() + 1e-9 < end) {
+            Step(dt);
+        }
     }
     /// Runs frames until `done` holds or `maxFrames` have run; returns `done()`.
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 100000, double dt = 1.0 / 60.0) {
-        for (int i = 0; i < maxFrames && !done(); ++i) Step(dt);
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            Step(dt);
+        }
         return done();
     }
 

@@ -18,18 +18,18 @@ public:
     TempDir() {
         static std::atomic<unsigned> counter{0};
         std::random_device rd;
-        _path = std::filesystem::temp_directory_path() /
-                ("obl-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                 std::to_string(rd()));
+        _path = std::filesystem::temp_directory_path() / ("obl-test-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(counter++) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(_path);
     }
     ~TempDir() {
         std::error_code ec;
         // Make read-only folders a test created removable again.
         for (auto it = std::filesystem::recursive_directory_iterator(_path, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ec);
+        }
         std::filesystem::remove_all(_path, ec);
     }
     TempDir(const TempDir&) = delete;

@@ -25,13 +25,16 @@ bool IsPseudoHeader(const std::string& name) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -55,20 +58,33 @@ struct TestHttpServer::Slice {
 
     static Slice Plan(const httplib::Request& req, std::size_t size, RangeMode mode) {
         const Slice whole{200, 0, size, std::nullopt};
-        if (mode == RangeMode::Ignore || !req.has_header("Range")) return whole;
+        if (mode == RangeMode::Ignore || !req.has_header("Range")) {
+            return whole;
+        }
         const std::string header = req.get_header_value("Range");
         std::string_view range = header;
-        if (!range.starts_with("bytes=")) return whole;
+        if (!range.starts_with("bytes=")) {
+            return whole;
+        }
         range.remove_prefix(6);
         const auto dash = range.find('-');
-        if (dash == std::string_view::npos) return whole;
+        if (dash == std::string_view::npos) {
+            return whole;
+        }
         const auto first = ParseNumber(range.substr(0, dash));
         const auto lastText = range.substr(dash + 1);
-        const auto last = lastText.empty() ? std::optional<std::uint64_t>(size == 0 ? 0 : size - 1) : ParseNumber(lastText);
+        const auto last =
+            lastText.empty() ? std::optional<std::uint64_t>(size == 0 ? 0 : size - 1) : ParseNumber(lastText);
         // Anything but one plain range is ignored, as HTTP allows.
-        if (!first || !last) return whole;
-        if (*first >= size) return Slice{416, 0, 0, "bytes */" + std::to_string(size)};
-        if (*last < *first) return whole;
+        if (!first || !last) {
+            return whole;
+        }
+        if (*first >= size) {
+            return Slice{416, 0, 0, "bytes */" + std::to_string(size)};
+        }
+        if (*last < *first) {
+            return whole;
+        }
         const std::size_t end = std::min<std::uint64_t>(*last, size - 1);
         const std::size_t length = end - *first + 1;
         return Slice{206, static_cast<std::size_t>(*first), length,
@@ -77,14 +93,20 @@ struct TestHttpServer::Slice {
 
     void ApplyHeaders(httplib::Response& res, RangeMode mode) const {
         res.status = status;
-        if (contentRange) res.set_header("Content-Range", *contentRange);
-        if (mode == RangeMode::Honour) res.set_header("Accept-Ranges", "bytes");
+        if (contentRange) {
+            res.set_header("Content-Range", *contentRange);
+        }
+        if (mode == RangeMode::Honour) {
+            res.set_header("Accept-Ranges", "bytes");
+        }
     }
 };
 
 std::optional<std::string> TestHttpServer::Request::Header(std::string_view name) const {
     const auto it = std::ranges::find_if(headers, [&](const auto& header) { return SameName(header.first, name); });
-    if (it == headers.end()) return std::nullopt;
+    if (it == headers.end()) {
+        return std::nullopt;
+    }
     return it->second;
 }
 
@@ -94,8 +116,7 @@ TestHttpServer::TestHttpServer(const TestCertificate& certificate)
     : TestHttpServer(std::make_unique<httplib::SSLServer>(certificate.Certificate(), certificate.Key())) {}
 
 TestHttpServer::TestHttpServer(std::unique_ptr<httplib::Server> server)
-    : _server(std::move(server)),
-      _scheme(dynamic_cast<httplib::SSLServer*>(_server.get()) ? "https" : "http") {
+    : _server(std::move(server)), _scheme(dynamic_cast<httplib::SSLServer*>(_server.get()) ? "https" : "http") {
     IgnoreSigpipe();
     if (!_server->is_valid()) {
         ADD_FAILURE() << "test HTTP server cannot be set up";
@@ -126,7 +147,9 @@ TestHttpServer::TestHttpServer(std::unique_ptr<httplib::Server> server)
     while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!_server->is_running()) ADD_FAILURE() << "test HTTP server did not start";
+    if (!_server->is_running()) {
+        ADD_FAILURE() << "test HTTP server did not start";
+    }
 }
 
 TestHttpServer::~TestHttpServer() {
@@ -135,7 +158,9 @@ TestHttpServer::~TestHttpServer() {
         _stopping = true;
     }
     _changed.notify_all();
-    if (!_listener.joinable()) return;
+    if (!_listener.joinable()) {
+        return;
+    }
     // stop() does nothing until listening has begun; repeat it until the
     // listener has really returned.
     while (!_listenerDone.load()) {
@@ -145,13 +170,9 @@ TestHttpServer::~TestHttpServer() {
     _listener.join();
 }
 
-std::string TestHttpServer::BaseUrl() const {
-    return _scheme + "://127.0.0.1:" + std::to_string(_port);
-}
+std::string TestHttpServer::BaseUrl() const { return _scheme + "://127.0.0.1:" + std::to_string(_port); }
 
-std::string TestHttpServer::Url(std::string_view pathAndQuery) const {
-    return BaseUrl() + std::string(pathAndQuery);
-}
+std::string TestHttpServer::Url(std::string_view pathAndQuery) const { return BaseUrl() + std::string(pathAndQuery); }
 
 void TestHttpServer::On(std::string method, std::string path, Handler handler) {
     std::lock_guard lock(_mutex);
@@ -187,8 +208,12 @@ void TestHttpServer::ServeStall(std::string path, std::string bytes, std::size_t
                 [this, sentBeforeStall](const std::string& data, const Slice& slice, std::size_t offset,
                                         httplib::DataSink& sink) {
                     const std::size_t head = std::min(sentBeforeStall, slice.length);
-                    if (offset < head) return sink.write(data.data() + slice.offset + offset, head - offset);
-                    if (!WaitStalled()) return false;
+                    if (offset < head) {
+                        return sink.write(data.data() + slice.offset + offset, head - offset);
+                    }
+                    if (!WaitStalled()) {
+                        return false;
+                    }
                     return sink.write(data.data() + slice.offset + offset, slice.length - offset);
                 });
 }
@@ -199,7 +224,9 @@ void TestHttpServer::ServeDrip(std::string path, std::string bytes, std::size_t 
     ServeSliced(std::move(path), std::make_shared<const std::string>(std::move(bytes)), mode,
                 [this, chunkSize, interval](const std::string& data, const Slice& slice, std::size_t offset,
                                             httplib::DataSink& sink) {
-                    if (offset > 0 && !Pause(interval)) return false;
+                    if (offset > 0 && !Pause(interval)) {
+                        return false;
+                    }
                     const std::size_t count = std::min(chunkSize, slice.length - offset);
                     return sink.write(data.data() + slice.offset + offset, count);
                 });
@@ -211,7 +238,9 @@ void TestHttpServer::ServeSliced(
     On("GET", path, [bytes, mode, provide](const httplib::Request& req, httplib::Response& res) {
         const Slice slice = Slice::Plan(req, bytes->size(), mode);
         slice.ApplyHeaders(res, mode);
-        if (slice.length == 0) return;
+        if (slice.length == 0) {
+            return;
+        }
         res.set_content_provider(slice.length, "application/octet-stream",
                                  [bytes, slice, provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                      return provide(*bytes, slice, offset, sink);
@@ -252,7 +281,8 @@ std::vector<TestHttpServer::Request> TestHttpServer::RequestsTo(std::string_view
 bool TestHttpServer::WaitForRequests(std::string_view path, std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(_mutex);
     return _changed.wait_for(lock, limit, [&] {
-        return static_cast<std::size_t>(std::ranges::count_if(_requests, [&](const Request& r) { return r.path == path; })) >= count;
+        return static_cast<std::size_t>(
+                   std::ranges::count_if(_requests, [&](const Request& r) { return r.path == path; })) >= count;
     });
 }
 
@@ -275,9 +305,13 @@ void TestHttpServer::Record(const httplib::Request& req) {
     Request recorded;
     recorded.method = req.method;
     recorded.path = req.path;
-    if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
+    if (const auto mark = req.target.find('?'); mark != std::string::npos) {
+        recorded.query = req.target.substr(mark + 1);
+    }
     for (const auto& [name, value] : req.headers) {
-        if (!IsPseudoHeader(name)) recorded.headers.emplace_back(name, value);
+        if (!IsPseudoHeader(name)) {
+            recorded.headers.emplace_back(name, value);
+        }
     }
     recorded.body = req.body;
     {
@@ -290,8 +324,12 @@ void TestHttpServer::Record(const httplib::Request& req) {
 std::optional<TestHttpServer::Handler> TestHttpServer::FindRoute(const std::string& method,
                                                                  const std::string& path) const {
     std::lock_guard lock(_mutex);
-    if (const auto it = _routes.find({method, path}); it != _routes.end()) return it->second;
-    if (const auto it = _routes.find({"*", path}); it != _routes.end()) return it->second;
+    if (const auto it = _routes.find({method, path}); it != _routes.end()) {
+        return it->second;
+    }
+    if (const auto it = _routes.find({"*", path}); it != _routes.end()) {
+        return it->second;
+    }
     return std::nullopt;
 }
 
