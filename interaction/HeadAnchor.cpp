@@ -2,9 +2,16 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Transform.h"
 #include "platform/meta/CameraRig.h"
 
 namespace obl {
+
+namespace {
+// Below this squared horizontal length the head looks (almost) straight up
+// or down and has no usable heading.
+constexpr float kMinHeadingSqr = 0.0001f;
+}  // namespace
 
 Transform* HeadAnchor::Resolve(const meta::CameraRig* rig) {
     if (rig) {
@@ -18,6 +25,15 @@ Transform* HeadAnchor::Resolve(const meta::CameraRig* rig) {
     }
     Camera* camera = engine->MainCamera();
     return camera ? &camera->transform() : nullptr;
+}
+
+Vec3 HeadAnchor::Blickrichtung(const Transform& head) {
+    Vec3 f = head.forward();
+    f.y = 0.0f;
+    if (f.x * f.x + f.z * f.z < kMinHeadingSqr) {
+        return Vec3::Forward();
+    }
+    return f.Normalized();
 }
 
 }  // namespace obl

@@ -5,12 +5,6 @@
 
 namespace obl {
 
-namespace {
-// Below this squared horizontal length the head looks (almost) straight up
-// or down and has no usable heading.
-constexpr float kMinHeadingSqr = 0.0001f;
-}  // namespace
-
 void Recenterer::Start() {
     if (meta::DisplayService* service = meta::DisplayService::Instance()) {
         _recentered = service->poseRecentered.Subscribe([this] { OnRecenteredPose(); });
@@ -32,13 +26,7 @@ void Recenterer::PositionRelativeToHead() {
     }
 
     const Vec3 p = head->position();
-    Vec3 f = head->forward();
-    f.y = 0.0f;
-    if (f.x * f.x + f.z * f.z < kMinHeadingSqr) {
-        f = Vec3::Forward();
-    }
-    f = f.Normalized();
-
+    const Vec3 f = HeadAnchor::Blickrichtung(*head);
     root->SetPositionAndRotation({p.x, p.y + yOffsetMeters, p.z}, Quat::LookRotation(f, Vec3::Up()));
 }
 

@@ -1,0 +1,80 @@
+#include "start/ErlebnisSchaltflaeche.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "interaction/Verweilziel.h"
+
+namespace obl {
+
+namespace {
+
+constexpr Color kGesperrteBeschriftung{1.0f, 1.0f, 1.0f, 0.45f};
+
+bool NurLeerraum(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    });
+}
+
+}  // namespace
+
+void ErlebnisSchaltflaeche::Awake() {
+    UebernimmBeschriftung();
+    if (!zielTreffer) {
+        Log::Error("Schaltfläche „" + beschriftung + "“ hat keine Trefferfläche und reagiert auf nichts.", this);
+    }
+    if (NurLeerraum(szenenName)) {
+        Log::Error("Schaltfläche „" + beschriftung + "“ hat keine Zielszene.", this);
+    }
+}
+
+void ErlebnisSchaltflaeche::Update() {
+    if (_gesperrt || _gewaehlt) {
+        return;
+    }
+    const bool anvisiert = Verweilziel::IstAnvisiert(zielTreffer.Get(), xriTreffer.Get());
+    const auto schritt = Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, engine().time().deltaTime);
+    SetzeRing(schritt.fuellung);
+    if (schritt.ausgeloest) {
+        Waehle();
+    }
+}
+
+void ErlebnisSchaltflaeche::Waehle() {
+    _gewaehlt = true;
+    SetzeRing(1.0f);
+    Log::Info("Startauswahl: „" + beschriftung + "“ gewählt per Verweilen — lädt Szene „" + szenenName + "“.", this);
+    Gewaehlt.Invoke(*this);
+}
+
+void ErlebnisSchaltflaeche::Sperre(std::string_view grund) {
+    _gesperrt = true;
+    _verweilt = 0.0f;
+    if (SceneObject* ring = kreis.Get()) {
+        ring->SetActive(false);
+    }
+    if (meta::RayInteractable* treffer = zielTreffer.Get()) {
+        treffer->gameObject().SetActive(false);
+    }
+    if (Text* feld = beschriftungsFeld.Get()) {
+        feld->text = beschriftung + "\n<size=70%>" + std::string(grund) + "</size>";
+        feld->color = kGesperrteBeschriftung;
+    }
+}
+
+void ErlebnisSchaltflaeche::UebernimmBeschriftung() {
+    Text* feld = beschriftungsFeld.Get();
+    if (feld && feld->text != beschriftung) {
+        feld->text = beschriftung;
+    }
+}
+
+void ErlebnisSchaltflaeche::SetzeRing(float fuellung) {
+    if (Image* ring = ringFortschritt.Get()) {
+        ring->fillAmount = fuellung;
+    }
+}
+
+}  // namespace obl

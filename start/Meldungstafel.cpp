@@ -1,0 +1,90 @@
+#include "start/Meldungstafel.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Format.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
+#include "interaction/HeadAnchor.h"
+
+namespace obl {
+
+namespace {
+
+constexpr Vec2 kGroesse{900.0f, 280.0f};
+constexpr float kMassstab = 0.001f;  // one canvas unit is 1 mm
+constexpr Color kPanelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Vec2 kTextEinzugUntenLinks{30.0f, 20.0f};
+constexpr Vec2 kTextEinzugObenRechts{-30.0f, -20.0f};
+constexpr int kSchriftgroesse = 30;
+constexpr Vec3 kPlatzOhneKopf{0.0f, 1.5f, 2.0f};
+
+Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, Ref<SceneObject>& wurzel) {
+    SceneObject& canvasObj = e.CreateObject(name);
+    wurzel = canvasObj;
+    Canvas& canvas = canvasObj.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    canvas.rectTransform().SetSizeDelta(kGroesse);
+    canvasObj.transform().localScale = Vec3{kMassstab, kMassstab, kMassstab};
+
+    SceneObject& panel = e.CreateObject("Panel", &canvasObj);
+    RectTransform::Of(panel).Stretch();
+    panel.AddComponent<Image>().color = kPanelFarbe;
+
+    SceneObject& textObj = e.CreateObject("Text", &panel);
+    Text& text = textObj.AddComponent<Text>();
+    RectTransform& rt = text.rectTransform();
+    rt.Stretch();
+    rt.offsetMin = kTextEinzugUntenLinks;
+    rt.offsetMax = kTextEinzugObenRechts;
+    text.color = Color::White();
+    text.alignment = Text::TextAnchor::MiddleCenter;
+    text.fontSize = kSchriftgroesse;
+    text.font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
+    // Without a font the text draws nothing, and a blank black panel would
+    // tell the user less than the log does.
+    if (!text.font) {
+        throw std::runtime_error("keine eingebaute Schrift verfügbar");
+    }
+    return {&canvas, &text};
+}
+
+}  // namespace
+
+std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const std::string& name,
+                                                        const Object* kontext) {
+    Ref<SceneObject> wurzel;
+    std::string fehler;
+    try {
+        return BaueTeile(engine, name, wurzel);
+    } catch (const std::exception& e) {
+        fehler = e.what();
+    } catch (...) {
+        fehler = "unbekannter Fehler";
+    }
+    Log::Error(Format("Meldungstafel konnte nicht aufgebaut werden: {0}", fehler), kontext);
+    if (SceneObject* obj = wurzel.Get()) {
+        engine.Destroy(*obj);
+    }
+    return std::nullopt;
+}
+
+void Meldungstafel::Platziere(Transform& tafel, const meta::CameraRig* rig, Platz platz) {
+    const Transform* head = HeadAnchor::Resolve(rig);
+    if (!head) {
+        tafel.SetPositionAndRotation(kPlatzOhneKopf, Quat::Identity());
+        return;
+    }
+    const Vec3 f = HeadAnchor::Blickrichtung(*head);
+    tafel.SetPositionAndRotation(head->position() + platz.abstand * f + Vec3{0.0f, platz.hoehe, 0.0f},
+                                 Quat::LookRotation(f, Vec3::Up()));
+}
+
+}  // namespace obl

@@ -1,0 +1,55 @@
+#pragma once
+// The message panel built in code: a world-space canvas (900 × 280 units at
+// scale 0.001, so 0.9 m × 0.28 m) with a black panel at 85 % opacity and one
+// white centred text, kept in front of the user's head. The selection builds
+// one; an experience may build a twin under its own name and at its own
+// distance. Stateless helpers; the owner keeps the canvas and text and
+// destroys them with its scene. Main thread only.
+
+#include <optional>
+#include <string>
+
+#include "engine/Math.h"
+
+namespace obl {
+
+class Canvas;
+class Engine;
+class Object;
+class Text;
+class Transform;
+namespace meta {
+class CameraRig;
+}  // namespace meta
+
+class Meldungstafel {
+public:
+    Meldungstafel() = delete;
+
+    /// The built panel: its canvas (on the root object `name`) and its text.
+    struct Teile {
+        Canvas* canvas = nullptr;
+        Text* text = nullptr;
+    };
+
+    /// Where the panel stands relative to the head: `abstand` metres ahead
+    /// along the head's horizontal viewing direction and `hoehe` metres above
+    /// eye height (negative: below).
+    struct Platz {
+        float abstand = 1.4f;
+        float hoehe = -0.05f;
+    };
+
+    /// Builds the panel as a root object `name` with an empty text. When a
+    /// step fails (no built-in font), logs the error "Meldungstafel konnte
+    /// nicht aufgebaut werden: …" about `kontext`, destroys what was built and
+    /// returns nothing; the caller may try again with its next message.
+    static std::optional<Teile> Baue(Engine& engine, const std::string& name, const Object* kontext);
+
+    /// Puts the panel's transform in front of the head of `rig` (see
+    /// HeadAnchor), turned about the vertical axis only to face along the
+    /// viewing direction; without a head at (0, 1.5, 2) facing world forward.
+    static void Platziere(Transform& tafel, const meta::CameraRig* rig, Platz platz);
+};
+
+}  // namespace obl
