@@ -8,9 +8,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -48,6 +50,62 @@ std::vector<VideoManifest::Slot> BenannteSlots(const VideoManifest& manifest) {
         }
     }
     return slots;
+}
+
+/// What makes a server entry unusable before anything is loaded for it.
+enum class Mangel { Keiner, UnsichererName, DoppelteNummer, DoppelterName };
+
+/// Per entry of `slots`, why it cannot be loaded. A slot number or file name
+/// that two entries share leaves no way to tell which one the server means:
+/// the local manifest keeps one entry per slot, and a folder one file per
+/// name, so every entry that takes part in a repetition is refused.
+std::vector<Mangel> Maengel(const std::vector<VideoManifest::Slot>& slots,
+                            const std::function<bool(std::string_view)>& istSicher) {
+    std::map<std::int32_t, int> nummern;
+    std::map<std::string, int> namen;
+    for (const auto& s : slots) {
+        ++nummern[s.slot];
+        ++namen[s.fileName];
+    }
+    std::vector<Mangel> maengel;
+    maengel.reserve(slots.size());
+    for (const auto& s : slots) {
+        if (!istSicher(s.fileName)) {
+            maengel.push_back(Mangel::UnsichererName);
+        } else if (nummern[s.slot] > 1) {
+            maengel.push_back(Mangel::DoppelteNummer);
+        } else if (namen[s.fileName] > 1) {
+            maengel.push_back(Mangel::DoppelterName);
+        } else {
+            maengel.push_back(Mangel::Keiner);
+        }
+    }
+    return maengel;
+}
+
+/// The error logged for an entry refused for `mangel`.
+std::string_view Meldung(Mangel mangel) {
+    switch (mangel) {
+        case Mangel::UnsichererName:
+            return "Unsicherer Dateiname vom Server übersprungen (Slot {0}): '{1}'";
+        case Mangel::DoppelteNummer:
+            return "Doppelte Slotnummer vom Server übersprungen (Slot {0}): '{1}'";
+        case Mangel::DoppelterName:
+            return "Doppelter Dateiname vom Server übersprungen (Slot {0}): '{1}'";
+        case Mangel::Keiner:
+            break;
+    }
+    return {};
+}
+
+/// `a` + `b`, held at the int64 range: sizes are the server's numbers, and
+/// their sum must not overflow whatever they claim.
+std::int64_t SaettigendeSumme(std::int64_t a, std::int64_t b) {
+    std::int64_t summe = 0;
+    if (__builtin_add_overflow(a, b, &summe)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return summe;
 }
 
 /// Whether the local stock of `slot` is the server's current version. The
@@ -133,12 +191,15 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // B: preparation.
     const std::string videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
-    {
-        std::error_code ec;
-        fs::create_directories(videosVerzeichnis, ec);
-        if (ec) {
-            throw std::runtime_error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message());
-        }
+    // Read-only storage or a file in the folder's place: nothing can be
+    // stored, and the visitor must see that rather than an empty view.
+    if (std::error_code ec; !fs::create_directories(videosVerzeichnis, ec) && ec) {
+        Log::Error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message(), this);
+        CreateDownloadUI();
+        UpdateStatusText("Videos können nicht gespeichert werden — bitte Speicher prüfen");
+        PlayErrorSound();
+        onComplete(false);
+        co_return;
     }
     if (erlebnisKennung == ErlebnisMitAltbestand) {
         ZieheAltbestandUm(WurzelVerzeichnis(), videosVerzeichnis);
@@ -173,17 +234,19 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // E: planning.
     const std::vector<VideoManifest::Slot> slots = BenannteSlots(*manifest);
+    const std::vector<Mangel> maengel = Maengel(slots, &IstSichererDateiname);
     std::vector<const VideoManifest::Slot*> zuLadendeSlots;
     std::int64_t gesamtBytesZuLaden = 0;
-    for (const auto& s : slots) {
-        if (!IstSichererDateiname(s.fileName)) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const auto& s = slots[i];
+        if (maengel[i] != Mangel::Keiner) {
             continue;
         }
         if (IstAktuell(s, fs::path(videosVerzeichnis) / s.fileName, localManifest)) {
             continue;
         }
         zuLadendeSlots.push_back(&s);
-        gesamtBytesZuLaden += s.sizeBytes;
+        gesamtBytesZuLaden = SaettigendeSumme(gesamtBytesZuLaden, s.sizeBytes);
     }
     const int ladeGesamt = static_cast<int>(zuLadendeSlots.size());
     int ladeIndex = 0;
@@ -191,11 +254,10 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     bool alleDa = true;
 
     // F: the slots, one after the other.
-    for (const auto& slot : slots) {
-        if (!IstSichererDateiname(slot.fileName)) {
-            Log::Error(
-                Format("Unsicherer Dateiname vom Server übersprungen (Slot {0}): '{1}'", slot.slot, slot.fileName),
-                this);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const auto& slot = slots[i];
+        if (maengel[i] != Mangel::Keiner) {
+            Log::Error(Format(Meldung(maengel[i]), slot.slot, slot.fileName), this);
             alleDa = false;
             continue;
         }
@@ -238,19 +300,23 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
             Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1);
         if (success) {
             const std::optional<std::string> alterName = localManifest.GetFileName(slot.slot);
-            localManifest.Set(slot.slot, slot.sha256, slot.fileName);
             // Full storage or a lost permission must not end the run without
             // its clean-up: the file lies in place but is not recorded, so the
             // slot counts as failed and the next run loads it again. The old
-            // file stays, because the manifest on disk still names it.
+            // file stays, because the manifest on disk still names it. The
+            // entry joins the run's manifest only once it is on disk, or the
+            // next slot's save would record this one as done.
+            LocalManifest neu = localManifest;
+            neu.Set(slot.slot, slot.sha256, slot.fileName);
             std::optional<std::string> speicherFehler;
             try {
-                localManifest.Save(localManifestPfad);
+                neu.Save(localManifestPfad);
             } catch (const std::exception& e) {
                 speicherFehler = e.what();
             }
             if (!speicherFehler) {
-                bytesBisher += slot.sizeBytes;
+                localManifest = std::move(neu);
+                bytesBisher = SaettigendeSumme(bytesBisher, slot.sizeBytes);
                 UpdateGesamtFortschritt(bytesBisher, gesamtBytesZuLaden);
                 if (alterName && !alterName->empty() && *alterName != slot.fileName) {
                     if (IstSichererDateiname(*alterName)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -310,6 +311,113 @@ TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
 }
 
+// --- entries that repeat ---------------------------------------------------------------
+
+struct RepeatCase {
+    const char* name;
+    VideoManifest::Slot zweiter;  // repeats a.mp4's slot number or file name
+    std::vector<std::string> fehler;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatedEntryTest : public SyncRunTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatedEntryTest, EntriesThatRepeatAreRefusedAndTheStockIsNeverComplete) {
+    const Slot a = Video(1, "a.mp4", "abc", "A");
+    Slot zweiter = GetParam().zweiter;
+    server.ServeBytes("/videos/zweiter", "zweiter");
+    zweiter.url = server.Url("/videos/zweiter");
+    const Slot c = Video(3, "c.mp4", "cde", "C");
+    ServeManifest({a, zweiter, c});
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(Sync("schule"), false);
+        for (const std::string& fehler : GetParam().fehler) {
+            EXPECT_EQ(log.Count(LogLevel::Error, fehler), run) << fehler;
+        }
+        EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+        Access::DestroyDownloadUI(*downloader);
+    }
+    EXPECT_TRUE(server.RequestsTo("/videos/a.mp4").empty());
+    EXPECT_TRUE(server.RequestsTo("/videos/zweiter").empty());
+    EXPECT_EQ(server.RequestsTo("/videos/c.mp4").size(), 1u);
+    EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: C"), overallVerlauf.end())
+        << "only the entry that does not repeat is planned";
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
+              (std::vector<LocalManifest::Entry>{{3, c.sha256, "c.mp4"}}));
+    const auto reports = ReportJson();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["slot"], 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatedEntryTest,
+    ::testing::Values(RepeatCase{"SlotNumber",
+                                 VideoManifest::Slot{1, "B", "", "b.mp4", 8, ""},
+                                 {"Doppelte Slotnummer vom Server übersprungen (Slot 1): 'a.mp4'",
+                                  "Doppelte Slotnummer vom Server übersprungen (Slot 1): 'b.mp4'"}},
+                      RepeatCase{"FileName",
+                                 VideoManifest::Slot{2, "B", "", "a.mp4", 8, ""},
+                                 {"Doppelter Dateiname vom Server übersprungen (Slot 1): 'a.mp4'",
+                                  "Doppelter Dateiname vom Server übersprungen (Slot 2): 'a.mp4'"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
+    // Each slot claims the largest size; the server's files are short, so
+    // every attempt fails its size check.
+    constexpr std::int64_t riesig = std::numeric_limits<std::int64_t>::max();
+    server.ServeBytes("/videos/a.mp4", "abc");
+    server.ServeBytes("/videos/b.mp4", "bcd");
+    const Slot a{1, "A", server.Url("/videos/a.mp4"), "a.mp4", riesig, ""};
+    const Slot b{2, "B", server.Url("/videos/b.mp4"), "b.mp4", riesig, ""};
+    ServeManifest({a, b});
+    downloader->maxRetries = 0;
+
+    EXPECT_EQ(Sync("schule"), false);
+
+    // 2^63 bytes are 2^33 GB; a total that wrapped round would read negative.
+    EXPECT_GE(StatusIndex("0 %  ·  0,00 / 8589934592,00 GB"), 0);
+    for (const std::string& text : StatusTexts()) {
+        EXPECT_EQ(text.find("-"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReportJson().size(), 2u);
+}
+
+// --- storage that refuses --------------------------------------------------------------
+
+struct FolderCase {
+    const char* name;
+    std::string imWeg;  // below the data folder: a file where a folder belongs
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class UncreatableFolderTest : public SyncRunTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(UncreatableFolderTest, TheFailureIsShownWithTheErrorSoundAndTheVerdictIsFalse) {
+    TempDir::Write(data / GetParam().imWeg, "kein Ordner");
+    ServeManifest({Video(1, "a.mp4", "abc")});
+
+    EXPECT_EQ(Sync("schule"), false);
+
+    EXPECT_EQ(log.Count(LogLevel::Error, "Videoordner '" + Folder("schule").string() + "' nicht anlegbar: "), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Synchronisierung abgebrochen"), 0) << "no exception ends the run";
+    EXPECT_EQ(Status(), "Videos können nicht gespeichert werden — bitte Speicher prüfen");
+    EXPECT_NE(downloader->DownloadCanvas(), nullptr) << "the display stays";
+    EXPECT_EQ(soundStarts.size(), 1u) << "the error sound";
+    EXPECT_FALSE(downloader->IsDownloading());
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(TempDir::Read(data / GetParam().imWeg), "kein Ordner") << "the file in the way stays untouched";
+    ExpectCleanedUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UncreatableFolderTest,
+                         ::testing::Values(FolderCase{"FileInTheExperienceFoldersPlace", "Videos/schule"},
+                                           FolderCase{"FileInTheStoreRootsPlace", "Videos"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SyncRunTest, AnUnsafeExperienceIdLoadsNothing) {
     for (const std::string id : {"../oefen", "", "a/b"}) {
         SCOPED_TRACE(id);
@@ -426,6 +534,36 @@ TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotButTheRunEndsCleanly) 
     EXPECT_EQ(reports[0]["bytes"], 0);
     EXPECT_EQ(reports[0]["error"], "Lokales Manifest nicht speicherbar");
     ExpectCleanedUp();
+}
+
+TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave) {
+    // A folder in the manifest file's place, gone once the first slot's
+    // failure has been reported: the first save fails, the second succeeds.
+    const fs::path sperre = Folder("schule") / "manifest.local.json";
+    TempDir::Write(sperre / "x", "");
+    server.On("POST", "/api/report", [sperre](const auto&, auto& res) {
+        if (std::error_code ec; fs::is_directory(sperre, ec)) {
+            fs::remove_all(sperre, ec);
+        }
+        res.status = 200;
+    });
+    const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
+    const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
+    ServeManifest({herd, tisch});
+
+    EXPECT_EQ(Sync("schule"), false);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
+              (std::vector<LocalManifest::Entry>{{2, tisch.sha256, "tisch.mp4"}}));
+
+    // So the next run still counts the first slot as missing, loads it again
+    // and tells the server.
+    EXPECT_EQ(Sync("schule"), true);
+    EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size(), 2u);
+    EXPECT_EQ(server.RequestsTo("/videos/tisch.mp4").size(), 1u);
+    const auto reports = ReportJson();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2]["slot"], 1);
+    EXPECT_EQ(reports[2]["event"], "done");
 }
 
 TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
