@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "content/GleichOhneGross.h"
 #include "content/JsonRecord.h"
 #include "content/VideoDownloader.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "net/HttpRequest.h"
 #include "net/UrlEscape.h"
@@ -26,6 +28,24 @@ namespace {
 
 constexpr std::chrono::seconds kManifestZeitlimit{30};
 constexpr std::chrono::seconds kReportZeitlimit{15};
+// Far above any real manifest, far below what would strain the headset's
+// memory: a larger body is not read further and counts as unreadable.
+constexpr std::uint64_t kManifestHoechstBytes = 16U * 1024U * 1024U;
+
+/// Waits until `req` is done or `limit` of real time has passed, and then
+/// aborts it. The limit covers the whole request, connecting and the TLS
+/// handshake included, and runs on the engine's real time like every other
+/// wait of a sync run.
+Routine AbwartenHoechstens(HttpRequest& req, const Time& zeit, std::chrono::seconds limit) {
+    const double ende = zeit.realtimeSinceStartup + static_cast<double>(limit.count());
+    while (!req.IsDone()) {
+        if (zeit.realtimeSinceStartup > ende) {
+            req.Abort("timed out after " + std::to_string(limit.count()) + " s");
+            co_return;
+        }
+        co_await NextFrame{};
+    }
+}
 
 struct CurlUrlLoeschen {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -141,12 +161,14 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
     // A routine local: stopping the routine destroys it, which aborts the request.
     HttpRequest req = HttpRequest::Get(url);
     Authorized(req, url);
-    req.SetTimeout(kManifestZeitlimit);
+    req.SetMaxBodyBytes(kManifestHoechstBytes);
     req.Send();
-    co_await req;
+    co_await AbwartenHoechstens(req, engine().time(), kManifestZeitlimit);
 
     std::optional<VideoManifest> manifest;
-    if (!req.Succeeded()) {
+    if (req.Failure() == HttpFailure::BodyLimit) {
+        Log::Error("Manifest unlesbar: " + req.Error(), this);
+    } else if (!req.Succeeded()) {
         Log::Error("Manifest nicht erreichbar: " + req.Error(), this);
     } else {
         try {
@@ -175,10 +197,9 @@ Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::stri
     HttpRequest req = HttpRequest::Post(url, body.ToJson());
     req.SetHeader("Content-Type", "application/json");
     Authorized(req, url);
-    req.SetTimeout(kReportZeitlimit);
     req.Send();
     // The outcome does not matter: a lost report must never hold up the run.
-    co_await req;
+    co_await AbwartenHoechstens(req, engine().time(), kReportZeitlimit);
 }
 
 }  // namespace obl

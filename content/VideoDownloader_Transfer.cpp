@@ -122,6 +122,11 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                           std::move(onResult));
         co_return;
     }
+    if (req->Failure() == HttpFailure::Storage) {
+        // Not the network's fault: the log must name the cause (full storage,
+        // file size limit), or the only hint left is to check the Wi-Fi.
+        Log::Warning("Teildatei nicht beschreibbar: " + req->Error(), this);
+    }
     onResult(false, 0, DauerMsSeit(startzeit));
     req.reset();
 }

@@ -1,5 +1,6 @@
 #include "net/CurlEasyTransfer.h"
 
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,11 @@ namespace {
 constexpr long kReceiveBufferBytes = 512L * 1024L;
 
 constexpr const char* kAllowedProtocols = "http,https";
+
+// libcurl has no "no limit" for connecting: 0 selects its built-in 300 s. A
+// limit of about 24 days stands for none, so that connecting and the TLS
+// handshake end only by the request's own time limit or by the caller.
+constexpr long kNoConnectLimitMs = std::numeric_limits<int>::max();
 
 // Applies options one after the other and keeps the first failure, so that a
 // whole configuration is checked with one test at its end.
@@ -90,7 +96,7 @@ std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& d
     opt.Set(CURLOPT_FAILONERROR, 1L);
     opt.Set(CURLOPT_NOSIGNAL, 1L);
     opt.Set(CURLOPT_TCP_KEEPALIVE, 1L);
-    opt.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(defaults.connectTimeout.count()));
+    opt.Set(CURLOPT_CONNECTTIMEOUT_MS, kNoConnectLimitMs);
     opt.Set(CURLOPT_TIMEOUT_MS, config.timeout ? static_cast<long>(config.timeout->count()) : 0L);
     opt.Set(CURLOPT_ERRORBUFFER, _errorBuffer.data());
     opt.Set(CURLOPT_HTTPHEADER, _headers.get());

@@ -8,8 +8,11 @@
 // owns the process-wide one. Requests may outlive their client: destroying a
 // client finishes its unfinished requests as failed ("HTTP client shut down")
 // and joins the worker thread.
+//
+// Time: a request has no limit of its own, not even for connecting, unless it
+// is given one (SetTimeout). Callers that watch their requests on their own
+// clock (the engine's real time) abort them when that clock says so.
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,8 +29,6 @@ public:
         /// Trust anchors for every request of this client that does not name
         /// its own (self-signed deployments); absent: the system's store.
         std::optional<std::filesystem::path> caFile;
-        /// Limit for establishing a connection (TCP and TLS handshake).
-        std::chrono::milliseconds connectTimeout{15000};
         /// Redirects followed before a request fails.
         long maxRedirects = 10;
     };

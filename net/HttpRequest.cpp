@@ -68,6 +68,13 @@ HttpRequest& HttpRequest::SetTimeout(std::optional<std::chrono::milliseconds> li
     return *this;
 }
 
+HttpRequest& HttpRequest::SetMaxBodyBytes(std::optional<std::uint64_t> limit) {
+    if (!IsSent()) {
+        _config.maxBodyBytes = limit;
+    }
+    return *this;
+}
+
 HttpRequest& HttpRequest::SetUploadBody(std::string body) {
     if (!IsSent()) {
         _config.uploadBody = std::move(body);
@@ -109,13 +116,15 @@ std::optional<long> HttpRequest::StatusCode() const { return _transfer ? _transf
 
 std::string HttpRequest::Error() const { return _transfer ? _transfer->Error() : std::string(); }
 
+HttpFailure HttpRequest::Failure() const { return _transfer ? _transfer->Failure() : HttpFailure::None; }
+
 const std::string& HttpRequest::Body() const { return _transfer ? _transfer->Body() : kEmpty; }
 
-void HttpRequest::Abort() {
+void HttpRequest::Abort(std::string reason) {
     if (!_transfer) {
         _transfer = std::make_shared<HttpTransfer>(std::move(_config), std::weak_ptr<HttpWorker>());
     }
-    _transfer->Abort();
+    _transfer->Abort(std::move(reason));
 }
 
 void HttpRequest::AbortIfRunning() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "net/HttpFailure.h"
 #include "net/HttpRequestConfig.h"
 
 namespace obl {
@@ -49,8 +50,12 @@ public:
     /// name that is not an HTTP token or a value with a line break makes the
     /// request fail when sent.
     HttpRequest& SetHeader(std::string name, std::string value);
-    /// Total time limit; std::nullopt (the default) means none.
+    /// Total time limit on the wall clock, connecting included; std::nullopt
+    /// (the default) means none at all.
     HttpRequest& SetTimeout(std::optional<std::chrono::milliseconds> limit);
+    /// Most body bytes the request stores; a longer body ends it as failed
+    /// (HttpFailure::BodyLimit) before more than `limit` bytes are kept.
+    HttpRequest& SetMaxBodyBytes(std::optional<std::uint64_t> limit);
     HttpRequest& SetUploadBody(std::string body);
     /// Streams the response body into `path` instead of memory. The file is
     /// opened when the transfer starts and is never removed by the client,
@@ -78,15 +83,17 @@ public:
     std::optional<long> StatusCode() const;
     /// Why the request failed; empty on success and while running.
     std::string Error() const;
+    /// The kind of failure; None on success and while running.
+    HttpFailure Failure() const;
     /// The response body of a memory target, valid while this handle lives;
     /// empty until IsDone() and for file targets.
     const std::string& Body() const;
 
-    /// Ends the request now as failed ("request aborted") unless it is done
+    /// Ends the request now as failed (Error() = `reason`) unless it is done
     /// already. When it returns, no further byte is written to the target and
     /// the target file is closed, so the next attempt may reopen it. Aborting
     /// an unsent request makes it done without ever sending it.
-    void Abort();
+    void Abort(std::string reason = "request aborted");
 
 private:
     void AbortIfRunning();

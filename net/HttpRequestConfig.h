@@ -4,6 +4,7 @@
 // changed again, so the worker reads it without a lock.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,8 +33,12 @@ struct HttpRequestConfig {
     std::string uploadBody;
     /// Absent: the response body goes to memory.
     std::optional<FileTarget> fileTarget;
-    /// Total time limit of the transfer; absent means no limit.
+    /// Total time limit of the transfer, on the wall clock; absent means no
+    /// limit at all (connecting included).
     std::optional<std::chrono::milliseconds> timeout;
+    /// Most body bytes stored; a longer body fails the request. Absent means
+    /// no limit.
+    std::optional<std::uint64_t> maxBodyBytes;
     /// Trust anchors for TLS peer verification; absent: the client's setting,
     /// else the system's store.
     std::optional<std::filesystem::path> caFile;

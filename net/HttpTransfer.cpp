@@ -25,7 +25,7 @@ bool HttpTransfer::Begin() {
     }
     std::string error;
     if (!_file.Open(_config.fileTarget->path, _config.fileTarget->mode, error)) {
-        FinishLocked(false, std::nullopt, std::move(error));
+        FinishLocked(HttpFailure::Storage, std::nullopt, std::move(error));
         return false;
     }
     return true;
@@ -36,8 +36,14 @@ bool HttpTransfer::AcceptBody(const char* data, std::size_t size) {
     if (IsDone()) {
         return false;
     }
+    if (_config.maxBodyBytes && _bytesReceived.load(std::memory_order_relaxed) + size > *_config.maxBodyBytes) {
+        _bodyFailure = HttpFailure::BodyLimit;
+        _bodyError = "response body larger than " + std::to_string(*_config.maxBodyBytes) + " bytes";
+        return false;
+    }
     if (_config.fileTarget) {
-        if (!_file.Write(data, size, _writeError)) {
+        if (!_file.Write(data, size, _bodyError)) {
+            _bodyFailure = HttpFailure::Storage;
             return false;
         }
     } else {
@@ -56,16 +62,17 @@ void HttpTransfer::Complete(std::optional<long> status, std::optional<std::strin
     }
     std::string closeError;
     _file.Close(closeError);
-    if (!_writeError.empty()) {
-        FinishLocked(false, status, _writeError);
+    if (_bodyFailure != HttpFailure::None) {
+        FinishLocked(_bodyFailure, status, std::move(_bodyError));
     } else if (status && *status >= 400) {
-        FinishLocked(false, status, _statusLine.empty() ? "HTTP " + std::to_string(*status) : _statusLine);
+        FinishLocked(HttpFailure::Status, status,
+                     _statusLine.empty() ? "HTTP " + std::to_string(*status) : _statusLine);
     } else if (transportError) {
-        FinishLocked(false, status, std::move(*transportError));
+        FinishLocked(HttpFailure::Transport, status, std::move(*transportError));
     } else if (!closeError.empty()) {
-        FinishLocked(false, status, std::move(closeError));
+        FinishLocked(HttpFailure::Storage, status, std::move(closeError));
     } else {
-        FinishLocked(true, status, {});
+        FinishLocked(HttpFailure::None, status, {});
     }
 }
 
@@ -76,10 +83,10 @@ void HttpTransfer::Fail(std::string error) {
     }
     std::string ignored;
     _file.Close(ignored);
-    FinishLocked(false, std::nullopt, std::move(error));
+    FinishLocked(HttpFailure::Transport, std::nullopt, std::move(error));
 }
 
-void HttpTransfer::Abort() {
+void HttpTransfer::Abort(std::string reason) {
     {
         std::lock_guard lock(_mutex);
         if (IsDone()) {
@@ -88,7 +95,7 @@ void HttpTransfer::Abort() {
         _abortRequested.store(true, std::memory_order_release);
         std::string ignored;
         _file.Close(ignored);
-        FinishLocked(false, std::nullopt, "request aborted");
+        FinishLocked(HttpFailure::Aborted, std::nullopt, std::move(reason));
     }
     if (auto worker = _worker.lock()) {
         worker->Wake();
@@ -110,10 +117,16 @@ std::string HttpTransfer::Error() const {
     return _error;
 }
 
+HttpFailure HttpTransfer::Failure() const {
+    std::lock_guard lock(_mutex);
+    return _failure;
+}
+
 const std::string& HttpTransfer::Body() const { return IsDone() ? _body : kEmpty; }
 
-void HttpTransfer::FinishLocked(bool succeeded, std::optional<long> status, std::string error) {
-    _succeeded = succeeded;
+void HttpTransfer::FinishLocked(HttpFailure failure, std::optional<long> status, std::string error) {
+    _failure = failure;
+    _succeeded = failure == HttpFailure::None;
     _status = status;
     _error = std::move(error);
     _done.store(true, std::memory_order_release);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "net/BodyFile.h"
+#include "net/HttpFailure.h"
 #include "net/HttpRequestConfig.h"
 
 namespace obl {
@@ -41,7 +42,8 @@ public:
     /// and failed with that reason).
     bool Begin();
     /// Takes body bytes of the final response. Returns false when they were
-    /// not stored (aborted, or the write failed); the transfer must then stop.
+    /// not stored (aborted, the write failed, or they would pass the body
+    /// limit); the transfer must then stop.
     bool AcceptBody(const char* data, std::size_t size);
     /// Remembers the latest status line ("HTTP/1.1 404 Not Found").
     void AcceptStatusLine(std::string line);
@@ -49,26 +51,28 @@ public:
     /// arrived; `transportError` the transport's failure text, absent when
     /// the transfer itself completed. Does nothing once done.
     void Complete(std::optional<long> status, std::optional<std::string> transportError);
-    /// Ends the transfer as failed with `error`. Does nothing once done.
+    /// Ends the transfer as failed (HttpFailure::Transport) with `error`.
+    /// Does nothing once done.
     void Fail(std::string error);
     /// Lock-free check for the worker's loop.
     bool AbortRequested() const { return _abortRequested.load(std::memory_order_acquire); }
 
     // --- caller side -------------------------------------------------------
-    /// Ends the transfer as failed ("request aborted") unless it is done
-    /// already, closes the file and wakes the worker. Never blocks longer than
-    /// one body chunk's write.
-    void Abort();
+    /// Ends the transfer as failed with `reason` unless it is done already,
+    /// closes the file and wakes the worker. Never blocks longer than one body
+    /// chunk's write.
+    void Abort(std::string reason = "request aborted");
     bool IsDone() const { return _done.load(std::memory_order_acquire); }
     bool Succeeded() const;
     std::uint64_t BytesReceived() const { return _bytesReceived.load(std::memory_order_relaxed); }
     std::optional<long> StatusCode() const;
     std::string Error() const;
+    HttpFailure Failure() const;
     /// The body of a memory target; empty until done.
     const std::string& Body() const;
 
 private:
-    void FinishLocked(bool succeeded, std::optional<long> status, std::string error);
+    void FinishLocked(HttpFailure failure, std::optional<long> status, std::string error);
 
     const HttpRequestConfig _config;
     const std::weak_ptr<HttpWorker> _worker;
@@ -81,13 +85,15 @@ private:
     // Guarded by _mutex until _done; read-only afterwards.
     BodyFile _file;
     std::string _body;
+    HttpFailure _failure = HttpFailure::None;
     bool _succeeded = false;
     std::optional<long> _status;
     std::string _error;
 
-    // Worker only.
+    // Worker only: why the body stopped being stored, reported by Complete().
     std::string _statusLine;
-    std::string _writeError;
+    HttpFailure _bodyFailure = HttpFailure::None;
+    std::string _bodyError;
 };
 
 }  // namespace obl

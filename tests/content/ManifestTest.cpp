@@ -6,18 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "content/LocalManifest.h"
 #include "content/VideoManifest.h"
 #include "engine/LogCapture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace obl {
 namespace {
 
+using test::FileSizeLimit;
 using test::TempDir;
 
 TEST(VideoManifestTest, ParsesServerFormAndWritesItBackCompactly) {
@@ -121,29 +122,6 @@ TEST(LocalManifestTest, AReadErrorWarnsAndAFolderCountsAsNoFile) {
     EXPECT_TRUE(LocalManifest::Load(path.string()).entries.empty());
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 }
-
-/// Makes every file write beyond `bytes` fail with EFBIG, as a full storage
-/// would, for root too (unlike folder permissions).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &_before);
-        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = _before;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &_before);
-        std::signal(SIGXFSZ, _oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit _before{};
-    void (*_oldHandler)(int) = nullptr;
-};
 
 TEST(LocalManifestTest, SaveFailureThrowsAndLeavesThePreviousFile) {
     TempDir dir;

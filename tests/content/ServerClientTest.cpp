@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "tests/content/ContentFixture.h"
 #include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace obl {
@@ -310,6 +312,105 @@ TEST_F(ServerClientTest, ABodyTheReaderRejectsGivesNoManifestAndAnError) {
         ExpectNoManifestAndOneError(Fetch(), "Manifest unlesbar: ");
     }
 }
+
+TEST_F(ServerClientTest, AManifestBodyPastSixteenMebibytesIsUnreadable) {
+    // Valid JSON all the way, so only its size can make it unreadable.
+    std::string huge = TwoSlots().ToJson();
+    huge.insert(huge.size() - 1, ",\"padding\":\"" + std::string(16U * 1024U * 1024U, 'x') + "\"");
+    server.ServeBytes("/api/manifest", huge);
+    const Abruf abruf = Fetch();
+    EXPECT_EQ(abruf.aufrufe, 1);
+    EXPECT_FALSE(abruf.manifest.has_value());
+    EXPECT_EQ(log.Messages(LogLevel::Error),
+              std::vector<std::string>{"Manifest unlesbar: response body larger than 16777216 bytes"});
+}
+
+TEST_F(ServerClientTest, AManifestOfSixteenMebibytesIsStillRead) {
+    std::string big = TwoSlots().ToJson();
+    const std::string prefix = ",\"padding\":\"";
+    big.insert(big.size() - 1, prefix + std::string(16U * 1024U * 1024U - big.size() - prefix.size() - 1, 'x') + "\"");
+    ASSERT_EQ(big.size(), 16U * 1024U * 1024U);
+    server.ServeBytes("/api/manifest", big);
+    EXPECT_EQ(Fetch().manifest, TwoSlots());
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+/// Where a request can hang: a TLS handshake that never ends (a listener
+/// that accepts and never speaks), or a server that stops mid-body.
+enum class Haenger { Handschlag, Koerper };
+
+struct ZeitlimitFall {
+    const char* name;
+    Haenger haenger;
+};
+
+class ServerClientTimeLimitTest : public ServerClientTest, public ::testing::WithParamInterface<ZeitlimitFall> {
+protected:
+    /// Points the downloader at a server that hangs in the chosen way.
+    void HaengeAuf(const std::string& path) {
+        if (GetParam().haenger == Haenger::Handschlag) {
+            downloader->baseUrl = silent.HttpsUrl();
+            return;
+        }
+        // The status line and five bytes, then silence (for any method).
+        server.On("*", path, [frei = freigegeben](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [frei](std::size_t, httplib::DataSink& sink) {
+                sink.write("{\"slo", 5);
+                for (int i = 0; i < 5000 && !frei->load(); ++i) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                return false;
+            });
+        });
+    }
+    ~ServerClientTimeLimitTest() override { freigegeben->store(true); }
+    /// Runs frames of half a second of real time until `seconds` have passed.
+    void Warte(double seconds) {
+        const double end = clock().Now() + seconds;
+        while (clock().Now() + 1e-9 < end) {
+            Step(0.5);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    test::SilentListener silent;
+    std::shared_ptr<std::atomic<bool>> freigegeben = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_P(ServerClientTimeLimitTest, AManifestRequestEndsAfterThirtySecondsWhereverItHangs) {
+    HaengeAuf("/api/manifest");
+    Abruf abruf;
+    const RoutineHandle h =
+        downloader->StartRoutine(Access::FetchManifest(*downloader, "oefen", [&abruf](std::optional<VideoManifest> m) {
+            ++abruf.aufrufe;
+            abruf.manifest = std::move(m);
+        }));
+    Warte(29.5);
+    EXPECT_TRUE(h.IsRunning()) << "30 s for the whole request, connecting included";
+    EXPECT_TRUE(log.Entries().empty());
+
+    Warte(1.0);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(abruf.aufrufe, 1);
+    EXPECT_FALSE(abruf.manifest.has_value());
+    EXPECT_EQ(log.Messages(LogLevel::Error),
+              std::vector<std::string>{"Manifest nicht erreichbar: timed out after 30 s"});
+}
+
+TEST_P(ServerClientTimeLimitTest, AReportIsAbandonedSilentlyAfterFifteenSecondsWhereverItHangs) {
+    HaengeAuf("/api/report");
+    const RoutineHandle h = downloader->StartRoutine(Access::Report(*downloader, "oefen", 1, "done", 1, 1, {}));
+    Warte(14.5);
+    EXPECT_TRUE(h.IsRunning());
+    Warte(1.0);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerClientTimeLimitTest,
+                         ::testing::Values(ZeitlimitFall{"TlsHandshakeNeverEnds", Haenger::Handschlag},
+                                           ZeitlimitFall{"ServerStopsMidAnswer", Haenger::Koerper}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerClientTest, StoppingTheFetchAbortsTheRequestWithoutAnAnswer) {
     server.ServeStall("/api/manifest", TwoSlots().ToJson(), 5);

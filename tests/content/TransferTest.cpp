@@ -9,9 +9,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/Format.h"
 #include "tests/content/SyncFixture.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SilentListener.h"
 
 namespace obl {
 namespace {
@@ -182,6 +185,64 @@ TEST_F(TransferTest, TheIdleLimitIsASetting) {
     EXPECT_FALSE(ergebnis.success);
     server.ReleaseStalls();
 }
+
+TEST_F(TransferTest, AHandshakeThatNeverEndsIsSilenceForTheIdleWatch) {
+    downloader->idleTimeoutSeconds = 40.0f;
+    test::SilentListener silent;
+    const Slot slot{1, "", silent.HttpsUrl("/videos/film.mp4"), "film.mp4", 900, ""};
+
+    RoutineHandle h = Attempt(slot);
+    const double start = clock().Now();
+    ASSERT_TRUE(Pump([&] { return clock().Now() - start >= 39.5; }, 0.5));
+    EXPECT_TRUE(h.IsRunning()) << "no limit on connecting but the idle watch";
+    EXPECT_TRUE(log.Messages(LogLevel::Warning).empty());
+
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.5, 10));
+    EXPECT_EQ(log.Messages(LogLevel::Warning), std::vector<std::string>{"Seit 40 s keine Daten — Abbruch."});
+    EXPECT_FALSE(ergebnis.success);
+    EXPECT_GT(ergebnis.durationMs, 40000);
+}
+
+/// Ways the storage refuses the partial file's bytes.
+enum class Speicher { Voll, Dateigrenze };
+
+struct SpeicherFall {
+    const char* name;
+    Speicher speicher;
+    const char* ursache;
+};
+
+void PrintTo(const SpeicherFall& c, std::ostream* os) { *os << c.name; }
+
+class StorageFullTest : public TransferTest, public ::testing::WithParamInterface<SpeicherFall> {};
+
+TEST_P(StorageFullTest, TheAttemptFailsWithAWarningThatNamesTheCause) {
+    const std::string content = Bytes(900);
+    const Slot slot = Video(1, "film.mp4", content);
+    std::optional<test::FileSizeLimit> grenze;
+    if (GetParam().speicher == Speicher::Voll) {
+        fs::create_symlink("/dev/full", Teil());
+    } else {
+        grenze.emplace(400);
+    }
+
+    RunAttempt(slot);
+    grenze.reset();
+
+    EXPECT_FALSE(ergebnis.success);
+    EXPECT_EQ(ergebnis.bytes, 0);
+    const auto warnungen = log.Messages(LogLevel::Warning);
+    ASSERT_EQ(warnungen.size(), 1u);
+    EXPECT_EQ(warnungen[0].rfind("Teildatei nicht beschreibbar: ", 0), 0u) << warnungen[0];
+    EXPECT_NE(warnungen[0].find(GetParam().ursache), std::string::npos) << warnungen[0];
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+    EXPECT_FALSE(fs::exists(Ziel()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageFullTest,
+                         ::testing::Values(SpeicherFall{"NoSpaceLeft", Speicher::Voll, "No space left on device"},
+                                           SpeicherFall{"FileSizeLimit", Speicher::Dateigrenze, "File too large"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
     struct Case {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tests/net/HttpTestFixture.h"
+#include "tests/support/SilentListener.h"
 
 namespace obl::test {
 
@@ -40,6 +41,7 @@ TEST_F(HttpRequestAbortTest, NothingIsWrittenAfterAbortReturns) {
     EXPECT_TRUE(request.IsDone());
     EXPECT_FALSE(request.Succeeded());
     EXPECT_EQ(request.Error(), "request aborted");
+    EXPECT_EQ(request.Failure(), HttpFailure::Aborted);
     const auto sizeAtAbort = std::filesystem::file_size(Path("video.part"));
     EXPECT_EQ(sizeAtAbort, request.BytesReceived());
     EXPECT_LT(sizeAtAbort, body.size());
@@ -66,6 +68,24 @@ TEST_F(HttpRequestAbortTest, AbortedPartialFileCanBeResumedAtOnce) {
     Run(second);
     EXPECT_TRUE(second.Succeeded());
     EXPECT_EQ(ReadFile(Path("video.part")), body);
+}
+
+TEST_F(HttpRequestAbortTest, AHandshakeThatNeverEndsRunsUntilTheCallerAbortsItWithItsReason) {
+    // No limit of the client's own: a caller that keeps time on its own
+    // clock ends the request and names why.
+    SilentListener silent;
+    auto request = HttpRequest::Get(silent.HttpsUrl("/file"));
+    request.SetBodyToFile(Path("video.part"), FileMode::Create);
+    request.Send(client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(request.IsDone());
+
+    request.Abort("timed out after 30 s");
+    EXPECT_TRUE(request.IsDone());
+    EXPECT_FALSE(request.Succeeded());
+    EXPECT_EQ(request.Failure(), HttpFailure::Aborted);
+    EXPECT_EQ(request.Error(), "timed out after 30 s");
+    EXPECT_EQ(request.BytesReceived(), 0u);
 }
 
 TEST_F(HttpRequestAbortTest, AbortAfterSuccessChangesNothing) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "tests/net/HttpTestFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace obl::test {
 
@@ -119,6 +121,7 @@ TEST_P(HttpErrorTest, FailsWithTheStatusLineAndLeavesTheFileAlone) {
     EXPECT_FALSE(request.Succeeded());
     EXPECT_EQ(request.StatusCode(), param.status);
     EXPECT_EQ(request.Error(), param.statusLine);
+    EXPECT_EQ(request.Failure(), HttpFailure::Status);
     EXPECT_EQ(ReadFile(Path("video.part")), "kept bytes");
     EXPECT_EQ(request.BytesReceived(), 0u);
 }
@@ -155,6 +158,7 @@ TEST_F(HttpRequestTest, RefusedConnectionFailsWithCurlsText) {
     EXPECT_FALSE(request.Succeeded());
     EXPECT_EQ(request.StatusCode(), std::nullopt);
     EXPECT_NE(request.Error().find("onnect"), std::string::npos) << request.Error();
+    EXPECT_EQ(request.Failure(), HttpFailure::Transport);
 }
 
 TEST_F(HttpRequestTest, HttpsToAPlainServerFailsTheHandshake) {
@@ -307,6 +311,7 @@ TEST_F(HttpRequestTest, FileThatCannotBeOpenedFailsClearly) {
 
     EXPECT_FALSE(request.Succeeded());
     EXPECT_NE(request.Error().find(missing.string()), std::string::npos) << request.Error();
+    EXPECT_EQ(request.Failure(), HttpFailure::Storage);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -321,7 +326,64 @@ TEST_F(HttpRequestTest, FailedWriteFails) {
 
     EXPECT_FALSE(request.Succeeded());
     EXPECT_NE(request.Error().find("No space left"), std::string::npos) << request.Error();
+    EXPECT_EQ(request.Failure(), HttpFailure::Storage);
 }
+
+TEST_F(HttpRequestTest, AFileSizeLimitFailsTheWriteAsStorage) {
+    server.ServeBytes("/file", Pattern(4000));
+    auto request = HttpRequest::Get(server.Url("/file"));
+    request.SetBodyToFile(Path("video.part"), FileMode::Create);
+    {
+        const FileSizeLimit limit(1000);
+        Run(request);
+    }
+    EXPECT_FALSE(request.Succeeded());
+    EXPECT_EQ(request.Failure(), HttpFailure::Storage);
+    EXPECT_NE(request.Error().find("File too large"), std::string::npos) << request.Error();
+}
+
+struct BodyLimitCase {
+    const char* name;
+    std::size_t bodySize;
+    bool toFile;
+    bool succeeds;
+};
+
+class HttpBodyLimitTest : public HttpTest, public ::testing::WithParamInterface<BodyLimitCase> {};
+
+TEST_P(HttpBodyLimitTest, ABodyPastTheLimitFailsBeforeMoreIsKept) {
+    constexpr std::uint64_t kLimit = 100000;
+    const auto& param = GetParam();
+    // Sent in small pieces, so the limit is passed in the middle of the body.
+    server.ServeDrip("/file", Pattern(param.bodySize), 16384, std::chrono::milliseconds(0));
+    auto request = HttpRequest::Get(server.Url("/file"));
+    request.SetMaxBodyBytes(kLimit);
+    if (param.toFile) {
+        request.SetBodyToFile(Path("video.part"), FileMode::Create);
+    }
+    Run(request);
+
+    EXPECT_EQ(request.Succeeded(), param.succeeds) << request.Error();
+    EXPECT_LE(request.BytesReceived(), kLimit);
+    if (param.succeeds) {
+        EXPECT_EQ(request.Failure(), HttpFailure::None);
+        EXPECT_EQ(param.toFile ? ReadFile(Path("video.part")) : request.Body(), Pattern(param.bodySize));
+    } else {
+        EXPECT_EQ(request.Failure(), HttpFailure::BodyLimit);
+        EXPECT_EQ(request.Error(), "response body larger than 100000 bytes");
+        if (param.toFile) {
+            EXPECT_LE(std::filesystem::file_size(Path("video.part")), kLimit);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HttpBodyLimitTest,
+                         ::testing::Values(BodyLimitCase{"ExactlyTheLimitInMemory", 100000, false, true},
+                                           BodyLimitCase{"OneByteMoreInMemory", 100001, false, false},
+                                           BodyLimitCase{"FarMoreInMemory", 3000000, false, false},
+                                           BodyLimitCase{"ExactlyTheLimitToAFile", 100000, true, true},
+                                           BodyLimitCase{"FarMoreToAFile", 3000000, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpRequestTest, ManyRequestsRunSideBySide) {
     std::vector<HttpRequest> requests;
