@@ -192,7 +192,31 @@ private:
     std::int64_t DauerMsSeit(double startzeit) const;
 
     // --- sync run --------------------------------------------------------------------
+    /// The working values of one run, and the verdict of a slot's last
+    /// attempt; both live in the run's frame, which outlives the steps below.
+    struct SyncLauf;
+    struct SlotVersuch;
     Routine EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete);
+    /// Creates the experience folder; on failure shows why and returns false.
+    bool LegeVideoordnerAn(const std::string& videosVerzeichnis);
+    /// The panel, its first texts and the ping loop of a run that starts loading.
+    void ZeigeLaufBeginn();
+    /// Without a manifest: the verdict of the local stock, shown.
+    bool UrteileOhneManifest(const SyncLauf& lauf);
+    /// One slot to be loaded: announced, attempted, then accepted or failed.
+    Routine LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad);
+    /// The attempts with their pauses, until one succeeds or none is left.
+    Routine VersucheSlot(const SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
+                         const std::string& videoLabel, SlotVersuch& versuch);
+    /// Records and reports a loaded slot; a slot that cannot be recorded fails.
+    Routine UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch);
+    /// Deletes the file a new version's name replaced, unless its name is unsafe.
+    void EntferneAlteDatei(const std::string& videosVerzeichnis, int slot, const std::string& alterName);
+    /// Shows and reports a failed slot, then leaves the text readable.
+    Routine ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
+                          std::string fehlertext);
+    /// The end of a run: the verdict on the panel, with the success sound.
+    Routine SchliesseLaufAb(bool alleDa);
 
     // --- keep-alive ------------------------------------------------------------------
     void HalteGeraetWach();

@@ -41,46 +41,48 @@ private:
     F _f;
 };
 
-/// What the server may call a file: everything but the empty name takes part.
-std::vector<VideoManifest::Slot> BenannteSlots(const VideoManifest& manifest) {
-    std::vector<VideoManifest::Slot> slots;
-    for (const auto& s : manifest.slots) {
-        if (!s.fileName.empty()) {
-            slots.push_back(s);
-        }
-    }
-    return slots;
-}
-
 /// What makes a server entry unusable before anything is loaded for it.
 enum class Mangel { Keiner, UnsichererName, DoppelteNummer, DoppelterName };
 
-/// Per entry of `slots`, why it cannot be loaded. A slot number or file name
-/// that two entries share leaves no way to tell which one the server means:
-/// the local manifest keeps one entry per slot, and a folder one file per
-/// name, so every entry that takes part in a repetition is refused.
-std::vector<Mangel> Maengel(const std::vector<VideoManifest::Slot>& slots,
-                            const std::function<bool(std::string_view)>& istSicher) {
+/// One entry of the slot list with what, if anything, bars it.
+struct GeplanterSlot {
+    VideoManifest::Slot slot;
+    Mangel mangel = Mangel::Keiner;
+};
+
+/// The slot list with its bars, and what is to be loaded of it.
+struct Plan {
+    std::vector<GeplanterSlot> slots;
+    int ladeGesamt = 0;
+    std::int64_t gesamtBytesZuLaden = 0;
+};
+
+/// The manifest's entries that take part (an empty file name leaves an entry
+/// out entirely), each with its bar. A slot number or file name that two
+/// entries share leaves no way to tell which one the server means: the local
+/// manifest keeps one entry per slot, and a folder one file per name, so
+/// every entry that takes part in a repetition is refused.
+std::vector<GeplanterSlot> SlotListe(const VideoManifest& manifest, bool (*istSicher)(std::string_view)) {
     std::map<std::int32_t, int> nummern;
     std::map<std::string, int> namen;
-    for (const auto& s : slots) {
-        ++nummern[s.slot];
-        ++namen[s.fileName];
-    }
-    std::vector<Mangel> maengel;
-    maengel.reserve(slots.size());
-    for (const auto& s : slots) {
-        if (!istSicher(s.fileName)) {
-            maengel.push_back(Mangel::UnsichererName);
-        } else if (nummern[s.slot] > 1) {
-            maengel.push_back(Mangel::DoppelteNummer);
-        } else if (namen[s.fileName] > 1) {
-            maengel.push_back(Mangel::DoppelterName);
-        } else {
-            maengel.push_back(Mangel::Keiner);
+    std::vector<GeplanterSlot> slots;
+    for (const auto& s : manifest.slots) {
+        if (!s.fileName.empty()) {
+            ++nummern[s.slot];
+            ++namen[s.fileName];
+            slots.push_back({s});
         }
     }
-    return maengel;
+    for (auto& g : slots) {
+        if (!istSicher(g.slot.fileName)) {
+            g.mangel = Mangel::UnsichererName;
+        } else if (nummern[g.slot.slot] > 1) {
+            g.mangel = Mangel::DoppelteNummer;
+        } else if (namen[g.slot.fileName] > 1) {
+            g.mangel = Mangel::DoppelterName;
+        }
+    }
+    return slots;
 }
 
 /// The error logged for an entry refused for `mangel`.
@@ -115,7 +117,40 @@ bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const
     return fs::is_regular_file(zielPfad, ec) && lokal.GetHash(slot.slot) == slot.sha256;
 }
 
+/// Which slots are to be loaded and how many bytes they claim together.
+Plan Plane(const VideoManifest& manifest, const std::string& videosVerzeichnis, const LocalManifest& lokal,
+           bool (*istSicher)(std::string_view)) {
+    Plan plan{SlotListe(manifest, istSicher)};
+    for (const auto& g : plan.slots) {
+        if (g.mangel == Mangel::Keiner && !IstAktuell(g.slot, fs::path(videosVerzeichnis) / g.slot.fileName, lokal)) {
+            ++plan.ladeGesamt;
+            plan.gesamtBytesZuLaden = SaettigendeSumme(plan.gesamtBytesZuLaden, g.slot.sizeBytes);
+        }
+    }
+    return plan;
+}
+
 }  // namespace
+
+/// The working values of one sync run; they live in its frame.
+struct VideoDownloader::SyncLauf {
+    std::string erlebnisKennung;
+    std::string videosVerzeichnis;
+    std::string localManifestPfad;
+    LocalManifest localManifest;
+    int ladeGesamt = 0;
+    std::int64_t gesamtBytesZuLaden = 0;
+    int ladeIndex = 0;
+    std::int64_t bytesBisher = 0;
+    bool alleDa = true;
+};
+
+/// The verdict of a slot's last attempt.
+struct VideoDownloader::SlotVersuch {
+    bool success = false;
+    std::int64_t bytes = 0;
+    std::int64_t dauerMs = 0;
+};
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
     s_laeuftDownload = true;
@@ -190,29 +225,19 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     }
 
     // B: preparation.
-    const std::string videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
-    // Read-only storage or a file in the folder's place: nothing can be
-    // stored, and the visitor must see that rather than an empty view.
-    if (std::error_code ec; !fs::create_directories(videosVerzeichnis, ec) && ec) {
-        Log::Error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message(), this);
-        CreateDownloadUI();
-        UpdateStatusText("Videos können nicht gespeichert werden — bitte Speicher prüfen");
-        PlayErrorSound();
+    SyncLauf lauf;
+    lauf.erlebnisKennung = erlebnisKennung;
+    lauf.videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
+    if (!LegeVideoordnerAn(lauf.videosVerzeichnis)) {
         onComplete(false);
         co_return;
     }
     if (erlebnisKennung == ErlebnisMitAltbestand) {
-        ZieheAltbestandUm(WurzelVerzeichnis(), videosVerzeichnis);
+        ZieheAltbestandUm(WurzelVerzeichnis(), lauf.videosVerzeichnis);
     }
-    const std::string localManifestPfad = (fs::path(videosVerzeichnis) / MerkdateiName).string();
-    LocalManifest localManifest = LocalManifest::Load(localManifestPfad);
-
-    _isDownloading = true;
-    CreateDownloadUI();
-    UpdateStatusText("Prüfe Videostand...");
-    UpdateOverallText(0, 0, std::nullopt);
-    _pingSuspended = false;
-    _pingRoutine = StartRoutine(PingLoop());
+    lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
+    lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
+    ZeigeLaufBeginn();
 
     // C: the server manifest.
     std::optional<VideoManifest> manifest;
@@ -220,133 +245,166 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // D: offline, the local stock decides.
     if (!manifest) {
-        const bool vollstaendig = HatVollstaendigenLokalenStand(videosVerzeichnis, localManifest);
-        _isDownloading = false;
-        StopPing();
-        if (vollstaendig) {
-            DestroyDownloadUI();
-        } else {
-            UpdateStatusText("Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
-        }
-        onComplete(vollstaendig);
+        onComplete(UrteileOhneManifest(lauf));
         co_return;
     }
 
     // E: planning.
-    const std::vector<VideoManifest::Slot> slots = BenannteSlots(*manifest);
-    const std::vector<Mangel> maengel = Maengel(slots, &IstSichererDateiname);
-    std::vector<const VideoManifest::Slot*> zuLadendeSlots;
-    std::int64_t gesamtBytesZuLaden = 0;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        const auto& s = slots[i];
-        if (maengel[i] != Mangel::Keiner) {
-            continue;
-        }
-        if (IstAktuell(s, fs::path(videosVerzeichnis) / s.fileName, localManifest)) {
-            continue;
-        }
-        zuLadendeSlots.push_back(&s);
-        gesamtBytesZuLaden = SaettigendeSumme(gesamtBytesZuLaden, s.sizeBytes);
-    }
-    const int ladeGesamt = static_cast<int>(zuLadendeSlots.size());
-    int ladeIndex = 0;
-    std::int64_t bytesBisher = 0;
-    bool alleDa = true;
+    const Plan plan = Plane(*manifest, lauf.videosVerzeichnis, lauf.localManifest, &IstSichererDateiname);
+    lauf.ladeGesamt = plan.ladeGesamt;
+    lauf.gesamtBytesZuLaden = plan.gesamtBytesZuLaden;
 
     // F: the slots, one after the other.
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        const auto& slot = slots[i];
-        if (maengel[i] != Mangel::Keiner) {
-            Log::Error(Format(Meldung(maengel[i]), slot.slot, slot.fileName), this);
-            alleDa = false;
+    for (const auto& [slot, mangel] : plan.slots) {
+        if (mangel != Mangel::Keiner) {
+            Log::Error(Format(Meldung(mangel), slot.slot, slot.fileName), this);
+            lauf.alleDa = false;
             continue;
         }
-        const std::string zielPfad = (fs::path(videosVerzeichnis) / slot.fileName).string();
-        if (IstAktuell(slot, zielPfad, localManifest)) {
-            continue;
+        const std::string zielPfad = (fs::path(lauf.videosVerzeichnis) / slot.fileName).string();
+        if (!IstAktuell(slot, zielPfad, lauf.localManifest)) {
+            co_await LadeSlot(lauf, slot, zielPfad);
         }
-
-        ++ladeIndex;
-        UpdateOverallText(ladeIndex, ladeGesamt, slot.label);
-        UpdateGesamtFortschritt(bytesBisher, gesamtBytesZuLaden);
-        const std::string videoLabel = Format(De(), "Video {0} von {1}", ladeIndex, ladeGesamt);
-        bool success = false;
-        std::int64_t bytes = 0;
-        std::int64_t dauerMs = 0;
-        _pingSuspended = false;
-
-        // 64 bits: a huge maxRetries must neither overflow the count nor the
-        // attempts text.
-        for (std::int64_t attempt = 0; attempt <= maxRetries; ++attempt) {
-            if (attempt > 0) {
-                UpdateStatusText(Format("Erneuter Versuch ({0}/{1})...", attempt, maxRetries));
-                co_await RealSeconds{std::pow(2.0, static_cast<double>(attempt))};
-            }
-            _pingSuspended = false;
-            co_await DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, bytesBisher,
-                                        gesamtBytesZuLaden, videoLabel, [&](bool s, std::int64_t b, std::int64_t d) {
-                                            success = s;
-                                            bytes = b;
-                                            dauerMs = d;
-                                        });
-            if (success) {
-                break;
-            }
-            _pingSuspended = true;
-            PlayErrorSound();
-        }
-
-        std::string fehlertext =
-            Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1);
-        if (success) {
-            const std::optional<std::string> alterName = localManifest.GetFileName(slot.slot);
-            // Full storage or a lost permission must not end the run without
-            // its clean-up: the file lies in place but is not recorded, so the
-            // slot counts as failed and the next run loads it again. The old
-            // file stays, because the manifest on disk still names it. The
-            // entry joins the run's manifest only once it is on disk, or the
-            // next slot's save would record this one as done.
-            LocalManifest neu = localManifest;
-            neu.Set(slot.slot, slot.sha256, slot.fileName);
-            std::optional<std::string> speicherFehler;
-            try {
-                neu.Save(localManifestPfad);
-            } catch (const std::exception& e) {
-                speicherFehler = e.what();
-            }
-            if (!speicherFehler) {
-                localManifest = std::move(neu);
-                bytesBisher = SaettigendeSumme(bytesBisher, slot.sizeBytes);
-                UpdateGesamtFortschritt(bytesBisher, gesamtBytesZuLaden);
-                if (alterName && !alterName->empty() && *alterName != slot.fileName) {
-                    if (IstSichererDateiname(*alterName)) {
-                        std::error_code ec;
-                        fs::remove(fs::path(videosVerzeichnis) / *alterName, ec);
-                        if (ec) {
-                            Log::Warning("Alte Videodatei nicht löschbar: " + ec.message(), this);
-                        }
-                    } else {
-                        Log::Error(Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'",
-                                          slot.slot, *alterName),
-                                   this);
-                    }
-                }
-                co_await Report(erlebnisKennung, slot.slot, "done", bytes, dauerMs, std::nullopt);
-                continue;
-            }
-            Log::Error("Lokales Manifest nicht speicherbar: " + *speicherFehler, this);
-            _pingSuspended = true;
-            PlayErrorSound();
-            fehlertext = "Lokales Manifest nicht speicherbar";
-        }
-
-        alleDa = false;
-        UpdateStatusText("Fehler beim Laden von " + (slot.label.empty() ? Format("Slot {0}", slot.slot) : slot.label));
-        co_await Report(erlebnisKennung, slot.slot, "failed", 0, dauerMs, fehlertext);
-        co_await RealSeconds{3.0};
     }
 
     // G: the end.
+    co_await SchliesseLaufAb(lauf.alleDa);
+    onComplete(lauf.alleDa);
+}
+
+bool VideoDownloader::LegeVideoordnerAn(const std::string& videosVerzeichnis) {
+    // Read-only storage or a file in the folder's place: nothing can be
+    // stored, and the visitor must see that rather than an empty view.
+    std::error_code ec;
+    if (fs::create_directories(videosVerzeichnis, ec) || !ec) {
+        return true;
+    }
+    Log::Error("Videoordner '" + videosVerzeichnis + "' nicht anlegbar: " + ec.message(), this);
+    CreateDownloadUI();
+    UpdateStatusText("Videos können nicht gespeichert werden — bitte Speicher prüfen");
+    PlayErrorSound();
+    return false;
+}
+
+void VideoDownloader::ZeigeLaufBeginn() {
+    _isDownloading = true;
+    CreateDownloadUI();
+    UpdateStatusText("Prüfe Videostand...");
+    UpdateOverallText(0, 0, std::nullopt);
+    _pingSuspended = false;
+    _pingRoutine = StartRoutine(PingLoop());
+}
+
+bool VideoDownloader::UrteileOhneManifest(const SyncLauf& lauf) {
+    const bool vollstaendig = HatVollstaendigenLokalenStand(lauf.videosVerzeichnis, lauf.localManifest);
+    _isDownloading = false;
+    StopPing();
+    if (vollstaendig) {
+        DestroyDownloadUI();
+    } else {
+        UpdateStatusText("Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+    }
+    return vollstaendig;
+}
+
+Routine VideoDownloader::LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad) {
+    ++lauf.ladeIndex;
+    UpdateOverallText(lauf.ladeIndex, lauf.ladeGesamt, slot.label);
+    UpdateGesamtFortschritt(lauf.bytesBisher, lauf.gesamtBytesZuLaden);
+    const std::string videoLabel = Format(De(), "Video {0} von {1}", lauf.ladeIndex, lauf.ladeGesamt);
+    SlotVersuch versuch;
+    _pingSuspended = false;
+
+    co_await VersucheSlot(lauf, slot, zielPfad, videoLabel, versuch);
+    if (versuch.success) {
+        co_await UebernehmeSlot(lauf, slot, versuch);
+    } else {
+        co_await ScheitereSlot(
+            lauf, slot, versuch,
+            Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1));
+    }
+}
+
+Routine VideoDownloader::VersucheSlot(const SyncLauf& lauf, const VideoManifest::Slot& slot,
+                                      const std::string& zielPfad, const std::string& videoLabel,
+                                      SlotVersuch& versuch) {
+    // 64 bits: a huge maxRetries must neither overflow the count nor the
+    // attempts text.
+    for (std::int64_t attempt = 0; attempt <= maxRetries; ++attempt) {
+        if (attempt > 0) {
+            UpdateStatusText(Format("Erneuter Versuch ({0}/{1})...", attempt, maxRetries));
+            co_await RealSeconds{std::pow(2.0, static_cast<double>(attempt))};
+        }
+        _pingSuspended = false;
+        co_await DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, lauf.bytesBisher,
+                                    lauf.gesamtBytesZuLaden, videoLabel,
+                                    [&versuch](bool s, std::int64_t b, std::int64_t d) {
+                                        versuch = {s, b, d};
+                                    });
+        if (versuch.success) {
+            co_return;
+        }
+        _pingSuspended = true;
+        PlayErrorSound();
+    }
+}
+
+Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch) {
+    const std::optional<std::string> alterName = lauf.localManifest.GetFileName(slot.slot);
+    // Full storage or a lost permission must not end the run without its
+    // clean-up: the file lies in place but is not recorded, so the slot
+    // counts as failed and the next run loads it again. The old file stays,
+    // because the manifest on disk still names it. The entry joins the run's
+    // manifest only once it is on disk, or the next slot's save would record
+    // this one as done.
+    LocalManifest neu = lauf.localManifest;
+    neu.Set(slot.slot, slot.sha256, slot.fileName);
+    std::optional<std::string> speicherFehler;
+    try {
+        neu.Save(lauf.localManifestPfad);
+    } catch (const std::exception& e) {
+        speicherFehler = e.what();
+    }
+    if (speicherFehler) {
+        Log::Error("Lokales Manifest nicht speicherbar: " + *speicherFehler, this);
+        _pingSuspended = true;
+        PlayErrorSound();
+        co_await ScheitereSlot(lauf, slot, versuch, "Lokales Manifest nicht speicherbar");
+        co_return;
+    }
+    lauf.localManifest = std::move(neu);
+
+    lauf.bytesBisher = SaettigendeSumme(lauf.bytesBisher, slot.sizeBytes);
+    UpdateGesamtFortschritt(lauf.bytesBisher, lauf.gesamtBytesZuLaden);
+    if (alterName && !alterName->empty() && *alterName != slot.fileName) {
+        EntferneAlteDatei(lauf.videosVerzeichnis, slot.slot, *alterName);
+    }
+    co_await Report(lauf.erlebnisKennung, slot.slot, "done", versuch.bytes, versuch.dauerMs, std::nullopt);
+}
+
+void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, int slot, const std::string& alterName) {
+    if (!IstSichererDateiname(alterName)) {
+        Log::Error(
+            Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'", slot, alterName),
+            this);
+        return;
+    }
+    std::error_code ec;
+    fs::remove(fs::path(videosVerzeichnis) / alterName, ec);
+    if (ec) {
+        Log::Warning("Alte Videodatei nicht löschbar: " + ec.message(), this);
+    }
+}
+
+Routine VideoDownloader::ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
+                                       std::string fehlertext) {
+    lauf.alleDa = false;
+    UpdateStatusText("Fehler beim Laden von " + (slot.label.empty() ? Format("Slot {0}", slot.slot) : slot.label));
+    co_await Report(lauf.erlebnisKennung, slot.slot, "failed", 0, versuch.dauerMs, std::move(fehlertext));
+    co_await RealSeconds{3.0};
+}
+
+Routine VideoDownloader::SchliesseLaufAb(bool alleDa) {
     _isDownloading = false;
     StopPing();
     if (alleDa) {
@@ -357,7 +415,6 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     } else {
         UpdateStatusText("Videos konnten nicht geladen werden — bitte WLAN prüfen");
     }
-    onComplete(alleDa);
 }
 
 }  // namespace obl
