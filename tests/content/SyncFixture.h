@@ -8,7 +8,9 @@
 // Pump sleeps a moment of real time per frame; waits of the code under test
 // (retries, idle watch, stall limit) still pass in manual time.
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,6 +89,15 @@ inline bool WaitForHashWorkers(std::chrono::milliseconds limit = std::chrono::se
     }
     return true;
 }
+
+/// What a transfer report must say; its measured duration is bounded apart.
+struct ErwarteterReport {
+    std::string experience;
+    std::int32_t slot = 0;
+    std::string event;
+    std::int64_t bytes = 0;
+    std::string error;
+};
 
 class SyncTest : public ContentTest {
 protected:
@@ -204,6 +216,28 @@ protected:
             out.push_back(r.body);
         }
         return out;
+    }
+
+    /// Expects the `index`-th report the server received (0-based) to be this
+    /// device's report `erwartet`, with a duration of 0 to `hoechstensMs`.
+    void ExpectReport(std::size_t index, const ErwarteterReport& erwartet,
+                      std::int64_t hoechstensMs = std::numeric_limits<std::int64_t>::max()) const {
+        const auto reports = server.RequestsTo("/api/report");
+        ASSERT_LT(index, reports.size()) << "report " << index << " never came";
+        SCOPED_TRACE("report " + std::to_string(index) + ": " + reports[index].body);
+        const auto body = nlohmann::json::parse(reports[index].body, nullptr, false);
+        ASSERT_TRUE(body.is_object());
+        const auto feld = [&body](const char* key) { return body.value(key, nlohmann::json()); };
+        EXPECT_EQ(feld("deviceId"), downloader->DeviceId());
+        EXPECT_EQ(feld("experience"), erwartet.experience);
+        EXPECT_EQ(feld("slot"), erwartet.slot);
+        EXPECT_EQ(feld("event"), erwartet.event);
+        EXPECT_EQ(feld("bytes"), erwartet.bytes);
+        EXPECT_EQ(feld("error"), erwartet.error);
+        const nlohmann::json dauer = feld("durationMs");
+        ASSERT_TRUE(dauer.is_number_integer()) << dauer;
+        EXPECT_GE(dauer.get<std::int64_t>(), 0);
+        EXPECT_LE(dauer.get<std::int64_t>(), hoechstensMs);
     }
 
     struct StatusWechsel {

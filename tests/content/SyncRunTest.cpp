@@ -1,11 +1,10 @@
 // The sync run end to end against a real loopback server: planning, loading,
-// retries with their pauses, reports, the offline verdict, unsafe names, the
-// legacy migration, the keep-alive pairs, and a run that ends early because
-// the manifest cannot be saved or the component is destroyed.
+// retries with their pauses, reports, the offline verdict, unsafe and
+// repeated entries, sizes past the int64 range, the legacy migration, the
+// keep-alive pairs, storage that refuses the folder or the manifest, and a
+// run that ends early because the component is destroyed or stopped.
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -24,19 +23,11 @@ namespace obl {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using test::Bytes;
 using test::TempDir;
 
 class SyncRunTest : public test::SyncTest {
 protected:
-    std::vector<json> ReportJson() const {
-        std::vector<json> out;
-        for (const auto& body : Reports()) {
-            out.push_back(json::parse(body));
-        }
-        return out;
-    }
     int VideoRequests() const {
         int n = 0;
         for (const auto& r : server.Requests()) {
@@ -94,39 +85,49 @@ private:
     std::shared_ptr<std::promise<void>> _manifestTor;
 };
 
+/// A sync run test over a table of cases `Fall`, each with a fresh fixture;
+/// every case names itself with `name`.
+template <class Fall>
+class SyncRunCaseTest : public SyncRunTest, public ::testing::WithParamInterface<Fall> {};
+
+constexpr auto FallName = [](const auto& info) { return std::string(info.param.name); };
+
 // --- nothing to do -------------------------------------------------------------------
 
-TEST_F(SyncRunTest, NothingToLoadEndsWithTheSuccessTextForOneSecondAndNoReport) {
+struct NothingCase {
+    const char* name;
+    bool mitSlots;  // the manifest lists the installed slot and one without a name
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
+
+using NothingToLoadTest = SyncRunCaseTest<NothingCase>;
+
+TEST_P(NothingToLoadTest, EndsWithTheSuccessTextForOneSecondAndNoReport) {
     const Slot a{1, "Ofen", server.Url("/videos/a.mp4"), "a.mp4", 3, test::Sha256Hex("abc")};
     const Slot ohneName{2, "Ohne Namen", server.Url("/videos/x.mp4"), "", 5, ""};
-    struct Case {
-        const char* name;
-        std::vector<Slot> slots;
-    };
-    for (const Case& c : {Case{"up to date", {a, ohneName}}, Case{"empty list", {}}}) {
-        SCOPED_TRACE(c.name);
-        statusVerlauf.clear();
-        soundStarts.clear();
-        Install("oefen", a, "abc");
-        ServeManifestHeld(200, ManifestJson(c.slots));
+    Install("oefen", a, "abc");
+    ServeManifestHeld(200, ManifestJson(GetParam().mitSlots ? std::vector<Slot>{a, ohneName} : std::vector<Slot>{}));
 
-        RoutineHandle h = StartHeld("oefen");
-        EXPECT_TRUE(VideoDownloader::LaeuftDownload());
-        ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.01));
+    RoutineHandle h = StartHeld("oefen");
+    EXPECT_TRUE(VideoDownloader::LaeuftDownload());
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.01));
 
-        EXPECT_EQ(verdict, true);
-        EXPECT_EQ(VideoRequests(), 0);
-        EXPECT_TRUE(Reports().empty());
-        ASSERT_FALSE(statusVerlauf.empty());
-        EXPECT_EQ(statusVerlauf.front().text, "Prüfe Videostand...");
-        EXPECT_EQ(statusVerlauf.back().text, "Alle Videos geladen!");
-        EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "the panel is removed";
-        EXPECT_NEAR(clock().Now() - StatusTime("Alle Videos geladen!"), 1.0, 0.015);
-        EXPECT_EQ(soundStarts.size(), 1u) << "the success sound";
-        EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
-        ExpectCleanedUp();
-    }
+    EXPECT_EQ(verdict, true);
+    EXPECT_EQ(VideoRequests(), 0);
+    EXPECT_TRUE(Reports().empty());
+    ASSERT_FALSE(statusVerlauf.empty());
+    EXPECT_EQ(statusVerlauf.front().text, "Prüfe Videostand...");
+    EXPECT_EQ(statusVerlauf.back().text, "Alle Videos geladen!");
+    EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "the panel is removed";
+    EXPECT_NEAR(clock().Now() - StatusTime("Alle Videos geladen!"), 1.0, 0.015);
+    EXPECT_EQ(soundStarts.size(), 1u) << "the success sound";
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+    ExpectCleanedUp();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingToLoadTest,
+                         ::testing::Values(NothingCase{"UpToDate", true}, NothingCase{"EmptyList", false}), FallName);
 
 // --- loading -------------------------------------------------------------------------
 
@@ -146,15 +147,8 @@ TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
     ASSERT_EQ(lokal.entries.size(), 2u);
     EXPECT_EQ(lokal.entries[1], (LocalManifest::Entry{2, b.sha256, "b.mp4"}));
 
-    const auto reports = ReportJson();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0]["deviceId"], downloader->DeviceId());
-    EXPECT_EQ(reports[0]["experience"], "schule");
-    EXPECT_EQ(reports[0]["slot"], 2);
-    EXPECT_EQ(reports[0]["event"], "done");
-    EXPECT_EQ(reports[0]["bytes"], 5000);
-    EXPECT_GE(reports[0]["durationMs"].get<std::int64_t>(), 0);
-    EXPECT_EQ(reports[0]["error"], "");
+    ASSERT_EQ(Reports().size(), 1u);
+    ExpectReport(0, {"schule", 2, "done", 5000, ""});
     EXPECT_EQ(server.RequestsTo("/api/report")[0].Header("Authorization"), "Bearer token-123");
 
     EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: Küche"), overallVerlauf.end());
@@ -162,33 +156,39 @@ TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
     ExpectCleanedUp();
 }
 
-TEST_F(SyncRunTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUnsafe) {
-    struct Case {
-        const char* name;
-        std::string alterName;
-        bool alteDateiWeg;
-    };
-    for (const Case& c : {Case{"safe old name", "alt.mp4", true}, Case{"unsafe old name", "../alt.mp4", false}}) {
-        SCOPED_TRACE(c.name);
-        TempDir::Write(Folder("schule") / "alt.mp4", "alte Fassung");
-        TempDir::Write(Folder("schule") / c.alterName, "alte Fassung");
-        LocalManifest alt;
-        alt.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
-        alt.Save(ManifestPath("schule"));
-        const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
-        ServeManifest({neu});
+struct OldNameCase {
+    const char* name;
+    std::string alterName;  // as the local manifest remembers it
+    bool alteDateiWeg;
+};
 
-        EXPECT_EQ(Sync("schule"), true);
-        EXPECT_EQ(TempDir::Read(Folder("schule") / "neu.mp4"), "neue Fassung");
-        EXPECT_EQ(fs::exists(Folder("schule") / c.alterName), !c.alteDateiWeg);
-        EXPECT_EQ(log.Has(LogLevel::Error,
-                          "Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot 1): '" + c.alterName + "'"),
-                  !c.alteDateiWeg);
-        EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).GetFileName(1), "neu.mp4");
-        fs::remove_all(Folder("schule"));
-        fs::remove(data / "Videos" / "alt.mp4");
-    }
+void PrintTo(const OldNameCase& c, std::ostream* os) { *os << c.name; }
+
+using NewVersionTest = SyncRunCaseTest<OldNameCase>;
+
+TEST_P(NewVersionTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUnsafe) {
+    const OldNameCase& c = GetParam();
+    TempDir::Write(Folder("schule") / "alt.mp4", "alte Fassung");
+    TempDir::Write(Folder("schule") / c.alterName, "alte Fassung");
+    LocalManifest alt;
+    alt.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
+    alt.Save(ManifestPath("schule"));
+    const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
+    ServeManifest({neu});
+
+    EXPECT_EQ(Sync("schule"), true);
+    EXPECT_EQ(TempDir::Read(Folder("schule") / "neu.mp4"), "neue Fassung");
+    EXPECT_EQ(fs::exists(Folder("schule") / c.alterName), !c.alteDateiWeg);
+    EXPECT_EQ(log.Has(LogLevel::Error,
+                      "Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot 1): '" + c.alterName + "'"),
+              !c.alteDateiWeg);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).GetFileName(1), "neu.mp4");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewVersionTest,
+                         ::testing::Values(OldNameCase{"SafeOldName", "alt.mp4", true},
+                                           OldNameCase{"UnsafeOldName", "../alt.mp4", false}),
+                         FallName);
 
 // --- failing slots -------------------------------------------------------------------
 
@@ -199,7 +199,7 @@ struct FailCase {
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class FailingSlotTest : public SyncRunTest, public ::testing::WithParamInterface<FailCase> {};
+using FailingSlotTest = SyncRunCaseTest<FailCase>;
 
 TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
     Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
@@ -240,15 +240,10 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
     ASSERT_EQ(requestZeiten["/videos/tisch.mp4"].size(), 1u);
     EXPECT_GE(requestZeiten["/videos/tisch.mp4"][0] - statusVerlauf[static_cast<std::size_t>(i)].zeit, 3.0 - 1e-6);
 
-    const auto reports = ReportJson();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0]["slot"], 1);
-    EXPECT_EQ(reports[0]["event"], "failed");
-    EXPECT_EQ(reports[0]["bytes"], 0);
-    EXPECT_EQ(reports[0]["error"], "Download fehlgeschlagen nach 4 Versuchen");
-    EXPECT_LT(reports[0]["durationMs"].get<std::int64_t>(), 1000) << "the last attempt only, not the pauses";
-    EXPECT_EQ(reports[1]["slot"], 2);
-    EXPECT_EQ(reports[1]["event"], "done");
+    ASSERT_EQ(Reports().size(), 2u);
+    // The duration is the last attempt's only, not the pauses'.
+    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"}, 999);
+    ExpectReport(1, {"schule", 2, "done", 5, ""});
 
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
     EXPECT_NE(downloader->DownloadCanvas(), nullptr) << "the display stays";
@@ -257,36 +252,41 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingSlotTest,
-                         ::testing::Values(FailCase{"NotFound", 404}, FailCase{"RangeNotSatisfiable", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(FailCase{"NotFound", 404}, FailCase{"RangeNotSatisfiable", 0}), FallName);
 
-TEST_F(SyncRunTest, MaxRetriesSetsTheNumberOfAttempts) {
-    struct Case {
-        int maxRetries;
-        std::size_t requests;
-        const char* error;
-    };
+struct RetryCase {
+    const char* name;
+    int maxRetries;
+    std::size_t requests;
+    const char* error;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+using MaxRetriesTest = SyncRunCaseTest<RetryCase>;
+
+TEST_P(MaxRetriesTest, MaxRetriesSetsTheNumberOfAttempts) {
+    const RetryCase& c = GetParam();
     server.ServeStatus("/videos/herd.mp4", 404);
     const Slot herd{1, "", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
     ServeManifest({herd});
-    std::size_t vorher = 0;
-    std::size_t reportsVorher = 0;
-    for (const Case& c : {Case{0, 1, "Download fehlgeschlagen nach 1 Versuchen"},
-                          Case{-1, 0, "Download fehlgeschlagen nach 0 Versuchen"}}) {
-        SCOPED_TRACE(c.maxRetries);
-        downloader->maxRetries = c.maxRetries;
-        statusVerlauf.clear();
-        EXPECT_EQ(Sync("schule"), false);
-        EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size() - vorher, c.requests);
-        vorher = server.RequestsTo("/videos/herd.mp4").size();
-        EXPECT_EQ(StatusIndex("Erneuter Versuch (1/0)..."), -1);
-        EXPECT_GE(StatusIndex("Fehler beim Laden von Slot 1"), 0) << "a slot without label is named by number";
-        const auto reports = ReportJson();
-        ASSERT_EQ(reports.size(), reportsVorher + 1);
-        EXPECT_EQ(reports.back()["error"], c.error);
-        reportsVorher = reports.size();
+    downloader->maxRetries = c.maxRetries;
+
+    EXPECT_EQ(Sync("schule"), false);
+
+    EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size(), c.requests);
+    for (const std::string& text : StatusTexts()) {
+        EXPECT_NE(text.rfind("Erneuter Versuch", 0), 0u) << text;
     }
+    EXPECT_GE(StatusIndex("Fehler beim Laden von Slot 1"), 0) << "a slot without label is named by number";
+    ASSERT_EQ(Reports().size(), 1u);
+    ExpectReport(0, {"schule", 1, "failed", 0, c.error});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaxRetriesTest,
+                         ::testing::Values(RetryCase{"NoRetry", 0, 1, "Download fehlgeschlagen nach 1 Versuchen"},
+                                           RetryCase{"NoAttempt", -1, 0, "Download fehlgeschlagen nach 0 Versuchen"}),
+                         FallName);
 
 TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     const Slot gut = Video(5, "gut.mp4", "gut", "Gut");
@@ -305,7 +305,7 @@ TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     EXPECT_EQ(VideoRequests(), 1);
     EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: Gut"), overallVerlauf.end())
         << "only the safe slot is planned";
-    EXPECT_EQ(ReportJson().size(), 1u) << "no report for unsafe names";
+    EXPECT_EQ(Reports().size(), 1u) << "no report for unsafe names";
     EXPECT_FALSE(fs::exists(data / "film.mp4"));
     EXPECT_FALSE(fs::exists(Folder("schule") / "sub"));
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
@@ -321,7 +321,7 @@ struct RepeatCase {
 
 void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
-class RepeatedEntryTest : public SyncRunTest, public ::testing::WithParamInterface<RepeatCase> {};
+using RepeatedEntryTest = SyncRunCaseTest<RepeatCase>;
 
 TEST_P(RepeatedEntryTest, EntriesThatRepeatAreRefusedAndTheStockIsNeverComplete) {
     const Slot a = Video(1, "a.mp4", "abc", "A");
@@ -347,9 +347,8 @@ TEST_P(RepeatedEntryTest, EntriesThatRepeatAreRefusedAndTheStockIsNeverComplete)
         << "only the entry that does not repeat is planned";
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
               (std::vector<LocalManifest::Entry>{{3, c.sha256, "c.mp4"}}));
-    const auto reports = ReportJson();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0]["slot"], 3);
+    ASSERT_EQ(Reports().size(), 1u);
+    ExpectReport(0, {"schule", 3, "done", 3, ""});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  VideoManifest::Slot{2, "B", "", "a.mp4", 8, ""},
                                  {"Doppelter Dateiname vom Server übersprungen (Slot 1): 'a.mp4'",
                                   "Doppelter Dateiname vom Server übersprungen (Slot 2): 'a.mp4'"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    FallName);
 
 TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     // Each slot claims the largest size; the server's files are short, so
@@ -382,7 +381,9 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     for (const std::string& text : StatusTexts()) {
         EXPECT_EQ(text.find("-"), std::string::npos) << text;
     }
-    EXPECT_EQ(ReportJson().size(), 2u);
+    ASSERT_EQ(Reports().size(), 2u);
+    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 1 Versuchen"});
+    ExpectReport(1, {"schule", 2, "failed", 0, "Download fehlgeschlagen nach 1 Versuchen"});
 }
 
 // --- storage that refuses --------------------------------------------------------------
@@ -394,7 +395,7 @@ struct FolderCase {
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
-class UncreatableFolderTest : public SyncRunTest, public ::testing::WithParamInterface<FolderCase> {};
+using UncreatableFolderTest = SyncRunCaseTest<FolderCase>;
 
 TEST_P(UncreatableFolderTest, TheFailureIsShownWithTheErrorSoundAndTheVerdictIsFalse) {
     TempDir::Write(data / GetParam().imWeg, "kein Ordner");
@@ -416,40 +417,56 @@ TEST_P(UncreatableFolderTest, TheFailureIsShownWithTheErrorSoundAndTheVerdictIsF
 INSTANTIATE_TEST_SUITE_P(Cases, UncreatableFolderTest,
                          ::testing::Values(FolderCase{"FileInTheExperienceFoldersPlace", "Videos/schule"},
                                            FolderCase{"FileInTheStoreRootsPlace", "Videos"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         FallName);
 
-TEST_F(SyncRunTest, AnUnsafeExperienceIdLoadsNothing) {
-    for (const std::string id : {"../oefen", "", "a/b"}) {
-        SCOPED_TRACE(id);
-        EXPECT_EQ(Sync(id), false);
-        EXPECT_TRUE(log.Has(LogLevel::Error, "Unbrauchbare Erlebniskennung '" + id + "' — es wird nichts geladen."));
-        EXPECT_EQ(Status(), "Dieses Erlebnis ist nicht eingerichtet.");
-        EXPECT_FALSE(downloader->IsDownloading());
-        Access::DestroyDownloadUI(*downloader);
-        ExpectCleanedUp();
-    }
+struct IdCase {
+    const char* name;
+    std::string id;
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
+using UnsafeIdTest = SyncRunCaseTest<IdCase>;
+
+TEST_P(UnsafeIdTest, AnUnsafeExperienceIdLoadsNothing) {
+    const std::string& id = GetParam().id;
+    EXPECT_EQ(Sync(id), false);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Unbrauchbare Erlebniskennung '" + id + "' — es wird nichts geladen."));
+    EXPECT_EQ(Status(), "Dieses Erlebnis ist nicht eingerichtet.");
+    EXPECT_FALSE(downloader->IsDownloading());
+    ExpectCleanedUp();
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(fs::exists(data / "Videos"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, UnsafeIdTest,
+                         ::testing::Values(IdCase{"ParentFolder", "../oefen"}, IdCase{"Empty", ""},
+                                           IdCase{"WithSeparator", "a/b"}),
+                         FallName);
+
 // --- offline -------------------------------------------------------------------------
 
-TEST_F(SyncRunTest, OfflineTheLocalStockDecides) {
+TEST_F(SyncRunTest, OfflineAnEmptyLocalManifestLeavesTheNoConnectionText) {
+    // Even a video lying there does not count without its entry.
     server.ServeStatus("/api/manifest", 503);
-    const Slot a{1, "", "", "a.mp4", 3, test::Sha256Hex("abc")};
-
-    // An empty local manifest: even a video lying there does not count.
     TempDir::Write(Folder("schule") / "a.mp4", "abc");
-    EXPECT_EQ(Sync("schule"), false);
-    EXPECT_EQ(Status(), "Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
-    EXPECT_EQ(log.Count(LogLevel::Error, "Manifest nicht erreichbar: "), 1);
-    Access::DestroyDownloadUI(*downloader);
 
-    Install("schule", a, "abc");
-    statusVerlauf.clear();
+    EXPECT_EQ(Sync("schule"), false);
+
+    EXPECT_EQ(Status(), "Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+    EXPECT_NE(downloader->DownloadCanvas(), nullptr) << "the display stays";
+    EXPECT_EQ(log.Count(LogLevel::Error, "Manifest nicht erreichbar: "), 1);
+    EXPECT_TRUE(Reports().empty());
+    ExpectCleanedUp();
+}
+
+TEST_F(SyncRunTest, OfflineACompleteLocalStockRemovesThePanelWithoutAMessage) {
+    Install("schule", Slot{1, "", "", "a.mp4", 3, test::Sha256Hex("abc")}, "abc");
     ServeManifestHeld(503, "");
+
     RoutineHandle h = StartHeld("schule");
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+
     EXPECT_EQ(verdict, true);
     EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "removed without a message";
     EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Prüfe Videostand..."});
@@ -460,30 +477,38 @@ TEST_F(SyncRunTest, OfflineTheLocalStockDecides) {
 
 // --- the legacy stock ----------------------------------------------------------------
 
-TEST_F(SyncRunTest, TheLegacyStockMovesBeforeTheManifestIsLoaded) {
+struct LegacyCase {
+    const char* name;
+    std::string id;
+    bool migriert;
+};
+
+void PrintTo(const LegacyCase& c, std::ostream* os) { *os << c.name; }
+
+using LegacyStockTest = SyncRunCaseTest<LegacyCase>;
+
+TEST_P(LegacyStockTest, TheLegacyStockMovesBeforeTheManifestIsLoaded) {
+    const LegacyCase& c = GetParam();
     const Slot a = Video(1, "a.mp4", "abc");
     const Slot b = Video(2, "b.mp4", "bcd");
-    for (const std::string id : {"schule", "oefen"}) {
-        SCOPED_TRACE(id);
-        LocalManifest alt;
-        alt.Set(1, a.sha256, "a.mp4");
-        alt.Set(2, b.sha256, "b.mp4");
-        alt.Save((data / "Videos" / "manifest.local.json").string());
-        TempDir::Write(data / "Videos" / "a.mp4", "abc");
-        TempDir::Write(data / "Videos" / "b.mp4", "bcd");
-        ServeManifest({a, b});
-        const std::size_t vorher = static_cast<std::size_t>(VideoRequests());
+    LocalManifest alt;
+    alt.Set(1, a.sha256, "a.mp4");
+    alt.Set(2, b.sha256, "b.mp4");
+    alt.Save((data / "Videos" / "manifest.local.json").string());
+    TempDir::Write(data / "Videos" / "a.mp4", "abc");
+    TempDir::Write(data / "Videos" / "b.mp4", "bcd");
+    ServeManifest({a, b});
 
-        EXPECT_EQ(Sync(id), true);
-        const bool migriert = id == "oefen";
-        EXPECT_EQ(static_cast<std::size_t>(VideoRequests()) - vorher, migriert ? 0u : 2u);
-        EXPECT_EQ(fs::exists(data / "Videos" / "a.mp4"), !migriert);
-        EXPECT_EQ(TempDir::Read(Folder(id) / "a.mp4"), "abc");
-        fs::remove(data / "Videos" / "a.mp4");
-        fs::remove(data / "Videos" / "b.mp4");
-        fs::remove(data / "Videos" / "manifest.local.json");
-    }
+    EXPECT_EQ(Sync(c.id), true);
+
+    EXPECT_EQ(VideoRequests(), c.migriert ? 0 : 2);
+    EXPECT_EQ(fs::exists(data / "Videos" / "a.mp4"), !c.migriert);
+    EXPECT_EQ(TempDir::Read(Folder(c.id) / "a.mp4"), "abc");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LegacyStockTest,
+                         ::testing::Values(LegacyCase{"School", "schule", false}, LegacyCase{"Stoves", "oefen", true}),
+                         FallName);
 
 // --- keep-alive and clean-up ---------------------------------------------------------
 
@@ -528,11 +553,9 @@ TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotButTheRunEndsCleanly) 
     EXPECT_GE(StatusIndex("Fehler beim Laden von Herd"), 0);
     EXPECT_GE(StatusIndex("Fehler beim Laden von Tisch"), 0);
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
-    const auto reports = ReportJson();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0]["event"], "failed");
-    EXPECT_EQ(reports[0]["bytes"], 0);
-    EXPECT_EQ(reports[0]["error"], "Lokales Manifest nicht speicherbar");
+    ASSERT_EQ(Reports().size(), 2u);
+    ExpectReport(0, {"schule", 1, "failed", 0, "Lokales Manifest nicht speicherbar"});
+    ExpectReport(1, {"schule", 2, "failed", 0, "Lokales Manifest nicht speicherbar"});
     ExpectCleanedUp();
 }
 
@@ -560,10 +583,8 @@ TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave)
     EXPECT_EQ(Sync("schule"), true);
     EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size(), 2u);
     EXPECT_EQ(server.RequestsTo("/videos/tisch.mp4").size(), 1u);
-    const auto reports = ReportJson();
-    ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[2]["slot"], 1);
-    EXPECT_EQ(reports[2]["event"], "done");
+    ASSERT_EQ(Reports().size(), 3u);
+    ExpectReport(2, {"schule", 1, "done", 4, ""});
 }
 
 TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
