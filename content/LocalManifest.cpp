@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "content/JsonRecord.h"
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "protocol/JsonRecord.h"
 
 namespace obl {
 
@@ -18,19 +18,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::runtime_error SystemError(const std::string& what) {
-    return std::runtime_error(what + ": " + std::strerror(errno));
+Unexpected<std::string> Unlesbar(const std::string& path) {
+    return Unexpected("'" + path + "' nicht lesbar: " + std::strerror(errno));
 }
 
 /// Closes the descriptor it owns.
 class ReadFd {
 public:
-    explicit ReadFd(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (_fd < 0) {
-            throw SystemError("'" + path + "' nicht lesbar");
+    explicit ReadFd(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadFd() {
+        if (_fd >= 0) {
+            ::close(_fd);
         }
     }
-    ~ReadFd() { ::close(_fd); }
     ReadFd(const ReadFd&) = delete;
     ReadFd& operator=(const ReadFd&) = delete;
     int fd() const { return _fd; }
@@ -41,8 +41,11 @@ private:
 
 // A read error (a failing medium) must surface as unreadable, never pass as an
 // empty file.
-std::string ReadWholeFile(const std::string& path) {
+Result<std::string> ReadWholeFile(const std::string& path) {
     const ReadFd in(path);
+    if (in.fd() < 0) {
+        return Unlesbar(path);
+    }
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -54,13 +57,12 @@ std::string ReadWholeFile(const std::string& path) {
             if (errno == EINTR) {
                 continue;
             }
-            throw SystemError("'" + path + "' nicht lesbar");
+            return Unlesbar(path);
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
-// Writes all of `data` to `fd`, retrying short writes.
 /// The message a failed save throws, in the words of the store's other errors.
 std::string Beschreibe(const AtomicWriteError& e) {
     using Step = AtomicWriteError::Step;
@@ -90,38 +92,45 @@ LocalManifest LocalManifest::Load(const std::string& path) {
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) {
         return {};
     }
-    try {
-        if (auto m = FromJson(ReadWholeFile(path))) {
-            return *m;
-        }
-        return {};
-    } catch (const std::exception& e) {
-        Log::Warning(std::string("Lokales Manifest unlesbar, wird neu angelegt: ") + e.what());
-        return {};
+    const auto unlesbar = [](const std::string& grund) {
+        Log::Warning("Lokales Manifest unlesbar, wird neu angelegt: " + grund);
+        return LocalManifest{};
+    };
+    const auto text = ReadWholeFile(path);
+    if (!text) {
+        return unlesbar(text.error());
     }
+    auto m = FromJson(*text);
+    if (!m) {
+        return unlesbar(m.error());
+    }
+    return std::move(*m).value_or(LocalManifest{});
 }
 
-std::optional<LocalManifest> LocalManifest::FromJson(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
+namespace {
+
+Result<LocalManifest::Entry> ReadEntry(const json::Json& o) {
+    json::RecordReader r(o, "Eintrag");
+    LocalManifest::Entry e;
+    r.Read("slot", e.slot);
+    r.Read("sha256", e.sha256);
+    r.Read("fileName", e.fileName);
+    return r.Take(std::move(e));
+}
+
+}  // namespace
+
+Result<std::optional<LocalManifest>> LocalManifest::FromJson(std::string_view text) {
+    auto entries = json::ParseList<Entry>(text, "Lokales Manifest", "entries", ReadEntry);
+    if (!entries) {
+        return Unexpected(std::move(entries).error());
     }
-    const json::Json root = json::Parse(text);
-    json::RequireObject(root, "Lokales Manifest");
+    if (!*entries) {
+        return std::optional<LocalManifest>();
+    }
     LocalManifest m;
-    if (auto it = root.find("entries"); it != root.end() && !it->is_null()) {
-        if (!it->is_array()) {
-            throw std::runtime_error("Feld 'entries' ist keine Liste");
-        }
-        for (const auto& o : *it) {
-            json::RequireObject(o, "Eintrag");
-            Entry e;
-            json::Read(o, "slot", e.slot);
-            json::Read(o, "sha256", e.sha256);
-            json::Read(o, "fileName", e.fileName);
-            m.entries.push_back(std::move(e));
-        }
-    }
-    return m;
+    m.entries = std::move(**entries);
+    return std::optional<LocalManifest>(std::move(m));
 }
 
 std::string LocalManifest::ToJson() const {

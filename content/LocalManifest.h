@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/Result.h"
+
 namespace obl {
 
 class LocalManifest {
@@ -25,8 +27,9 @@ public:
     /// folder in its place) gives an empty manifest silently; an unreadable
     /// or malformed one logs a warning and gives an empty one.
     static LocalManifest Load(const std::string& path);
-    /// Parses the manifest form; empty input gives none; malformed input throws.
-    static std::optional<LocalManifest> FromJson(std::string_view json);
+    /// Parses the manifest form; empty input gives none; malformed input
+    /// gives the reason.
+    [[nodiscard]] static Result<std::optional<LocalManifest>> FromJson(std::string_view json);
     std::string ToJson() const;
 
     /// sha256 / fileName of the first entry for `slot`; none without entry.

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "platform/DeviceIdentity.h"
+#include "protocol/SafeName.h"
 
 namespace obl {
 
@@ -33,26 +34,8 @@ std::string VideoDownloader::VerzeichnisFuer(std::string_view erlebnisKennung) {
     return (fs::path(WurzelVerzeichnis()) / fs::path(erlebnisKennung)).string();
 }
 
-bool VideoDownloader::IstSichererDateiname(std::string_view name) {
-    if (name.empty()) {
-        return false;
-    }
-    // An embedded NUL would cut the name short at the file system.
-    if (name.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    const fs::path p(name);
-    if (p.filename() != p) {
-        return false;
-    }
-    if (name.find("..") != std::string_view::npos) {
-        return false;
-    }
-    if (p.has_root_path()) {
-        return false;
-    }
-    return true;
-}
+// The server applies the very same rule, so a name it hands out is one we accept.
+bool VideoDownloader::IstSichererDateiname(std::string_view name) { return SafeName::IstSichererDateiname(name); }
 
 bool VideoDownloader::HatVollstaendigenBestand(std::string_view erlebnisKennung, int erwarteteSlots) {
     if (erwarteteSlots <= 0 || !IstSichererDateiname(erlebnisKennung)) {

@@ -30,12 +30,13 @@
 #include <string_view>
 
 #include "content/LocalManifest.h"
-#include "content/VideoManifest.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "platform/android/Bridge.h"
+#include "protocol/TransferReport.h"
+#include "protocol/VideoManifest.h"
 
 namespace obl {
 
@@ -78,18 +79,8 @@ public:
         std::string Fehlertext;  // written before Fertig; read only after it
     };
 
-    /// Body of a transfer report.
-    struct ReportBody {
-        std::string deviceId;
-        std::string experience;
-        std::int32_t slot = 0;
-        std::string event;
-        std::int64_t bytes = 0;
-        std::int64_t durationMs = 0;
-        std::string error;
-        /// Compact JSON, keys in declaration order.
-        std::string ToJson() const;
-    };
+    /// Body of a transfer report: the record the server reads.
+    using ReportBody = TransferReport;
 
     using SlotErgebnis = std::function<void(bool success, std::int64_t bytes, std::int64_t durationMs)>;
 

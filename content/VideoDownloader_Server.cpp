@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +14,6 @@
 #include <utility>
 
 #include "content/GleichOhneGross.h"
-#include "content/JsonRecord.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -109,18 +107,6 @@ bool IstLoopback(std::string_view host) {
 
 }  // namespace
 
-std::string VideoDownloader::ReportBody::ToJson() const {
-    json::Json o = json::Json::object();
-    o["deviceId"] = deviceId;
-    o["experience"] = experience;
-    o["slot"] = slot;
-    o["event"] = event;
-    o["bytes"] = bytes;
-    o["durationMs"] = durationMs;
-    o["error"] = error;
-    return json::Dump(o);
-}
-
 std::string VideoDownloader::Base() const {
     const auto end = baseUrl.find_last_not_of('/');
     return end == std::string::npos ? std::string() : baseUrl.substr(0, end + 1);
@@ -170,12 +156,10 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
         Log::Error("Manifest unlesbar: " + req.Error(), this);
     } else if (!req.Succeeded()) {
         Log::Error("Manifest nicht erreichbar: " + req.Error(), this);
+    } else if (auto gelesen = VideoManifest::FromJson(req.Body())) {
+        manifest = std::move(*gelesen);
     } else {
-        try {
-            manifest = VideoManifest::FromJson(req.Body());
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Manifest unlesbar: ") + e.what(), this);
-        }
+        Log::Error("Manifest unlesbar: " + gelesen.error(), this);
     }
     if (onResult) {
         onResult(std::move(manifest));

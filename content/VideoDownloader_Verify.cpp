@@ -6,34 +6,28 @@
 // once per frame. The worker owns its share of the HashLauf and nothing else
 // of ours: a component destroyed mid-digest leaves it to finish alone.
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "content/GleichOhneGross.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "protocol/Sha256File.h"
 
 namespace obl {
 
@@ -55,110 +49,57 @@ std::int64_t Dateilaenge(const std::string& pfad, std::error_code& fehler) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-class LeseDatei {
-public:
-    explicit LeseDatei(const std::string& pfad) : _fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (_fd < 0) {
-            throw std::runtime_error("'" + pfad + "' nicht lesbar: " + Systemfehler(errno));
-        }
+/// The failure in the words of the device's log.
+std::string Beschreibe(const DigestError& e, const std::string& pfad) {
+    using Step = DigestError::Step;
+    switch (e.step) {
+        case Step::Context:
+            return "SHA-256: kein Speicher für den Kontext";
+        case Step::Init:
+            return "SHA-256 nicht verfügbar";
+        case Step::Update:
+            return "SHA-256: Fortschreiben fehlgeschlagen";
+        case Step::Final:
+            return "SHA-256: Abschluss fehlgeschlagen";
+        case Step::Open:
+            return "'" + pfad + "' nicht lesbar: " + e.code.message();
+        case Step::Read:
+            return "Lesefehler: " + e.code.message();
+        case Step::Close:
+            return "Schließen fehlgeschlagen: " + e.code.message();
+        case Step::Stopped:
+            return "abgebrochen";
     }
-    ~LeseDatei() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    LeseDatei(const LeseDatei&) = delete;
-    LeseDatei& operator=(const LeseDatei&) = delete;
+    return e.code.message();
+}
 
-    /// One read of up to `size` bytes; 0 at the end of the file.
-    std::size_t Lies(unsigned char* ziel, std::size_t size) {
-        for (;;) {
-            const ssize_t n = ::read(_fd, ziel, size);
-            if (n >= 0) {
-                return static_cast<std::size_t>(n);
-            }
-            if (errno != EINTR) {
-                throw std::runtime_error("Lesefehler: " + Systemfehler(errno));
-            }
+/// The whole digest; counts each read chunk in `lauf`.
+Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
+    std::int64_t gezaehlt = 0;
+    return Sha256File::OfPath(pfad, VideoDownloader::HashHaeppchenBytes, [&](std::int64_t gehasht) {
+        if (gehasht != gezaehlt) {
+            gezaehlt = gehasht;
+            // The worker is the only writer; release pairs with the poll's acquire.
+            lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1,
+                                       std::memory_order_release);
         }
-    }
-
-    /// Closes now, reporting a failing close.
-    void Schliesse() {
-        const int fd = std::exchange(_fd, -1);
-        if (::close(fd) != 0) {
-            throw std::runtime_error("Schließen fehlgeschlagen: " + Systemfehler(errno));
-        }
-    }
-
-private:
-    int _fd;
-};
-
-struct MdCtxFrei {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-class Sha256 {
-public:
-    Sha256() : _ctx(EVP_MD_CTX_new()) {
-        if (!_ctx) {
-            throw std::runtime_error("SHA-256: kein Speicher für den Kontext");
-        }
-        if (EVP_DigestInit_ex(_ctx.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("SHA-256 nicht verfügbar");
-        }
-    }
-    void Fuege(const unsigned char* daten, std::size_t n) {
-        if (EVP_DigestUpdate(_ctx.get(), daten, n) != 1) {
-            throw std::runtime_error("SHA-256: Fortschreiben fehlgeschlagen");
-        }
-    }
-    /// The digest as 64 lower-case hexadecimal digits.
-    std::string Hex() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(_ctx.get(), md.data(), &len) != 1 || len != 32) {
-            throw std::runtime_error("SHA-256: Abschluss fehlgeschlagen");
-        }
-        static constexpr char kZiffern[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(2 * len);
-        for (unsigned int i = 0; i < len; ++i) {
-            hex += kZiffern[md[i] >> 4];
-            hex += kZiffern[md[i] & 0x0f];
-        }
-        return hex;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, MdCtxFrei> _ctx;
-};
-
-/// The whole digest; counts each read chunk in `lauf`. Throws on any failure.
-std::string HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
-    std::vector<unsigned char> puffer(VideoDownloader::HashHaeppchenBytes);
-    LeseDatei datei(pfad);
-    Sha256 sha;
-    for (;;) {
-        const std::size_t n = datei.Lies(puffer.data(), puffer.size());
-        if (n == 0) {
-            break;
-        }
-        sha.Fuege(puffer.data(), n);
-        // The worker is the only writer; release pairs with the poll's acquire.
-        lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
-    std::string hex = sha.Hex();
-    datei.Schliesse();
-    return hex;
+        return true;
+    });
 }
 
 }  // namespace
 
 void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf) {
+    // Only the truly unexpected (no memory for the read buffer) throws here;
+    // nothing may escape the worker thread.
     try {
-        lauf->Berechnet = HashVon(pfad, *lauf);
+        auto digest = HashVon(pfad, *lauf);
+        if (digest) {
+            lauf->Berechnet = std::move(*digest);
+        } else {
+            lauf->Berechnet.clear();
+            lauf->Fehlertext = Beschreibe(digest.error(), pfad);
+        }
     } catch (const std::exception& e) {
         lauf->Berechnet.clear();
         lauf->Fehlertext = e.what();

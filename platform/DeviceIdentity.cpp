@@ -1,6 +1,5 @@
 #include "platform/DeviceIdentity.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "protocol/Hex.h"
+#include "protocol/Sha256.h"
 
 namespace obl {
 
@@ -33,17 +34,6 @@ std::string Trim(std::string s) {
     s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
     s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
     return s;
-}
-
-std::string Hex(const unsigned char* bytes, std::size_t n) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0f];
-    }
-    return out;
 }
 
 // A machine id is 32 hex digits; systemd writes "uninitialized" before first boot.
@@ -64,15 +54,6 @@ std::optional<std::string> ReadFirstLine(const fs::path& path) {
     return Trim(line);
 }
 
-std::optional<std::string> Sha256Hex(const std::string& text) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-        return std::nullopt;
-    }
-    return Hex(digest.data(), size);
-}
-
 std::optional<std::string> FromMachineId(const std::vector<fs::path>& files) {
     for (const auto& file : files) {
         const auto id = ReadFirstLine(file);
@@ -81,8 +62,8 @@ std::optional<std::string> FromMachineId(const std::vector<fs::path>& files) {
         }
         std::string lower = *id;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (auto digest = Sha256Hex(kDigestSalt + lower)) {
-            return digest;
+        if (auto digest = Sha256::OfText(kDigestSalt + lower)) {
+            return std::move(*digest);
         }
         Log::Warning(std::string(kPrefix) + "SHA-256 nicht verfügbar, die Maschinenkennung bleibt ungenutzt.");
         return std::nullopt;
@@ -220,7 +201,7 @@ std::string DeviceIdentity::NewUuidV4() {
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    const std::string h = Hex(b.data(), b.size());
+    const std::string h = Hex::Lower(b);
     return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
 }
 

@@ -1,7 +1,7 @@
 #include "server/ContentCatalog.h"
 
+#include "protocol/SafeName.h"
 #include "server/AccessLog.h"
-#include "server/SafeName.h"
 
 #include <sys/stat.h>
 #include <algorithm>

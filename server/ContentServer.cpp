@@ -1,13 +1,13 @@
 #include "server/ContentServer.h"
 
+#include "protocol/SafeName.h"
+#include "protocol/TransferReport.h"
 #include "server/AccessLog.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
 #include "server/HttpText.h"
 #include "server/RequestMeter.h"
-#include "server/SafeName.h"
 #include "server/TimeText.h"
-#include "server/TransferReport.h"
 
 #include <httplib.h>
 #include <chrono>
@@ -172,10 +172,9 @@ void ContentServer::HandleReport(const httplib::Request& req, httplib::Response&
     if (!received) {
         return Answer(res, 400, "report body not received");
     }
-    std::string reason;
-    const auto report = TransferReport::Parse(body, reason);
+    const auto report = TransferReport::Parse(body);
     if (!report) {
-        return Answer(res, 400, reason);
+        return Answer(res, 400, report.error());
     }
     _reports.Add(*report, TimeText::UtcNow(), std::string(HttpText::Header(req, "X-Device-Id").value_or("")));
     res.status = 204;

@@ -3,10 +3,37 @@
 #include "server/AccessLog.h"
 #include "server/Database.h"
 #include "server/FileHandle.h"
-#include "server/Sha256File.h"
 #include "server/Statement.h"
 
+#include "protocol/Sha256File.h"
+
 namespace obl::server {
+
+namespace {
+
+std::string Describe(const DigestError& e) {
+    using Step = DigestError::Step;
+    switch (e.step) {
+        case Step::Context:
+        case Step::Init:
+            return "OpenSSL SHA-256 unavailable";
+        case Step::Update:
+            return "OpenSSL digest update failed";
+        case Step::Final:
+            return "OpenSSL digest final failed";
+        case Step::Open:
+            return "open failed: " + e.code.message();
+        case Step::Read:
+            return "read failed: " + e.code.message();
+        case Step::Close:
+            return "close failed: " + e.code.message();
+        case Step::Stopped:
+            return "cancelled";
+    }
+    return e.code.message();
+}
+
+}  // namespace
 
 DigestCache::DigestCache(Database& db, AccessLog& log) : _db(db), _log(log) {
     auto lock = _db.Lock();
@@ -98,12 +125,13 @@ std::optional<std::string> DigestCache::Compute(const FileVersion& version) {
         return std::nullopt;
     }
     ++_hashesComputed;
-    auto digest = Sha256File::Compute(*file, error, &_cancelled);
+    auto digest = obl::Sha256File::OfDescriptor(file->Descriptor(), obl::Sha256File::ChunkBytes,
+                                                [this](std::int64_t) { return !_cancelled.load(); });
     if (!digest && _cancelled) {
         return std::nullopt;
     }
     if (!digest) {
-        _log.Warning("digest failed for " + version.path.string() + ": " + error);
+        _log.Warning("digest failed for " + version.path.string() + ": " + Describe(digest.error()));
         return std::nullopt;
     }
     // A file still being copied in changes under the reader; its digest
@@ -113,7 +141,7 @@ std::optional<std::string> DigestCache::Compute(const FileVersion& version) {
         _log.Warning("file changed while hashing, skipped: " + version.path.string());
         return std::nullopt;
     }
-    return digest;
+    return std::move(*digest);
 }
 
 }  // namespace obl::server

@@ -33,6 +33,10 @@ public:
     /// Reads the next bytes from the current position (for sequential scans).
     std::int64_t ReadNext(char* buffer, std::size_t length) const;
 
+    /// The open descriptor, for a digest that reads on from the current
+    /// position; owned by the handle.
+    int Descriptor() const { return _fd; }
+
     /// Size and modification time as they are now (a digest checks that the
     /// file did not change while it was read); none when fstat fails.
     std::optional<std::pair<std::int64_t, std::int64_t>> StatNow() const;

@@ -3,7 +3,7 @@
 #include "server/DigestCache.h"
 #include "server/FileUrl.h"
 
-#include <nlohmann/json.hpp>
+#include "protocol/VideoManifest.h"
 
 namespace obl::server {
 
@@ -11,25 +11,16 @@ ManifestBuilder::ManifestBuilder(DigestCache& digests) : _digests(digests) {}
 
 std::string ManifestBuilder::Build(std::string_view experience, const std::vector<ContentCatalog::Entry>& slots,
                                    std::string_view filesBaseUrl) const {
-    using nlohmann::ordered_json;
-    ordered_json list = ordered_json::array();
+    VideoManifest manifest;
     for (const auto& entry : slots) {
-        const auto sha256 = _digests.Sha256({entry.path, entry.sizeBytes, entry.mtimeNs});
+        auto sha256 = _digests.Sha256({entry.path, entry.sizeBytes, entry.mtimeNs});
         if (!sha256) {
             continue;
         }
-        ordered_json slot;
-        slot["slot"] = entry.slot;
-        slot["label"] = entry.label;
-        slot["url"] = FileUrl::For(filesBaseUrl, experience, entry.fileName);
-        slot["fileName"] = entry.fileName;
-        slot["sizeBytes"] = entry.sizeBytes;
-        slot["sha256"] = *sha256;
-        list.push_back(std::move(slot));
+        manifest.slots.push_back({entry.slot, entry.label, FileUrl::For(filesBaseUrl, experience, entry.fileName),
+                                  entry.fileName, entry.sizeBytes, std::move(*sha256)});
     }
-    ordered_json manifest;
-    manifest["slots"] = std::move(list);
-    return manifest.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return manifest.ToJson();
 }
 
 }  // namespace obl::server

@@ -42,8 +42,9 @@ std::vector<ReportStore::LatestRow> ReportStore::Latest() {
         " ON r.id = latest.id ORDER BY r.device_id, r.experience, r.slot");
     std::vector<LatestRow> rows;
     while (st.Step()) {
-        rows.push_back({st.ColumnText(0), st.ColumnText(1), static_cast<std::int32_t>(st.ColumnInt64(2)),
-                        st.ColumnText(3), st.ColumnInt64(4), st.ColumnInt64(5), st.ColumnText(6), st.ColumnText(7)});
+        rows.push_back({{st.ColumnText(0), st.ColumnText(1), static_cast<std::int32_t>(st.ColumnInt64(2)),
+                         st.ColumnText(3), st.ColumnInt64(4), st.ColumnInt64(5), st.ColumnText(6)},
+                        st.ColumnText(7)});
     }
     return rows;
 }

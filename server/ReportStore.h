@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/TransferReport.h"
+#include "protocol/TransferReport.h"
 
 namespace obl::server {
 
@@ -17,13 +17,7 @@ class ReportStore {
 public:
     /// The latest report of one device for one slot.
     struct LatestRow {
-        std::string deviceId;
-        std::string experience;
-        std::int32_t slot = 0;
-        std::string event;
-        std::int64_t bytes = 0;
-        std::int64_t durationMs = 0;
-        std::string error;
+        TransferReport report;
         std::string receivedAt;
     };
 

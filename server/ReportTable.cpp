@@ -18,10 +18,11 @@ std::size_t DisplayWidth(const std::string& text) {
 }
 
 Line Cells(const ReportStore::LatestRow& row) {
-    return {AccessLog::Printable(row.deviceId), AccessLog::Printable(row.experience),
-            std::to_string(row.slot),           AccessLog::Printable(row.event),
-            std::to_string(row.bytes),          std::to_string(row.durationMs),
-            AccessLog::Printable(row.error),    AccessLog::Printable(row.receivedAt)};
+    const TransferReport& r = row.report;
+    return {AccessLog::Printable(r.deviceId), AccessLog::Printable(r.experience),
+            std::to_string(r.slot),           AccessLog::Printable(r.event),
+            std::to_string(r.bytes),          std::to_string(r.durationMs),
+            AccessLog::Printable(r.error),    AccessLog::Printable(row.receivedAt)};
 }
 
 std::string Joined(const Line& line, const std::array<std::size_t, Columns>& widths) {

@@ -1,6 +1,6 @@
 #include "server/SlotsFile.h"
 
-#include "server/SafeName.h"
+#include "protocol/SafeName.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>

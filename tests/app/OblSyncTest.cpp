@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Obl.h"
-#include "content/VideoManifest.h"
+#include "protocol/VideoManifest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
 

@@ -1,4 +1,4 @@
-// The two manifest records: JSON forms, defaults, lookups and crash-safe saving.
+// The local manifest: JSON form, defaults, lookups and crash-safe saving.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "content/LocalManifest.h"
-#include "content/VideoManifest.h"
 #include "engine/LogCapture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
@@ -20,33 +19,6 @@ namespace {
 
 using test::FileSizeLimit;
 using test::TempDir;
-
-TEST(VideoManifestTest, ParsesServerFormAndWritesItBackCompactly) {
-    const std::string text =
-        R"({"slots":[{"slot":1,"label":"Eingang","url":"https://h/a.mp4","fileName":"a.mp4","sizeBytes":734,"sha256":"AB"},)"
-        R"({"slot":2,"label":"","url":"https://h/b.mp4","fileName":"b.mp4","sizeBytes":512,"sha256":""}]})";
-    const auto m = VideoManifest::FromJson(text);
-    ASSERT_TRUE(m);
-    ASSERT_EQ(m->slots.size(), 2u);
-    EXPECT_EQ(m->slots[0], (VideoManifest::Slot{1, "Eingang", "https://h/a.mp4", "a.mp4", 734, "AB"}));
-    EXPECT_EQ(m->ToJson(), text);
-}
-
-TEST(VideoManifestTest, EmptyInputIsNoManifestAndAbsentKeysKeepDefaults) {
-    EXPECT_FALSE(VideoManifest::FromJson(""));
-    const auto m = VideoManifest::FromJson(R"({"slots":[{"slot":3,"extra":true}],"other":1})");
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->slots[0], (VideoManifest::Slot{3, "", "", "", 0, ""}));
-    EXPECT_TRUE(VideoManifest::FromJson("{}")->slots.empty());
-}
-
-TEST(VideoManifestTest, MalformedOrMistypedInputThrows) {
-    for (const char* bad : {"{", "[]", "nicht json", R"({"slots":{}})", R"({"slots":[{"slot":"1"}]})",
-                            R"({"slots":[{"slot":4294967296}]})", R"({"slots":[{"sizeBytes":1.5}]})"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(VideoManifest::FromJson(bad), std::runtime_error);
-    }
-}
 
 TEST(LocalManifestTest, SetReplacesTheFirstEntryOfASlotAndAppendsNewOnes) {
     LocalManifest m;

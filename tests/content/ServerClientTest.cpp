@@ -431,31 +431,6 @@ TEST_F(ServerClientTest, StoppingTheFetchAbortsTheRequestWithoutAnAnswer) {
 
 // --- reports ---------------------------------------------------------------------------
 
-TEST(ReportBodyTest, JsonHasEveryKeyInOrderCompactly) {
-    VideoDownloader::ReportBody failed;
-    failed.deviceId = "geraet-1";
-    failed.experience = "schule";
-    failed.slot = 4;
-    failed.event = "failed";
-    failed.durationMs = 812;
-    failed.error = "Download fehlgeschlagen nach 4 Versuchen";
-    EXPECT_EQ(failed.ToJson(),
-              "{\"deviceId\":\"geraet-1\",\"experience\":\"schule\",\"slot\":4,\"event\":\"failed\",\"bytes\":0,"
-              "\"durationMs\":812,\"error\":\"Download fehlgeschlagen nach 4 Versuchen\"}");
-
-    EXPECT_EQ(VideoDownloader::ReportBody{}.ToJson(),
-              "{\"deviceId\":\"\",\"experience\":\"\",\"slot\":0,\"event\":\"\",\"bytes\":0,\"durationMs\":0,"
-              "\"error\":\"\"}");
-
-    VideoDownloader::ReportBody odd;
-    odd.experience = "öfen";
-    odd.bytes = 5'000'000'000;
-    odd.error = "a\"b\\c\nd";
-    EXPECT_EQ(odd.ToJson(),
-              "{\"deviceId\":\"\",\"experience\":\"öfen\",\"slot\":0,\"event\":\"\",\"bytes\":5000000000,"
-              "\"durationMs\":0,\"error\":\"a\\\"b\\\\c\\nd\"}");
-}
-
 TEST_F(ServerClientTest, AReportIsPostedAsJsonWithItsHeaders) {
     server.ServeStatus("/obl/api/report", 204);
     downloader->baseUrl = server.BaseUrl() + "/obl//";

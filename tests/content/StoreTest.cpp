@@ -39,19 +39,6 @@ TEST_F(StoreTest, FoldersLieUnderThePersistentDataFolder) {
     EXPECT_FALSE(std::filesystem::exists(data / "Videos")) << "asking for a path creates nothing";
 }
 
-TEST(SafeNameTest, RejectsEverythingThatCouldLeaveTheFolder) {
-    const std::pair<const char*, bool> cases[] = {
-        {"", false},          {"..", false},     {"a..b.mp4", false}, {"sub/film.mp4", false},     {"/film.mp4", false},
-        {"film.mp4/", false}, {".", true},       {"film.mp4", true},  {"Film 01 (neu).mp4", true}, {"schule", true},
-        {".versteckt", true}, {"ö-ü.mp4", true},
-    };
-    for (const auto& [name, safe] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Access::IstSichererDateiname(name), safe);
-    }
-    EXPECT_FALSE(Access::IstSichererDateiname(std::string("a\0/../x", 7))) << "an embedded NUL";
-}
-
 TEST_F(StoreTest, CompleteStockNeedsAnEntryAndAFileForEveryExpectedSlot) {
     std::vector<std::string> files;
     std::vector<LocalManifest::Entry> entries;

@@ -9,7 +9,6 @@
 // (retries, idle watch, stall limit) still pass in manual time.
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -28,10 +27,11 @@
 
 #include "content/LocalManifest.h"
 #include "content/VideoDownloader.h"
-#include "content/VideoManifest.h"
 #include "engine/Slider.h"
 #include "engine/Text.h"
 #include "platform/android/SimulatedBridge.h"
+#include "protocol/Sha256.h"
+#include "protocol/VideoManifest.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/content/VideoDownloaderTestAccess.h"
 #include "tests/support/TestHttpServer.h"
@@ -39,20 +39,7 @@
 namespace obl::test {
 
 /// Lower-case hex SHA-256 of `data`.
-inline std::string Sha256Hex(std::string_view data) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) {
-        return {};
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += kHex[md[i] >> 4];
-        out += kHex[md[i] & 0x0f];
-    }
-    return out;
-}
+inline std::string Sha256Hex(std::string_view data) { return Sha256::OfText(data).value(); }
 
 /// `n` bytes of a pattern that differs per `seed`.
 inline std::string Bytes(std::size_t n, char seed = 'a') {

@@ -11,7 +11,6 @@ public:
     using V = VideoDownloader;
 
     // store
-    static bool IstSichererDateiname(std::string_view name) { return V::IstSichererDateiname(name); }
     static bool HatVollstaendigenLokalenStand(const V& v, const std::string& dir, const LocalManifest& m) {
         return v.HatVollstaendigenLokalenStand(dir, m);
     }

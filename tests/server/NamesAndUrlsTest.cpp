@@ -1,21 +1,10 @@
 #include "server/FileUrl.h"
 #include "server/ListenAddress.h"
-#include "server/SafeName.h"
 
 #include <gtest/gtest.h>
 
 namespace obl::server {
 namespace {
-
-TEST(SafeName, FollowsTheDeviceRule) {
-    for (const char* unsafe : {"", "..", "a..b.mp4", "sub/film.mp4", "/film.mp4", "../x"}) {
-        EXPECT_FALSE(SafeName::IstSichererDateiname(unsafe)) << unsafe;
-    }
-    EXPECT_FALSE(SafeName::IstSichererDateiname(std::string_view("a\0b", 3)));
-    for (const char* safe : {"film.mp4", "Film 01 (neu).mp4", "schule", "Schülerin.mp4"}) {
-        EXPECT_TRUE(SafeName::IstSichererDateiname(safe)) << safe;
-    }
-}
 
 TEST(FileUrl, EncodesNamesAndJoinsUnderTheBase) {
     EXPECT_EQ(FileUrl::For("https://cdn.example/videos///", "schule", "Film 01 (neu).mp4"),

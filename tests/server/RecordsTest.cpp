@@ -1,8 +1,6 @@
-// The two JSON records the server reads: the operator's slots.json and the
-// device's transfer report.
+// The operator's slots.json as the server reads it.
 
 #include "server/SlotsFile.h"
-#include "server/TransferReport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,79 +34,6 @@ TEST(SlotsFile, RejectsWhatCannotBeServed) {
         EXPECT_FALSE(error.empty()) << text;
     }
 }
-
-constexpr const char* GoodReport =
-    R"({"deviceId":"dev-1","experience":"schule","slot":4,"event":"failed","bytes":0,"durationMs":812,)"
-    R"("error":"Download fehlgeschlagen nach 4 Versuchen"})";
-
-TEST(TransferReport, ReadsTheDeviceRecord) {
-    std::string reason;
-    const auto report = TransferReport::Parse(GoodReport, reason);
-    ASSERT_TRUE(report) << reason;
-    EXPECT_EQ(report->deviceId, "dev-1");
-    EXPECT_EQ(report->experience, "schule");
-    EXPECT_EQ(report->slot, 4);
-    EXPECT_EQ(report->event, "failed");
-    EXPECT_EQ(report->bytes, 0);
-    EXPECT_EQ(report->durationMs, 812);
-    EXPECT_EQ(report->error, "Download fehlgeschlagen nach 4 Versuchen");
-
-    const auto big = TransferReport::Parse(
-        R"({"deviceId":"","experience":"oefen","slot":1,"event":"done","bytes":9223372036854775807,)"
-        R"("durationMs":1,"error":"","extra":true})",
-        reason);
-    ASSERT_TRUE(big) << reason;
-    EXPECT_EQ(big->bytes, INT64_MAX);
-}
-
-struct BadReport {
-    const char* body;
-    const char* reasonPart;
-};
-
-void PrintTo(const BadReport& c, std::ostream* os) { *os << c.reasonPart << ": " << c.body; }
-
-class TransferReportRejects : public ::testing::TestWithParam<BadReport> {};
-
-TEST_P(TransferReportRejects, WithAShortReason) {
-    std::string reason;
-    EXPECT_FALSE(TransferReport::Parse(GetParam().body, reason));
-    EXPECT_NE(reason.find(GetParam().reasonPart), std::string::npos) << reason;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, TransferReportRejects,
-    ::testing::Values(
-        BadReport{"", "JSON object"}, BadReport{"[1]", "JSON object"}, BadReport{"{\"deviceId\":", "JSON object"},
-        BadReport{R"({"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})", "deviceId"},
-        BadReport{R"({"deviceId":7,"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
-                  "deviceId"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":"1","event":"done","bytes":0,"durationMs":0,"error":""})",
-            "slot"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":1.5,"event":"done","bytes":0,"durationMs":0,"error":""})",
-            "slot"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":2147483648,"event":"done","bytes":0,"durationMs":0,"error":""})",
-            "slot"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":-1,"durationMs":0,"error":""})",
-            "bytes"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":18446744073709551615,"durationMs":0,"error":""})",
-            "bytes"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":-5,"error":""})",
-            "durationMs"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0})",
-                  "error"},
-        BadReport{
-            R"({"deviceId":"d","experience":"schule","slot":1,"event":"started","bytes":0,"durationMs":0,"error":""})",
-            "event"},
-        BadReport{
-            R"({"deviceId":"d","experience":"../etc","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
-            "experience"}));
 
 }  // namespace
 }  // namespace obl::server

@@ -93,12 +93,12 @@ TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
     ReportStore store(_server->Db(), false);
     const auto rows = store.Latest();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].deviceId, "dev-A");
-    EXPECT_EQ(rows[1].deviceId, "dev-B");
-    EXPECT_EQ(rows[1].slot, 1);
-    EXPECT_EQ(rows[2].slot, 2);
-    EXPECT_EQ(rows[2].event, "done");
-    EXPECT_EQ(rows[2].bytes, 734);
+    EXPECT_EQ(rows[0].report.deviceId, "dev-A");
+    EXPECT_EQ(rows[1].report.deviceId, "dev-B");
+    EXPECT_EQ(rows[1].report.slot, 1);
+    EXPECT_EQ(rows[2].report.slot, 2);
+    EXPECT_EQ(rows[2].report.event, "done");
+    EXPECT_EQ(rows[2].report.bytes, 734);
 
     const std::string table = ReportTable::Format(rows);
     std::istringstream lines(table);
@@ -112,8 +112,8 @@ TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
 
 TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
     const std::vector<ReportStore::LatestRow> rows = {
-        {"Gerät", "oefen", 1, "done", 5, 6, "", "t1"},
-        {"evil\x1b[2J\nline", "oefen", 2, "failed", 0, 7, "ä", "t2"},
+        {{"Gerät", "oefen", 1, "done", 5, 6, ""}, "t1"},
+        {{"evil\x1b[2J\nline", "oefen", 2, "failed", 0, 7, "ä"}, "t2"},
     };
     const std::string table = ReportTable::Format(rows);
     EXPECT_EQ(table.find('\x1b'), std::string::npos);

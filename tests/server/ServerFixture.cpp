@@ -1,6 +1,7 @@
 #include "tests/server/ServerFixture.h"
 
-#include <openssl/sha.h>
+#include "protocol/Sha256.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <cstdlib>
@@ -43,17 +44,7 @@ std::string Pattern(std::size_t size) {
     return text;
 }
 
-std::string Sha256Hex(const std::string& text) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(Hex[b >> 4]);
-        out.push_back(Hex[b & 0x0f]);
-    }
-    return out;
-}
+std::string Sha256Hex(const std::string& text) { return Sha256::OfText(text).value(); }
 
 int RunProgram(std::vector<std::string> args) {
     std::vector<char*> argv;

@@ -1,17 +1,18 @@
-#include "server/TransferReport.h"
-
-#include "server/SafeName.h"
+#include "protocol/TransferReport.h"
 
 #include <limits>
-#include <nlohmann/json.hpp>
+#include <optional>
 
-namespace obl::server {
+#include "protocol/JsonRecord.h"
+#include "protocol/SafeName.h"
+
+namespace obl {
 
 namespace {
 
-using nlohmann::json;
+using json::Json;
 
-std::optional<std::string> Text(const json& doc, const char* key, std::string& reason) {
+std::optional<std::string> Text(const Json& doc, const char* key, std::string& reason) {
     const auto it = doc.find(key);
     if (it == doc.end() || !it->is_string()) {
         reason = std::string("\"") + key + "\" must be text";
@@ -20,7 +21,7 @@ std::optional<std::string> Text(const json& doc, const char* key, std::string& r
     return it->get<std::string>();
 }
 
-std::optional<std::int64_t> Integer(const json& doc, const char* key, std::int64_t min, std::int64_t max,
+std::optional<std::int64_t> Integer(const Json& doc, const char* key, std::int64_t min, std::int64_t max,
                                     std::string& reason) {
     const auto it = doc.find(key);
     const bool fits =
@@ -36,13 +37,25 @@ std::optional<std::int64_t> Integer(const json& doc, const char* key, std::int64
 
 }  // namespace
 
-std::optional<TransferReport> TransferReport::Parse(std::string_view body, std::string& reason) {
-    const json doc = json::parse(body, nullptr, false);
+std::string TransferReport::ToJson() const {
+    Json o = Json::object();
+    o["deviceId"] = deviceId;
+    o["experience"] = experience;
+    o["slot"] = slot;
+    o["event"] = event;
+    o["bytes"] = bytes;
+    o["durationMs"] = durationMs;
+    o["error"] = error;
+    return json::Dump(o);
+}
+
+Result<TransferReport> TransferReport::Parse(std::string_view body) {
+    const Json doc = Json::parse(body, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        reason = "body must be a JSON object";
-        return std::nullopt;
+        return Unexpected("body must be a JSON object");
     }
     constexpr auto Int64Max = std::numeric_limits<std::int64_t>::max();
+    std::string reason;
     auto deviceId = Text(doc, "deviceId", reason);
     auto experience = deviceId ? Text(doc, "experience", reason) : std::nullopt;
     auto slot = experience ? Integer(doc, "slot", std::numeric_limits<std::int32_t>::min(),
@@ -53,19 +66,17 @@ std::optional<TransferReport> TransferReport::Parse(std::string_view body, std::
     auto durationMs = bytes ? Integer(doc, "durationMs", 0, Int64Max, reason) : std::nullopt;
     auto error = durationMs ? Text(doc, "error", reason) : std::nullopt;
     if (!error) {
-        return std::nullopt;
+        return Unexpected(std::move(reason));
     }
     if (!SafeName::IstSichererDateiname(*experience)) {
-        reason = "\"experience\" is not a valid experience id";
-        return std::nullopt;
+        return Unexpected("\"experience\" is not a valid experience id");
     }
     if (*event != "done" && *event != "failed") {
-        reason = "\"event\" must be \"done\" or \"failed\"";
-        return std::nullopt;
+        return Unexpected("\"event\" must be \"done\" or \"failed\"");
     }
     return TransferReport{
         std::move(*deviceId), std::move(*experience), static_cast<std::int32_t>(*slot), std::move(*event), *bytes,
         *durationMs,          std::move(*error)};
 }
 
-}  // namespace obl::server
+}  // namespace obl

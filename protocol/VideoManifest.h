@@ -1,11 +1,14 @@
 #pragma once
-// The server manifest: what an experience's video stock should be.
+// The server manifest: what an experience's video stock should be. The
+// server writes it, the device reads it; this is the one form of it.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "protocol/Result.h"
 
 namespace obl {
 
@@ -24,8 +27,8 @@ public:
     std::vector<Slot> slots;
 
     /// Parses the manifest form. Empty input gives no manifest; malformed
-    /// JSON or wrongly typed fields throw std::runtime_error.
-    static std::optional<VideoManifest> FromJson(std::string_view json);
+    /// JSON or a wrongly typed field gives the reason.
+    [[nodiscard]] static Result<std::optional<VideoManifest>> FromJson(std::string_view json);
     /// The compact form, keys in declaration order.
     std::string ToJson() const;
     bool operator==(const VideoManifest&) const = default;
