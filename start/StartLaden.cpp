@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/Event.h"
@@ -51,9 +52,12 @@ Routine StartLaden::Ablauf() {
         co_return;
     }
     // Shared with the callback, which must not write into a frame that has
-    // ended.
+    // ended. The routine is made in a statement of its own: GCC 12 destroys a
+    // lambda temporary of a co_await expression twice, and this one holds a
+    // shared_ptr.
     auto laden = std::make_shared<bool>(true);
-    co_await Frage([laden](bool ja) { *laden = ja; });
+    Routine frage = Frage([laden](bool ja) { *laden = ja; });
+    co_await std::move(frage);
     if (*laden) {
         co_await Lade(std::string(SchoolExperience::ErlebnisKennung), kSchuleName);
     }
