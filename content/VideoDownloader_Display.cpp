@@ -171,14 +171,7 @@ void VideoDownloader::PositionUIInFrontOfUser() {
         target.SetPositionAndRotation(kPlatzOhneKopf, Quat::Identity());
         return;
     }
-    Vec3 f = head->forward();
-    f.y = 0.0f;
-    // Looking almost straight up or down leaves no heading to follow.
-    if (f.x * f.x + f.z * f.z < 0.0001f) {
-        f = Vec3::Forward();
-    }
-    f = f.Normalized();
-
+    const Vec3 f = HeadAnchor::Blickrichtung(*head);
     target.SetPositionAndRotation(head->position() + kAbstandVorDemKopf * f + Vec3{0.0f, -kUnterAugenhoehe, 0.0f},
                                   Quat::LookRotation(f, Vec3::Up()));
 }
