@@ -5,12 +5,10 @@
 #include "server/AccessLog.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
-#include "server/HttpText.h"
-#include "server/RequestMeter.h"
 #include "server/TimeText.h"
 
-#include <httplib.h>
-#include <chrono>
+#include <algorithm>
+#include <charconv>
 #include <stdexcept>
 #include <thread>
 
@@ -18,24 +16,10 @@ namespace obl::server {
 
 namespace {
 
-constexpr std::size_t DiscardLimitBytes = std::size_t{1} << 20;
+// Beyond this a report is refused at once instead of being read and dropped.
+constexpr std::size_t ImmediateRefusalBytes = std::size_t{1} << 20;
 
-std::unique_ptr<httplib::Server> MakeHttp(const ContentServer::Settings& settings) {
-    if (!settings.tlsCert) {
-        return std::make_unique<httplib::Server>();
-    }
-    auto https = std::make_unique<httplib::SSLServer>(settings.tlsCert->c_str(), settings.tlsKey->c_str());
-    if (!https->is_valid()) {
-        throw std::runtime_error("cannot load TLS certificate " + settings.tlsCert->string() + " or key " +
-                                 settings.tlsKey->string());
-    }
-    return https;
-}
-
-void Answer(httplib::Response& res, int status, const std::string& reason) {
-    res.status = status;
-    res.set_content(reason + "\n", "text/plain; charset=utf-8");
-}
+constexpr std::string_view FilesPrefix = "/files/";
 
 // A Host header only ever becomes part of a URL we hand back when it looks
 // like a host name or address with an optional port.
@@ -53,6 +37,42 @@ bool IsPlainHost(std::string_view host) {
     return true;
 }
 
+// "/files/ID/NAME" of the decoded path: exactly two non-empty segments.
+std::optional<std::pair<std::string, std::string>> FileTarget(std::string_view path) {
+    if (!path.starts_with(FilesPrefix)) {
+        return std::nullopt;
+    }
+    path.remove_prefix(FilesPrefix.size());
+    const auto slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == path.size() ||
+        path.find('/', slash + 1) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::string(path.substr(0, slash)), std::string(path.substr(slash + 1)));
+}
+
+std::optional<std::uint64_t> ContentLength(const HttpRequest& req) {
+    const auto text = req.Header("Content-Length");
+    std::uint64_t value = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
+    HttpDaemon::Settings daemon;
+    daemon.listen = settings.listen;
+    if (settings.tlsCert) {
+        daemon.tls = TlsIdentity::Load(*settings.tlsCert, *settings.tlsKey);
+    }
+    daemon.connectionThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    daemon.workerThreads = settings.threads;
+    daemon.maxBodyBytes = TransferReport::MaxBodyBytes;
+    daemon.requestDeadline = settings.requestDeadline;
+    return daemon;
+}
+
 }  // namespace
 
 ContentServer::ContentServer(Settings settings, Database& db, AccessLog& log)
@@ -62,125 +82,106 @@ ContentServer::ContentServer(Settings settings, Database& db, AccessLog& log)
     , _digests(db, log)
     , _manifests(_digests)
     , _reports(db, true)
-    , _http(MakeHttp(_settings)) {
-    const int threads = _settings.threads;
-    // The library owns and deletes the queue it gets from this factory.
-    _http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    _http->set_payload_max_length(TransferReport::MaxBodyBytes);
-    // Devices on a weak network may stall for a while; the device's own idle
-    // watch decides when a transfer is dead, not ours.
-    _http->set_write_timeout(60);
-    AddRoutes();
+    , _http(DaemonSettings(_settings), *this) {}
+
+ContentServer::~ContentServer() {
+    Stop();
+    _digests.Cancel();
+    _http.Close();
 }
 
-ContentServer::~ContentServer() { Stop(); }
-
-void ContentServer::AddRoutes() {
-    _http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        RequestMeter::Start();
-        // The library would apply Range to every answer on its own (error
-        // texts included) and knows no 416 with "bytes */size"; the file
-        // responder reads the header itself. The request object is the
-        // library's mutable per-request value, handed to us as const.
-        const_cast<httplib::Request&>(req).ranges.clear();
-        return Authorize(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                                   : httplib::Server::HandlerResponse::Handled;
-    });
-    _http->Get("/api/manifest",
-               [this](const httplib::Request& req, httplib::Response& res) { HandleManifest(req, res); });
-    _http->Get("/files/([^/]+)/([^/]+)",
-               [this](const httplib::Request& req, httplib::Response& res) { HandleFile(req, res); });
-    _http->Post("/api/report", [this](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader& reader) { HandleReport(req, res, reader); });
-    _http->set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            _log.Warning(std::string("request failed: ") + e.what());
-        } catch (...) {
-            _log.Warning("request failed");
-        }
-        Answer(res, 500, "internal error");
-    });
-    _http->set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
+std::optional<HttpReply> ContentServer::Screen(const HttpRequest& req) {
+    if (!_settings.token.Allows(req.Header("Authorization"))) {
+        auto reply = HttpReply::Text(401, "missing or wrong bearer token");
+        reply.Header("WWW-Authenticate", "Bearer realm=\"obl\"");
+        return reply;
+    }
+    if (req.path == "/api/report" && ContentLength(req).value_or(0) > ImmediateRefusalBytes) {
+        return HttpReply::Text(413, "report larger than 16 KiB");
+    }
+    return std::nullopt;
 }
 
-bool ContentServer::Authorize(const httplib::Request& req, httplib::Response& res) const {
-    if (_settings.token.Allows(HttpText::Header(req, "Authorization"))) {
-        return true;
+bool ContentServer::MayBlock(const HttpRequest& req) const { return !req.path.starts_with(FilesPrefix); }
+
+HttpReply ContentServer::Answer(const HttpRequest& req) {
+    try {
+        return Route(req);
+    } catch (const std::exception& e) {
+        _log.Warning(std::string("request failed: ") + e.what());
+    } catch (...) {
+        _log.Warning("request failed");
     }
-    res.set_header("WWW-Authenticate", "Bearer realm=\"obl\"");
-    // A refused upload is not read; the connection cannot carry another request.
-    res.set_header("Connection", "close");
-    Answer(res, 401, "missing or wrong bearer token");
-    return false;
+    return HttpReply::Text(500, "internal error");
 }
 
-void ContentServer::HandleManifest(const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_param("experience")) {
-        return Answer(res, 400, "missing experience");
+HttpReply ContentServer::Route(const HttpRequest& req) {
+    const bool get = req.method == "GET" || req.method == "HEAD";
+    if (req.path == "/api/manifest") {
+        return get ? HandleManifest(req) : HttpReply::Text(405, "method not allowed");
     }
-    const std::string experience = req.get_param_value("experience");
-    if (!SafeName::IstSichererDateiname(experience)) {
-        return Answer(res, 400, "invalid experience id");
+    if (req.path == "/api/report") {
+        return req.method == "POST" ? HandleReport(req) : HttpReply::Text(405, "method not allowed");
     }
-    const auto listing = _catalog.Slots(experience);
+    if (get && req.path.starts_with(FilesPrefix)) {
+        return HandleFile(req);
+    }
+    return HttpReply::Text(404, "not found");
+}
+
+HttpReply ContentServer::HandleManifest(const HttpRequest& req) {
+    const auto experience = req.Param("experience");
+    if (!experience) {
+        return HttpReply::Text(400, "missing experience");
+    }
+    if (!SafeName::IstSichererDateiname(*experience)) {
+        return HttpReply::Text(400, "invalid experience id");
+    }
+    const auto listing = _catalog.Slots(*experience);
     if (listing.status == ContentCatalog::Status::UnknownExperience) {
-        return Answer(res, 404, "unknown experience");
+        return HttpReply::Text(404, "unknown experience");
     }
     if (listing.status == ContentCatalog::Status::Broken) {
         _log.Warning(listing.error);
-        return Answer(res, 500, "experience listing is broken, see server log");
+        return HttpReply::Text(500, "experience listing is broken, see server log");
     }
     const auto filesBase = FilesBaseUrl(req);
     if (!filesBase) {
-        return Answer(res, 400, "missing or invalid Host header");
+        return HttpReply::Text(400, "missing or invalid Host header");
     }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(_manifests.Build(experience, listing.slots, *filesBase), "application/json");
+    HttpReply reply;
+    reply.Header("Cache-Control", "no-store");
+    reply.Header("Content-Type", "application/json");
+    reply.body = _manifests.Build(*experience, listing.slots, *filesBase);
+    return reply;
 }
 
-void ContentServer::HandleFile(const httplib::Request& req, httplib::Response& res) {
-    // The library has already percent-decoded the path; the names are looked
-    // up in the catalog as they are, never joined to a path.
-    const auto entry = _catalog.File(req.matches[1].str(), req.matches[2].str());
+HttpReply ContentServer::HandleFile(const HttpRequest& req) {
+    // The path is percent-decoded already; the names are looked up in the
+    // catalog as they are, never joined to a path.
+    const auto target = FileTarget(req.path);
+    const auto entry = target ? _catalog.File(target->first, target->second) : std::nullopt;
     if (!entry) {
-        return Answer(res, 404, "not found");
+        return HttpReply::Text(404, "not found");
     }
-    FileResponder::Respond(*entry, req, res);
+    return FileResponder::Respond(*entry, req);
 }
 
-void ContentServer::HandleReport(const httplib::Request& req, httplib::Response& res,
-                                 const httplib::ContentReader& reader) {
-    std::string body;
-    std::size_t seen = 0;
-    const bool received = reader([&](const char* data, std::size_t length) {
-        seen += length;
-        if (seen <= TransferReport::MaxBodyBytes) {
-            body.append(data, length);
-        }
-        // An oversized body is read on (and dropped) for a while, so that the
-        // client is still listening when the 413 arrives.
-        return seen <= DiscardLimitBytes;
-    });
-    const bool tooLarge = seen > TransferReport::MaxBodyBytes;
-    // The library refuses a too large Content-Length itself and leaves 413.
-    if (tooLarge || res.status == 413) {
-        res.set_header("Connection", "close");
-        return Answer(res, 413, "report larger than 16 KiB");
+HttpReply ContentServer::HandleReport(const HttpRequest& req) {
+    if (req.BodyTooLarge()) {
+        return HttpReply::Text(413, "report larger than 16 KiB");
     }
-    if (!received) {
-        return Answer(res, 400, "report body not received");
-    }
-    const auto report = TransferReport::Parse(body);
+    const auto report = TransferReport::Parse(req.body);
     if (!report) {
-        return Answer(res, 400, report.error());
+        return HttpReply::Text(400, report.error());
     }
-    _reports.Add(*report, TimeText::UtcNow(), std::string(HttpText::Header(req, "X-Device-Id").value_or("")));
-    res.status = 204;
+    _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
+    HttpReply reply;
+    reply.status = 204;
+    return reply;
 }
 
-std::optional<std::string> ContentServer::FilesBaseUrl(const httplib::Request& req) const {
+std::optional<std::string> ContentServer::FilesBaseUrl(const HttpRequest& req) const {
     if (_settings.filesBaseUrl) {
         return _settings.filesBaseUrl;
     }
@@ -192,7 +193,7 @@ std::optional<std::string> ContentServer::FilesBaseUrl(const httplib::Request& r
     }
     // Listening on every interface there is no one own address: name the
     // server the way this client reached it.
-    const auto host = HttpText::Header(req, "Host");
+    const auto host = req.Header("Host");
     if (!host || !IsPlainHost(*host)) {
         return std::nullopt;
     }
@@ -206,38 +207,30 @@ std::string ContentServer::OwnBaseUrl() const {
 }
 
 int ContentServer::Bind() {
-    const auto& listen = _settings.listen;
-    if (listen.port == 0) {
-        _port = _http->bind_to_any_port(listen.host);
-    } else {
-        _port = _http->bind_to_port(listen.host, listen.port) ? listen.port : -1;
-    }
-    if (_port <= 0) {
-        throw std::runtime_error("cannot listen on " + listen.UrlHost() + ":" + std::to_string(listen.port));
-    }
+    _port = _http.Start();
     return _port;
 }
 
 bool ContentServer::Serve() {
-    _serving = true;
-    if (_stopping) {
-        _serving = false;
-        return true;
+    {
+        std::unique_lock lock(_stopMutex);
+        _stopRequested.wait(lock, [this] { return _stopping.load(); });
     }
-    const bool ok = _http->listen_after_bind();
-    _serving = false;
-    return ok;
+    _http.StopAccepting();
+    if (!_http.WaitUntilIdle(_settings.drainTimeout)) {
+        _log.Warning("requests still running after the drain time are cut");
+    }
+    _digests.Cancel();
+    _http.Close();
+    return true;
 }
 
 void ContentServer::Stop() {
-    // The library's stop() does nothing until its listener runs; a Stop that
-    // comes just before that must still end the coming Serve.
-    _stopping = true;
-    while (_serving && !_http->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard lock(_stopMutex);
+        _stopping = true;
     }
-    _http->stop();
-    _digests.Cancel();
+    _stopRequested.notify_all();
 }
 
 void ContentServer::WarmDigests() {
@@ -260,17 +253,15 @@ void ContentServer::WarmDigests() {
     }
 }
 
-void ContentServer::LogRequest(const httplib::Request& req, const httplib::Response& res) const {
-    const auto meter = RequestMeter::Finish();
-    std::uint64_t bytes = meter.bytes;
-    if (bytes == 0 && req.method != "HEAD") {
-        bytes = res.body.size();
-    }
+void ContentServer::Finished(const HttpRequest& req, int status, std::uint64_t bytes,
+                             std::chrono::microseconds elapsed) {
     std::string target = req.path;
-    if (req.has_param("experience")) {
-        target += "?experience=" + req.get_param_value("experience");
+    if (const auto experience = req.Param("experience")) {
+        target += "?experience=" + *experience;
     }
-    _log.Request({req.remote_addr, req.method, target, res.status, bytes, meter.elapsed});
+    _log.Request({req.remoteAddress, req.method, target, status, bytes, elapsed});
 }
+
+void ContentServer::Problem(std::string_view text) { _log.Warning(text); }
 
 }  // namespace obl::server

@@ -7,35 +7,33 @@
 //   POST /api/report                   one transfer report, answered 204
 //
 // With a token configured every request needs "Authorization: Bearer <token>"
-// (401 otherwise). Request threads come from a pool; a manifest request that
-// meets new files hashes them on its own thread.
+// (401 otherwise), checked before anything else of the request is read.
+// Connections are multiplexed on a few threads; manifests (which may hash new
+// files) and reports are answered on worker threads.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "server/ContentCatalog.h"
 #include "server/DigestCache.h"
+#include "server/HttpDaemon.h"
 #include "server/ListenAddress.h"
 #include "server/ManifestBuilder.h"
 #include "server/ReportStore.h"
 #include "server/TokenCheck.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-class ContentReader;
-}  // namespace httplib
 
 namespace obl::server {
 
 class AccessLog;
 class Database;
 
-class ContentServer {
+class ContentServer : private HttpDaemon::Handler {
 public:
     struct Settings {
         std::filesystem::path root;
@@ -45,26 +43,31 @@ public:
         TokenCheck token;
         std::optional<std::filesystem::path> tlsCert;  ///< both or neither
         std::optional<std::filesystem::path> tlsKey;
-        int threads = 64;
+        int threads = 8;  ///< workers for manifests and reports
+        /// Time a client has to send its whole request.
+        std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
+        /// Time requests that have begun get to finish after Stop.
+        std::chrono::milliseconds drainTimeout{std::chrono::seconds(5)};
     };
 
     /// Throws std::runtime_error for an unusable root or TLS files. `db` and
     /// `log` must outlive the server.
     ContentServer(Settings settings, Database& db, AccessLog& log);
-    ~ContentServer();
+    ~ContentServer() override;
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
-    /// Binds the listen address and returns the port (the chosen one for port
-    /// 0). Throws std::runtime_error when the address cannot be bound.
+    /// Binds the listen address, starts answering and returns the port (the
+    /// chosen one for port 0). Throws std::runtime_error when the address
+    /// cannot be bound ("… address in use").
     int Bind();
 
-    /// Answers requests until Stop(); call after Bind. Returns false when the
-    /// listener failed.
+    /// Blocks until Stop(), then refuses new connections, lets running
+    /// requests finish (up to the drain timeout) and closes the rest. Returns
+    /// false when the server could not run.
     bool Serve();
 
-    /// Ends Serve and cancels running digests; safe from any thread, also
-    /// before Serve has started.
+    /// Ends Serve; safe from any thread, also before Serve has started.
     void Stop();
 
     /// Hashes every new file of every experience now, so that the first
@@ -78,14 +81,21 @@ public:
 
     DigestCache& Digests() { return _digests; }
 
+    /// Connections cut for sending their request too slowly.
+    std::uint64_t SlowClientsCut() const { return _http.SlowClientsCut(); }
+
 private:
-    void AddRoutes();
-    bool Authorize(const httplib::Request& req, httplib::Response& res) const;
-    void HandleManifest(const httplib::Request& req, httplib::Response& res);
-    void HandleFile(const httplib::Request& req, httplib::Response& res);
-    void HandleReport(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
-    std::optional<std::string> FilesBaseUrl(const httplib::Request& req) const;
-    void LogRequest(const httplib::Request& req, const httplib::Response& res) const;
+    std::optional<HttpReply> Screen(const HttpRequest& req) override;
+    bool MayBlock(const HttpRequest& req) const override;
+    HttpReply Answer(const HttpRequest& req) override;
+    void Finished(const HttpRequest& req, int status, std::uint64_t bytes, std::chrono::microseconds elapsed) override;
+    void Problem(std::string_view text) override;
+
+    HttpReply Route(const HttpRequest& req);
+    HttpReply HandleManifest(const HttpRequest& req);
+    HttpReply HandleFile(const HttpRequest& req);
+    HttpReply HandleReport(const HttpRequest& req);
+    std::optional<std::string> FilesBaseUrl(const HttpRequest& req) const;
 
     Settings _settings;
     AccessLog& _log;
@@ -93,9 +103,10 @@ private:
     DigestCache _digests;
     ManifestBuilder _manifests;
     ReportStore _reports;
-    std::unique_ptr<httplib::Server> _http;
+    HttpDaemon _http;
     int _port = 0;
-    std::atomic<bool> _serving{false};
+    std::mutex _stopMutex;
+    std::condition_variable _stopRequested;
     std::atomic<bool> _stopping{false};
 };
 

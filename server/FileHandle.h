@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace obl::server {
 
@@ -40,6 +41,10 @@ public:
     /// Size and modification time as they are now (a digest checks that the
     /// file did not change while it was read); none when fstat fails.
     std::optional<std::pair<std::int64_t, std::int64_t>> StatNow() const;
+
+    /// Hands the descriptor to a new owner (the HTTP layer closes it after
+    /// the response); this handle is empty afterwards.
+    int Release() { return std::exchange(_fd, -1); }
 
 private:
     FileHandle(int fd, std::int64_t sizeBytes, std::int64_t mtimeNs);

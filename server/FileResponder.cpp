@@ -3,15 +3,11 @@
 #include "server/FileHandle.h"
 #include "server/HttpText.h"
 #include "server/RangeRequest.h"
-#include "server/RequestMeter.h"
 #include "server/TimeText.h"
 
-#include <httplib.h>
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace obl::server {
 
@@ -34,35 +30,13 @@ bool NoneMatchHits(std::string_view list, const std::string& etag) {
 }
 
 // A range is only worth sending when the client still holds this version.
-bool RangeStillValid(const httplib::Request& req, const std::string& etag, const std::string& lastModified) {
-    const auto ifRange = HttpText::Header(req, "If-Range");
+bool RangeStillValid(const HttpRequest& req, const std::string& etag, const std::string& lastModified) {
+    const auto ifRange = req.Header("If-Range");
     if (!ifRange) {
         return true;
     }
     const std::string_view value = HttpText::Trim(*ifRange);
     return value == etag || value == lastModified;
-}
-
-void SetStreamingBody(httplib::Response& res, FileHandle file, std::int64_t first, std::int64_t length,
-                      const std::string& contentType) {
-    auto shared = std::make_shared<FileHandle>(std::move(file));
-    auto buffer = std::make_shared<std::vector<char>>();
-    res.set_content_provider(
-        static_cast<std::size_t>(length), contentType,
-        [shared, buffer, first](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
-            if (buffer->empty()) {
-                buffer->resize(FileResponder::BufferBytes);
-            }
-            const std::size_t want = std::min(remaining, buffer->size());
-            const std::int64_t got = shared->ReadAt(buffer->data(), want, first + static_cast<std::int64_t>(offset));
-            // A file that shrank under the transfer ends it: the client sees a
-            // short body and resumes later against the new version.
-            if (got <= 0 || !sink.write(buffer->data(), static_cast<std::size_t>(got))) {
-                return false;
-            }
-            RequestMeter::AddBytes(static_cast<std::uint64_t>(got));
-            return true;
-        });
 }
 
 }  // namespace
@@ -94,49 +68,46 @@ std::string FileResponder::ContentTypeOf(std::string_view fileName) {
     return "application/octet-stream";
 }
 
-void FileResponder::Respond(const ContentCatalog::Entry& entry, const httplib::Request& req, httplib::Response& res) {
+HttpReply FileResponder::Respond(const ContentCatalog::Entry& entry, const HttpRequest& req) {
     std::string error;
     auto file = FileHandle::Open(entry.path, error);
     if (!file) {
-        res.status = 404;
-        return;
+        return HttpReply::Text(404, "not found");
     }
     // Validators and sizes come from the opened file, not from the earlier
     // listing, so a file replaced in between is answered consistently.
     const std::int64_t size = file->SizeBytes();
     const std::string etag = ETagOf(size, file->MtimeNs());
     const std::string lastModified = TimeText::HttpDate(file->MtimeNs() / 1'000'000'000);
-    res.set_header("Accept-Ranges", "bytes");
-    res.set_header("ETag", etag);
-    res.set_header("Last-Modified", lastModified);
+    HttpReply reply;
+    reply.Header("Accept-Ranges", "bytes");
+    reply.Header("ETag", etag);
+    reply.Header("Last-Modified", lastModified);
 
-    if (const auto noneMatch = HttpText::Header(req, "If-None-Match"); noneMatch && NoneMatchHits(*noneMatch, etag)) {
-        res.status = 304;
-        return;
+    if (const auto noneMatch = req.Header("If-None-Match"); noneMatch && NoneMatchHits(*noneMatch, etag)) {
+        reply.status = 304;
+        return reply;
     }
-    RangeRequest range = RangeRequest::Parse(HttpText::Header(req, "Range"), size);
+    RangeRequest range = RangeRequest::Parse(req.Header("Range"), size);
     if (range.kind != RangeRequest::Kind::Whole && !RangeStillValid(req, etag, lastModified)) {
         range = RangeRequest{};
     }
     if (range.kind == RangeRequest::Kind::Unsatisfiable) {
-        res.status = 416;
-        res.set_header("Content-Range", "bytes */" + std::to_string(size));
-        return;
+        reply.status = 416;
+        reply.Header("Content-Range", "bytes */" + std::to_string(size));
+        return reply;
     }
-    const std::string contentType = ContentTypeOf(entry.fileName);
+    reply.Header("Content-Type", ContentTypeOf(entry.fileName));
     if (range.kind == RangeRequest::Kind::Partial) {
-        res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) +
-                                            "/" + std::to_string(size));
-        SetStreamingBody(res, std::move(*file), range.first, range.Length(), contentType);
-        return;
+        reply.status = 206;
+        reply.Header("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
+                                          std::to_string(size));
+        reply.file = HttpReply::FileBody{std::move(*file), range.first, range.Length()};
+        return reply;
     }
-    res.status = 200;
-    if (size == 0) {
-        res.set_content("", contentType);
-        return;
-    }
-    SetStreamingBody(res, std::move(*file), 0, size, contentType);
+    reply.status = 200;
+    reply.file = HttpReply::FileBody{std::move(*file), 0, size};
+    return reply;
 }
 
 }  // namespace obl::server

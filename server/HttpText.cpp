@@ -1,8 +1,23 @@
 #include "server/HttpText.h"
 
-#include <httplib.h>
-
 namespace obl::server {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
 
 std::string_view HttpText::Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -14,12 +29,23 @@ std::string_view HttpText::Trim(std::string_view text) {
     return text;
 }
 
-std::optional<std::string_view> HttpText::Header(const httplib::Request& req, const char* name) {
-    const auto it = req.headers.find(name);
-    if (it == req.headers.end()) {
-        return std::nullopt;
+std::size_t HttpText::PercentDecodeInPlace(char* text) {
+    char* out = text;
+    for (const char* in = text; *in != '\0';) {
+        if (in[0] == '%' && in[1] != '\0' && in[2] != '\0') {
+            const int high = HexValue(in[1]);
+            const int low = HexValue(in[2]);
+            const int value = high * 16 + low;
+            if (high >= 0 && low >= 0 && value != 0) {
+                *out++ = static_cast<char>(value);
+                in += 3;
+                continue;
+            }
+        }
+        *out++ = *in++;
     }
-    return std::string_view(it->second);
+    *out = '\0';
+    return static_cast<std::size_t>(out - text);
 }
 
 }  // namespace obl::server

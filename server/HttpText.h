@@ -1,12 +1,8 @@
 #pragma once
 // Small readers of request text shared by the handlers.
 
-#include <optional>
+#include <string>
 #include <string_view>
-
-namespace httplib {
-struct Request;
-}  // namespace httplib
 
 namespace obl::server {
 
@@ -15,9 +11,11 @@ public:
     /// The text without leading and trailing spaces and tabs.
     static std::string_view Trim(std::string_view text);
 
-    /// The first value of a request header; none when absent. Valid while
-    /// the request lives.
-    static std::optional<std::string_view> Header(const httplib::Request& req, const char* name);
+    /// Decodes "%HH" escapes of a request path or query value in place and
+    /// returns the new length. "%00" and malformed escapes stay as they are:
+    /// a decoded zero byte would cut the name short in C strings, so that
+    /// "a.mp4%00.txt" could name "a.mp4".
+    static std::size_t PercentDecodeInPlace(char* text);
 };
 
 }  // namespace obl::server

@@ -151,7 +151,8 @@ std::string ServerConfig::Usage() {
            "                         (or the environment variable OBL_API_TOKEN)\n"
            "  --tls-cert FILE        PEM certificate chain for HTTPS\n"
            "  --tls-key FILE         PEM private key for HTTPS\n"
-           "  --threads N            concurrent connections (default: 64)\n"
+           "  --threads N            threads for manifests and reports (default: 8);\n"
+           "                         open connections and downloads hold none\n"
            "  --help                 this text\n"
            "\n"
            "reports: prints the latest report per device and slot.\n";

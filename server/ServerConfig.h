@@ -27,7 +27,7 @@ struct ServerConfig {
     std::optional<std::filesystem::path> tokenFile;
     std::optional<std::filesystem::path> tlsCert;
     std::optional<std::filesystem::path> tlsKey;
-    int threads = 64;  ///< concurrent connections; each running download holds one
+    int threads = 8;  ///< workers for manifests and reports; connections hold no thread
 
     /// Reads the arguments after the program name. None with a one-line reason
     /// in `error` for unknown or incomplete options, and for plain HTTP on an

@@ -1,0 +1,37 @@
+#pragma once
+// The server's listening TCP socket: bound without SO_REUSEPORT, so a port
+// that another server holds is refused instead of shared, and with a backlog
+// deep enough for a fleet of headsets connecting at once.
+
+#include <string>
+
+#include "server/ListenAddress.h"
+
+namespace obl::server {
+
+class ListenSocket {
+public:
+    static constexpr int Backlog = 1024;
+
+    /// Binds and listens. Throws std::runtime_error "cannot listen on
+    /// HOST:PORT: <reason>" (e.g. "address in use").
+    explicit ListenSocket(const ListenAddress& address);
+    ~ListenSocket();
+    ListenSocket(const ListenSocket&) = delete;
+    ListenSocket& operator=(const ListenSocket&) = delete;
+
+    int Fd() const { return _fd; }
+    int Port() const { return _port; }
+    bool IsIpv6() const { return _ipv6; }
+
+    /// Refuses connections from now on (waiting and new ones) while the
+    /// descriptor stays open for whoever still polls it.
+    void Refuse();
+
+private:
+    int _fd = -1;
+    int _port = 0;
+    bool _ipv6 = false;
+};
+
+}  // namespace obl::server
