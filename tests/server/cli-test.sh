@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The obl-server program as an operator runs it: command line, token from the
-# environment, a report stored and printed, clean stop on SIGTERM.
+# environment, a port in use refused, a report stored and printed, clean stop
+# on SIGTERM.
 #   tests/server/cli-test.sh PATH/TO/obl-server
 set -euo pipefail
 SERVER="$1"
@@ -34,6 +35,13 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 [ -n "$URL" ] || fail "server did not report its address"
+
+# A second server on the same port is refused, never sharing it.
+set +e
+"$SERVER" --root "$WORK/root" --listen "${URL#http://}" --db "$WORK/second.db" 2>"$WORK/err2"; code=$?
+set -e
+[ "$code" -eq 1 ] || fail "second server on a port in use should exit 1, got $code"
+grep -q "address in use" "$WORK/err2" || fail "second server: $(cat "$WORK/err2")"
 
 code="$(curl -s -o /dev/null -w '%{http_code}' "$URL/api/manifest?experience=oefen")"
 [ "$code" = 401 ] || fail "manifest without token: $code"

@@ -1,0 +1,352 @@
+// What the HTTP layer holds under many, slow or hostile connections, and how
+// bodies and shutdown behave at their edges. Raw sockets show exactly what a
+// client sees on the wire.
+
+#include "tests/server/ServerFixture.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace obl::server::test {
+namespace {
+
+// One client socket to the server; every read is bounded by a receive
+// timeout, so a server that never answers fails the test instead of hanging.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : _fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{10, 0};
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        _connected = ::connect(_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        _connectError = _connected ? 0 : errno;
+    }
+    ~RawConnection() { ::close(_fd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Connected() const { return _connected; }
+    int ConnectError() const { return _connectError; }
+
+    bool Send(std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = ::send(_fd, text.data(), text.size(), MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    /// Up to `limit` bytes; fewer at the end of the stream. `closed` tells
+    /// whether the server ended the stream (rather than the timeout).
+    std::string Read(std::size_t limit, bool* closed = nullptr) {
+        std::string out;
+        char buffer[65536];
+        while (out.size() < limit) {
+            const ssize_t n = ::recv(_fd, buffer, std::min(sizeof buffer, limit - out.size()), 0);
+            if (n <= 0) {
+                if (closed != nullptr) {
+                    *closed = n == 0 || errno == ECONNRESET;
+                }
+                return out;
+            }
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+
+    std::string ReadToEnd(bool* closed = nullptr) { return Read(std::size_t{1} << 30, closed); }
+
+private:
+    int _fd;
+    bool _connected = false;
+    int _connectError = 0;
+};
+
+struct RawResponse {
+    int status = 0;
+    std::string headers;
+    std::string body;
+    std::optional<std::size_t> contentLength;
+};
+
+std::optional<RawResponse> ParseResponse(const std::string& text) {
+    const auto end = text.find("\r\n\r\n");
+    if (end == std::string::npos || !text.starts_with("HTTP/1.1 ")) {
+        return std::nullopt;
+    }
+    RawResponse response;
+    response.status = std::atoi(text.c_str() + 9);
+    response.headers = text.substr(0, end + 2);
+    response.body = text.substr(end + 4);
+    const auto length = response.headers.find("Content-Length: ");
+    if (length != std::string::npos) {
+        response.contentLength = std::stoull(response.headers.substr(length + 16));
+    }
+    return response;
+}
+
+// Reads one whole answer (headers and Content-Length bytes of body).
+std::optional<RawResponse> ReadResponse(RawConnection& connection) {
+    std::string text;
+    for (;;) {
+        bool closed = false;
+        const std::string piece = connection.Read(1, &closed);
+        if (piece.empty()) {
+            return std::nullopt;
+        }
+        text += piece;
+        if (text.ends_with("\r\n\r\n")) {
+            break;
+        }
+    }
+    auto response = ParseResponse(text);
+    if (response && response->contentLength) {
+        response->body = connection.Read(*response->contentLength);
+    }
+    return response;
+}
+
+std::string Get(const std::string& target, const std::string& extra = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+constexpr std::size_t BigSize = 8 << 20;
+
+class ConnectionTest : public ServerTest {
+protected:
+    void SetUp() override {
+        _big = Pattern(BigSize);
+        WriteFile(Root() / "oefen" / "big.mp4", _big);
+        WriteFile(Root() / "oefen" / "one.mp4", "x");
+        WriteFile(Root() / "oefen" / "empty.mp4", "");
+    }
+
+    std::string _big;
+};
+
+TEST_F(ConnectionTest, ManifestIsAnsweredWhileHundredsOfConnectionsAreHeld) {
+    auto& server = Start();
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 300; ++i) {
+        auto connection = std::make_unique<RawConnection>(server.Port());
+        ASSERT_TRUE(connection->Connected()) << i;
+        if (i % 3 == 1) {
+            // Half a request, the rest never comes.
+            ASSERT_TRUE(connection->Send("GET /api/manifest?experience=oefen HTTP/1.1\r\nHost: x\r\n"));
+        } else if (i % 3 == 2) {
+            // A download whose reader has stalled.
+            ASSERT_TRUE(connection->Send(Get("/files/oefen/big.mp4")));
+        }
+        held.push_back(std::move(connection));
+    }
+    const auto res = server.Client()->Get("/api/manifest?experience=oefen");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("big.mp4"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, ClientSendingItsRequestByteByByteIsCutOff) {
+    auto settings = DefaultSettings();
+    settings.requestDeadline = std::chrono::milliseconds(200);
+    auto& server = Start(settings);
+    RawConnection slow(server.Port());
+    ASSERT_TRUE(slow.Connected());
+    const std::string request = Get("/api/manifest?experience=oefen", std::string(2000, 'X') + ": y\r\n");
+    std::size_t sent = 0;
+    for (; sent < request.size(); ++sent) {
+        if (!slow.Send(request.substr(sent, 1))) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool closed = false;
+    const std::string answer = slow.ReadToEnd(&closed);
+    EXPECT_LT(sent, request.size()) << "the whole slow request was accepted";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer;
+    EXPECT_EQ(server.Server().SlowClientsCut(), 1u);
+    // A client that sends on time is unaffected.
+    const auto res = server.Client()->Get("/api/manifest?experience=oefen");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(ConnectionTest, FloodOfHeaderLinesIsRefused) {
+    auto& server = Start();
+    RawConnection flood(server.Port());
+    ASSERT_TRUE(flood.Connected());
+    flood.Send("GET /api/manifest?experience=oefen HTTP/1.1\r\nHost: x\r\n");
+    const std::string line = "X-Filler: " + std::string(100, 'f') + "\r\n";
+    std::size_t sent = 0;
+    while (sent < (std::size_t{64} << 20) && flood.Send(line)) {
+        sent += line.size();
+        if (sent % (std::size_t{1} << 20) < line.size()) {
+            // Give the server a chance to answer before the kernel buffers fill.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_LT(sent, std::size_t{64} << 20) << "the server kept reading header lines";
+    const auto answer = ParseResponse(flood.ReadToEnd());
+    if (answer) {
+        EXPECT_GE(answer->status, 400);
+    }
+    const auto res = server.Client()->Get("/api/manifest?experience=oefen");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(ConnectionTest, SecondServerOnTheSamePortIsRefused) {
+    auto& first = Start();
+    auto settings = DefaultSettings();
+    settings.listen.port = first.Port();
+    Database db(_temp.Path() / "second.db", Database::Mode::CreateOrOpen);
+    std::ostringstream logText;
+    AccessLog log(logText);
+    ContentServer second(settings, db, log);
+    try {
+        second.Bind();
+        FAIL() << "second server bound a port in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("address in use"), std::string::npos) << e.what();
+    }
+    const auto res = first.Client()->Get("/api/manifest?experience=oefen");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+struct EdgeCase {
+    std::string file;
+    std::string range;
+    int status;
+    std::string body;
+    std::string contentRange;
+};
+
+TEST_F(ConnectionTest, BodiesAtTheirEdges) {
+    auto& server = Start();
+    const std::string last = std::to_string(BigSize - 1);
+    const std::vector<EdgeCase> cases = {
+        {"empty.mp4", "", 200, "", ""},
+        {"empty.mp4", "bytes=0-0", 416, "", "bytes */0"},
+        {"one.mp4", "", 200, "x", ""},
+        {"one.mp4", "bytes=0-0", 206, "x", "bytes 0-0/1"},
+        {"one.mp4", "bytes=-1", 206, "x", "bytes 0-0/1"},
+        {"one.mp4", "bytes=1-", 416, "", "bytes */1"},
+        {"big.mp4", "bytes=0-" + last, 206, _big, "bytes 0-" + last + "/" + std::to_string(BigSize)},
+        {"big.mp4", "bytes=" + last + "-" + last, 206, _big.substr(BigSize - 1),
+         "bytes " + last + "-" + last + "/" + std::to_string(BigSize)},
+        {"big.mp4", "bytes=9-3", 200, _big, ""},
+    };
+    for (const auto& c : cases) {
+        RawConnection connection(server.Port());
+        const std::string extra = (c.range.empty() ? "" : "Range: " + c.range + "\r\n") + "Connection: close\r\n";
+        ASSERT_TRUE(connection.Send(Get("/files/oefen/" + c.file, extra)));
+        const auto response = ParseResponse(connection.ReadToEnd());
+        ASSERT_TRUE(response) << c.file << " " << c.range;
+        EXPECT_EQ(response->status, c.status) << c.file << " " << c.range;
+        EXPECT_EQ(response->contentLength, c.body.size()) << c.file << " " << c.range;
+        EXPECT_TRUE(response->body == c.body) << c.file << " " << c.range << ": " << response->body.size() << " bytes";
+        if (!c.contentRange.empty()) {
+            EXPECT_NE(response->headers.find("Content-Range: " + c.contentRange + "\r\n"), std::string::npos)
+                << response->headers;
+        }
+    }
+}
+
+TEST_F(ConnectionTest, FileReplacedWhileServedGoesOutWholeInTheStartingVersion) {
+    auto& server = Start();
+    RawConnection connection(server.Port());
+    ASSERT_TRUE(connection.Send(Get("/files/oefen/big.mp4", "Connection: close\r\n")));
+    std::string received = connection.Read(64 * 1024);
+    const std::string newer(BigSize / 2, 'n');
+    WriteFile(Root() / "oefen" / ".big.mp4.new", newer);
+    std::filesystem::rename(Root() / "oefen" / ".big.mp4.new", Root() / "oefen" / "big.mp4");
+    received += connection.ReadToEnd();
+    const auto response = ParseResponse(received);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body.size(), BigSize);
+    EXPECT_TRUE(response->body == _big);
+    // The next request sees the new version.
+    const auto res = server.Client()->Get("/files/oefen/big.mp4");
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->body == newer);
+}
+
+TEST_F(ConnectionTest, RequestsDuringShutdownAreCompletedOrRefused) {
+    auto settings = DefaultSettings();
+    settings.drainTimeout = std::chrono::seconds(30);
+    auto& server = Start(settings);
+    RawConnection running(server.Port());
+    RawConnection idle(server.Port());
+    ASSERT_TRUE(running.Send(Get("/files/oefen/big.mp4")));
+    std::string received = running.Read(64 * 1024);
+    ASSERT_TRUE(idle.Send(Get("/api/manifest?experience=oefen")));
+    const auto manifest = ReadResponse(idle);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->status, 200);
+
+    server.Server().Stop();
+    received += running.Read(BigSize + 4096 - received.size());
+    const auto response = ParseResponse(received);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_TRUE(response->body == _big) << response->body.size() << " of " << BigSize;
+
+    // Whatever else arrives now is answered whole or not taken at all.
+    const auto completeOrRefused = [](RawConnection& connection, const std::string& request) {
+        if (!connection.Connected() || !connection.Send(request)) {
+            return true;
+        }
+        bool closed = false;
+        const std::string text = connection.ReadToEnd(&closed);
+        if (text.empty()) {
+            return closed;
+        }
+        const auto answer = ParseResponse(text);
+        return closed && answer && answer->contentLength == answer->body.size();
+    };
+    RawConnection late(server.Port());
+    EXPECT_TRUE(completeOrRefused(late, Get("/api/manifest?experience=oefen")));
+    EXPECT_TRUE(completeOrRefused(idle, Get("/files/oefen/one.mp4")));
+    server.StopAndLog();
+}
+
+TEST_F(ConnectionTest, ServesFileBodiesOverTls) {
+    const auto cert = _temp.Path() / "cert.pem";
+    const auto key = _temp.Path() / "key.pem";
+    if (RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out",
+                    cert.string(), "-days", "1", "-subj", "/CN=localhost", "-batch"}) != 0) {
+        GTEST_SKIP() << "openssl command not available";
+    }
+    auto settings = DefaultSettings();
+    settings.tlsCert = cert;
+    settings.tlsKey = key;
+    auto& server = Start(settings);
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.enable_server_certificate_verification(false);
+    const auto whole = client.Get("/files/oefen/big.mp4");
+    ASSERT_TRUE(whole) << httplib::to_string(whole.error());
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_TRUE(whole->body == _big) << whole->body.size();
+    const auto part = client.Get("/files/oefen/big.mp4", {{"Range", "bytes=1000-"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_TRUE(part->body == _big.substr(1000));
+}
+
+}  // namespace
+}  // namespace obl::server::test
