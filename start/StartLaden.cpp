@@ -109,16 +109,15 @@ Routine StartLaden::Frage(std::function<void(bool)> antwort) {
     // The first answer wins; a second in the same frame changes nothing. The
     // subscriptions end with this frame, however the question ends.
     std::optional<bool> gewaehlt;
-    Subscription jaAbo = ja->Gewaehlt.Subscribe([&gewaehlt](VerweilKnopf&) {
-        if (!gewaehlt) {
-            gewaehlt = true;
-        }
-    });
-    Subscription neinAbo = nein->Gewaehlt.Subscribe([&gewaehlt](VerweilKnopf&) {
-        if (!gewaehlt) {
-            gewaehlt = false;
-        }
-    });
+    const auto merke = [&gewaehlt](bool wert) {
+        return [&gewaehlt, wert](VerweilKnopf&) {
+            if (!gewaehlt) {
+                gewaehlt = wert;
+            }
+        };
+    };
+    Subscription jaAbo = ja->Gewaehlt.Subscribe(merke(true));
+    Subscription neinAbo = nein->Gewaehlt.Subscribe(merke(false));
 
     if (Recenterer* r = recenterer.Get()) {
         r->RecenterNow();
