@@ -2,18 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace obl {
-
-namespace {
-
-std::string PathOf(const std::string& url) {
-    constexpr std::string_view scheme = "file://";
-    return url.starts_with(scheme) ? url.substr(scheme.size()) : url;
-}
-
-}  // namespace
 
 ScriptedVideoBackend::ScriptedVideoBackend(std::shared_ptr<const Library> library) : _library(std::move(library)) {}
 
@@ -76,7 +66,7 @@ VideoBackend::Events ScriptedVideoBackend::Advance(double seconds) {
 
 void ScriptedVideoBackend::AdvancePreparation(double seconds, Events& events) {
     if (_prepareLeft < 0.0) {
-        const std::string path = PathOf(_url);
+        const std::string path = PathOfUrl(_url);
         const auto* clip = FindClip(path);
         if (!clip) {
             return Fail("Cannot open " + path + ": no such file", events);

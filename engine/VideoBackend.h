@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace obl {
 
@@ -31,6 +32,12 @@ public:
     };
 
     virtual ~VideoBackend() = default;
+
+    /// The file path a "file://" URL or a plain path names.
+    static std::string PathOfUrl(const std::string& url) {
+        constexpr std::string_view scheme = "file://";
+        return url.starts_with(scheme) ? url.substr(scheme.size()) : url;
+    }
 
     /// Starts opening `url` (a "file://" URL or a plain path) and preparing
     /// it; success or failure is reported by a later Advance. Calling it again

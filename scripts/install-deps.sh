@@ -10,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev sqlite3 libmicrohttpd-dev
   curl openssl ffmpeg fonts-dejavu-core python3
   clang-format-14
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 missing=()
