@@ -350,18 +350,3 @@ bool TestHttpServer::Pause(std::chrono::milliseconds interval) {
 }
 
 }  // namespace obl::test
-
-#if defined(__SANITIZE_THREAD__)
-// cpp-httplib comes as an uninstrumented shared library: ThreadSanitizer does
-// not see the synchronisation inside it (function-local statics, std::regex
-// state) and reports its own threads' memcmp/memcpy on its own data as races.
-// Only calls made from inside that library are exempt; our handlers stay
-// checked.
-// libcrypto is in the same position: the digest workers run detached, so at
-// exit OpenSSL's own clean-up frees tables that a finished worker once read,
-// with no join for the sanitizer to see.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libcpp-httplib.so\n"
-           "called_from_lib:libcrypto.so.3\n";
-}
-#endif

@@ -1,0 +1,26 @@
+// Linked into every test program that uses the shared fixtures (an interface
+// source of obl_test_support), so the exemptions hold whichever fixtures a
+// program pulls in.
+
+#if defined(__SANITIZE_THREAD__)
+// cpp-httplib comes as an uninstrumented shared library: ThreadSanitizer does
+// not see the synchronisation inside it (function-local statics, std::regex
+// state) and reports its own threads' memcmp/memcpy on its own data as races.
+// Only calls made from inside that library are exempt; our handlers stay
+// checked.
+// libcrypto is in the same position: the digest workers run detached, so at
+// exit OpenSSL's own clean-up frees tables that a finished worker once read,
+// with no join for the sanitizer to see.
+// FFmpeg hands pictures between its codec threads with atomics the sanitizer
+// cannot see, so a buffer one of them allocated and the decoder thread frees
+// reads as a race. Our side never shares FFmpeg's objects across threads.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n"
+           "called_from_lib:libcrypto.so.3\n"
+           "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libavformat.so\n"
+           "called_from_lib:libswscale.so\n"
+           "called_from_lib:libswresample.so\n";
+}
+#endif
