@@ -19,6 +19,8 @@ void AccessLog::Request(const Entry& entry) {
 
 void AccessLog::Warning(std::string_view text) { Line("warning: " + Printable(text)); }
 
+void AccessLog::Error(std::string_view text) { Line("error: " + Printable(text)); }
+
 void AccessLog::Info(std::string_view text) { Line(Printable(text)); }
 
 void AccessLog::Line(std::string_view text) {

@@ -30,6 +30,8 @@ public:
 
     void Request(const Entry& entry);
     void Warning(std::string_view text);
+    /// Something the operator must act on (data is being lost).
+    void Error(std::string_view text);
     void Info(std::string_view text);
 
     /// Text with control bytes, quotes and backslashes written as \xHH, so a

@@ -175,7 +175,13 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
     if (!report) {
         return HttpReply::Text(400, report.error());
     }
-    _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
+    try {
+        _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
+    } catch (const std::exception& e) {
+        // The device must not take a lost report for a stored one.
+        _log.Error(std::string("report not stored: ") + e.what());
+        return HttpReply::Text(503, "report store unavailable, see server log");
+    }
     HttpReply reply;
     reply.status = 204;
     return reply;

@@ -3,11 +3,24 @@
 #include "server/Statement.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace obl::server {
 
-Database::Database(const std::filesystem::path& file, Mode mode) {
+namespace {
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> IdentityOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& file, Mode mode) : _file(file) {
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(file.c_str(), &_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -22,6 +35,20 @@ Database::Database(const std::filesystem::path& file, Mode mode) {
     if (mode == Mode::CreateOrOpen) {
         // WAL lets `obl-server reports` read while the server writes.
         Execute("PRAGMA journal_mode=WAL");
+    }
+    _identity = IdentityOf(file);
+}
+
+void Database::CheckFile() const {
+    if (!_identity) {
+        return;
+    }
+    const auto now = IdentityOf(_file);
+    if (!now) {
+        throw Unavailable("database file " + _file.string() + " is gone");
+    }
+    if (*now != *_identity) {
+        throw Unavailable("database file " + _file.string() + " was replaced by another file");
     }
 }
 

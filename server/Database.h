@@ -3,10 +3,14 @@
 // connection shared by the request threads; every use holds the lock for the
 // whole prepare/bind/step sequence.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 struct sqlite3;
 
@@ -17,6 +21,12 @@ class Statement;
 class Database {
 public:
     enum class Mode { CreateOrOpen, ReadOnly };
+
+    /// The database cannot take writes: its file is gone, was replaced, or
+    /// refuses them. What is written now would be lost.
+    struct Unavailable : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
 
     /// Opens (and for CreateOrOpen creates) the file and sets WAL mode and a
     /// busy timeout. Throws std::runtime_error with SQLite's reason on failure.
@@ -34,10 +44,17 @@ public:
     /// Compiles one statement; throws on failure. Valid while the database lives.
     Statement Prepare(const char* sql);
 
+    /// Throws Unavailable when the file opened is no longer at its path
+    /// (deleted or replaced): SQLite would go on writing into the unlinked
+    /// file and everything written would vanish with it.
+    void CheckFile() const;
+
     sqlite3* Handle() const { return _db; }
 
 private:
     sqlite3* _db = nullptr;
+    std::filesystem::path _file;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> _identity;  ///< device and inode when opened
     std::mutex _mutex;
 };
 

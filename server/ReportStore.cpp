@@ -19,6 +19,7 @@ ReportStore::ReportStore(Database& db, bool createSchema) : _db(db) {
 
 void ReportStore::Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId) {
     auto lock = _db.Lock();
+    _db.CheckFile();
     Statement st = _db.Prepare(
         "INSERT INTO reports (received_at, header_device_id, device_id, experience, slot,"
         " event, bytes, duration_ms, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");

@@ -24,7 +24,8 @@ public:
     /// `db` must outlive the store. `createSchema` is false for read-only use.
     ReportStore(Database& db, bool createSchema);
 
-    /// Stores one report. Throws std::runtime_error when the database fails.
+    /// Stores one report. Throws Database::Unavailable when the database file
+    /// is gone, std::runtime_error when the database fails otherwise.
     void Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId);
 
     /// Latest row per (deviceId, experience, slot), sorted by those keys.

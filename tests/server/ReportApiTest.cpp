@@ -110,6 +110,26 @@ TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
     EXPECT_EQ(header.find("RECEIVED_AT"), first.find("20")) << table;
 }
 
+TEST_F(ReportApiTest, DeletedDatabaseIsAnsweredUnavailableAndLogged) {
+    Start();
+    ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(DbFile().string() + suffix);
+    }
+    const auto lost = Post(Report("dev-A", 2, "done", 512, ""));
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->status, 503);
+    // A new file in its place is not the database the server has open either.
+    WriteFile(DbFile(), "");
+    const auto replaced = Post(Report("dev-A", 3, "done", 512, ""));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->status, 503);
+    const std::string log = _server->StopAndLog();
+    EXPECT_NE(log.find("error: report not stored: database file " + DbFile().string() + " is gone"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("was replaced by another file"), std::string::npos) << log;
+}
+
 TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
     const std::vector<ReportStore::LatestRow> rows = {
         {{"Gerät", "oefen", 1, "done", 5, 6, ""}, "t1"},
