@@ -11,6 +11,8 @@
 
 #include "content/LocalManifest.h"
 #include "engine/LogCapture.h"
+#include "start/ErlebnisSchaltflaeche.h"
+#include "start/StartAuswahl.h"
 #include "tests/start/StartSzene.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempDir.h"
@@ -111,6 +113,32 @@ TEST_F(StartLadenTest, LookingAtYesForTheDwellTimeLoadsTheSchoolAndShowsTheSelec
     EXPECT_TRUE(SchuleGeladen());
     EXPECT_FALSE(szene.FrageSichtbar());
     EXPECT_TRUE(szene.AuswahlSichtbar());
+}
+
+TEST_F(StartLadenTest, TheSelectionUnderItsRootStartsOnlyWhenTheSequenceShowsIt) {
+    engine().AddSceneToBuild({"Schule", "Assets/Scenes/Schule.unity", [](Engine&) {}});
+    ErlebnisSchaltflaeche* schule = nullptr;
+    meta::RayInteractable* treffer = nullptr;
+    Baue([&](StartLaden& l) {
+        l.wartefrist = 3.0f;
+        auto& auswahl = l.auswahlWurzel->AddComponent<StartAuswahl>();
+        SceneObject& knopf = engine().CreateObject("ErlebnisSchule", l.auswahlWurzel.Get());
+        schule = &knopf.AddComponent<ErlebnisSchaltflaeche>();
+        schule->beschriftung = "Schule";
+        schule->szenenName = "Schule";
+        treffer = &engine().CreateObject("Trefferflaeche", &knopf).AddComponent<meta::RayInteractable>();
+        schule->zielTreffer = treffer;
+        auswahl.schaltflaechen.emplace_back(schule);
+    });
+    // Aimed at from the start, the button fills only once the selection shows.
+    treffer->SetState(meta::InteractableState::Hover);
+    Laufen(3.0);
+    EXPECT_EQ(schule->_verweilt, 0.0f);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Startauswahl"), 0);
+    Step(kFrame);
+    ASSERT_TRUE(szene.AuswahlSichtbar());
+    Laufen(2.0 + 2 * kFrame);
+    EXPECT_EQ(engine().ActiveScene().name, "Schule");
 }
 
 struct ErsteAntwort {
