@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <system_error>
 
@@ -10,9 +11,16 @@ namespace obl::app {
 
 namespace {
 
-ParsedCommand Fehler(std::string message) { return {ParsedCommand::Kind::UsageError, std::move(message), {}}; }
+ParsedCommand Mit(ParsedCommand::Kind kind, std::string text) {
+    ParsedCommand c;
+    c.kind = kind;
+    c.text = std::move(text);
+    return c;
+}
 
-ParsedCommand HilfeMit(std::string text) { return {ParsedCommand::Kind::Help, std::move(text), {}}; }
+ParsedCommand Fehler(std::string message) { return Mit(ParsedCommand::Kind::UsageError, std::move(message)); }
+
+ParsedCommand HilfeMit(std::string text) { return Mit(ParsedCommand::Kind::Help, std::move(text)); }
 
 bool IstHilfe(std::string_view a) { return a == "--help" || a == "-h"; }
 
@@ -37,9 +45,6 @@ std::optional<float> Sekunden(std::string_view text) {
 
 /// Fills one option of `o`; an error message when the value is bad.
 std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
-    if (value.empty()) {
-        return "obl sync: " + std::string(name) + " needs a non-empty value";
-    }
     if (name == "--experience") {
         o.experience = value;
     } else if (name == "--base-url") {
@@ -66,22 +71,36 @@ std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const st
     return std::nullopt;
 }
 
-bool IstBekannt(std::string_view name) {
-    for (std::string_view known :
-         {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout", "--ca-file", "--token-file"}) {
-        if (name == known) {
+bool IstEine(std::string_view name, std::initializer_list<std::string_view> known) {
+    for (std::string_view k : known) {
+        if (name == k) {
             return true;
         }
     }
     return false;
 }
 
-ParsedCommand ParseSync(const std::vector<std::string>& args) {
-    ParsedCommand out{ParsedCommand::Kind::Sync, {}, {}};
+/// How one subcommand's options are read.
+struct OptionenArt {
+    std::string_view befehl;  // "obl sync"
+    std::initializer_list<std::string_view> mitWert;
+    std::initializer_list<std::string_view> schalter;
+    std::string (*hilfe)();
+};
+
+/// Walks the options after the subcommand: `setze(name, value)` for each
+/// option with a value (an error message when the value is bad), `schalte(name)`
+/// for each flag. Absent when the walk ended in help or an error, then `out`
+/// holds that result.
+template <class Setze, class Schalte>
+bool LiesOptionen(const std::vector<std::string>& args, const OptionenArt& art, ParsedCommand& out, Setze setze,
+                  Schalte schalte) {
+    const std::string befehl(art.befehl);
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (IstHilfe(arg)) {
-            return HilfeMit(CommandLine::SyncHelp());
+            out = HilfeMit(art.hilfe());
+            return false;
         }
         std::string name = arg;
         std::optional<std::string> value;
@@ -90,32 +109,93 @@ ParsedCommand ParseSync(const std::vector<std::string>& args) {
             value = arg.substr(eq + 1);
         }
         if (name == "--token" || name == "--api-token") {
-            return Fehler(
-                "obl sync: the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file "
-                "FILE");
+            out = Fehler(befehl +
+                         ": the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file "
+                         "FILE");
+            return false;
         }
-        if (name == "--frame-stats" && !value) {
-            out.sync.frameStats = true;
+        if (IstEine(name, art.schalter) && !value) {
+            schalte(name);
             continue;
         }
-        if (!IstBekannt(name)) {
-            return Fehler("obl sync: unknown option '" + name + "' (see obl sync --help)");
+        if (!IstEine(name, art.mitWert)) {
+            out = Fehler(befehl + ": unknown option '" + name + "' (see " + befehl + " --help)");
+            return false;
         }
         if (!value) {
             if (i + 1 >= args.size()) {
-                return Fehler("obl sync: " + name + " needs a value");
+                out = Fehler(befehl + ": " + name + " needs a value");
+                return false;
             }
             value = args[++i];
         }
-        if (auto error = Setze(out.sync, name, *value)) {
-            return Fehler(std::move(*error));
+        if (value->empty()) {
+            out = Fehler(befehl + ": " + name + " needs a non-empty value");
+            return false;
         }
+        if (std::optional<std::string> error = setze(name, *value)) {
+            out = Fehler(std::move(*error));
+            return false;
+        }
+    }
+    return true;
+}
+
+ParsedCommand ParseSync(const std::vector<std::string>& args) {
+    ParsedCommand out;
+    out.kind = ParsedCommand::Kind::Sync;
+    const OptionenArt art{
+        "obl sync",
+        {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout", "--ca-file", "--token-file"},
+        {"--frame-stats"},
+        &CommandLine::SyncHelp};
+    const bool ok = LiesOptionen(
+        args, art, out, [&](std::string_view name, const std::string& value) { return Setze(out.sync, name, value); },
+        [&](std::string_view) { out.sync.frameStats = true; });
+    if (!ok) {
+        return out;
     }
     if (out.sync.experience.empty()) {
         return Fehler("obl sync: --experience ID is required (see obl sync --help)");
     }
     if (out.sync.baseUrl.empty()) {
         return Fehler("obl sync: --base-url URL is required (see obl sync --help)");
+    }
+    return out;
+}
+
+std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const std::string& value) {
+    if (name == "--base-url") {
+        o.baseUrl = value;
+    } else if (name == "--data-dir") {
+        o.dataDir = value;
+    } else if (name == "--ca-file") {
+        o.caFile = value;
+    } else if (name == "--token-file") {
+        o.tokenFile = value;
+    } else if (name == "--scenario") {
+        o.scenario = value;
+    } else if (name == "--set") {
+        o.settings.push_back(value);
+    }
+    return std::nullopt;
+}
+
+ParsedCommand ParseRun(const std::vector<std::string>& args) {
+    ParsedCommand out;
+    out.kind = ParsedCommand::Kind::Run;
+    const OptionenArt art{"obl run",
+                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario"},
+                          {"--print-scene"},
+                          &CommandLine::RunHelp};
+    const bool ok = LiesOptionen(
+        args, art, out, [&](std::string_view name, const std::string& value) { return SetzeRun(out.run, name, value); },
+        [&](std::string_view) { out.run.printScene = true; });
+    if (!ok) {
+        return out;
+    }
+    if (out.run.baseUrl.empty()) {
+        return Fehler("obl run: --base-url URL is required (see obl run --help)");
     }
     return out;
 }
@@ -127,7 +207,7 @@ ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
         if (args.size() > 1) {
             return Fehler("obl demo: takes no arguments");
         }
-        return {ParsedCommand::Kind::Demo, {}, {}};
+        return Mit(ParsedCommand::Kind::Demo, {});
     }
     if (IstHilfe(args[0]) || args[0] == "help") {
         return HilfeMit(Help());
@@ -135,16 +215,25 @@ ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
     if (args[0] == "sync") {
         return ParseSync(args);
     }
+    if (args[0] == "run") {
+        return ParseRun(args);
+    }
     return Fehler("obl: unknown command '" + args[0] + "' (see obl --help)");
 }
 
 std::string CommandLine::Help() {
     return "usage: obl [demo]\n"
+           "       obl run --base-url URL [options]\n"
            "       obl sync --experience ID --base-url URL [options]\n"
-           "       obl --help | obl sync --help\n"
+           "       obl --help | obl run --help | obl sync --help\n"
            "\n"
            "Without a command (or with demo) obl runs the engine on real time for a few\n"
            "hundred frames with an empty start scene.\n"
+           "\n"
+           "run   runs the whole app from the start scene with a simulated headset: the\n"
+           "      start loading sequence, the school question, the experience selection\n"
+           "      and the experience scenes; optionally driven by a scenario file. See\n"
+           "      obl run --help.\n"
            "\n"
            "sync  brings one experience's videos from the content server onto this machine,\n"
            "      exactly as a headset does before the experience plays: fetch the manifest,\n"
@@ -182,6 +271,32 @@ std::string CommandLine::SyncHelp() {
            "\n"
            "Exit status: 0 when every video of the experience is on the machine in its\n"
            "current version, 1 when not, 2 for a usage error.\n";
+}
+
+std::string CommandLine::RunHelp() {
+    return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
+           "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
+           "\n"
+           "Runs the app from the start scene on the real engine with a real clock and a\n"
+           "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
+           "visible UI text is printed to stdout when it appears or changes, one line\n"
+           "each; log lines go to stderr. Without a scenario it runs until Ctrl-C.\n"
+           "\n"
+           "  --base-url URL      the content server of every scene's video downloader\n"
+           "  --data-dir DIR      the app's persistent data folder (default:\n"
+           "                      $XDG_DATA_HOME/obl, else ~/.local/share/obl)\n"
+           "  --ca-file FILE      trust anchors for a server with its own certificate\n"
+           "                      authority\n"
+           "  --token-file FILE   read the API token from FILE (its first line); else\n"
+           "                      OBL_API_TOKEN\n"
+           "  --set C.f=VALUE     override the scene setting f of every component of\n"
+           "                      class C in every scene, e.g. StartLaden.wartefrist=5\n"
+           "  --scenario FILE     a scripted user, one step per line (see README)\n"
+           "  --print-scene       print the active scene's objects and components\n"
+           "                      whenever a scene has been built\n"
+           "\n"
+           "Exit status: 0 when the scenario's last step held (or after Ctrl-C), 1 when\n"
+           "a step failed, 2 for a usage error or a scenario that cannot be read.\n";
 }
 
 }  // namespace obl::app

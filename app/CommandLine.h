@@ -7,7 +7,9 @@
 //   obl sync --experience ID --base-url URL [--data-dir DIR]
 //            [--max-retries N] [--idle-timeout S] [--ca-file FILE]
 //            [--token-file FILE] [--frame-stats]
-//   obl --help | obl sync --help
+//   obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]
+//           [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]
+//   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
 // is never an argument: it comes from OBL_API_TOKEN or --token-file, so it
@@ -32,13 +34,28 @@ struct SyncOptions {
     bool frameStats = false;
 };
 
+struct RunOptions {
+    std::string baseUrl;
+    /// Absent: the user's XDG data folder.
+    std::optional<std::string> dataDir;
+    std::optional<std::string> caFile;
+    std::optional<std::string> tokenFile;
+    /// The --set overrides as given ("Class.field=VALUE"), in order; checked
+    /// against the settings registry by the run itself.
+    std::vector<std::string> settings;
+    std::optional<std::string> scenario;
+    bool printScene = false;
+};
+
 struct ParsedCommand {
-    enum class Kind { Demo, Sync, Help, UsageError };
+    enum class Kind { Demo, Sync, Run, Help, UsageError };
     Kind kind = Kind::Demo;
     /// Help: the text to print; UsageError: the one-line message.
     std::string text;
     /// Valid for Kind::Sync.
     SyncOptions sync;
+    /// Valid for Kind::Run.
+    RunOptions run;
 };
 
 class CommandLine {
@@ -47,6 +64,7 @@ public:
     static ParsedCommand Parse(const std::vector<std::string>& args);
     static std::string Help();
     static std::string SyncHelp();
+    static std::string RunHelp();
 };
 
 }  // namespace obl::app

@@ -5,6 +5,7 @@
 #include "app/ApiToken.h"
 #include "app/CommandLine.h"
 #include "app/DemoCommand.h"
+#include "app/RunCommand.h"
 #include "app/SyncCommand.h"
 
 namespace obl::app {
@@ -21,12 +22,18 @@ int RunObl(const std::vector<std::string>& args, std::ostream& out, std::ostream
         case ParsedCommand::Kind::Demo:
             return DemoCommand::Run();
         case ParsedCommand::Kind::Sync:
+        case ParsedCommand::Kind::Run:
             break;
     }
-    ApiToken::Result token = ApiToken::Resolve(command.sync.tokenFile, std::getenv("OBL_API_TOKEN"));
+    const bool run = command.kind == ParsedCommand::Kind::Run;
+    ApiToken::Result token =
+        ApiToken::Resolve(run ? command.run.tokenFile : command.sync.tokenFile, std::getenv("OBL_API_TOKEN"));
     if (token.error) {
         err << *token.error << '\n';
         return SyncCommand::UsageError;
+    }
+    if (run) {
+        return RunCommand(std::move(command.run), std::move(token.token), out, err).Run();
     }
     return SyncCommand(std::move(command.sync), std::move(token.token), out, err).Run();
 }

@@ -1,0 +1,122 @@
+#include "app/RunCommand.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "app/LogRecord.h"
+#include "app/ScenarioRunner.h"
+#include "app/SceneTree.h"
+#include "app/SimulatedHeadset.h"
+#include "app/StopSignal.h"
+#include "app/SyncCommand.h"
+#include "app/TerminalView.h"
+#include "app/scenes/BuildScenes.h"
+#include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/SteadyClock.h"
+
+namespace obl::app {
+
+namespace fs = std::filesystem;
+
+RunCommand::RunCommand(RunOptions options, std::string apiToken, std::ostream& out, std::ostream& err)
+    : _options(std::move(options)), _apiToken(std::move(apiToken)), _out(out), _err(err) {}
+
+bool RunCommand::Prepare() {
+    for (const std::string& text : _options.settings) {
+        SettingsRegistry::Parsed parsed = SettingsRegistry::Scenes().Parse(text);
+        if (parsed.error) {
+            _err << "obl run: " << *parsed.error << '\n';
+            return false;
+        }
+        _overrides.push_back(std::move(*parsed.setting));
+    }
+    if (_options.scenario) {
+        Scenario::Parsed parsed = Scenario::Load(*_options.scenario);
+        if (parsed.error) {
+            _err << *parsed.error << '\n';
+            return false;
+        }
+        _scenario = std::move(parsed.scenario);
+    }
+    return true;
+}
+
+void RunCommand::Configure(Engine& engine) {
+    engine.ForEachComponent([this](Component& c) {
+        if (auto* downloader = dynamic_cast<VideoDownloader*>(&c)) {
+            downloader->baseUrl = _options.baseUrl;
+            downloader->apiToken = _apiToken;
+            if (_options.caFile) {
+                downloader->caFile = *_options.caFile;
+            }
+        }
+    });
+    for (const auto& root : engine.Roots()) {
+        SettingsRegistry::Scenes().Apply(_overrides, *root);
+    }
+    _sceneBuilt = true;
+}
+
+int RunCommand::Run() {
+    if (!Prepare()) {
+        return UsageError;
+    }
+    const auto dataDir = _options.dataDir
+                             ? _options.dataDir
+                             : SyncCommand::DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!dataDir) {
+        _err << "obl run: no --data-dir given and neither XDG_DATA_HOME nor HOME is set\n";
+        return UsageError;
+    }
+    std::error_code ec;
+    fs::create_directories(*dataDir, ec);
+    if (ec) {
+        _err << "obl run: cannot create the data folder '" << *dataDir << "': " << ec.message() << "\n";
+        return UsageError;
+    }
+
+    LogRecord log;
+    const StopSignal stop;
+    std::optional<int> exitCode;
+    {
+        SimulatedHeadset headset;
+        Engine engine(std::make_unique<SteadyClock>());
+        engine.persistentDataPath = *dataDir;
+        AddBuildScenes(engine, [this](Engine& e) { Configure(e); });
+
+        TerminalView view(_out);
+        engine.renderHook = [&](Engine& e) {
+            if (_sceneBuilt && _options.printScene) {
+                SceneTree::Print(e, _out);
+            }
+            _sceneBuilt = false;
+            view.Observe(e);
+        };
+        std::optional<ScenarioRunner> runner;
+        if (_scenario) {
+            runner.emplace(std::move(*_scenario), headset, log, _err);
+        }
+
+        engine.LoadSceneImmediately(0);
+        engine.renderHook(engine);
+        engine.Run([&] {
+            if (stop.Requested() || (runner && !runner->Tick(engine))) {
+                return false;
+            }
+            headset.Apply(engine);
+            return true;
+        });
+        view.Flush();
+        exitCode = runner ? runner->ExitCode() : std::nullopt;
+        // The engine ends here: every scene object is destroyed, so a sync run
+        // still going does its clean-up and leaves its partial file to resume.
+    }
+    return exitCode.value_or(Done);
+}
+
+}  // namespace obl::app

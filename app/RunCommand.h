@@ -1,0 +1,51 @@
+#pragma once
+// `obl run`: the whole app from the start scene on the real engine with a
+// real clock, the real HTTP client and a simulated headset, optionally
+// driven by a scenario. The visible UI texts go to `out` (TerminalView),
+// the log to stderr; usage errors and a failing scenario step to `err`.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Scenario.h"
+#include "app/SettingsRegistry.h"
+
+namespace obl {
+class Engine;
+}  // namespace obl
+
+namespace obl::app {
+
+class RunCommand {
+public:
+    /// Exit codes.
+    static constexpr int Done = 0;
+    static constexpr int StepFailed = 1;
+    static constexpr int UsageError = 2;
+
+    RunCommand(RunOptions options, std::string apiToken, std::ostream& out, std::ostream& err);
+
+    /// Runs until the scenario ends, or without one until interrupted;
+    /// returns the exit code.
+    int Run();
+
+private:
+    /// Reads the --set overrides and the scenario; false after a usage error.
+    bool Prepare();
+    /// After a scene's build, before it wakes: the connection settings of
+    /// every downloader, then the overrides.
+    void Configure(Engine& engine);
+
+    RunOptions _options;
+    std::string _apiToken;
+    std::ostream& _out;
+    std::ostream& _err;
+    std::vector<SettingsRegistry::Override> _overrides;
+    std::optional<Scenario> _scenario;
+    bool _sceneBuilt = false;
+};
+
+}  // namespace obl::app

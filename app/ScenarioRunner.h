@@ -1,0 +1,54 @@
+#pragma once
+// Plays a scenario against the running app, one frame at a time: before
+// each frame the host calls Tick, which runs every step that can run now
+// and stops at a wait that has not come true yet. A step that fails ends
+// the scenario with "scenario:LINE: what was expected and what was seen" on
+// the error stream. Main thread only.
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/Scenario.h"
+
+namespace obl {
+class Engine;
+}  // namespace obl
+
+namespace obl::app {
+
+class LogRecord;
+class SimulatedHeadset;
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(Scenario scenario, SimulatedHeadset& headset, const LogRecord& log, std::ostream& err);
+
+    /// Runs the steps that can run now; false once the scenario has ended.
+    bool Tick(Engine& engine);
+    /// 0 when the last step held (or a quit step came), 1 when a step
+    /// failed; absent while the scenario runs.
+    std::optional<int> ExitCode() const { return _exit; }
+
+private:
+    enum class Outcome { Held, Waiting, Failed };
+
+    Outcome Run(const ScenarioStep& step, Engine& engine, double waited);
+    Outcome Wait(bool held, const ScenarioStep& step, double waited, const std::string& whatWasSeen);
+    Outcome Expect(bool held, const std::string& whatWasSeen);
+    Outcome Act(const ScenarioStep& step, Engine& engine);
+    bool Fail(const ScenarioStep& step);
+
+    Scenario _scenario;
+    SimulatedHeadset& _headset;
+    const LogRecord& _log;
+    std::ostream& _err;
+    std::size_t _next = 0;
+    std::optional<double> _stepBegan;
+    std::size_t _logAtStepBegin = 0;
+    std::string _why;
+    std::optional<int> _exit;
+};
+
+}  // namespace obl::app

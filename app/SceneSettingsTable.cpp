@@ -1,0 +1,34 @@
+#include "app/SceneSettingsTable.h"
+
+#include "app/SettingsRegistry.h"
+#include "content/VideoDownloader.h"
+#include "interaction/FaceUser.h"
+#include "interaction/Recenterer.h"
+#include "interaction/VerweilKnopf.h"
+#include "start/ErlebnisSchaltflaeche.h"
+#include "start/StartAuswahl.h"
+#include "start/StartLaden.h"
+#include "start/VersionOverlay.h"
+
+namespace obl::app {
+
+void AddSceneSettings(SettingsRegistry& r) {
+    r.Add("StartLaden", "wartefrist", &StartLaden::wartefrist);
+    r.Add("StartLaden", "fehlerLesezeit", &StartLaden::fehlerLesezeit);
+    r.Add("StartAuswahl", "ausrichtungsFrist", &StartAuswahl::ausrichtungsFrist);
+    r.Add("ErlebnisSchaltflaeche", "beschriftung", &ErlebnisSchaltflaeche::beschriftung);
+    r.Add("ErlebnisSchaltflaeche", "szenenName", &ErlebnisSchaltflaeche::szenenName);
+    r.Add("ErlebnisSchaltflaeche", "verweildauer", &ErlebnisSchaltflaeche::verweildauer);
+    r.Add("VersionOverlay", "versionText", &VersionOverlay::versionText);
+    r.Add("VersionOverlay", "displayDurationSeconds", &VersionOverlay::displayDurationSeconds);
+    // The server address and the token come from their own options; the
+    // token is never an argument.
+    r.Add("VideoDownloader", "idleTimeoutSeconds", &VideoDownloader::idleTimeoutSeconds);
+    r.Add("VideoDownloader", "maxRetries", &VideoDownloader::maxRetries);
+    r.Add("Recenterer", "yOffsetMeters", &Recenterer::yOffsetMeters);
+    r.Add("Recenterer", "forwardOffsetMeters", &Recenterer::forwardOffsetMeters);
+    r.Add("FaceUser", "keepUpright", &FaceUser::keepUpright);
+    r.Add("VerweilKnopf", "verweildauer", &VerweilKnopf::verweildauer);
+}
+
+}  // namespace obl::app

@@ -1,0 +1,110 @@
+#include "app/SimulatedHeadset.h"
+
+#include <cmath>
+
+#include "app/RaySurface.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "platform/meta/CameraRig.h"
+#include "platform/meta/HeadsetEvents.h"
+#include "platform/meta/SimulatedDisplayService.h"
+#include "platform/pico/AppFocus.h"
+
+namespace obl::app {
+
+namespace {
+
+// The one pointer of the XR framework the host drives.
+constexpr xr::HoverTarget::PointerId kXrPointer = 1;
+
+}  // namespace
+
+SimulatedHeadset::SimulatedHeadset() : _display(std::make_unique<meta::SimulatedDisplayService>()) {}
+
+void SimulatedHeadset::Look(float yawDegrees, float pitchDegrees) {
+    // Euler's x turns the view down for positive angles.
+    _rotation = Quat::Euler(-pitchDegrees, yawDegrees, 0.0f);
+}
+
+void SimulatedHeadset::LookAt(const SceneObject& object) {
+    const Vec3 d = object.transform().position() - _position;
+    if (d.SqrMagnitude() < 1e-12f) {
+        return;
+    }
+    _rotation = Quat::LookRotation(d, Vec3::Up());
+}
+
+void SimulatedHeadset::Aim(SceneObject* object) {
+    _aimed = object ? object->GetComponentInChildren<meta::RayInteractable>(true) : nullptr;
+}
+
+void SimulatedHeadset::XrAim(SceneObject* object) {
+    xr::HoverTarget* target = object ? object->GetComponentInChildren<xr::HoverTarget>(true) : nullptr;
+    if (target == _xrAimed.Get()) {
+        return;
+    }
+    if (xr::HoverTarget* old = _xrAimed.Get()) {
+        old->EndHover(kXrPointer);
+    }
+    _xrAimed = target;
+    if (target) {
+        target->BeginHover(kXrPointer);
+    }
+}
+
+void SimulatedHeadset::SetMounted(bool mounted) {
+    if (mounted) {
+        meta::HeadsetEvents::RaiseMounted();
+    } else {
+        meta::HeadsetEvents::RaiseUnmounted();
+    }
+}
+
+void SimulatedHeadset::SetFocused(bool focused) {
+    if (focused) {
+        pico::AppFocus::RaiseFocusAcquired();
+    } else {
+        pico::AppFocus::RaiseFocusLost();
+    }
+}
+
+void SimulatedHeadset::Apply(Engine& engine) {
+    PlaceHead(engine);
+    CastRays(engine);
+}
+
+void SimulatedHeadset::PlaceHead(Engine& engine) const {
+    engine.ForEachComponent([this](Component& c) {
+        if (auto* rig = dynamic_cast<meta::CameraRig*>(&c)) {
+            if (Transform* eye = rig->CenterEyeAnchor()) {
+                eye->SetPositionAndRotation(_position, _rotation);
+            }
+        }
+    });
+}
+
+void SimulatedHeadset::CastRays(Engine& engine) {
+    const Vec3 direction = _rotation * Vec3::Forward();
+    meta::RayInteractable* nearest = nullptr;
+    float nearestDistance = INFINITY;
+    engine.ForEachComponent([&](Component& c) {
+        auto* target = dynamic_cast<meta::RayInteractable*>(&c);
+        if (!target || !target->isActiveAndEnabled()) {
+            return;
+        }
+        if (const auto d = RaySurface::Hit(_position, direction, target->gameObject()); d && *d < nearestDistance) {
+            nearest = target;
+            nearestDistance = *d;
+        }
+    });
+    _gazed = nearest;
+    meta::RayInteractable* aimed = _aimed.Get();
+    engine.ForEachComponent([&](Component& c) {
+        if (auto* target = dynamic_cast<meta::RayInteractable*>(&c)) {
+            const bool hovered = target == nearest || target == aimed;
+            target->SetState(hovered ? meta::InteractableState::Hover : meta::InteractableState::Normal);
+        }
+    });
+}
+
+}  // namespace obl::app

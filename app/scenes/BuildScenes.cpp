@@ -1,0 +1,41 @@
+#include "app/scenes/BuildScenes.h"
+
+#include "app/scenes/ErlebnisPlatzhalter.h"
+#include "app/scenes/ExperienceSceneData.h"
+#include "app/scenes/SceneParts.h"
+#include "app/scenes/StartScene.h"
+#include "app/scenes/StartSceneData.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+
+namespace obl::app {
+
+namespace {
+
+void BaueErlebnisSzene(Engine& e, const ExperienceSceneData& d) {
+    BaueGrundausstattung(e);
+    e.CreateObject("ErlebnisPlatzhalter").AddComponent<ErlebnisPlatzhalter>().meldung = d.meldung;
+}
+
+void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
+         const std::function<void(Engine&)>& afterBuild) {
+    e.AddSceneToBuild({szene.name, szene.pfad, [build = std::move(build), afterBuild](Engine& engine) {
+                           build(engine);
+                           if (afterBuild) {
+                               afterBuild(engine);
+                           }
+                       }});
+}
+
+}  // namespace
+
+void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild) {
+    Add(
+        e, StartSzenenDaten().szene, [](Engine& engine) { StartScene::Build(engine, StartSzenenDaten()); }, afterBuild);
+    for (const ExperienceSceneData* d : {&SchulSzenenDaten(), &OefenSzenenDaten()}) {
+        Add(
+            e, d->szene, [d](Engine& engine) { BaueErlebnisSzene(engine, *d); }, afterBuild);
+    }
+}
+
+}  // namespace obl::app

@@ -1,0 +1,20 @@
+#pragma once
+// The experience scenes of this build while their experiences are not built
+// yet: which scene, and the one line each logs when it starts.
+
+#include <string>
+
+#include "app/scenes/SceneData.h"
+
+namespace obl::app {
+
+struct ExperienceSceneData {
+    BuildSzene szene;
+    std::string erlebnisKennung;
+    std::string meldung;
+};
+
+const ExperienceSceneData& SchulSzenenDaten();
+const ExperienceSceneData& OefenSzenenDaten();
+
+}  // namespace obl::app
