@@ -41,6 +41,22 @@ TEST(CommandLineTest, OptionalSettingsStayAbsentWhenNotGiven) {
     EXPECT_EQ(c.sync.tokenFile, std::nullopt);
 }
 
+TEST(CommandLineTest, ParsesARunWithEveryOption) {
+    const ParsedCommand c =
+        CommandLine::Parse({"run", "--base-url", "http://127.0.0.1:8080", "--data-dir=/tmp/d", "--ca-file", "ca.pem",
+                            "--token-file", "t.txt", "--set", "StartLaden.wartefrist=3",
+                            "--set=VerweilKnopf.verweildauer=1", "--scenario", "ja.scenario", "--print-scene"});
+    ASSERT_EQ(c.kind, Kind::Run) << c.text;
+    EXPECT_EQ(c.run.baseUrl, "http://127.0.0.1:8080");
+    EXPECT_EQ(c.run.dataDir, "/tmp/d");
+    EXPECT_EQ(c.run.caFile, "ca.pem");
+    EXPECT_EQ(c.run.tokenFile, "t.txt");
+    EXPECT_EQ(c.run.settings, (std::vector<std::string>{"StartLaden.wartefrist=3", "VerweilKnopf.verweildauer=1"}));
+    EXPECT_EQ(c.run.scenario, "ja.scenario");
+    EXPECT_TRUE(c.run.printScene);
+    EXPECT_EQ(CommandLine::Parse({"run", "--help"}).kind, Kind::Help);
+}
+
 TEST(CommandLineTest, DemoAndHelp) {
     EXPECT_EQ(CommandLine::Parse({}).kind, Kind::Demo);
     EXPECT_EQ(CommandLine::Parse({"demo"}).kind, Kind::Demo);
@@ -94,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"IdleInfinite", With({"--idle-timeout", "inf"}), "--idle-timeout"},
                       BadCase{"TokenAsArgument", With({"--token", "geheim"}), "OBL_API_TOKEN"},
                       BadCase{"TokenAsArgumentWithEquals", With({"--api-token=geheim"}), "--token-file"},
-                      BadCase{"DemoWithArguments", {"demo", "x"}, "takes no arguments"}),
+                      BadCase{"DemoWithArguments", {"demo", "x"}, "takes no arguments"},
+                      BadCase{"RunWithoutBaseUrl", {"run", "--print-scene"}, "obl run: --base-url URL is required"},
+                      BadCase{"RunUnknownOption",
+                              {"run", "--base-url", "http://x", "--experience", "schule"},
+                              "obl run: unknown option '--experience'"},
+                      BadCase{"RunSetWithoutValue", {"run", "--base-url", "http://x", "--set"}, "--set needs a value"},
+                      BadCase{
+                          "RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {

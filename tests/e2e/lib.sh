@@ -219,3 +219,30 @@ e2e_finish() {
     done
     echo "$(basename "$0" .sh): ok"
 }
+
+# app_run SCENARIO [EXTRA_ARGS...]: `obl run` with a scripted user in the
+# foreground; sets RUN_RC and, like sync_run, SYNC_OUT and SYNC_ERR (the
+# visible texts and the log) and the access log mark.
+app_run() {
+    sync_files
+    local scenario="$1"
+    shift
+    set +e
+    timeout -k 5 150 "$OBL" run --base-url "${BASE_URL:-$SERVER_URL}" --data-dir "$DATA" --scenario "$scenario" "$@" \
+        > "$SYNC_OUT" 2> "$SYNC_ERR"
+    RUN_RC=$?
+    set -e
+    [ "$RUN_RC" -ne 124 ] || fail "obl run did not end within its time"
+}
+
+expect_run_rc() { [ "$RUN_RC" -eq "$1" ] || fail "obl run exit code $RUN_RC, expected $1"; }
+
+# expect_request_count PATTERN COUNT: that many requests since the mark
+# match the extended regular expression.
+expect_request_count() {
+    local got
+    sleep 0.3
+    got="$(requests_since_mark | grep -cE -- "$1" || true)"
+    [ "$got" -eq "$2" ] || fail "$got requests matching '$1', expected $2:
+$(requests_since_mark)"
+}

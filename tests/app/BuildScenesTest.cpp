@@ -1,0 +1,149 @@
+// The scenes of the build as the app wires them: every reference of the
+// start scene set and pointing at the object named after its field, the
+// experience buttons leading to scenes of the build, the experience scenes
+// with their own downloader and Recenterer, and a layout in which looking
+// at a button is what hovers it.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/SimulatedHeadset.h"
+#include "app/scenes/BuildScenes.h"
+#include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/LogCapture.h"
+#include "engine/SceneObject.h"
+#include "interaction/Recenterer.h"
+#include "start/StartAuswahl.h"
+#include "start/StartLaden.h"
+#include "start/SzenenVerzeichnis.h"
+#include "start/VersionOverlay.h"
+#include "tests/support/EngineFixture.h"
+
+namespace obl::app {
+namespace {
+
+template <class T>
+T* Find(Engine& e) {
+    T* found = nullptr;
+    e.ForEachComponent([&](Component& c) {
+        if (auto* t = dynamic_cast<T*>(&c); t && !found) {
+            found = t;
+        }
+    });
+    return found;
+}
+
+template <class T>
+int Count(Engine& e) {
+    int n = 0;
+    e.ForEachComponent([&](Component& c) { n += dynamic_cast<T*>(&c) ? 1 : 0; });
+    return n;
+}
+
+class BuildScenesTest : public test::EngineTest {
+protected:
+    BuildScenesTest() {
+        // Nothing answers there: the start sequence's loads fail at once.
+        AddBuildScenes(engine(), [](Engine& e) {
+            e.ForEachComponent([](Component& c) {
+                if (auto* d = dynamic_cast<VideoDownloader*>(&c)) {
+                    d->baseUrl = "http://127.0.0.1:1";
+                }
+            });
+        });
+    }
+
+    LogCapture log;
+};
+
+TEST_F(BuildScenesTest, TheBuildHoldsTheThreeScenes) {
+    ASSERT_EQ(engine().sceneCountInBuildSettings(), 3);
+    for (const char* name : {"Start", "Schule", "Oefen"}) {
+        EXPECT_TRUE(engine().BuildIndexOf(name)) << name;
+    }
+    EXPECT_EQ(engine().BuildIndexOf("Start"), 0);
+}
+
+TEST_F(BuildScenesTest, TheStartSceneHasEveryReferenceSet) {
+    engine().LoadSceneImmediately(0);
+    StartLaden* laden = Find<StartLaden>(engine());
+    ASSERT_NE(laden, nullptr);
+    EXPECT_EQ(laden->videoDownloader.Get(), Find<VideoDownloader>(engine()));
+    EXPECT_EQ(laden->recenterer.Get(), Find<Recenterer>(engine()));
+    EXPECT_EQ(laden->frageWurzel->Name(), "FrageWurzel");
+    EXPECT_EQ(laden->jaKnopf->gameObject().Name(), "JaKnopf");
+    EXPECT_EQ(laden->neinKnopf->gameObject().Name(), "NeinKnopf");
+    EXPECT_EQ(laden->restzeitFeld->gameObject().Name(), "RestzeitFeld");
+    EXPECT_EQ(laden->auswahlWurzel->Name(), "AuswahlWurzel");
+    EXPECT_TRUE(laden->jaKnopf->zielTreffer);
+    EXPECT_TRUE(laden->jaKnopf->ringFortschritt);
+    EXPECT_EQ(laden->restzeitFeld->gameObject().Parent(), laden->frageWurzel.Get());
+    // The sequence's own objects stay outside the roots it deactivates.
+    EXPECT_EQ(laden->gameObject().Parent(), nullptr);
+
+    StartAuswahl* auswahl = laden->auswahlWurzel->GetComponent<StartAuswahl>();
+    ASSERT_NE(auswahl, nullptr);
+    EXPECT_TRUE(auswahl->recenterer);
+    EXPECT_TRUE(auswahl->cameraRig);
+    ASSERT_EQ(auswahl->schaltflaechen.size(), 2u);
+    const char* names[] = {"ErlebnisSchule", "ErlebnisOefen"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const ErlebnisSchaltflaeche& knopf = *auswahl->schaltflaechen[i];
+        EXPECT_EQ(knopf.gameObject().Name(), names[i]);
+        EXPECT_TRUE(SzenenVerzeichnis::IstEnthalten(knopf.szenenName)) << knopf.szenenName;
+        ASSERT_TRUE(knopf.zielTreffer);
+        // Locking takes the surface away, not the label.
+        EXPECT_EQ(knopf.zielTreffer->gameObject().Parent(), &knopf.gameObject());
+        EXPECT_TRUE(knopf.beschriftungsFeld && knopf.kreis && knopf.ringFortschritt && knopf.xriTreffer);
+    }
+    EXPECT_EQ(auswahl->schaltflaechen[1]->beschriftung, "Öfen");
+    EXPECT_EQ(Count<VersionOverlay>(engine()), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Messages(LogLevel::Error)[0];
+}
+
+TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecentererAndSaysItIsNotBuilt) {
+    for (const char* name : {"Schule", "Oefen"}) {
+        engine().LoadSceneImmediately(*engine().BuildIndexOf(name));
+        EXPECT_EQ(Count<VideoDownloader>(engine()), 1) << name;
+        Recenterer* recenterer = Find<Recenterer>(engine());
+        ASSERT_NE(recenterer, nullptr) << name;
+        EXPECT_TRUE(recenterer->globalParent && recenterer->cameraRig) << name;
+        Step();
+    }
+    EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Schule“ ist in dieser Fassung noch nicht gebaut"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Öfen“ ist in dieser Fassung noch nicht gebaut"), 1);
+}
+
+TEST_F(BuildScenesTest, LookingAtAButtonIsWhatHoversIt) {
+    SimulatedHeadset headset;
+    engine().LoadSceneImmediately(0);
+    headset.Look(-35.0f, 0.0f);  // the user stands turned away from world forward
+    headset.Apply(engine());
+    Step();  // the Recenterer places the content in front of the user
+    SceneObject& frage = *engine().FindObject("FrageWurzel");
+    frage.SetActive(true);
+
+    headset.Apply(engine());
+    EXPECT_EQ(headset.Gazed(), nullptr) << "straight ahead lies the gap between the answers";
+    for (const char* knopf : {"JaKnopf", "NeinKnopf"}) {
+        SceneObject& object = *engine().FindObject(knopf);
+        headset.LookAt(object);
+        headset.Apply(engine());
+        ASSERT_NE(headset.Gazed(), nullptr) << knopf;
+        EXPECT_EQ(&headset.Gazed()->gameObject(), &object) << knopf;
+    }
+
+    frage.SetActive(false);
+    engine().FindObject("AuswahlWurzel")->SetActive(true);
+    for (const char* knopf : {"ErlebnisSchule", "ErlebnisOefen"}) {
+        headset.LookAt(*engine().FindObject(knopf));
+        headset.Apply(engine());
+        ASSERT_NE(headset.Gazed(), nullptr) << knopf;
+        EXPECT_EQ(headset.Gazed()->gameObject().Parent()->Name(), knopf);
+    }
+}
+
+}  // namespace
+}  // namespace obl::app

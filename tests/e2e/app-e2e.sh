@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# `obl run` with a scripted user against obl-server on loopback: the start
+# scene's loading sequence, the school question answered by looking at a
+# button, left to time out, or not asked, the server gone, and a scenario
+# that fails. Each case is one scenario file under scenarios/.
+#   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
+#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert
+case_name="${1:-}"
+shift || true
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
+
+# Small stock: two stove stages and the nine school videos.
+random_file oefen stufe-01.mp4 40000
+random_file oefen stufe-02.mp4 50000
+for i in 1 2 3 4 5 6 7 8 9; do
+    random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
+done
+
+school_requests='/api/manifest\?experience=schule|/files/schule/'
+
+start_server
+wait_digests oefen 2
+wait_digests schule 9
+
+case "$case_name" in
+    ja)
+        app_run "$scenarios/start-ja.scenario"
+        expect_run_rc 0
+        expect_line "$SYNC_OUT" "Ohne Antwort wird in 3:50 Minuten geladen."
+        expect_line "$SYNC_OUT" "Video 9 von 9: schule-09"
+        expect_line "$SYNC_OUT" "Alle Videos geladen!"
+        expect_request_count '^GET /files/schule/' 9
+        expect_stored schule schule-09.mp4
+        expect_stored oefen stufe-02.mp4
+        ;;
+    nein)
+        app_run "$scenarios/start-nein.scenario"
+        expect_run_rc 0
+        expect_request_count '^GET /files/oefen/' 2
+        expect_request_count "$school_requests" 0
+        [ ! -e "$DATA/Videos/schule" ] || [ -z "$(ls -A "$DATA/Videos/schule")" ] || fail "school files on the machine"
+        ;;
+    zeitablauf)
+        app_run "$scenarios/start-zeitablauf.scenario" --set StartLaden.wartefrist=3
+        expect_run_rc 0
+        expect_line "$SYNC_OUT" "Ohne Antwort wird in 1 Sekunde geladen."
+        expect_request_count '^GET /files/schule/' 9
+        expect_stored schule schule-05.mp4
+        ;;
+    bestand)
+        sync_run schule
+        expect_rc 0
+        app_run "$scenarios/start-bestand-vollstaendig.scenario"
+        expect_run_rc 0
+        expect_request_count '^GET /api/manifest\?experience=oefen ' 1
+        expect_request_count "$school_requests" 0
+        expect_no_text "$SYNC_OUT" "Ohne Antwort"
+        ;;
+    ohne-server)
+        stop_server
+        app_run "$scenarios/start-ohne-server.scenario" --set StartLaden.fehlerLesezeit=1.5
+        expect_run_rc 0
+        expect_line "$SYNC_OUT" "Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten."
+        expect_text "$SYNC_ERR" "Manifest nicht erreichbar: "
+        ;;
+    scheitert)
+        app_run "$scenarios/scheitert.scenario"
+        expect_run_rc 1
+        expect_text "$SYNC_ERR" "scenario:4: expected a visible text containing \"Diesen Text zeigt niemand\" within 0.5 s, but visible: "
+        expect_text "$SYNC_ERR" "\"Ohne Antwort wird in 3:50 Minuten geladen.\""
+        printf 'wait 1\nlook-at\n' > "$WORK/kaputt.scenario"
+        app_run "$WORK/kaputt.scenario"
+        expect_run_rc 2
+        expect_line "$SYNC_ERR" "scenario:2: look-at needs a name"
+        app_run "$scenarios/start-ja.scenario" --set StartLaden.wartezeit=3
+        expect_run_rc 2
+        expect_line "$SYNC_ERR" "obl run: --set: StartLaden has no setting 'wartezeit'"
+        ;;
+    *)
+        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert PATH/TO/obl PATH/TO/obl-server" >&2
+        exit 2
+        ;;
+esac
+e2e_finish
