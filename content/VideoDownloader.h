@@ -19,7 +19,9 @@
 //   VideoDownloader_Quality.cpp    the display quality log
 //
 // Main thread only, except BildeHash (the "VideoHash" worker), which shares
-// nothing with the component but its HashLauf record.
+// nothing with the component but its HashLauf record. The worker starts
+// with a transfer and follows the growing partial file, so that only the
+// tail is left to hash when the last byte lands.
 
 #include <atomic>
 #include <cstdint>
@@ -69,14 +71,27 @@ public:
     /// Outcome of a digest computation.
     enum class HashErgebnis : std::int32_t { Ok = 0, Abweichung = 1, Unklar = 2 };
 
-    /// Shared by the main thread (reads) and one hash worker (writes). The
-    /// worker publishes the texts before Fertig with release order; the main
-    /// thread reads Fertig with acquire order, then the texts.
+    /// What happens to the file a hash worker reads.
+    enum class Zufluss : std::int32_t {
+        /// A transfer still writes to it: at its end, wait for more.
+        Laeuft = 0,
+        /// Every byte is on disk: its end is the end of the digest.
+        Beendet = 1,
+        /// Nobody waits for the digest any more: stop at the next read.
+        Aufgegeben = 2,
+    };
+
+    /// Shared by the main thread and one hash worker. The worker writes the
+    /// first four fields and publishes the texts before Fertig with release
+    /// order; the main thread reads Fertig with acquire order, then the texts.
+    /// Zustrom is the other way round: written only by the main thread
+    /// (release), read by the worker before each read of the file (acquire).
     struct HashLauf {
         std::atomic<std::int32_t> HaeppchenFertig{0};
         std::atomic<bool> Fertig{false};
         std::string Berechnet;   // written before Fertig; read only after it
         std::string Fehlertext;  // written before Fertig; read only after it
+        std::atomic<Zufluss> Zustrom{Zufluss::Beendet};
     };
 
     /// Body of a transfer report: the record the server reads.
@@ -172,11 +187,16 @@ private:
     Routine DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
                                std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
                                std::int64_t gesamtBytesZuLaden, std::string videoLabel, SlotErgebnis onResult);
+    /// `folger`: the worker that followed the transfer into `tempPfad`, its
+    /// Zustrom already Beendet; absent: the check starts a worker of its own.
     Routine VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad, std::int64_t erwarteteGroesse,
                                      std::string erwarteterHash, std::string videoLabel, double startzeit,
-                                     SlotErgebnis onResult);
+                                     SlotErgebnis onResult, std::shared_ptr<HashLauf> folger = nullptr);
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
-                       std::function<void(HashErgebnis)> onResult);
+                       std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger = nullptr);
+    /// Starts a "VideoHash" worker on `pfad` with `zustrom`; none when no
+    /// thread can be started (then `fehler` says why).
+    std::shared_ptr<HashLauf> StarteHashWorker(const std::string& pfad, Zufluss zustrom, std::string& fehler) const;
     static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
     /// Whole milliseconds of real time since `startzeit` (an attempt's start),
     /// truncated: the duration every slot verdict reports.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,24 @@ std::int64_t VorhandeneBytes(const std::string& tempPfad) {
     return ec ? 0 : static_cast<std::int64_t>(groesse);
 }
 
+/// Gives up the worker that follows a transfer, however the attempt ends:
+/// a failed or aborted transfer, a rejected size, a destroyed component. Once
+/// the digest is done this changes nothing.
+class FolgerAufgabe {
+public:
+    explicit FolgerAufgabe(std::shared_ptr<VideoDownloader::HashLauf> lauf) : _lauf(std::move(lauf)) {}
+    ~FolgerAufgabe() {
+        if (_lauf) {
+            _lauf->Zustrom.store(VideoDownloader::Zufluss::Aufgegeben, std::memory_order_release);
+        }
+    }
+    FolgerAufgabe(const FolgerAufgabe&) = delete;
+    FolgerAufgabe& operator=(const FolgerAufgabe&) = delete;
+
+private:
+    std::shared_ptr<VideoDownloader::HashLauf> _lauf;
+};
+
 }  // namespace
 
 Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
@@ -93,6 +112,16 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     if (vorhanden > 0) {
         req->SetHeader("Range", "bytes=" + std::to_string(vorhanden) + "-");
     }
+
+    // The digest follows the partial file from byte 0 while it grows, so that
+    // only the tail is left when the last byte lands. Without a thread the
+    // check starts its own afterwards.
+    std::shared_ptr<HashLauf> folger;
+    if (!erwarteterHash.empty()) {
+        std::string ohneFolger;
+        folger = StarteHashWorker(tempPfad, Zufluss::Laeuft, ohneFolger);
+    }
+    const FolgerAufgabe folgerAufgabe(folger);
     req->Send();
 
     // Silence, not slowness, ends a transfer: any growth restarts the clock,
@@ -117,9 +146,13 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     }
 
     if (req->Succeeded()) {
+        // The request has closed the file: every byte is on disk.
         req.reset();
+        if (folger) {
+            folger->Zustrom.store(Zufluss::Beendet, std::memory_order_release);
+        }
         co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel, startzeit,
-                                          std::move(onResult));
+                                          std::move(onResult), folger);
         co_return;
     }
     if (req->Failure() == HttpFailure::Storage) {

@@ -3,14 +3,22 @@
 //
 // The digest of a video of several GiB takes long, so it runs on a detached
 // "VideoHash" thread in 1 MiB reads while the main thread polls a HashLauf
-// once per frame. The worker owns its share of the HashLauf and nothing else
-// of ours: a component destroyed mid-digest leaves it to finish alone.
+// once per frame. A transfer starts the worker with its request and the
+// worker follows the growing partial file from byte 0, so hashing hides
+// behind the network; the verdict still rests on every byte of the file as
+// the worker reads it from disk, up to the end it has once the transfer has
+// closed it, and the size is tested before the digest. The worker owns its
+// share of the HashLauf and nothing else of ours: a component destroyed
+// mid-digest gives it up, and it ends at its next read.
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -21,13 +29,14 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "content/GleichOhneGross.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
-#include "protocol/Sha256File.h"
+#include "protocol/Sha256.h"
 
 namespace obl {
 
@@ -73,18 +82,101 @@ std::string Beschreibe(const DigestError& e, const std::string& pfad) {
     return e.code.message();
 }
 
-/// The whole digest; counts each read chunk in `lauf`.
-Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
-    std::int64_t gezaehlt = 0;
-    return Sha256File::OfPath(pfad, VideoDownloader::HashHaeppchenBytes, [&](std::int64_t gehasht) {
-        if (gehasht != gezaehlt) {
-            gezaehlt = gehasht;
-            // The worker is the only writer; release pairs with the poll's acquire.
-            lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1,
-                                       std::memory_order_release);
+using Zufluss = VideoDownloader::Zufluss;
+
+// How long a worker that has caught up with a transfer sleeps before it looks
+// again: at 1 GB/s about one chunk arrives meanwhile.
+constexpr auto kWarteAufDaten = std::chrono::milliseconds(1);
+
+Zufluss ZustromVon(const VideoDownloader::HashLauf& lauf) { return lauf.Zustrom.load(std::memory_order_acquire); }
+
+DigestError FehlerBei(DigestError::Step step) { return {step, std::error_code(errno, std::generic_category())}; }
+
+/// Owns a descriptor opened for reading.
+class LeseDatei {
+public:
+    explicit LeseDatei(const std::string& pfad) : _fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~LeseDatei() {
+        if (_fd >= 0) {
+            ::close(_fd);
         }
-        return true;
-    });
+    }
+    LeseDatei(const LeseDatei&) = delete;
+    LeseDatei& operator=(const LeseDatei&) = delete;
+
+    bool Offen() const { return _fd >= 0; }
+    /// One read of up to `size` bytes, retried when a signal interrupts it;
+    /// 0 at the end of the file, -1 on failure (errno).
+    ssize_t Lies(unsigned char* ziel, std::size_t size) const {
+        for (;;) {
+            const ssize_t n = ::read(_fd, ziel, size);
+            if (n >= 0 || errno != EINTR) {
+                return n;
+            }
+        }
+    }
+    /// Closes now; false when close reports a failure.
+    bool Schliesse() { return ::close(std::exchange(_fd, -1)) == 0; }
+
+private:
+    int _fd;
+};
+
+/// The digest of the whole file from byte 0; counts each chunk in `lauf`.
+/// While a transfer still writes, the end of the file means "wait for more";
+/// once it has ended, the end of the file is the end of the digest. Every
+/// chunk but the last is a full HashHaeppchenBytes, as the progress shown
+/// counts chunks.
+Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
+    // The transfer's request creates the file when it starts.
+    while (ZustromVon(lauf) == Zufluss::Laeuft && !fs::exists(pfad)) {
+        std::this_thread::sleep_for(kWarteAufDaten);
+    }
+    LeseDatei datei(pfad);
+    if (!datei.Offen()) {
+        return Unexpected(FehlerBei(DigestError::Step::Open));
+    }
+    std::vector<unsigned char> puffer(VideoDownloader::HashHaeppchenBytes);
+    Sha256 sha;
+    std::size_t gefuellt = 0;
+    const auto haeppchenFertig = [&] {
+        sha.Update(puffer.data(), gefuellt);
+        gefuellt = 0;
+        // The worker is the only writer; release pairs with the poll's acquire.
+        lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    };
+    for (;;) {
+        // Looked at before the read: once the transfer has ended, every byte
+        // was on disk before this read started, so its end is the file's end.
+        const Zufluss zustrom = ZustromVon(lauf);
+        if (zustrom == Zufluss::Aufgegeben) {
+            return Unexpected(DigestError{DigestError::Step::Stopped, {}});
+        }
+        if (!sha.Ok()) {
+            return sha.Finish();
+        }
+        const ssize_t n = datei.Lies(puffer.data() + gefuellt, puffer.size() - gefuellt);
+        if (n < 0) {
+            return Unexpected(FehlerBei(DigestError::Step::Read));
+        }
+        gefuellt += static_cast<std::size_t>(n);
+        if (gefuellt == puffer.size()) {
+            haeppchenFertig();
+        } else if (n == 0 && zustrom == Zufluss::Beendet) {
+            break;
+        } else if (n == 0) {
+            std::this_thread::sleep_for(kWarteAufDaten);
+        }
+    }
+    if (gefuellt > 0) {
+        haeppchenFertig();
+    }
+    auto digest = sha.Finish();
+    // A failing close may be the first sign of a bad medium.
+    if (!datei.Schliesse() && digest) {
+        return Unexpected(FehlerBei(DigestError::Step::Close));
+    }
+    return digest;
 }
 
 }  // namespace
@@ -112,8 +204,30 @@ void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf
     lauf->Fertig.store(true, std::memory_order_release);
 }
 
+std::shared_ptr<VideoDownloader::HashLauf> VideoDownloader::StarteHashWorker(const std::string& pfad, Zufluss zustrom,
+                                                                             std::string& fehler) const {
+    auto lauf = std::make_shared<HashLauf>();
+    lauf->Zustrom.store(zustrom, std::memory_order_release);
+    try {
+        std::thread worker(&VideoDownloader::BildeHash, pfad, lauf);
+        if (const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash"); rc != 0) {
+            Log::Warning("Prüfsummen-Thread nicht benennbar: " + Systemfehler(rc), this);
+        }
+        // Never joined, so that the main thread never waits for a read: the
+        // worker owns its share of the record and nothing else of ours, ends
+        // at the end of the file or at its next read once given up, and must
+        // not hold up the app when it quits.
+        worker.detach();
+    } catch (const std::exception& e) {
+        // std::thread reports a thread the system refuses only this way.
+        fehler = e.what();
+        return nullptr;
+    }
+    return lauf;
+}
+
 Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
-                                    std::function<void(HashErgebnis)> onResult) {
+                                    std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger) {
     const Time& zeit = engine().time();
     std::error_code fehler;
     const std::int64_t gesamtgroesse = Dateilaenge(pfad, fehler);
@@ -123,19 +237,15 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
         co_return;
     }
 
-    auto lauf = std::make_shared<HashLauf>();
-    try {
-        std::thread worker(&VideoDownloader::BildeHash, pfad, lauf);
-        if (const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash"); rc != 0) {
-            Log::Warning("Prüfsummen-Thread nicht benennbar: " + Systemfehler(rc), this);
+    std::shared_ptr<HashLauf> lauf = std::move(folger);
+    if (!lauf) {
+        std::string fehlerText;
+        lauf = StarteHashWorker(pfad, Zufluss::Beendet, fehlerText);
+        if (!lauf) {
+            Log::Error("Prüfsumme konnte nicht gebildet werden: " + fehlerText, this);
+            onResult(HashErgebnis::Unklar);
+            co_return;
         }
-        // Never joined: it runs to the end of the file even when nobody waits
-        // any more, and must not hold up the app when it quits.
-        worker.detach();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Prüfsumme konnte nicht gebildet werden: ") + e.what(), this);
-        onResult(HashErgebnis::Unklar);
-        co_return;
     }
 
     std::int32_t letzterStand = -1;
@@ -178,7 +288,8 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
 
 Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad,
                                                   std::int64_t erwarteteGroesse, std::string erwarteterHash,
-                                                  std::string videoLabel, double startzeit, SlotErgebnis onResult) {
+                                                  std::string videoLabel, double startzeit, SlotErgebnis onResult,
+                                                  std::shared_ptr<HashLauf> folger) {
     std::error_code fehler;
     const std::int64_t endgroesse = Dateilaenge(tempPfad, fehler);
     if (fehler) {
@@ -197,7 +308,8 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
 
     if (!erwarteterHash.empty()) {
         HashErgebnis ergebnis = HashErgebnis::Unklar;
-        co_await PruefeHash(tempPfad, erwarteterHash, videoLabel, [&ergebnis](HashErgebnis e) { ergebnis = e; });
+        co_await PruefeHash(
+            tempPfad, erwarteterHash, videoLabel, [&ergebnis](HashErgebnis e) { ergebnis = e; }, std::move(folger));
         if (ergebnis == HashErgebnis::Unklar) {
             Log::Warning("Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen.", this);
             onResult(false, 0, DauerMsSeit(startzeit));

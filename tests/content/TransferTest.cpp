@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Format.h"
@@ -30,6 +33,38 @@ struct Ergebnis {
     std::int64_t durationMs = -1;
     int calls = 0;
 };
+
+/// Bytes that this process's "VideoHash" workers have read so far.
+std::uint64_t HashWorkerBytesRead() {
+    std::uint64_t total = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "VideoHash") {
+            continue;
+        }
+        std::ifstream io(task.path() / "io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value) {
+            if (key == "rchar:") {
+                total += value;
+            }
+        }
+    }
+    return total;
+}
+
+/// Polls `condition` in real time for at most ten seconds (the workers are
+/// real threads; nothing is asserted about the time).
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
 
 class TransferTest : public test::SyncTest {
 protected:
@@ -242,6 +277,113 @@ TEST_P(StorageFullTest, TheAttemptFailsWithAWarningThatNamesTheCause) {
 INSTANTIATE_TEST_SUITE_P(Cases, StorageFullTest,
                          ::testing::Values(SpeicherFall{"NoSpaceLeft", Speicher::Voll, "No space left on device"},
                                            SpeicherFall{"FileSizeLimit", Speicher::Dateigrenze, "File too large"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the digest alongside the transfer ---------------------------------------------
+
+TEST_F(TransferTest, TheDigestFollowsTheGrowingFileSoOnlyTheTailIsLeftWhenTheLastByteLands) {
+    constexpr std::size_t kMiB = 1048576;
+    const std::string content = Bytes(3 * kMiB + 100);
+    server.ServeStall("/videos/film.mp4", content, 2 * kMiB + 50);
+    const Slot slot{1,
+                    "",
+                    server.Url("/videos/film.mp4"),
+                    "film.mp4",
+                    static_cast<std::int64_t>(content.size()),
+                    test::Sha256Hex(content)};
+
+    RoutineHandle h = Attempt(slot);
+    EXPECT_EQ(test::HashWorkerCount(), 1) << "the worker starts with the transfer";
+    ASSERT_TRUE(server.WaitForStalled(1));
+    // While the server holds back the last MiB, the worker reads what is there.
+    ASSERT_TRUE(Eventually([] { return HashWorkerBytesRead() >= 2 * kMiB; }));
+    EXPECT_TRUE(h.IsRunning());
+    EXPECT_EQ(test::HashWorkerCount(), 1);
+
+    server.ReleaseStalls();
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.001));
+    EXPECT_TRUE(ergebnis.success);
+    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    std::vector<std::string> pruefTexte;
+    for (const std::string& text : StatusTexts()) {
+        if (text.rfind("Prüfe Video 1 von 1… ", 0) == 0) {
+            pruefTexte.push_back(text);
+        }
+    }
+    ASSERT_FALSE(pruefTexte.empty()) << "the check still shows its progress";
+    EXPECT_NE(pruefTexte.front(), "Prüfe Video 1 von 1… 0 %") << "the check starts with the head already digested";
+}
+
+TEST_F(TransferTest, AResumedDigestCoversTheBytesOfTheEarlierRunToo) {
+    const std::string content = Bytes(900);
+    const Slot slot = Video(1, "film.mp4", content);
+    // An earlier run left 400 bytes that are not the file's.
+    TempDir::Write(Teil(), Bytes(400, 'q'));
+
+    RunAttempt(slot);
+    EXPECT_FALSE(ergebnis.success);
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "Prüfsumme weicht ab — Datei verworfen."));
+    EXPECT_FALSE(fs::exists(Teil()));
+    EXPECT_FALSE(fs::exists(Ziel()));
+
+    ergebnis = {};
+    RunAttempt(slot);
+    EXPECT_TRUE(ergebnis.success);
+    EXPECT_EQ(TempDir::Read(Ziel()), content);
+}
+
+/// How an attempt whose digest follows it can end without a verdict on it.
+enum class Ende { Stille, ZerstoerteKomponente, Fehlerstatus, FalscheGroesse };
+
+struct EndeFall {
+    const char* name;
+    Ende ende;
+};
+
+void PrintTo(const EndeFall& c, std::ostream* os) { *os << c.name; }
+
+class FollowerEndTest : public TransferTest, public ::testing::WithParamInterface<EndeFall> {};
+
+TEST_P(FollowerEndTest, AnAttemptThatEndsWithoutAcceptingLeavesNoWorkerBehind) {
+    const std::string content = Bytes(5000);
+    const Ende ende = GetParam().ende;
+    const bool haengt = ende == Ende::Stille || ende == Ende::ZerstoerteKomponente;
+    if (haengt) {
+        server.ServeStall("/videos/film.mp4", content, 1000);
+    } else if (ende == Ende::Fehlerstatus) {
+        server.ServeStatus("/videos/film.mp4", 404);
+    } else {
+        // Ignores the range: the file overgrows and fails the size test.
+        server.ServeBytes("/videos/film.mp4", content, TestHttpServer::RangeMode::Ignore);
+        TempDir::Write(Teil(), content.substr(0, 400));
+    }
+    downloader->idleTimeoutSeconds = 5.0f;
+    const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 5000, test::Sha256Hex(content)};
+
+    RoutineHandle h = Attempt(slot);
+    if (haengt) {
+        ASSERT_TRUE(server.WaitForStalled(1));
+        ASSERT_TRUE(Eventually([] { return HashWorkerBytesRead() >= 1000; }));
+        EXPECT_EQ(test::HashWorkerCount(), 1);
+    }
+    if (ende == Ende::ZerstoerteKomponente) {
+        engine().Destroy(downloader->gameObject());
+        Step();
+    } else {
+        ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.25));
+        EXPECT_FALSE(ergebnis.success);
+    }
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(test::WaitForHashWorkers()) << "the worker ends with the attempt";
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty()) << "a digest given up is not an error";
+    server.ReleaseStalls();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowerEndTest,
+                         ::testing::Values(EndeFall{"IdleAbort", Ende::Stille},
+                                           EndeFall{"ComponentDestroyed", Ende::ZerstoerteKomponente},
+                                           EndeFall{"HttpError", Ende::Fehlerstatus},
+                                           EndeFall{"SizeRejected", Ende::FalscheGroesse}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
