@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The main job on a fresh machine, as an operator's first try: installs the
 # dependencies, builds, makes the sample videos, serves them with obl-server
-# on loopback, syncs both experiences with `obl sync` (showing the download
-# display's lines and progress), prints the server's report table, and stops
-# the server.
+# on loopback, runs the app with `obl run` and the shipped scripted user
+# (scenarios/schule-ja.scenario: the stoves videos load, the school question
+# is answered "Ja" by looking at the button, the school videos load, "Schule"
+# is chosen by looking at its button, the school scene starts), prints the
+# server's report table, and stops the server. The visible texts of the app
+# appear on stdout, its log on stderr.
 #   scripts/demo.sh [DATA_DIR]   (default: a fresh temporary folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,11 +54,12 @@ fi
 echo "demo: obl-server serves sample-content at $base_url"
 
 status=0
-for experience in oefen schule; do
-    echo
-    echo "== obl sync --experience $experience =="
-    build/app/obl sync --experience "$experience" --base-url "$base_url" --data-dir "$data" || status=$?
-done
+echo
+echo "== obl run --scenario scenarios/schule-ja.scenario =="
+build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/schule-ja.scenario || status=$?
+if [ "$status" -eq 0 ]; then
+    echo "demo: the scripted user answered \"Ja\", chose \"Schule\" and ended in the school scene"
+fi
 
 echo
 echo "== obl-server reports =="
