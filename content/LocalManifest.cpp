@@ -11,6 +11,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "protocol/JsonRecord.h"
+#include "protocol/StoreNames.h"
 
 namespace obl {
 
@@ -178,7 +179,9 @@ void LocalManifest::Set(int slot, const std::string& sha256, const std::string& 
 
 void LocalManifest::Save(const std::string& path) const {
     // A crash at any point leaves either the old file or the new one whole.
-    if (const auto fehler = ReplaceFileAtomically(path, ToJson())) {
+    // The temporary file's name is one the safe-name rule keeps every slot away from.
+    const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
+    if (const auto fehler = ReplaceFileAtomically(path, ToJson(), tempPrefix)) {
         throw std::runtime_error(Beschreibe(*fehler));
     }
 }

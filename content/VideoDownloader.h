@@ -37,6 +37,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "platform/android/Bridge.h"
+#include "protocol/StoreNames.h"
 #include "protocol/TransferReport.h"
 #include "protocol/VideoManifest.h"
 
@@ -57,7 +58,7 @@ class CameraRig;
 class VideoDownloader : public Component {
 public:
     // --- constants ------------------------------------------------------------
-    static constexpr std::string_view MerkdateiName = "manifest.local.json";
+    static constexpr std::string_view MerkdateiName = StoreNames::MerkdateiName;
     static constexpr std::string_view ErlebnisMitAltbestand = "oefen";
     static constexpr std::string_view LadeDienstKlasse = "de.orbelin.obl.LadeDienst";
     static constexpr int HashHaeppchenBytes = 1048576;

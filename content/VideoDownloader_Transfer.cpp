@@ -15,6 +15,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "net/HttpRequest.h"
+#include "protocol/StoreNames.h"
 
 namespace obl {
 
@@ -77,7 +78,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                             std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
                                             std::int64_t gesamtBytesZuLaden, std::string videoLabel,
                                             SlotErgebnis onResult) {
-    const std::string tempPfad = zielPfad + ".part";
+    const std::string tempPfad = zielPfad + std::string(StoreNames::TeilEndung);
     const Time& zeit = engine().time();
     const double startzeit = zeit.realtimeSinceStartup;
 

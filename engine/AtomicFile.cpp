@@ -51,10 +51,10 @@ private:
     bool _committed = false;
 };
 
-fs::path TempNameBeside(const fs::path& target) {
+fs::path TempNameBeside(const fs::path& target, std::string_view prefix) {
     std::random_device rd;
     std::ostringstream name;
-    name << "." << target.filename().string() << ".tmp-" << std::hex << rd() << rd();
+    name << prefix << std::hex << rd() << rd();
     return target.parent_path() / name.str();
 }
 
@@ -84,6 +84,11 @@ void SyncFolder(const fs::path& folder) {
 }  // namespace
 
 std::optional<AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std::string_view content) {
+    return ReplaceFileAtomically(target, content, "." + target.filename().string() + ".tmp-");
+}
+
+std::optional<AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std::string_view content,
+                                                      std::string_view tempPrefix) {
     const fs::path folder = target.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -92,7 +97,7 @@ std::optional<AtomicWriteError> ReplaceFileAtomically(const fs::path& target, st
             return AtomicWriteError{Step::CreateFolder, folder, ec};
         }
     }
-    TempFile tmp(TempNameBeside(target));
+    TempFile tmp(TempNameBeside(target, tempPrefix));
     if (!tmp.IsOpen()) {
         return Failed(Step::Create, tmp.path());
     }

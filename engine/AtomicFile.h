@@ -23,7 +23,12 @@ struct AtomicWriteError {
     std::error_code code;
 };
 
-/// Replaces `target` with `content`; nothing on success.
+/// Replaces `target` with `content`; nothing on success. The temporary file
+/// is named "." + the target's name + ".tmp-" + random hex digits.
 std::optional<AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content);
+/// The same with a temporary file named `tempPrefix` + random hex digits,
+/// for a caller that must know exactly which names it writes.
+std::optional<AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
+                                                      std::string_view tempPrefix);
 
 }  // namespace obl

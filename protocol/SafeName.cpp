@@ -1,8 +1,14 @@
 #include "protocol/SafeName.h"
 
+#include "protocol/StoreNames.h"
+
 namespace obl {
 
 bool SafeName::IstSichererDateiname(std::string_view name) {
+    return BleibtImOrdner(name) && !StoreNames::IstReserviert(name);
+}
+
+bool SafeName::BleibtImOrdner(std::string_view name) {
     if (name.empty()) {
         return false;
     }

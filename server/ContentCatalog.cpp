@@ -165,6 +165,11 @@ std::vector<SlotsFile::Slot> ContentCatalog::DefaultSlots(const fs::path& folder
 
 std::optional<ContentCatalog::Entry> ContentCatalog::Resolve(const fs::path& folder,
                                                              const SlotsFile::Slot& slot) const {
+    if (!SafeName::IstSichererDateiname(slot.fileName)) {
+        _log.Warning("slot " + std::to_string(slot.slot) +
+                     " skipped, name reserved for the device's store: " + (folder / slot.fileName).string());
+        return std::nullopt;
+    }
     const auto real = Confined(folder / fs::path(slot.fileName));
     struct stat st {};
     if (!real || ::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

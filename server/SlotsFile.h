@@ -23,7 +23,9 @@ public:
 
     /// Parses the text. None when it is not the expected shape, a slot number
     /// is not a positive 32-bit integer or repeats, a label is not text, or a
-    /// fileName is missing or not a safe name; `error` then says which.
+    /// fileName is missing or would leave the folder; `error` then says which.
+    /// A name the device's store keeps for itself is read here and refused
+    /// by the catalog, slot by slot.
     static std::optional<std::vector<Slot>> Parse(std::string_view text, std::string& error);
 };
 

@@ -5,12 +5,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "content/LocalManifest.h"
 #include "engine/LogCapture.h"
+#include "protocol/SafeName.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
@@ -126,6 +130,31 @@ TEST(LocalManifestTest, SaveReplacesAtomicallySoAReaderNeverSeesAHalfFile) {
     m.Set(2, "i", "b.mp4");
     m.Save(path);
     EXPECT_EQ(LocalManifest::Load(path), m);
+}
+
+TEST(LocalManifestTest, EveryNameASaveWritesIsOneNoSlotMayTake) {
+    TempDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.str().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    LocalManifest m;
+    m.Set(1, "h", "a.mp4");
+    m.Save((dir / "manifest.local.json").string());
+
+    std::vector<std::string> written;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            written.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    ASSERT_EQ(written.size(), 2u) << "the temporary file, then the manifest it becomes";
+    for (const auto& name : written) {
+        EXPECT_FALSE(SafeName::IstSichererDateiname(name)) << name;
+    }
 }
 
 }  // namespace

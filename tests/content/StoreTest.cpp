@@ -65,6 +65,10 @@ TEST_F(StoreTest, MissingEntryUnsafeNameOrMissingFolderIsIncomplete) {
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 2));
     Schule({"a.mp4"}, {{1, "h", "../schule/a.mp4"}});
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 1));
+    // The manifest file itself and a partial file lie there, yet are no video.
+    Schule({"a.mp4", "b.mp4.part"}, {{1, "h", "manifest.local.json"}, {2, "h", "b.mp4.part"}});
+    EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 1));
+    EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 2));
 }
 
 TEST_F(StoreTest, LocalStockIsCompleteOnlyWithEntriesWhoseFilesAllExist) {

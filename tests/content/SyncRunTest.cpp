@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -308,6 +309,36 @@ TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     EXPECT_EQ(Reports().size(), 1u) << "no report for unsafe names";
     EXPECT_FALSE(fs::exists(data / "film.mp4"));
     EXPECT_FALSE(fs::exists(Folder("schule") / "sub"));
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+}
+
+TEST_F(SyncRunTest, NamesOfTheStoresOwnFilesAreRefusedCountedAsFailedAndTouchNothing) {
+    const Slot alt = Video(9, "alt.mp4", "alt", "Alt");
+    Install("schule", alt, "alt");
+    const Slot c = Video(3, "c.mp4", "ccc", "C");
+    // Each is served for real: only the rule stands between them and the store.
+    ServeManifest({Video(1, "manifest.local.json", R"({"entries":[]})", "Merkdatei"), Video(2, "c.mp4.part", "cc"), c,
+                   Video(4, ".manifest.local.json.tmp-1", "x")});
+
+    EXPECT_EQ(Sync("schule"), false);
+
+    for (const char* refused :
+         {"(Slot 1): 'manifest.local.json'", "(Slot 2): 'c.mp4.part'", "(Slot 4): '.manifest.local.json.tmp-1'"}) {
+        EXPECT_TRUE(log.Has(LogLevel::Error, std::string("Unsicherer Dateiname vom Server übersprungen ") + refused))
+            << refused;
+    }
+    EXPECT_EQ(VideoRequests(), 1);
+    ASSERT_EQ(Reports().size(), 1u);
+    ExpectReport(0, {"schule", 3, "done", 3, ""});
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
+              (std::vector<LocalManifest::Entry>{{9, alt.sha256, "alt.mp4"}, {3, c.sha256, "c.mp4"}}));
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(Folder("schule"))) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alt.mp4", "c.mp4", "manifest.local.json"}));
+    EXPECT_EQ(TempDir::Read(Folder("schule") / "alt.mp4"), "alt");
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
 }
 

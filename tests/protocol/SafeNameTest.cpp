@@ -1,5 +1,6 @@
 // The one safe-name rule both sides apply: names that come from outside may
-// be joined to a folder only when they cannot leave it.
+// be joined to a folder only when they cannot leave it and cannot reach a
+// file the device's store writes for itself.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "protocol/SafeName.h"
+#include "protocol/StoreNames.h"
 
 namespace obl {
 namespace {
@@ -36,7 +38,31 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".", true, "one dot is a name"}, NameCase{"film.mp4", true, "plain"},
                       NameCase{"Film 01 (neu).mp4", true, "spaces and brackets"},
                       NameCase{"schule", true, "an experience id"}, NameCase{".versteckt", true, "a hidden name"},
-                      NameCase{"ö-ü.mp4", true, "UTF-8"}, NameCase{"Schülerin.mp4", true, "UTF-8 in a word"}));
+                      NameCase{"ö-ü.mp4", true, "UTF-8"}, NameCase{"Schülerin.mp4", true, "UTF-8 in a word"},
+                      // the store's own files
+                      NameCase{"manifest.local.json", false, "the local manifest"},
+                      NameCase{".manifest.local.json.tmp-3fa9c1", false, "the manifest's temporary file"},
+                      NameCase{".manifest.local.json.tmp-", false, "any temporary file of the manifest"},
+                      NameCase{"c.mp4.part", false, "another slot's partial file"},
+                      NameCase{"manifest.local.json.part", false, "a partial file of the manifest's name"},
+                      NameCase{".part", false, "nothing but the ending"},
+                      // their neighbours, byte-exact as the store writes them
+                      NameCase{"Manifest.local.json", true, "another case of the manifest's name"},
+                      NameCase{"manifest.local.json.bak", true, "a longer name"},
+                      NameCase{".manifest.local.json", true, "hidden, but no temporary file"},
+                      NameCase{".film.mp4.tmp-1", true, "a temporary name of no store file"},
+                      NameCase{"c.mp4.PART", true, "the ending in another case"},
+                      NameCase{"c.part.mp4", true, "the ending inside the name"}));
+
+TEST(SafeNameTest, TheStoresOwnNamesStayInTheFolderYetAreNotSafe) {
+    for (const std::string& name :
+         {std::string(StoreNames::MerkdateiName), StoreNames::TempPrefix("manifest.local.json") + "0",
+          "film.mp4" + std::string(StoreNames::TeilEndung)}) {
+        EXPECT_TRUE(StoreNames::IstReserviert(name)) << name;
+        EXPECT_TRUE(SafeName::BleibtImOrdner(name)) << name;
+        EXPECT_FALSE(SafeName::IstSichererDateiname(name)) << name;
+    }
+}
 
 }  // namespace
 }  // namespace obl

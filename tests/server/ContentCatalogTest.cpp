@@ -60,6 +60,35 @@ TEST_F(ContentCatalogTest, SlotsFileDecidesOrderLabelsAndWhatIsServed) {
     EXPECT_FALSE(catalog.File("schule", "slots.json"));
 }
 
+TEST_F(ContentCatalogTest, NamesOfTheDevicesStoreFilesAreNeverListed) {
+    const std::vector<std::string> reserved = {"manifest.local.json", "c.mp4.part", ".manifest.local.json.tmp-1"};
+    std::string slots = R"({"slots":[)";
+    int nr = 1;
+    for (const auto& name : reserved) {
+        slots += R"({"slot":)" + std::to_string(nr++) + R"(,"fileName":")" + name + R"("},)";
+        test::WriteFile(Root() / "schule" / name, "x");
+        test::WriteFile(Root() / "oefen" / name, "x");
+    }
+    slots += R"({"slot":4,"fileName":"c.mp4"}]})";
+    test::WriteFile(Root() / "schule" / "slots.json", slots);
+    test::WriteFile(Root() / "schule" / "c.mp4", "c");
+    test::WriteFile(Root() / "oefen" / "c.mp4", "c");
+    ContentCatalog catalog(Root(), _log);
+
+    const auto listed = catalog.Slots("schule");
+    ASSERT_EQ(listed.status, ContentCatalog::Status::Found) << listed.error;
+    EXPECT_EQ(FileNames(listed), std::vector<std::string>{"4:c.mp4:"});
+    for (int slot = 1; slot <= 3; ++slot) {
+        const std::string warning = "slot " + std::to_string(slot) + " skipped, name reserved for the device's store: ";
+        EXPECT_NE(_logText.str().find(warning), std::string::npos) << _logText.str();
+    }
+    EXPECT_EQ(FileNames(catalog.Slots("oefen")), std::vector<std::string>{"1:c.mp4:c"}) << "without slots.json";
+    for (const auto& name : reserved) {
+        EXPECT_FALSE(catalog.File("schule", name)) << name;
+        EXPECT_FALSE(catalog.File("oefen", name)) << name;
+    }
+}
+
 TEST_F(ContentCatalogTest, BrokenSlotsFileAndUnknownExperiences) {
     test::WriteFile(Root() / "schule" / "slots.json", "{not json");
     fs::create_directories(Root() / ".hidden");

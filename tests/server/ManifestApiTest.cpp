@@ -32,6 +32,22 @@ TEST_F(ManifestApiTest, AnswersTheCompactManifestForm) {
                              R"(leer.mp4","fileName":"leer.mp4","sizeBytes":0,"sha256":")" + EmptySha + R"("}]})");
 }
 
+TEST_F(ManifestApiTest, ASlotNamingTheDevicesManifestIsNeitherListedNorServed) {
+    WriteFile(Root() / "oefen" / "slots.json",
+              R"({"slots":[{"slot":1,"fileName":"manifest.local.json"},{"slot":2,"fileName":"stufe.mp4"}]})");
+    WriteFile(Root() / "oefen" / "manifest.local.json", R"({"entries":[]})");
+    WriteFile(Root() / "oefen" / "stufe.mp4", "abc");
+    auto& server = Start();
+    const auto res = server.Client()->Get("/api/manifest?experience=oefen");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body.find("manifest.local.json"), std::string::npos) << res->body;
+    EXPECT_NE(res->body.find(R"("fileName":"stufe.mp4")"), std::string::npos) << res->body;
+    const auto file = server.Client()->Get("/files/oefen/manifest.local.json");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 404);
+}
+
 TEST_F(ManifestApiTest, LaterRequestsReuseTheDigestsEvenAfterARestart) {
     Start().Client()->Get("/api/manifest?experience=schule");
     EXPECT_EQ(_server->Server().Digests().HashesComputed(), 2u);
