@@ -238,8 +238,10 @@ private:
 
     // --- display ------------------------------------------------------------------
     void CreateDownloadUI();
-    void CreateDownloadUIInternal();
-    Text& CreateText(Transform& parent, const std::string& name, const std::string& content, Vec2 anchorMin,
+    /// Builds the panel; the reason when it cannot, none when it is built.
+    [[nodiscard]] std::optional<std::string> CreateDownloadUIInternal();
+    /// A text line of the panel; none without a built-in font.
+    Text* CreateText(Transform& parent, const std::string& name, const std::string& content, Vec2 anchorMin,
                      Vec2 anchorMax, int fontSize);
     Slider& CreateSlider(Transform& parent);
     void PositionUIInFrontOfUser();

@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <exception>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "engine/Canvas.h"
 #include "engine/CanvasScaler.h"
 #include "engine/Culture.h"
+#include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/Format.h"
@@ -36,6 +37,7 @@ constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
 constexpr Vec3 kPlatzOhneKopf{0.0f, 1.2f, 2.0f};
 constexpr float kAbstandVorDemKopf = 2.0f;
 constexpr float kUnterAugenhoehe = 0.3f;
+constexpr const char* kKeineSchrift = "keine eingebaute Schrift verfügbar";
 
 constexpr int kPingRate = 44100;
 constexpr double kPingIntervallSekunden = 10.0;
@@ -72,16 +74,18 @@ void VideoDownloader::LateUpdate() {
 // --- building and removing the panel ---------------------------------------------------
 
 void VideoDownloader::CreateDownloadUI() {
-    std::string fehler;
+    std::optional<std::string> fehler;
     try {
-        CreateDownloadUIInternal();
-        return;
-    } catch (const std::exception& e) {
-        fehler = e.what();
+        fehler = CreateDownloadUIInternal();
     } catch (...) {
-        fehler = "unbekannter Fehler";
+        // The engine failing to make an object is not foreseen; the run must
+        // go on without a panel all the same.
+        fehler = Describe(std::current_exception());
     }
-    Log::Error(Format("Download-Oberfläche konnte nicht erstellt werden: {0}", fehler), this);
+    if (!fehler) {
+        return;
+    }
+    Log::Error(Format("Download-Oberfläche konnte nicht erstellt werden: {0}", *fehler), this);
     if (Canvas* canvas = _canvas.Get()) {
         engine().Destroy(canvas->gameObject());
     }
@@ -93,7 +97,7 @@ void VideoDownloader::CreateDownloadUI() {
     _overallText.Reset();
 }
 
-void VideoDownloader::CreateDownloadUIInternal() {
+std::optional<std::string> VideoDownloader::CreateDownloadUIInternal() {
     Engine& e = engine();
     SceneObject& canvasObj = e.CreateObject("DownloadUI_Canvas");
     Canvas& canvas = canvasObj.AddComponent<Canvas>();
@@ -107,22 +111,31 @@ void VideoDownloader::CreateDownloadUIInternal() {
     SceneObject& panel = Stretched(e, "Panel", canvasObj);
     panel.AddComponent<Image>().color = Color{0.0f, 0.0f, 0.0f, 0.85f};
 
-    _overallText =
+    // A text without a font draws nothing: a panel of blank lines would tell
+    // the user less than no panel, so the build fails instead.
+    Text* overall =
         CreateText(panel.transform(), "OverallText", "Videos werden geladen...", {0.0f, 0.55f}, {1.0f, 0.95f}, 28);
+    if (!overall) {
+        return kKeineSchrift;
+    }
+    _overallText = *overall;
     _progressBar = CreateSlider(panel.transform());
-    _statusText = CreateText(panel.transform(), "StatusText", "0%", {0.0f, 0.05f}, {1.0f, 0.35f}, 22);
+    Text* status = CreateText(panel.transform(), "StatusText", "0%", {0.0f, 0.05f}, {1.0f, 0.35f}, 22);
+    if (!status) {
+        return kKeineSchrift;
+    }
+    _statusText = *status;
 
     PositionUIInFrontOfUser();
     ProtokolliereBildgueteWerte();
+    return std::nullopt;
 }
 
-Text& VideoDownloader::CreateText(Transform& parent, const std::string& name, const std::string& content,
+Text* VideoDownloader::CreateText(Transform& parent, const std::string& name, const std::string& content,
                                   Vec2 anchorMin, Vec2 anchorMax, int fontSize) {
     auto font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
-    // A text without a font draws nothing: a panel of blank lines would tell
-    // the user less than no panel, so the build fails instead.
     if (!font) {
-        throw std::runtime_error("keine eingebaute Schrift verfügbar");
+        return nullptr;
     }
 
     SceneObject& obj = engine().CreateObject(name, &parent.gameObject());
@@ -138,7 +151,7 @@ Text& VideoDownloader::CreateText(Transform& parent, const std::string& name, co
     rt.anchorMax = anchorMax;
     rt.offsetMin = {20.0f, 0.0f};
     rt.offsetMax = {-20.0f, 0.0f};
-    return text;
+    return &text;
 }
 
 Slider& VideoDownloader::CreateSlider(Transform& parent) {

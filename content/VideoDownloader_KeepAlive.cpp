@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/VideoDownloader.h"
+#include "engine/Describe.h"
 #include "engine/Log.h"
 
 namespace obl {
@@ -51,8 +52,9 @@ void VideoDownloader::HalteGeraetWach() {
             Vorhanden(bridge.CallObjectMethod(power, "newWakeLock", {kPartialWakeLock, kWakeLockTag}), "Wake-Lock");
         bridge.CallVoidMethod(*_wakeLock, "acquire");
         Log::Info("Wake-Lock gesetzt — Laden und Prüfen laufen auch bei abgesetztem Headset weiter.", this);
-    } catch (const std::exception& e) {
-        Log::Warning(std::string("Wake-Lock konnte nicht gesetzt werden, es wird ohne geladen: ") + e.what(), this);
+    } catch (...) {
+        Log::Warning(
+            "Wake-Lock konnte nicht gesetzt werden, es wird ohne geladen: " + Describe(std::current_exception()), this);
         _wakeLock.reset();
     }
 }
@@ -66,8 +68,8 @@ void VideoDownloader::GibGeraetFrei() {
         if (bridge.CallBoolMethod(*_wakeLock, "isHeld")) {
             bridge.CallVoidMethod(*_wakeLock, "release");
         }
-    } catch (const std::exception& e) {
-        Log::Warning(std::string("Wake-Lock konnte nicht freigegeben werden: ") + e.what(), this);
+    } catch (...) {
+        Log::Warning("Wake-Lock konnte nicht freigegeben werden: " + Describe(std::current_exception()), this);
     }
     _wakeLock.reset();
 }
@@ -95,13 +97,14 @@ void VideoDownloader::StarteLadeDienst() {
             Log::Info(std::string("Vordergrunddienst gestartet — Laden und Prüfen laufen bei ") +
                           "abgesetztem Headset weiter. Benachrichtigung sichtbar: " + (sichtbar ? "True" : "False"),
                       this);
-        } catch (const std::exception& e) {
-            Log::Warning(
-                std::string("Vordergrunddienst gestartet, Sichtbarkeit der Benachrichtigung unbekannt: ") + e.what(),
-                this);
+        } catch (...) {
+            Log::Warning("Vordergrunddienst gestartet, Sichtbarkeit der Benachrichtigung unbekannt: " +
+                             Describe(std::current_exception()),
+                         this);
         }
-    } catch (const std::exception& e) {
-        Log::Warning(std::string("Vordergrunddienst konnte nicht gestartet werden, es wird ohne geladen: ") + e.what(),
+    } catch (...) {
+        Log::Warning("Vordergrunddienst konnte nicht gestartet werden, es wird ohne geladen: " +
+                         Describe(std::current_exception()),
                      this);
         _ladeDienstLaeuft = false;
     }
@@ -118,8 +121,8 @@ void VideoDownloader::BeendeLadeDienst() {
             bridge.CallStaticVoidMethod(dienst, "beende");
         }
         Log::Info("Vordergrunddienst beendet.", this);
-    } catch (const std::exception& e) {
-        Log::Warning(std::string("Vordergrunddienst konnte nicht beendet werden: ") + e.what(), this);
+    } catch (...) {
+        Log::Warning("Vordergrunddienst konnte nicht beendet werden: " + Describe(std::current_exception()), this);
     }
     _ladeDienstLaeuft = false;
 }

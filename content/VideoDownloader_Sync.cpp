@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "content/VideoDownloader.h"
+#include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -200,14 +201,7 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
     try {
         co_await EnsureVideosExistInner(std::move(erlebnisKennung), melde);
     } catch (...) {
-        std::string grund = "unbekannter Fehler";
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            grund = e.what();
-        } catch (...) {
-        }
-        Log::Error("Synchronisierung abgebrochen: " + grund, this);
+        Log::Error("Synchronisierung abgebrochen: " + Describe(std::current_exception()), this);
         _isDownloading = false;
         StopPing();
     }

@@ -8,6 +8,7 @@
 
 #include "engine/AudioSource.h"
 #include "engine/Component.h"
+#include "engine/Describe.h"
 #include "engine/Log.h"
 
 namespace obl {
@@ -34,15 +35,10 @@ BusState& Bus() {
 void RunFilter(FilterEntry& entry, std::span<float> block, int channels) {
     try {
         entry.filter->OnAudioFilterRead(block, channels);
-    } catch (const std::exception& e) {
-        entry.failed = true;
-        Log::Error("Exception in OnAudioFilterRead of '" + entry.filter->Name() + "': " + e.what() +
-                       "; the filter is skipped until it is enabled again",
-                   entry.filter);
     } catch (...) {
         entry.failed = true;
         Log::Error("Exception in OnAudioFilterRead of '" + entry.filter->Name() +
-                       "'; the filter is skipped until it is enabled again",
+                       "': " + Describe(std::current_exception()) + "; the filter is skipped until it is enabled again",
                    entry.filter);
     }
 }

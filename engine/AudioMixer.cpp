@@ -5,9 +5,9 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <system_error>
 
 #include "engine/AudioBus.h"
+#include "engine/Describe.h"
 #include "engine/Log.h"
 
 namespace obl {
@@ -46,8 +46,8 @@ bool AudioMixer::Start() {
     _stop.store(false);
     try {
         _thread = std::thread([this] { RunThread(); });
-    } catch (const std::system_error& e) {
-        Log::Error(std::string("AudioMixer: the audio thread did not start: ") + e.what());
+    } catch (...) {
+        Log::Error("AudioMixer: the audio thread did not start: " + Describe(std::current_exception()));
         return false;
     }
     return true;
@@ -85,8 +85,9 @@ void AudioMixer::RunThread() {
         while (!_stop.load()) {
             RenderOnce();
         }
-    } catch (const std::exception& e) {
-        Log::Error(std::string("AudioMixer: the audio thread ended: ") + e.what());
+    } catch (...) {
+        // Nothing may escape the thread: that would end the process.
+        Log::Error("AudioMixer: the audio thread ended: " + Describe(std::current_exception()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/Camera.h"
+#include "engine/Describe.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
@@ -125,8 +126,8 @@ void Engine::ProcessSceneLoad() {
     if (def.build) {
         try {
             def.build(*this);
-        } catch (const std::exception& e) {
-            Log::Error("Building scene '" + def.name + "' failed: " + e.what());
+        } catch (...) {
+            Log::Error("Building scene '" + def.name + "' failed: " + Describe(std::current_exception()));
         }
     }
 }
@@ -237,10 +238,9 @@ void Engine::EndAwakeBatch() {
 void Engine::Guard(Component& c, const char* hook, void (Component::*fn)()) {
     try {
         (c.*fn)();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "': " + e.what(), &c);
     } catch (...) {
-        Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "'", &c);
+        Log::Error(
+            std::string("Exception in ") + hook + " of '" + c.Name() + "': " + Describe(std::current_exception()), &c);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Collider.h"
+#include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Rigidbody.h"
@@ -152,10 +153,10 @@ void Physics::Notify(Collider& self, Collider& other, Contact contact) {
             } else {
                 c.OnTriggerExit(other);
             }
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "': " + e.what(), &c);
         } catch (...) {
-            Log::Error(std::string("Exception in ") + hook + " of '" + c.Name() + "'", &c);
+            Log::Error(
+                std::string("Exception in ") + hook + " of '" + c.Name() + "': " + Describe(std::current_exception()),
+                &c);
         }
     }
 }

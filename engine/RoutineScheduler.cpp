@@ -1,26 +1,14 @@
 #include "engine/RoutineScheduler.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Describe.h"
 #include "engine/Log.h"
 
 namespace obl {
-
-namespace {
-
-std::string Describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
-}  // namespace
 
 RoutineScheduler::~RoutineScheduler() {
     for (std::size_t i = 0; i < _runs.size(); ++i) {

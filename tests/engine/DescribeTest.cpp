@@ -1,0 +1,40 @@
+// Describe: the one wording for a caught exception.
+
+#include "engine/Describe.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace obl {
+namespace {
+
+struct Eigenes {};
+
+template <class E>
+std::exception_ptr Thrown(E e) {
+    try {
+        throw e;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+TEST(DescribeTest, AStandardExceptionIsItsMessage) {
+    EXPECT_EQ(Describe(Thrown(std::runtime_error("Platte voll"))), "Platte voll");
+    EXPECT_EQ(Describe(Thrown(std::system_error(std::make_error_code(std::errc::no_space_on_device), "write"))),
+              "write: " + std::make_error_code(std::errc::no_space_on_device).message());
+}
+
+TEST(DescribeTest, AnythingElseThrownIsNamedByItsType) {
+    EXPECT_EQ(Describe(Thrown(42)), "unknown exception of type int");
+    EXPECT_EQ(Describe(Thrown(Eigenes{})), "unknown exception of type obl::(anonymous namespace)::Eigenes");
+}
+
+TEST(DescribeTest, NoExceptionSaysSo) { EXPECT_EQ(Describe(nullptr), "no exception"); }
+
+}  // namespace
+}  // namespace obl
