@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,7 +63,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     }
 }
 
-/// The message a failed save throws, in the words of the store's other errors.
+/// The reason a save failed, in the words of the store's other errors.
 std::string Beschreibe(const AtomicWriteError& e) {
     using Step = AtomicWriteError::Step;
     const std::string pfad = e.path.string();
@@ -177,13 +176,14 @@ void LocalManifest::Set(int slot, const std::string& sha256, const std::string& 
     entries.push_back(Entry{slot, sha256, fileName});
 }
 
-void LocalManifest::Save(const std::string& path) const {
+std::optional<std::string> LocalManifest::Save(const std::string& path) const {
     // A crash at any point leaves either the old file or the new one whole.
     // The temporary file's name is one the safe-name rule keeps every slot away from.
     const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
     if (const auto fehler = ReplaceFileAtomically(path, ToJson(), tempPrefix)) {
-        throw std::runtime_error(Beschreibe(*fehler));
+        return Beschreibe(*fehler);
     }
+    return std::nullopt;
 }
 
 }  // namespace obl

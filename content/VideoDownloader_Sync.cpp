@@ -353,13 +353,7 @@ Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slo
     // this one as done.
     LocalManifest neu = lauf.localManifest;
     neu.Set(slot.slot, slot.sha256, slot.fileName);
-    std::optional<std::string> speicherFehler;
-    try {
-        neu.Save(lauf.localManifestPfad);
-    } catch (const std::exception& e) {
-        speicherFehler = e.what();
-    }
-    if (speicherFehler) {
+    if (const auto speicherFehler = neu.Save(lauf.localManifestPfad)) {
         Log::Error("Lokales Manifest nicht speicherbar: " + *speicherFehler, this);
         _pingSuspended = true;
         PlayErrorSound();

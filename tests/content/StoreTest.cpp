@@ -27,7 +27,7 @@ protected:
         }
         LocalManifest m;
         m.entries = entries;
-        m.Save((folder / "manifest.local.json").string());
+        ASSERT_EQ(m.Save((folder / "manifest.local.json").string()), std::nullopt);
     }
 
     TempDir data;

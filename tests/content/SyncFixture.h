@@ -125,7 +125,7 @@ protected:
         TempDir::Write(Folder(id) / slot.fileName, content);
         LocalManifest m = LocalManifest::Load(ManifestPath(id));
         m.Set(slot.slot, slot.sha256, slot.fileName);
-        m.Save(ManifestPath(id));
+        ASSERT_EQ(m.Save(ManifestPath(id)), std::nullopt);
     }
     std::string ManifestPath(const std::string& id) const { return (Folder(id) / "manifest.local.json").string(); }
 

@@ -173,7 +173,7 @@ TEST_P(NewVersionTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUns
     TempDir::Write(Folder("schule") / c.alterName, "alte Fassung");
     LocalManifest alt;
     alt.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
-    alt.Save(ManifestPath("schule"));
+    ASSERT_EQ(alt.Save(ManifestPath("schule")), std::nullopt);
     const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
     ServeManifest({neu});
 
@@ -525,7 +525,7 @@ TEST_P(LegacyStockTest, TheLegacyStockMovesBeforeTheManifestIsLoaded) {
     LocalManifest alt;
     alt.Set(1, a.sha256, "a.mp4");
     alt.Set(2, b.sha256, "b.mp4");
-    alt.Save((data / "Videos" / "manifest.local.json").string());
+    ASSERT_EQ(alt.Save((data / "Videos" / "manifest.local.json").string()), std::nullopt);
     TempDir::Write(data / "Videos" / "a.mp4", "abc");
     TempDir::Write(data / "Videos" / "b.mp4", "bcd");
     ServeManifest({a, b});

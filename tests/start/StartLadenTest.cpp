@@ -48,7 +48,7 @@ protected:
             test::TempDir::Write(ordner / name, "video");
             m.Set(slot, std::string(64, 'a'), name);
         }
-        m.Save((ordner / "manifest.local.json").string());
+        ASSERT_EQ(m.Save((ordner / "manifest.local.json").string()), std::nullopt);
     }
 
     bool SchuleGeladen() const { return log.Has(LogLevel::Warning, kSchuleOhneDownloader); }
