@@ -5,10 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,6 +21,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "platform/xr/XRSettings.h"
+#include "protocol/Result.h"
 
 namespace obl {
 
@@ -31,95 +31,109 @@ constexpr const char* kDateiName = "bildguete.txt";
 constexpr float kRad2DegWieGeloggt = 57.29578f;
 constexpr float kDeg2RadWieGeloggt = 0.017453292f;
 
-std::string LokaleZeit() {
+Result<std::string> LokaleZeit() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local)) {
-        throw std::system_error(errno, std::generic_category(), "Ortszeit");
+        return Unexpected("Ortszeit: " + std::generic_category().message(errno));
     }
     char buf[32];
     if (std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local) == 0) {
-        throw std::runtime_error("Zeitstempel nicht darstellbar");
+        return Unexpected("Zeitstempel nicht darstellbar");
     }
-    return buf;
+    return std::string(buf);
 }
 
-void SchreibeDatei(const std::string& datenOrdner, const std::string& inhalt) {
+/// Writes the time stamp and `zeile` to the file in `datenOrdner`; the reason
+/// when that fails, none when it is written.
+[[nodiscard]] std::optional<std::string> SchreibeDatei(const std::string& datenOrdner, const std::string& zeile) {
     // Without a data folder the name would land in whatever the working
     // directory happens to be.
     if (datenOrdner.empty()) {
-        throw std::runtime_error("kein Datenordner gesetzt");
+        return "kein Datenordner gesetzt";
     }
+    const auto zeit = LokaleZeit();
+    if (!zeit) {
+        return zeit.error();
+    }
+    const std::string inhalt = *zeit + "\n" + zeile + "\n";
     const std::filesystem::path pfad = std::filesystem::path(datenOrdner) / kDateiName;
     std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        throw std::runtime_error(pfad.string() + " kann nicht geschrieben werden");
+    if (out) {
+        out.write(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
+        out.close();
     }
-    out.write(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
-    out.close();
     if (!out) {
-        throw std::runtime_error(pfad.string() + " kann nicht geschrieben werden");
+        return pfad.string() + " kann nicht geschrieben werden";
     }
+    return std::nullopt;
+}
+
+/// The quality line for `canvas` as the engine and the headset stand now.
+std::string BildgueteZeile(const Engine& e, Canvas& canvas) {
+    const Camera* cam = e.MainCamera();
+    const float w = canvas.rectTransform().sizeDelta().x;
+    const float s = canvas.gameObject().transform().localScale.x;
+
+    float d = 0.0f;
+    float a = 0.0f;
+    if (cam) {
+        d = Distance(cam->gameObject().transform().position(), canvas.gameObject().transform().position());
+        if (d > 0.01f) {
+            a = 2.0f * std::atan2(w * s * 0.5f, d) * kRad2DegWieGeloggt;
+        }
+    }
+
+    const xr::XRSettings& xrs = xr::XRSettings::Current();
+    float g = 0.0f;
+    if (cam && xrs.eyeTextureWidth >= 1) {
+        // The camera renders the whole screen, so its aspect is the screen's.
+        const float aspect =
+            e.screenHeight > 0 ? static_cast<float>(e.screenWidth) / static_cast<float>(e.screenHeight) : 0.0f;
+        const float h =
+            2.0f * std::atan(aspect * std::tan(cam->fieldOfView * 0.5f * kDeg2RadWieGeloggt)) * kRad2DegWieGeloggt;
+        if (h > 1.0f) {
+            g = static_cast<float>(xrs.eyeTextureWidth) / h;
+        }
+    }
+    const float c = a > 0.01f ? w / a : 0.0f;
+
+    float dynamisch = -1.0f;
+    float referenz = -1.0f;
+    if (const auto* scaler = canvas.gameObject().GetComponent<CanvasScaler>()) {
+        dynamisch = scaler->dynamicPixelsPerUnit;
+        referenz = scaler->referencePixelsPerUnit;
+    }
+
+    std::string msg = "BILDGÜTE: ";
+    msg += Format("XR-Gerät='{0}' aktiv={1}; ", xrs.loadedDeviceName, xrs.enabled);
+    msg += Format("Augenpuffer={0}x{1}; ", xrs.eyeTextureWidth, xrs.eyeTextureHeight);
+    msg += Format("eyeTextureResolutionScale={0:F3}; ", xrs.eyeTextureResolutionScale);
+    msg += Format("renderViewportScale={0:F3}; ", xrs.renderViewportScale);
+    msg += Format("Bildschirm={0}x{1}; ", e.screenWidth, e.screenHeight);
+    msg += Format("Anzeige: {0:F2} m breit in {1:F2} m Abstand = {2:F1}°; ", w * s, d, a);
+    msg += Format("Gerät {0:F1} px/Grad gegen Canvas {1:F1} px/Grad; ", g, c);
+    msg += Format("dynamicPixelsPerUnit={0:F1}; ", dynamisch);
+    msg += Format("referencePixelsPerUnit={0:F1}", referenz);
+    return msg;
 }
 
 }  // namespace
 
 void VideoDownloader::ProtokolliereBildgueteWerte() {
-    try {
-        const Engine& e = engine();
-        const Camera* cam = e.MainCamera();
-        Canvas* canvas = _canvas.Get();
-        if (!canvas) {
-            throw std::runtime_error("keine Download-Anzeige vorhanden");
-        }
-        const float w = canvas->rectTransform().sizeDelta().x;
-        const float s = canvas->gameObject().transform().localScale.x;
-
-        float d = 0.0f;
-        float a = 0.0f;
-        if (cam) {
-            d = Distance(cam->gameObject().transform().position(), canvas->gameObject().transform().position());
-            if (d > 0.01f) {
-                a = 2.0f * std::atan2(w * s * 0.5f, d) * kRad2DegWieGeloggt;
-            }
-        }
-
-        const xr::XRSettings& xrs = xr::XRSettings::Current();
-        float g = 0.0f;
-        if (cam && xrs.eyeTextureWidth >= 1) {
-            // The camera renders the whole screen, so its aspect is the screen's.
-            const float aspect =
-                e.screenHeight > 0 ? static_cast<float>(e.screenWidth) / static_cast<float>(e.screenHeight) : 0.0f;
-            const float h =
-                2.0f * std::atan(aspect * std::tan(cam->fieldOfView * 0.5f * kDeg2RadWieGeloggt)) * kRad2DegWieGeloggt;
-            if (h > 1.0f) {
-                g = static_cast<float>(xrs.eyeTextureWidth) / h;
-            }
-        }
-        const float c = a > 0.01f ? w / a : 0.0f;
-
-        float dynamisch = -1.0f;
-        float referenz = -1.0f;
-        if (const auto* scaler = canvas->gameObject().GetComponent<CanvasScaler>()) {
-            dynamisch = scaler->dynamicPixelsPerUnit;
-            referenz = scaler->referencePixelsPerUnit;
-        }
-
-        std::string msg = "BILDGÜTE: ";
-        msg += Format("XR-Gerät='{0}' aktiv={1}; ", xrs.loadedDeviceName, xrs.enabled);
-        msg += Format("Augenpuffer={0}x{1}; ", xrs.eyeTextureWidth, xrs.eyeTextureHeight);
-        msg += Format("eyeTextureResolutionScale={0:F3}; ", xrs.eyeTextureResolutionScale);
-        msg += Format("renderViewportScale={0:F3}; ", xrs.renderViewportScale);
-        msg += Format("Bildschirm={0}x{1}; ", e.screenWidth, e.screenHeight);
-        msg += Format("Anzeige: {0:F2} m breit in {1:F2} m Abstand = {2:F1}°; ", w * s, d, a);
-        msg += Format("Gerät {0:F1} px/Grad gegen Canvas {1:F1} px/Grad; ", g, c);
-        msg += Format("dynamicPixelsPerUnit={0:F1}; ", dynamisch);
-        msg += Format("referencePixelsPerUnit={0:F1}", referenz);
-
-        Log::Info(msg, this);
-        SchreibeDatei(e.persistentDataPath, LokaleZeit() + "\n" + msg + "\n");
-    } catch (const std::exception& ex) {
-        Log::Warning(std::string("BILDGÜTE: Werte nicht ermittelbar: ") + ex.what(), this);
+    const auto warne = [this](const std::string& grund) {
+        Log::Warning("BILDGÜTE: Werte nicht ermittelbar: " + grund, this);
+    };
+    const Engine& e = engine();
+    Canvas* canvas = _canvas.Get();
+    if (!canvas) {
+        warne("keine Download-Anzeige vorhanden");
+        return;
+    }
+    const std::string msg = BildgueteZeile(e, *canvas);
+    Log::Info(msg, this);
+    if (const auto fehler = SchreibeDatei(e.persistentDataPath, msg)) {
+        warne(*fehler);
     }
 }
 

@@ -33,6 +33,7 @@
 
 #include "content/GleichOhneGross.h"
 #include "content/VideoDownloader.h"
+#include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -192,12 +193,9 @@ void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf
             lauf->Berechnet.clear();
             lauf->Fehlertext = Beschreibe(digest.error(), pfad);
         }
-    } catch (const std::exception& e) {
-        lauf->Berechnet.clear();
-        lauf->Fehlertext = e.what();
     } catch (...) {
         lauf->Berechnet.clear();
-        lauf->Fehlertext = "unbekannter Fehler";
+        lauf->Fehlertext = Describe(std::current_exception());
     }
     // Last of all, after the file and the buffer are gone: whoever sees it
     // also sees the texts.
@@ -218,9 +216,9 @@ std::shared_ptr<VideoDownloader::HashLauf> VideoDownloader::StarteHashWorker(con
         // at the end of the file or at its next read once given up, and must
         // not hold up the app when it quits.
         worker.detach();
-    } catch (const std::exception& e) {
+    } catch (...) {
         // std::thread reports a thread the system refuses only this way.
-        fehler = e.what();
+        fehler = Describe(std::current_exception());
         return nullptr;
     }
     return lauf;
