@@ -2,6 +2,8 @@
 // A value or the reason why there is none: what a call below the components
 // returns when it can fail. Shaped like std::expected (has_value, value,
 // error, operator*, operator->), so that moving to it later is a rename.
+// Reading the value of a Result that has none is a fault of the caller
+// (asserted in debug builds).
 
 #include <cassert>
 #include <string>
