@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/ThreadCheck.h"
 #include "engine/TweenRunner.h"
 
 namespace obl {
@@ -34,21 +35,28 @@ Engine::Engine(std::unique_ptr<Clock> clock)
         Log::Warning("A second engine was created; Engine::Current() points at it while it lives");
     }
     LiveEngines().push_back(this);
+    MainThread::Set(_thread);
 }
 
 Engine::~Engine() {
+    OBL_ASSERT_MAIN_THREAD();
     DestroyAllObjects();
     _routines.reset();
     std::erase(LiveEngines(), this);
+    MainThread::Set(LiveEngines().empty() ? std::thread::id() : LiveEngines().back()->_thread);
 }
 
 Engine* Engine::Current() { return LiveEngines().empty() ? nullptr : LiveEngines().back(); }
 
-void Engine::SetTimeScale(float scale) { _time.timeScale = scale < 0.0f ? 0.0f : scale; }
+void Engine::SetTimeScale(float scale) {
+    OBL_ASSERT_MAIN_THREAD();
+    _time.timeScale = scale < 0.0f ? 0.0f : scale;
+}
 
 // --- scenes -------------------------------------------------------------------
 
 int Engine::AddSceneToBuild(SceneDefinition scene) {
+    OBL_ASSERT_MAIN_THREAD();
     if (scene.path.empty()) {
         scene.path = "Scenes/" + scene.name + ".scene";
     }
@@ -57,6 +65,7 @@ int Engine::AddSceneToBuild(SceneDefinition scene) {
 }
 
 std::string Engine::ScenePathByBuildIndex(int index) const {
+    OBL_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= sceneCountInBuildSettings()) {
         return {};
     }
@@ -64,6 +73,7 @@ std::string Engine::ScenePathByBuildIndex(int index) const {
 }
 
 std::optional<int> Engine::BuildIndexOf(std::string_view nameOrPath) const {
+    OBL_ASSERT_MAIN_THREAD();
     for (std::size_t i = 0; i < _build.size(); ++i) {
         if (_build[i].name == nameOrPath || _build[i].path == nameOrPath) {
             return static_cast<int>(i);
@@ -73,6 +83,7 @@ std::optional<int> Engine::BuildIndexOf(std::string_view nameOrPath) const {
 }
 
 bool Engine::LoadScene(std::string_view nameOrPath) {
+    OBL_ASSERT_MAIN_THREAD();
     const auto index = BuildIndexOf(nameOrPath);
     if (!index) {
         Log::Error("Scene '" + std::string(nameOrPath) + "' is not in the build");
@@ -83,6 +94,7 @@ bool Engine::LoadScene(std::string_view nameOrPath) {
 }
 
 bool Engine::LoadScene(int buildIndex) {
+    OBL_ASSERT_MAIN_THREAD();
     if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
         Log::Error("Scene index " + std::to_string(buildIndex) + " is not in the build");
         return false;
@@ -92,6 +104,7 @@ bool Engine::LoadScene(int buildIndex) {
 }
 
 void Engine::ReloadActiveScene() {
+    OBL_ASSERT_MAIN_THREAD();
     if (_active.buildIndex) {
         _pendingLoad = *_active.buildIndex;
     } else {
@@ -100,6 +113,7 @@ void Engine::ReloadActiveScene() {
 }
 
 void Engine::LoadSceneImmediately(int buildIndex) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!LoadScene(buildIndex)) {
         return;
     }
@@ -135,6 +149,7 @@ void Engine::ProcessSceneLoad() {
 // --- objects ------------------------------------------------------------------
 
 SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+    OBL_ASSERT_MAIN_THREAD();
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& ref = *obj;
     if (parent) {
@@ -147,6 +162,7 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void Engine::Destroy(SceneObject& object) {
+    OBL_ASSERT_MAIN_THREAD();
     if (object._destroyPending) {
         return;
     }
@@ -155,6 +171,7 @@ void Engine::Destroy(SceneObject& object) {
 }
 
 void Engine::Destroy(Component& component) {
+    OBL_ASSERT_MAIN_THREAD();
     if (component._destroyPending) {
         return;
     }
@@ -163,6 +180,7 @@ void Engine::Destroy(Component& component) {
 }
 
 SceneObject* Engine::FindObject(std::string_view name) const {
+    OBL_ASSERT_MAIN_THREAD();
     std::vector<const SceneObject*> stack;
     for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) {
         stack.push_back(it->get());
@@ -181,6 +199,7 @@ SceneObject* Engine::FindObject(std::string_view name) const {
 }
 
 Camera* Engine::MainCamera() const {
+    OBL_ASSERT_MAIN_THREAD();
     for (Component* c : _components) {
         if (!c || !c->isActiveAndEnabled()) {
             continue;
@@ -353,6 +372,7 @@ void Engine::AdvanceTime() {
 }
 
 void Engine::Step() {
+    OBL_ASSERT_MAIN_THREAD();
     _inFrame = true;
     AdvanceTime();
     _input->BeginFrame();
@@ -390,6 +410,7 @@ void Engine::Step() {
 }
 
 void Engine::Run(const std::function<bool()>& keepRunning, double targetFps) {
+    OBL_ASSERT_MAIN_THREAD();
     const double frame = targetFps > 0 ? 1.0 / targetFps : 0.0;
     while (keepRunning()) {
         const double begin = _clock->Now();

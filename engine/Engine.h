@@ -17,12 +17,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Ref.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneObject.h"
+#include "engine/ThreadCheck.h"
 #include "engine/Time.h"
 
 namespace obl {
@@ -149,13 +151,30 @@ public:
     /// `targetFps` by sleeping between frames.
     void Run(const std::function<bool()>& keepRunning, double targetFps = 72.0);
 
-    RoutineScheduler& routines() { return *_routines; }
-    Input& input() { return *_input; }
-    Physics& physics() { return *_physics; }
+    RoutineScheduler& routines() {
+        OBL_ASSERT_MAIN_THREAD();
+        return *_routines;
+    }
+    Input& input() {
+        OBL_ASSERT_MAIN_THREAD();
+        return *_input;
+    }
+    Physics& physics() {
+        OBL_ASSERT_MAIN_THREAD();
+        return *_physics;
+    }
     /// The running material tweens (see Tween).
-    TweenRunner& tweens() { return *_tweens; }
+    TweenRunner& tweens() {
+        OBL_ASSERT_MAIN_THREAD();
+        return *_tweens;
+    }
 
-    // --- used by SceneObject and Component, not by components themselves -------
+private:
+    // The object tree and the lifecycle drive the engine through these; a
+    // component goes through SceneObject and Component instead.
+    friend class Component;
+    friend class SceneObject;
+
     bool InAwakeBatch() const { return _awakeBatchDepth > 0; }
     void QueueAwake(Component& c) { _pendingAwake.emplace_back(&c); }
     void Register(Component& c) { _components.push_back(&c); }
@@ -165,16 +184,6 @@ public:
     /// Runs a hook, catching and logging what escapes it.
     static void Guard(Component& c, const char* hook, void (Component::*fn)());
 
-    template <class F>
-    void ForEachComponent(F&& f) const {
-        for (Component* c : _components) {
-            if (c) {
-                f(*c);
-            }
-        }
-    }
-
-private:
     void AdvanceTime();
     void EndAwakeBatch();
     void ProcessDestroys();
@@ -188,6 +197,8 @@ private:
     void CompactComponents();
     bool InsideFrameOrBuild() const { return _inFrame || _awakeBatchDepth > 0 || _wakingBatch; }
 
+    /// The thread that made this engine: its main thread.
+    const std::thread::id _thread = std::this_thread::get_id();
     std::unique_ptr<Clock> _clock;
     Time _time;
     double _startSeconds = 0.0;
