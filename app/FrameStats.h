@@ -1,6 +1,7 @@
 #pragma once
 // How long the main thread worked per frame, per phase of a sync run
-// ("transfer", "verify"), for `obl sync --frame-stats`. Main thread only.
+// (fetching the manifest, transferring, verifying), for
+// `obl sync --frame-stats`. Main thread only.
 
 #include <map>
 #include <string>

@@ -11,9 +11,9 @@
 #include "app/TerminalDisplay.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
+#include "engine/Ref.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
-#include "engine/Text.h"
 
 namespace obl::app {
 
@@ -35,11 +35,20 @@ std::optional<std::string> SyncCommand::DefaultDataDir(const char* xdgDataHome, 
 
 namespace {
 
-/// What the run is doing this frame, as the panel tells it.
-std::string Phase(const VideoDownloader& downloader) {
-    const Text* status = downloader.StatusText();
-    const bool verifying = status && status->text.starts_with("Prüfe ") && status->text != "Prüfe Videostand...";
-    return verifying ? "verifying" : "transferring";
+/// The frame statistics' name for what the run is doing; none outside a run.
+std::optional<std::string> PhaseName(VideoDownloader::SyncPhase phase) {
+    switch (phase) {
+        case VideoDownloader::SyncPhase::Manifest:
+            return "fetching the manifest";
+        case VideoDownloader::SyncPhase::Transferring:
+            return "transferring";
+        case VideoDownloader::SyncPhase::Verifying:
+            return "verifying";
+        case VideoDownloader::SyncPhase::Idle:
+        case VideoDownloader::SyncPhase::Done:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -60,43 +69,54 @@ int SyncCommand::Run() {
 
     Engine engine(std::make_unique<SteadyClock>());
     engine.persistentDataPath = *dataDir;
-    VideoDownloader* downloader = nullptr;
+    Ref<VideoDownloader> downloader;
     engine.AddSceneToBuild({"Sync", "", [&](Engine& e) {
-                                downloader = &e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
-                                downloader->baseUrl = _options.baseUrl;
-                                downloader->apiToken = _apiToken;
+                                auto& d = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
+                                d.baseUrl = _options.baseUrl;
+                                d.apiToken = _apiToken;
                                 if (_options.maxRetries) {
-                                    downloader->maxRetries = *_options.maxRetries;
+                                    d.maxRetries = *_options.maxRetries;
                                 }
                                 if (_options.idleTimeoutSeconds) {
-                                    downloader->idleTimeoutSeconds = *_options.idleTimeoutSeconds;
+                                    d.idleTimeoutSeconds = *_options.idleTimeoutSeconds;
                                 }
                                 if (_options.caFile) {
-                                    downloader->caFile = *_options.caFile;
+                                    d.caFile = *_options.caFile;
                                 }
+                                downloader = d;
                             }});
     engine.LoadSceneImmediately(0);
+    if (!downloader) {
+        _err << "obl sync: the sync scene could not be built\n";
+        return Incomplete;
+    }
 
     TerminalDisplay display(_out);
     FrameStats stats;
     std::chrono::steady_clock::time_point frameBegin;
-    engine.renderHook = [&](Engine& e) {
-        if (_options.frameStats && downloader->IsDownloading()) {
-            stats.Add(Phase(*downloader),
-                      std::chrono::duration<double>(std::chrono::steady_clock::now() - frameBegin).count());
+    const auto observe = [&] {
+        if (const VideoDownloader* d = downloader.Get()) {
+            display.Observe(*d, engine.time().realtimeSinceStartup);
         }
-        display.Observe(*downloader, e.time().realtimeSinceStartup);
+    };
+    engine.renderHook = [&](Engine&) {
+        const VideoDownloader* d = downloader.Get();
+        const auto phase = d && d->IsDownloading() ? PhaseName(d->Phase()) : std::nullopt;
+        if (_options.frameStats && phase) {
+            stats.Add(*phase, std::chrono::duration<double>(std::chrono::steady_clock::now() - frameBegin).count());
+        }
+        observe();
     };
 
     std::optional<bool> verdict;
     RoutineHandle run = downloader->StartRoutine(
         downloader->EnsureVideosExist(_options.experience, [&verdict](bool alleDa) { verdict = alleDa; }));
-    display.Observe(*downloader, engine.time().realtimeSinceStartup);
+    observe();
     engine.Run([&] {
         frameBegin = std::chrono::steady_clock::now();
         return run.IsRunning();
     });
-    display.Observe(*downloader, engine.time().realtimeSinceStartup);
+    observe();
     display.Flush();
 
     if (_options.frameStats) {

@@ -98,6 +98,9 @@ public:
     /// Body of a transfer report: the record the server reads.
     using ReportBody = TransferReport;
 
+    /// What a sync run is doing, for hosts that watch it (frame statistics).
+    enum class SyncPhase { Idle, Manifest, Transferring, Verifying, Done };
+
     using SlotErgebnis = std::function<void(bool success, std::int64_t bytes, std::int64_t durationMs)>;
 
     // --- settings (assigned by the scene) ----------------------------------------
@@ -157,6 +160,8 @@ public:
     Text* OverallText() const;
     Slider* ProgressBar() const;
     bool IsDownloading() const { return _isDownloading; }
+    /// Idle until a run starts, Done once it has ended however it ended.
+    SyncPhase Phase() const { return _phase; }
 
 protected:
     void LateUpdate() override;
@@ -263,6 +268,7 @@ private:
     Ref<Text> _statusText;
     Ref<Text> _overallText;
     bool _isDownloading = false;
+    SyncPhase _phase = SyncPhase::Idle;
     RoutineHandle _pingRoutine;
     bool _pingSuspended = false;
     std::shared_ptr<AudioClip> _pingClip;

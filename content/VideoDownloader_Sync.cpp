@@ -155,6 +155,7 @@ struct VideoDownloader::SlotVersuch {
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
     s_laeuftDownload = true;
+    _phase = SyncPhase::Manifest;
     _runInBackgroundVorher = engine().runInBackground;
 
     // However the run ends (also when the component is destroyed and its
@@ -176,6 +177,7 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
             // lives on, and so would the ping loop and the head-following
             // panel.
             v->_isDownloading = false;
+            v->_phase = SyncPhase::Done;
             v->StopPing();
             v->GibGeraetFrei();
             v->BeendeLadeDienst();

@@ -78,6 +78,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                             std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
                                             std::int64_t gesamtBytesZuLaden, std::string videoLabel,
                                             SlotErgebnis onResult) {
+    _phase = SyncPhase::Transferring;
     const std::string tempPfad = zielPfad + std::string(StoreNames::TeilEndung);
     const Time& zeit = engine().time();
     const double startzeit = zeit.realtimeSinceStartup;

@@ -288,6 +288,7 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
                                                   std::int64_t erwarteteGroesse, std::string erwarteterHash,
                                                   std::string videoLabel, double startzeit, SlotErgebnis onResult,
                                                   std::shared_ptr<HashLauf> folger) {
+    _phase = SyncPhase::Verifying;
     std::error_code fehler;
     const std::int64_t endgroesse = Dateilaenge(tempPfad, fehler);
     if (fehler) {

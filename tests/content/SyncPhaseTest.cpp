@@ -1,0 +1,102 @@
+// The run's phase as hosts read it (VideoDownloader::Phase): in order, in
+// step with what the panel shows, and Done however the run ends.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/content/SyncFixture.h"
+
+namespace obl {
+namespace {
+
+using Phase = VideoDownloader::SyncPhase;
+
+struct PhaseCase {
+    const char* name;
+    /// Sets up the server and the device before the run.
+    void (*arrange)(test::SyncTest& t);
+    const char* experience;
+    /// The phases between Idle and Done, in order, but for Verifying: that
+    /// one is expected exactly when the panel showed a check.
+    std::vector<Phase> phases;
+
+    friend void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SyncPhaseTest : public test::SyncTest, public ::testing::WithParamInterface<PhaseCase> {
+public:
+    // The table's set-ups reach the fixture through these.
+    using SyncTest::ServeManifest;
+    using SyncTest::Video;
+    test::TestHttpServer& Server() { return server; }
+
+protected:
+    /// One entry per change of phase, from before the run to its end; the
+    /// panel's status text is checked against the phase in every frame.
+    std::vector<Phase> RunAndRecordPhases(const std::string& experience) {
+        std::vector<Phase> seen{downloader->Phase()};
+        const auto record = [&] {
+            if (downloader->Phase() != seen.back()) {
+                seen.push_back(downloader->Phase());
+            }
+            const std::string status = Status();
+            if (status.starts_with("Prüfe Video ")) {
+                _checkShown = true;
+                EXPECT_EQ(downloader->Phase(), Phase::Verifying) << status;
+            }
+            if (status == "Prüfe Videostand...") {
+                EXPECT_EQ(downloader->Phase(), Phase::Manifest);
+            }
+        };
+        RoutineHandle run = Start(experience);
+        record();
+        EXPECT_TRUE(Pump([&] {
+            record();
+            return !run.IsRunning();
+        }));
+        record();
+        return seen;
+    }
+    bool CheckShown() const { return _checkShown; }
+
+private:
+    bool _checkShown = false;
+};
+
+TEST_P(SyncPhaseTest, ThePhaseFollowsTheRunInOrderAndEndsDone) {
+    GetParam().arrange(*this);
+    const std::vector<Phase> seen = RunAndRecordPhases(GetParam().experience);
+
+    std::vector<Phase> expected{Phase::Idle};
+    expected.insert(expected.end(), GetParam().phases.begin(), GetParam().phases.end());
+    if (CheckShown()) {
+        expected.push_back(Phase::Verifying);
+    }
+    expected.push_back(Phase::Done);
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SyncPhaseTest,
+                         ::testing::Values(PhaseCase{"OneVideoToLoad",
+                                                     [](test::SyncTest& t) {
+                                                         auto& self = static_cast<SyncPhaseTest&>(t);
+                                                         self.ServeManifest(
+                                                             {self.Video(1, "a.mp4", test::Bytes(8 << 20))});
+                                                     },
+                                                     "schule",
+                                                     {Phase::Manifest, Phase::Transferring}},
+                                           PhaseCase{"Offline",
+                                                     [](test::SyncTest& t) {
+                                                         static_cast<SyncPhaseTest&>(t).Server().ServeStatus(
+                                                             "/api/manifest", 503);
+                                                     },
+                                                     "schule",
+                                                     {Phase::Manifest}},
+                                           PhaseCase{"AnUnsafeExperienceId", [](test::SyncTest&) {}, "../schule", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace obl
