@@ -125,6 +125,17 @@ public:
     SceneObject* FindObject(std::string_view name) const;
     /// The enabled camera whose object is tagged "MainCamera", or nullptr.
     Camera* MainCamera() const;
+    /// Calls `f` for every live component, in the order they were added (the
+    /// host's views look things up this way). `f` must not add components.
+    template <class F>
+    void ForEachComponent(F&& f) const {
+        OBL_ASSERT_MAIN_THREAD();
+        for (Component* c : _components) {
+            if (c) {
+                f(*c);
+            }
+        }
+    }
 
     /// While a batch lives, added components (and components of objects
     /// activated meanwhile) are not awoken; when the last batch ends they get
