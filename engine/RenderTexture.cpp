@@ -18,6 +18,14 @@ bool RenderTexture::Create() {
     return true;
 }
 
+bool RenderTexture::SwapPixels(std::vector<std::uint8_t>& pixels) {
+    if (!Create() || pixels.size() != _pixels.size()) {
+        return false;
+    }
+    _pixels.swap(pixels);
+    return true;
+}
+
 void RenderTexture::Release() {
     _created = false;
     // Give the memory back, not just the size.

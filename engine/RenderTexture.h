@@ -28,6 +28,12 @@ public:
     void Release();
     bool IsCreated() const { return _created; }
 
+    /// Exchanges the pixel store with `pixels`, creating the texture: a
+    /// producer that fills whole pictures elsewhere (a video decoder) hands
+    /// them over without copying and gets the old store back for the next one.
+    /// False, and nothing exchanged, when `pixels` is not width × height × 4 bytes.
+    bool SwapPixels(std::vector<std::uint8_t>& pixels);
+
     /// The pixels, width × height × 4 bytes; empty while not created.
     std::span<std::uint8_t> Pixels() { return _pixels; }
     std::span<const std::uint8_t> Pixels() const { return _pixels; }

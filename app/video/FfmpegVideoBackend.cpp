@@ -56,6 +56,8 @@ void FfmpegVideoBackend::Close() {
     _time = 0.0;
     _playing = false;
     _picture.reset();
+    _pictureHandedOver = false;
+    _refetching = false;
     _audio.clear();
     _audioFramesPlayed = 0;
 }
@@ -154,6 +156,8 @@ void FfmpegVideoBackend::TakeDuePicture() {
     }
     _picture = std::move(due);
     ++_pictureNumber;
+    _pictureHandedOver = false;
+    _refetching = false;
 }
 
 bool FfmpegVideoBackend::CopyFrameTo(RenderTexture& target) {
@@ -164,15 +168,28 @@ bool FfmpegVideoBackend::CopyFrameTo(RenderTexture& target) {
     if (!target.Create()) {
         return false;
     }
-    if (!fresh && &target == _copiedTo && _copiedNumber == _pictureNumber) {
+    if (!fresh && &target == _placedIn && _placedNumber == _pictureNumber) {
         return true;
+    }
+    if (_pictureHandedOver) {
+        // The picture went into another texture, or into this one before it
+        // was released: have the decoder bring it again.
+        if (!_refetching) {
+            _refetching = true;
+            _decoder->Seek(_time);
+        }
+        return false;
     }
     if (_picture->width != target.width() || _picture->height != target.height()) {
         _decoder->SetOutputSize(target.width(), target.height());
     }
-    CopyPicture(*_picture, target);
-    _copiedTo = &target;
-    _copiedNumber = _pictureNumber;
+    const Placed placed = PlacePicture(*_picture, target);
+    if (placed == Placed::No) {
+        return false;
+    }
+    _pictureHandedOver = placed == Placed::HandedOver;
+    _placedIn = &target;
+    _placedNumber = _pictureNumber;
     return true;
 }
 

@@ -56,6 +56,11 @@ public:
     Events Advance(double seconds) override;
     bool CopyFrameTo(RenderTexture& target) override;
 
+    /// The video's own picture size, 0 while unprepared: the size a target
+    /// texture needs for the picture unscaled.
+    int videoWidth() const { return isPrepared() ? _info.width : 0; }
+    int videoHeight() const { return isPrepared() ? _info.height : 0; }
+
     /// Receives the sound as it falls due: interleaved stereo floats at 48 kHz.
     using AudioOut = std::function<void(std::span<const float> samples)>;
     void SetAudioOutput(AudioOut out) { _audioOut = std::move(out); }
@@ -86,10 +91,15 @@ private:
     // so that closing a video never waits on the main thread.
     std::vector<std::unique_ptr<VideoDecoder>> _retired;
     std::optional<DecodedPicture> _picture;
-    // Counts pictures taken, so an unchanged picture is not copied again.
+    // Counts pictures taken, so an unchanged picture is not placed again.
     std::uint64_t _pictureNumber = 0;
-    const RenderTexture* _copiedTo = nullptr;
-    std::uint64_t _copiedNumber = 0;
+    // Compared, never followed: the texture the current picture was put in.
+    const RenderTexture* _placedIn = nullptr;
+    std::uint64_t _placedNumber = 0;
+    // The picture's store went into a texture; the picture holds the old one.
+    bool _pictureHandedOver = false;
+    // The decoder was asked to bring the current picture again.
+    bool _refetching = false;
     std::deque<AudioChunk> _audio;
     AudioOut _audioOut;
     std::uint64_t _audioFramesPlayed = 0;

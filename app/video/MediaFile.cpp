@@ -23,7 +23,7 @@ void QuietFfmpegLog() {
 }
 
 // The decoder thread has enough to do; the scaler's slices get threads of their own.
-constexpr int ScalerThreads = 4;
+constexpr int ScalerThreads = 8;
 // A run of failed pictures this long without one good one ends decoding.
 constexpr int MaxFailedPicturesInARow = 64;
 // Compressed pictures read past while looking for sound; a file whose sound
@@ -350,8 +350,9 @@ bool MediaFile::ConvertPicture(int width, int height, std::vector<std::uint8_t>&
     target->width = width;
     target->height = height;
     target->format = AV_PIX_FMT_RGBA;
-    target->data[0] = rgba.data();
-    target->linesize[0] = static_cast<int>(stride);
+    // Written upwards from the last row: textures keep their rows from the bottom.
+    target->data[0] = rgba.data() + stride * static_cast<std::size_t>(height - 1);
+    target->linesize[0] = -static_cast<int>(stride);
     // The scaler wants counted buffers; this one belongs to `rgba`, so freeing it does nothing.
     target->buf[0] = av_buffer_create(
         rgba.data(), rgba.size(), [](void*, std::uint8_t*) {}, nullptr, 0);

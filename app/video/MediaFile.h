@@ -79,7 +79,7 @@ public:
     /// While catching up, skips decoding the pictures nothing else refers to.
     void SetSkipNonReference(bool skip);
 
-    /// Converts the current picture to RGBA rows from the top, `width` ×
+    /// Converts the current picture to RGBA rows from the bottom, `width` ×
     /// `height` (scaled when it differs), into `rgba` (resized to fit).
     bool ConvertPicture(int width, int height, std::vector<std::uint8_t>& rgba);
 

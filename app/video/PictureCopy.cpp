@@ -7,19 +7,10 @@ namespace obl::app {
 
 namespace {
 
-void CopyFlipped(const DecodedPicture& picture, std::uint8_t* out) {
-    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
-    const auto height = static_cast<std::size_t>(picture.height);
-    for (std::size_t row = 0; row < height; ++row) {
-        std::memcpy(out + (height - 1 - row) * stride, picture.rgba.data() + row * stride, stride);
-    }
-}
-
-void SampleFlipped(const DecodedPicture& picture, std::uint8_t* out, int width, int height) {
+void Sample(const DecodedPicture& picture, std::uint8_t* out, int width, int height) {
     const std::size_t inStride = static_cast<std::size_t>(picture.width) * 4;
     for (int y = 0; y < height; ++y) {
-        const auto sourceRow =
-            static_cast<std::size_t>((static_cast<long long>(height - 1 - y) * picture.height) / height);
+        const auto sourceRow = static_cast<std::size_t>((static_cast<long long>(y) * picture.height) / height);
         const std::uint8_t* in = picture.rgba.data() + sourceRow * inStride;
         for (int x = 0; x < width; ++x) {
             const auto sourceColumn = static_cast<std::size_t>((static_cast<long long>(x) * picture.width) / width);
@@ -31,17 +22,16 @@ void SampleFlipped(const DecodedPicture& picture, std::uint8_t* out, int width, 
 
 }  // namespace
 
-void CopyPicture(const DecodedPicture& picture, RenderTexture& target) {
-    auto pixels = target.Pixels();
-    const std::size_t wanted = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4;
-    if (pixels.empty() || picture.rgba.size() < wanted || picture.width <= 0 || picture.height <= 0) {
-        return;
+Placed PlacePicture(DecodedPicture& picture, RenderTexture& target) {
+    const std::size_t bytes = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4;
+    if (picture.width <= 0 || picture.height <= 0 || picture.rgba.size() != bytes || !target.Create()) {
+        return Placed::No;
     }
     if (picture.width == target.width() && picture.height == target.height()) {
-        CopyFlipped(picture, pixels.data());
-    } else {
-        SampleFlipped(picture, pixels.data(), target.width(), target.height());
+        return target.SwapPixels(picture.rgba) ? Placed::HandedOver : Placed::No;
     }
+    Sample(picture, target.Pixels().data(), target.width(), target.height());
+    return Placed::Copied;
 }
 
 }  // namespace obl::app

@@ -15,9 +15,6 @@ namespace {
 constexpr double CatchUpAfterSeconds = 0.25;
 // A key frame at least this far ahead of the decoder is worth a jump.
 constexpr double JumpGainSeconds = 0.5;
-// Spare picture buffers kept for reuse, so that 4K pictures are not
-// allocated (and faulted in) one by one.
-constexpr std::size_t MaxSpareBuffers = 2;
 constexpr std::size_t MinPicturesAhead = 2;
 constexpr std::size_t MaxPicturesAhead = 8;
 // Sound is decoded this far ahead of the clock, reading past pictures if need be.
@@ -64,7 +61,7 @@ void VideoDecoder::Seek(double seconds) {
         _seekTarget = seconds;
         ++_serial;
         for (auto& picture : _pictures) {
-            if (_spare.size() < MaxSpareBuffers) {
+            if (_spare.size() < Capacity()) {
                 _spare.push_back(std::move(picture.rgba));
             }
         }
@@ -82,7 +79,7 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
     {
         std::lock_guard lock(_mutex);
         while (!_pictures.empty() && _pictures.front().time <= seconds + 1e-6) {
-            if (due && _spare.size() < MaxSpareBuffers) {
+            if (due && _spare.size() < Capacity()) {
                 _spare.push_back(std::move(due->rgba));
             }
             due = std::move(_pictures.front());
@@ -97,7 +94,7 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
 
 void VideoDecoder::Recycle(std::vector<std::uint8_t> buffer) {
     std::lock_guard lock(_mutex);
-    if (_spare.size() < MaxSpareBuffers) {
+    if (_spare.size() < Capacity()) {
         _spare.push_back(std::move(buffer));
     }
 }

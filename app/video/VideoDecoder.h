@@ -25,7 +25,7 @@
 
 namespace obl::app {
 
-/// One RGBA picture, rows from the top.
+/// One RGBA picture, rows from the bottom (as textures keep them).
 struct DecodedPicture {
     std::vector<std::uint8_t> rgba;
     int width = 0;
@@ -110,9 +110,11 @@ private:
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;
-    std::optional<MediaInfo> _info;                 // Guarded by _mutex.
-    std::optional<std::string> _error;              // Guarded by _mutex.
-    std::deque<DecodedPicture> _pictures;           // Guarded by _mutex.
+    std::optional<MediaInfo> _info;        // Guarded by _mutex.
+    std::optional<std::string> _error;     // Guarded by _mutex.
+    std::deque<DecodedPicture> _pictures;  // Guarded by _mutex.
+    // Stores of shown pictures, reused so that large pictures are not
+    // allocated and faulted in one by one.
     std::vector<std::vector<std::uint8_t>> _spare;  // Guarded by _mutex.
     std::deque<AudioChunk> _audio;                  // Guarded by _mutex.
     double _audioSeconds = 0.0;                     // Guarded by _mutex.

@@ -104,5 +104,20 @@ TEST(RenderTextureTest, PixelStoreExistsBetweenCreateAndRelease) {
     EXPECT_FALSE(empty.IsCreated());
 }
 
+TEST(RenderTextureTest, SwapPixelsHandsTheStoreOverOnlyAtTheTexturesSize) {
+    RenderTexture rt(2, 1);
+    std::vector<std::uint8_t> picture = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(rt.SwapPixels(picture));
+    EXPECT_TRUE(rt.IsCreated());
+    EXPECT_EQ(std::vector<std::uint8_t>(rt.Pixels().begin(), rt.Pixels().end()),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(picture, std::vector<std::uint8_t>(8, 0));  // the old store comes back
+
+    std::vector<std::uint8_t> wrongSize(4, 9);
+    EXPECT_FALSE(rt.SwapPixels(wrongSize));
+    EXPECT_EQ(wrongSize, std::vector<std::uint8_t>(4, 9));
+    EXPECT_EQ(rt.Pixels()[0], 1);
+}
+
 }  // namespace
 }  // namespace obl::test

@@ -64,7 +64,8 @@ struct Clips {
             args.insert(args.end() - 1, h264.begin(), h264.end());
             return args;
         };
-        made = RunFfmpeg(with({"-f", "lavfi", "-i", "color=c=red:s=320x160:r=25:d=0.4", red})) &&
+        made = RunFfmpeg(with({"-f", "lavfi", "-i",
+                               "color=c=red:s=320x160:r=25:d=0.4,drawbox=y=80:w=320:h=80:color=blue:t=fill", red})) &&
                RunFfmpeg(with({"-f", "lavfi", "-i", "color=c=red:s=320x160:r=25:d=0.4", "-f", "lavfi", "-i",
                                "color=c=blue:s=320x160:r=25:d=0.4", "-filter_complex", "[0][1]concat=n=2:v=1:a=0",
                                redBlue})) &&
@@ -168,6 +169,15 @@ protected:
         EXPECT_EQ(pixels[at + 3], 255);
     }
 
+    // The red clip's picture the right way up: the texture keeps its rows
+    // from the bottom, so blue comes first.
+    static void ExpectUpright(const RenderTexture& texture) {
+        ExpectColour(texture, 0, 0, {0, 0, 255});
+        ExpectColour(texture, texture.width() - 1, texture.height() / 2 - 2, {0, 0, 255});
+        ExpectColour(texture, 0, texture.height() / 2 + 2, {255, 0, 0});
+        ExpectColour(texture, texture.width() - 1, texture.height() - 1, {255, 0, 0});
+    }
+
     Listener _listener;
 };
 
@@ -185,16 +195,23 @@ TEST_F(FfmpegVideoBackendTest, PreparedVideoReportsItsPropertiesAndShowsItsFirst
 
     player.targetTexture = std::make_shared<RenderTexture>(320, 160);
     Step(0.0);
-    ExpectColour(*player.targetTexture, 0, 0, {255, 0, 0});
-    ExpectColour(*player.targetTexture, 319, 159, {255, 0, 0});
+    ExpectUpright(*player.targetTexture);
+
+    // A released texture gets the picture again, although its store went
+    // into the texture the first time.
+    player.targetTexture->Release();
+    ASSERT_TRUE(WaitFor([&] { return player.targetTexture->Pixels().size() && player.targetTexture->Pixels()[3]; }));
+    ExpectUpright(*player.targetTexture);
 }
 
 TEST_F(FfmpegVideoBackendTest, TextureOfAnotherSizeGetsThePictureFitted) {
     VideoPlayer& player = Prepared(TestClips().red);
     player.targetTexture = std::make_shared<RenderTexture>(64, 48);
     Step(0.0);
-    ExpectColour(*player.targetTexture, 0, 0, {255, 0, 0});
-    ExpectColour(*player.targetTexture, 63, 47, {255, 0, 0});
+    ExpectUpright(*player.targetTexture);
+    player.Play();
+    PlayFor(player, 0.2);  // the decoder now brings pictures at the texture's size
+    ExpectUpright(*player.targetTexture);
 }
 
 TEST_F(FfmpegVideoBackendTest, EndIsReachedOnceWithTheLastPictureShown) {
