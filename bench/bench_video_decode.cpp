@@ -80,7 +80,7 @@ Run PlayEveryPicture(const std::string& path, int threads) {
     for (std::int64_t picture = 1; picture < count; ++picture) {
         work(step);
         while (backend.frame() < picture && backend.isPrepared()) {
-            std::this_thread::sleep_for(50us);
+            std::this_thread::sleep_for(200us);
             work(0.0);
         }
     }

@@ -3,10 +3,6 @@
 #include <cmath>
 #include <mutex>
 
-extern "C" {
-#include <libavutil/opt.h>
-}
-
 namespace obl::app {
 
 namespace {
@@ -22,8 +18,6 @@ void QuietFfmpegLog() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
-// The decoder thread has enough to do; the scaler's slices get threads of their own.
-constexpr int ScalerThreads = 8;
 // A run of failed pictures this long without one good one ends decoding.
 constexpr int MaxFailedPicturesInARow = 64;
 // Compressed pictures read past while looking for sound; a file whose sound
@@ -47,20 +41,6 @@ CodecContextPtr OpenDecoder(const AVStream& stream, const AVCodec& codec, int th
         return nullptr;
     }
     return context;
-}
-
-int ScalerColorspace(AVColorSpace space) {
-    switch (space) {
-        case AVCOL_SPC_BT709:
-            return SWS_CS_ITU709;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL:
-            return SWS_CS_BT2020;
-        case AVCOL_SPC_SMPTE240M:
-            return SWS_CS_SMPTE240M;
-        default:
-            return SWS_CS_DEFAULT;
-    }
 }
 
 }  // namespace
@@ -333,69 +313,6 @@ std::optional<double> MediaFile::KeyFrameAtOrBefore(double seconds) const {
 
 void MediaFile::SetSkipNonReference(bool skip) { _video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT; }
 
-bool MediaFile::ConvertPicture(int width, int height, std::vector<std::uint8_t>& rgba) {
-    const AVFrame& picture = *_frame;
-    if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0 ||
-        !EnsureScaler(picture, width, height)) {
-        _error = FfmpegErrorText(AVERROR(EINVAL));
-        return false;
-    }
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    rgba.resize(stride * static_cast<std::size_t>(height));
-    FramePtr target(av_frame_alloc());
-    if (!target) {
-        _error = FfmpegErrorText(AVERROR(ENOMEM));
-        return false;
-    }
-    target->width = width;
-    target->height = height;
-    target->format = AV_PIX_FMT_RGBA;
-    // Written upwards from the last row: textures keep their rows from the bottom.
-    target->data[0] = rgba.data() + stride * static_cast<std::size_t>(height - 1);
-    target->linesize[0] = -static_cast<int>(stride);
-    // The scaler wants counted buffers; this one belongs to `rgba`, so freeing it does nothing.
-    target->buf[0] = av_buffer_create(
-        rgba.data(), rgba.size(), [](void*, std::uint8_t*) {}, nullptr, 0);
-    if (!target->buf[0]) {
-        _error = FfmpegErrorText(AVERROR(ENOMEM));
-        return false;
-    }
-    const int rc = sws_scale_frame(_scaler.get(), target.get(), &picture);
-    if (rc < 0) {
-        _error = FfmpegErrorText(rc);
-        return false;
-    }
-    return true;
-}
-
-bool MediaFile::EnsureScaler(const AVFrame& picture, int width, int height) {
-    const ScalerShape shape{picture.width, picture.height, picture.format, width, height};
-    if (_scaler && shape == _scalerShape) {
-        return true;
-    }
-    _scaler.reset();
-    ScalerPtr scaler(sws_alloc_context());
-    if (!scaler) {
-        return false;
-    }
-    SwsContext* s = scaler.get();
-    av_opt_set_int(s, "srcw", picture.width, 0);
-    av_opt_set_int(s, "srch", picture.height, 0);
-    av_opt_set_int(s, "src_format", picture.format, 0);
-    av_opt_set_int(s, "dstw", width, 0);
-    av_opt_set_int(s, "dsth", height, 0);
-    av_opt_set_int(s, "dst_format", AV_PIX_FMT_RGBA, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(s, "threads", ScalerThreads, 0);
-    if (sws_init_context(s, nullptr, nullptr) < 0) {
-        return false;
-    }
-    const int full = picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    const int* coefficients = sws_getCoefficients(ScalerColorspace(picture.colorspace));
-    sws_setColorspaceDetails(s, coefficients, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    _scaler = std::move(scaler);
-    _scalerShape = shape;
-    return true;
-}
+FramePtr MediaFile::ClonePicture() const { return FramePtr(av_frame_clone(_frame.get())); }
 
 }  // namespace obl::app

@@ -1,8 +1,8 @@
 #pragma once
 // One opened video file: its container, the video decoder, the first audio
-// track's decoder and the converters to what the engine takes (RGBA pictures,
-// float stereo samples at 48 kHz). Used by one thread at a time, the decoder
-// thread; nothing here touches the engine.
+// track's decoder and the resampler to what the engine takes (float stereo
+// samples at 48 kHz); pictures are converted by a PictureScaler. Used by one
+// thread at a time, the decoder thread; nothing here touches the engine.
 
 #include <atomic>
 #include <cstdint>
@@ -79,21 +79,10 @@ public:
     /// While catching up, skips decoding the pictures nothing else refers to.
     void SetSkipNonReference(bool skip);
 
-    /// Converts the current picture to RGBA rows from the bottom, `width` ×
-    /// `height` (scaled when it differs), into `rgba` (resized to fit).
-    bool ConvertPicture(int width, int height, std::vector<std::uint8_t>& rgba);
+    /// A new reference to the current picture, for converting elsewhere.
+    FramePtr ClonePicture() const;
 
 private:
-    // The scaler is made again when the picture or the wanted size changes.
-    struct ScalerShape {
-        int sourceWidth = 0;
-        int sourceHeight = 0;
-        int sourceFormat = -1;
-        int width = 0;
-        int height = 0;
-        bool operator==(const ScalerShape&) const = default;
-    };
-
     bool OpenStreams(int decoderThreads);
     void Probe();
     bool ReadPacket(const AudioOut& audioOut);
@@ -101,7 +90,6 @@ private:
     bool FeedVideo();
     void DecodeAudio(const AVPacket* packet, const AudioOut& audioOut);
     bool EnsureResampler(const AVFrame& audio);
-    bool EnsureScaler(const AVFrame& picture, int width, int height);
     double SecondsOf(std::int64_t timestamp, AVRational timeBase) const;
 
     FormatContextPtr _format;
@@ -114,8 +102,6 @@ private:
     std::deque<PacketPtr> _videoPackets;
     std::size_t _videoPacketBytes = 0;
     bool _videoFlushed = false;
-    ScalerPtr _scaler;
-    ScalerShape _scalerShape;
     ResamplerPtr _resampler;
     std::vector<float> _samples;
     int _videoStream = -1;

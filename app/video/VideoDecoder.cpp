@@ -17,6 +17,9 @@ constexpr double CatchUpAfterSeconds = 0.25;
 constexpr double JumpGainSeconds = 0.5;
 constexpr std::size_t MinPicturesAhead = 2;
 constexpr std::size_t MaxPicturesAhead = 8;
+// Decoded pictures that may wait for the converter beyond the converted ones,
+// so that the codec's threads go on while the converter catches up.
+constexpr std::size_t JobsAhead = 4;
 // Sound is decoded this far ahead of the clock, reading past pictures if need be.
 constexpr double AudioLeadSeconds = 0.5;
 
@@ -61,7 +64,7 @@ void VideoDecoder::Seek(double seconds) {
         _seekTarget = seconds;
         ++_serial;
         for (auto& picture : _pictures) {
-            if (_spare.size() < Capacity()) {
+            if (_spare.size() < SpareCapacity()) {
                 _spare.push_back(std::move(picture.rgba));
             }
         }
@@ -79,7 +82,7 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
     {
         std::lock_guard lock(_mutex);
         while (!_pictures.empty() && _pictures.front().time <= seconds + 1e-6) {
-            if (due && _spare.size() < Capacity()) {
+            if (due && _spare.size() < SpareCapacity()) {
                 _spare.push_back(std::move(due->rgba));
             }
             due = std::move(_pictures.front());
@@ -94,7 +97,7 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
 
 void VideoDecoder::Recycle(std::vector<std::uint8_t> buffer) {
     std::lock_guard lock(_mutex);
-    if (_spare.size() < Capacity()) {
+    if (_spare.size() < SpareCapacity()) {
         _spare.push_back(std::move(buffer));
     }
 }
@@ -116,6 +119,7 @@ void VideoDecoder::SetOutputSize(int width, int height) {
 
 void VideoDecoder::Run() {
     pthread_setname_np(pthread_self(), "VideoDecoder");
+    _converter = std::thread([this] { ConvertPictures(); });
     try {
         auto opened = MediaFile::Open(_path, _options.decoderThreads, &_cancel);
         if (opened.file) {
@@ -128,8 +132,71 @@ void VideoDecoder::Run() {
     } catch (...) {
         Fail("Unknown failure while decoding");
     }
-    // The file and its codec threads are gone by now.
+    {
+        std::lock_guard lock(_mutex);
+        _decodingDone = true;
+    }
+    _wake.notify_all();
+    _converter.join();
+    // The file, its codec threads and the converter are gone by now.
     _finished.store(true, std::memory_order_release);
+}
+
+void VideoDecoder::ConvertPictures() {
+    pthread_setname_np(pthread_self(), "VideoConvert");
+    PictureScaler scaler;
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        // Converted pictures are what costs memory: at most Capacity() wait.
+        _wake.wait(lock,
+                   [this] { return _stopping || _decodingDone || (!_jobs.empty() && _pictures.size() < Capacity()); });
+        if (_stopping || _jobs.empty()) {
+            return;
+        }
+        Job job = std::move(_jobs.front());
+        _jobs.pop_front();
+        if (job.serial != _serial) {
+            continue;  // of the place before a seek
+        }
+        if (!ConvertJob(scaler, job, lock)) {
+            _error = scaler.error();
+            _ended = true;
+            return;
+        }
+    }
+}
+
+bool VideoDecoder::ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<std::mutex>& lock) {
+    DecodedPicture picture;
+    picture.width = _outputWidth;
+    picture.height = _outputHeight;
+    picture.time = job.time;
+    picture.index = job.index;
+    if (!_spare.empty()) {
+        picture.rgba = std::move(_spare.back());
+        _spare.pop_back();
+    }
+    _converting = true;
+    lock.unlock();
+    const bool converted = scaler.Convert(*job.frame, picture.width, picture.height, picture.rgba);
+    job.frame.reset();
+    lock.lock();
+    _converting = false;
+    if (!converted) {
+        return false;
+    }
+    if (job.serial == _serial) {
+        _pictures.push_back(std::move(picture));
+        if (job.first) {
+            _info = _probed;
+        }
+    } else if (_spare.size() < SpareCapacity()) {
+        _spare.push_back(std::move(picture.rgba));
+    }
+    lock.unlock();
+    _wake.notify_all();
+    lock.lock();
+    return true;
 }
 
 void VideoDecoder::Decode(MediaFile& file) {
@@ -154,12 +221,8 @@ void VideoDecoder::Decode(MediaFile& file) {
             case MediaFile::Status::End:
                 // The last picture is shown even when the clock has passed it
                 // (played or jumped to the very end): it stays on screen.
-                if (_decodedSinceSeek && !_lastPictureShown) {
-                    DecodedPicture last;
-                    if (!Convert(file, last)) {
-                        return Fail(file.error());
-                    }
-                    Push(std::move(last));
+                if (_decodedSinceSeek && !_lastPictureShown && !Submit(file)) {
+                    return;
                 }
                 MarkEnded();
                 break;
@@ -174,6 +237,7 @@ bool VideoDecoder::DecodeFirstPicture(MediaFile& file) {
         std::lock_guard lock(_mutex);
         _outputWidth = file.info().width;
         _outputHeight = file.info().height;
+        _probed = file.info();
     }
     const MediaFile::AudioOut audioOut = [this](double seconds, std::span<const float> samples) {
         PushAudio(seconds, samples);
@@ -189,21 +253,13 @@ bool VideoDecoder::DecodeFirstPicture(MediaFile& file) {
             Fail(file.error());
             return false;
     }
-    DecodedPicture first;
-    if (!Convert(file, first)) {
-        Fail(file.error());
-        return false;
-    }
     _decodedSinceSeek = true;
-    Push(std::move(first));
-    std::lock_guard lock(_mutex);
-    _info = file.info();
-    return true;
+    return Submit(file, true);
 }
 
 VideoDecoder::Work VideoDecoder::WaitForWork(MediaFile& file) {
     std::unique_lock lock(_mutex);
-    const auto pictureWanted = [this] { return !_ended && _pictures.size() < Capacity(); };
+    const auto pictureWanted = [this] { return !_ended && PicturesAhead() < Capacity() + JobsAhead; };
     const auto soundWanted = [this, &file] { return file.WantsAudioUntil(_clock.load() + AudioLeadSeconds); };
     _wake.wait(lock, [&] { return _stopping || _seekTarget || pictureWanted() || soundWanted(); });
     if (_stopping) {
@@ -237,11 +293,7 @@ void VideoDecoder::OnPicture(MediaFile& file) {
         file.SetSkipNonReference(false);
         _skipping = false;
     }
-    DecodedPicture picture;
-    if (!Convert(file, picture)) {
-        return Fail(file.error());
-    }
-    Push(std::move(picture));
+    Submit(file);
 }
 
 void VideoDecoder::CatchUp(MediaFile& file, double pictureTime, double clock) {
@@ -258,34 +310,24 @@ void VideoDecoder::CatchUp(MediaFile& file, double pictureTime, double clock) {
     }
 }
 
-bool VideoDecoder::Convert(MediaFile& file, DecodedPicture& picture) {
-    {
-        std::lock_guard lock(_mutex);
-        picture.width = _outputWidth;
-        picture.height = _outputHeight;
-        if (!_spare.empty()) {
-            picture.rgba = std::move(_spare.back());
-            _spare.pop_back();
-        }
-    }
-    if (!file.ConvertPicture(picture.width, picture.height, picture.rgba)) {
+bool VideoDecoder::Submit(MediaFile& file, bool first) {
+    Job job{file.ClonePicture(), file.PictureTime(), 0, _threadSerial, first};
+    if (!job.frame) {
+        Fail(FfmpegErrorText(AVERROR(ENOMEM)));
         return false;
     }
-    picture.time = file.PictureTime();
-    const double index = std::floor(picture.time * file.info().frameRate + 0.5);
-    picture.index = std::max<std::int64_t>(0, static_cast<std::int64_t>(index));
-    return true;
-}
-
-void VideoDecoder::Push(DecodedPicture picture) {
+    const double index = std::floor(job.time * file.info().frameRate + 0.5);
+    job.index = std::max<std::int64_t>(0, static_cast<std::int64_t>(index));
     {
         std::lock_guard lock(_mutex);
         if (_threadSerial != _serial) {
-            return;  // a seek came in meanwhile; this picture is of the old place
+            return true;  // a seek came in meanwhile; this picture is of the old place
         }
-        _pictures.push_back(std::move(picture));
+        _jobs.push_back(std::move(job));
     }
+    _wake.notify_all();
     _lastPictureShown = true;
+    return true;
 }
 
 void VideoDecoder::PushAudio(double seconds, std::span<const float> samples) {
@@ -315,6 +357,12 @@ void VideoDecoder::Fail(std::string message) {
     _error = std::move(message);
     _ended = true;
 }
+
+std::size_t VideoDecoder::PicturesAhead() const { return _pictures.size() + _jobs.size() + (_converting ? 1 : 0); }
+
+// Besides the queue, one picture is on show and the target texture holds the
+// store of the one before; all of them come back here in turn.
+std::size_t VideoDecoder::SpareCapacity() const { return Capacity() + 2; }
 
 std::size_t VideoDecoder::Capacity() const {
     const auto bytes =

@@ -1,9 +1,11 @@
 #pragma once
 // The decoder thread of one video file: opens and probes the file, decodes
 // the first picture and then keeps a few pictures ahead of the playback clock,
-// converted to RGBA, plus the sound decoded along the way. Pictures that would
-// be shown after the clock has passed them are not converted; far behind the
-// clock it skips pictures nothing refers to, or jumps to a later key frame.
+// plus the sound decoded along the way. A converter thread of its own turns
+// the pictures into RGBA meanwhile, so the codec never waits for the scaler.
+// Pictures that would be shown after the clock has passed them are not
+// converted; far behind the clock it skips pictures nothing refers to, or
+// jumps to a later key frame.
 //
 // The main thread (FfmpegVideoBackend) owns it and meets the thread only
 // through the members guarded by _mutex and the atomics. Destroying it stops
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "app/video/MediaFile.h"
+#include "app/video/PictureScaler.h"
 
 namespace obl::app {
 
@@ -89,8 +92,20 @@ public:
     bool finished() const { return _finished.load(std::memory_order_acquire); }
 
 private:
+    // A picture on its way from the decoder thread to the converter thread.
+    struct Job {
+        FramePtr frame;
+        double time = 0.0;
+        std::int64_t index = 0;
+        std::uint64_t serial = 0;
+        bool first = false;
+    };
+
     void Run();
     void Decode(MediaFile& file);
+    void ConvertPictures();
+    // Converts one job outside the lock; false on failure.
+    bool ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<std::mutex>& lock);
     bool DecodeFirstPicture(MediaFile& file);
     enum class Work { Stop, Picture, Sound };
     // Waits for room in the queue, sound wanted ahead of the clock, a seek
@@ -98,19 +113,26 @@ private:
     Work WaitForWork(MediaFile& file);
     void OnPicture(MediaFile& file);
     void CatchUp(MediaFile& file, double pictureTime, double clock);
-    bool Convert(MediaFile& file, DecodedPicture& picture);
-    void Push(DecodedPicture picture);
+    // Hands the current picture to the converter; false when out of memory.
+    bool Submit(MediaFile& file, bool first = false);
+    std::size_t PicturesAhead() const;
     void PushAudio(double seconds, std::span<const float> samples);
     void MarkEnded();
     void Fail(std::string message);
     std::size_t Capacity() const;
+    std::size_t SpareCapacity() const;
 
     const std::string _path;
     const Options _options;
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;
+    std::optional<MediaInfo> _probed;  // Guarded by _mutex.
+    // Set once the first picture is converted: the video is prepared then.
     std::optional<MediaInfo> _info;        // Guarded by _mutex.
+    std::deque<Job> _jobs;                 // Guarded by _mutex.
+    bool _converting = false;              // Guarded by _mutex.
+    bool _decodingDone = false;            // Guarded by _mutex.
     std::optional<std::string> _error;     // Guarded by _mutex.
     std::deque<DecodedPicture> _pictures;  // Guarded by _mutex.
     // Stores of shown pictures, reused so that large pictures are not
@@ -136,7 +158,8 @@ private:
     bool _decodedSinceSeek = false;
     bool _skipping = false;
 
-    std::thread _thread;  // last: starts once everything above exists
+    std::thread _converter;  // started and joined by the decoder thread
+    std::thread _thread;     // last: starts once everything above exists
 };
 
 }  // namespace obl::app
