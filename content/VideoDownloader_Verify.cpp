@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -207,8 +208,17 @@ std::shared_ptr<VideoDownloader::HashLauf> VideoDownloader::StarteHashWorker(con
     auto lauf = std::make_shared<HashLauf>();
     lauf->Zustrom.store(zustrom, std::memory_order_release);
     try {
-        std::thread worker(&VideoDownloader::BildeHash, pfad, lauf);
-        if (const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash"); rc != 0) {
+        // The worker waits for its name before it starts: a short file is
+        // hashed before the name could be given, and naming a thread that has
+        // already ended fails.
+        std::promise<void> benannt;
+        std::thread worker([pfad, lauf, start = benannt.get_future()]() mutable {
+            start.wait();
+            BildeHash(std::move(pfad), std::move(lauf));
+        });
+        const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash");
+        benannt.set_value();
+        if (rc != 0) {
             Log::Warning("Prüfsummen-Thread nicht benennbar: " + Systemfehler(rc), this);
         }
         // Never joined, so that the main thread never waits for a read: the
