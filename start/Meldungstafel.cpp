@@ -1,9 +1,11 @@
 #include "start/Meldungstafel.h"
 
 #include <exception>
-#include <stdexcept>
+#include <memory>
+#include <utility>
 
 #include "engine/Canvas.h"
+#include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/Format.h"
@@ -26,7 +28,10 @@ constexpr Vec2 kTextEinzugObenRechts{-30.0f, -20.0f};
 constexpr int kSchriftgroesse = 30;
 constexpr Vec3 kPlatzOhneKopf{0.0f, 1.5f, 2.0f};
 
-Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, Ref<SceneObject>& wurzel) {
+constexpr const char* kKeineSchrift = "keine eingebaute Schrift verfügbar";
+
+Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, std::shared_ptr<Font> font,
+                               Ref<SceneObject>& wurzel) {
     SceneObject& canvasObj = e.CreateObject(name);
     wurzel = canvasObj;
     Canvas& canvas = canvasObj.AddComponent<Canvas>();
@@ -47,12 +52,7 @@ Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, Ref<SceneObje
     text.color = Color::White();
     text.alignment = Text::TextAnchor::MiddleCenter;
     text.fontSize = kSchriftgroesse;
-    text.font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
-    // Without a font the text draws nothing, and a blank black panel would
-    // tell the user less than the log does.
-    if (!text.font) {
-        throw std::runtime_error("keine eingebaute Schrift verfügbar");
-    }
+    text.font = std::move(font);
     return {&canvas, &text};
 }
 
@@ -60,16 +60,22 @@ Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, Ref<SceneObje
 
 std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const std::string& name,
                                                         const Object* kontext) {
-    Ref<SceneObject> wurzel;
-    std::string fehler;
-    try {
-        return BaueTeile(engine, name, wurzel);
-    } catch (const std::exception& e) {
-        fehler = e.what();
-    } catch (...) {
-        fehler = "unbekannter Fehler";
+    // Without a font the text draws nothing, and a blank black panel would
+    // tell the user less than the log does.
+    auto font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
+    if (!font) {
+        Log::Error(Format("Meldungstafel konnte nicht aufgebaut werden: {0}", kKeineSchrift), kontext);
+        return std::nullopt;
     }
-    Log::Error(Format("Meldungstafel konnte nicht aufgebaut werden: {0}", fehler), kontext);
+    Ref<SceneObject> wurzel;
+    try {
+        return BaueTeile(engine, name, std::move(font), wurzel);
+    } catch (...) {
+        // The engine failing to make an object is not foreseen; the message
+        // still reaches the log.
+        Log::Error(Format("Meldungstafel konnte nicht aufgebaut werden: {0}", Describe(std::current_exception())),
+                   kontext);
+    }
     if (SceneObject* obj = wurzel.Get()) {
         engine.Destroy(*obj);
     }
