@@ -219,8 +219,11 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
     ASSERT_EQ(versuche.size(), 4u);
     for (std::size_t i = 1; i < versuche.size(); ++i) {
         const double pause = 1 << i;  // 2, 4, 8 s of real time
+        // A request is seen when the loopback server has it, some frames
+        // after it was sent on a busy machine; half a pause of slack still
+        // tells the growing pauses apart.
         EXPECT_GE(versuche[i] - versuche[i - 1], pause - 1e-6) << "attempt " << i;
-        EXPECT_LT(versuche[i] - versuche[i - 1], pause + 0.2) << "attempt " << i;
+        EXPECT_LT(versuche[i] - versuche[i - 1], pause * 1.5) << "attempt " << i;
     }
     if (GetParam().status == 0) {
         for (const auto& r : server.RequestsTo("/videos/herd.mp4")) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -160,20 +161,29 @@ TEST_F(VerifyTest, AnUnreadableFileLeavesNoVerdictAndTheFileStays) {
 }
 
 TEST_F(VerifyTest, ProgressTextShowsTheChunksInGerman) {
-    // Three chunks of a 3 MiB file: each finished chunk moves bar and text.
-    const std::string content = Bytes(3 * 1048576);
+    // Each finished chunk moves bar and text. How many chunks the main thread
+    // sees finish depends on how fast the worker reads, so the file is large
+    // enough for the first pass to come before the last chunk, and every
+    // text seen must be one of the chunk steps, in order.
+    constexpr int kChunks = 32;
+    const std::string content = Bytes(kChunks * std::size_t{1048576});
     TempDir::Write(Teil(), content);
     Access::CreateDownloadUI(*downloader);
 
     EXPECT_EQ(Pruefe(Teil(), Sha256Hex(content)), HashErgebnis::Ok);
-    // The first pass always shows the start; later chunks show as the main
-    // thread happens to see them.
     ASSERT_FALSE(statusVerlauf.empty());
-    EXPECT_EQ(statusVerlauf.front().text, "Prüfe Video 2 von 5… 0 %");
+    int vorher = -1;
     for (const auto& s : statusVerlauf) {
-        EXPECT_TRUE(s.text == "Prüfe Video 2 von 5… 0 %" || s.text == "Prüfe Video 2 von 5… 33 %" ||
-                    s.text == "Prüfe Video 2 von 5… 67 %" || s.text == "Prüfe Video 2 von 5… 100 %")
-            << s.text;
+        int schritt = -1;
+        for (int k = 0; k <= kChunks; ++k) {
+            const int prozent = static_cast<int>(std::lround(k * 100.0 / kChunks));
+            if (s.text == "Prüfe Video 2 von 5… " + std::to_string(prozent) + " %") {
+                schritt = k;
+            }
+        }
+        EXPECT_GE(schritt, 0) << s.text;
+        EXPECT_GT(schritt, vorher) << s.text;
+        vorher = schritt;
     }
 }
 
