@@ -5,6 +5,7 @@
 #include "server/AccessLog.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
+#include "server/StatusPage.h"
 #include "server/TimeText.h"
 
 #include <algorithm>
@@ -123,6 +124,9 @@ HttpReply ContentServer::Route(const HttpRequest& req) {
     if (req.path == "/api/report") {
         return req.method == "POST" ? HandleReport(req) : HttpReply::Text(405, "method not allowed");
     }
+    if (req.path == "/status" || req.path == "/api/status") {
+        return get ? HandleStatus(req) : HttpReply::Text(405, "method not allowed");
+    }
     if (get && req.path.starts_with(FilesPrefix)) {
         return HandleFile(req);
     }
@@ -184,6 +188,23 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
     }
     HttpReply reply;
     reply.status = 204;
+    return reply;
+}
+
+HttpReply ContentServer::HandleStatus(const HttpRequest& req) {
+    const auto now = std::chrono::system_clock::now();
+    const auto rows = StatusPage::Rows(_reports.Latest(), TimeText::Utc(now - std::chrono::hours(24)));
+    HttpReply reply;
+    reply.Header("Cache-Control", "no-store");
+    if (req.path == "/api/status") {
+        reply.Header("Content-Type", "application/json");
+        reply.body = StatusPage::Json(rows, TimeText::Utc(now));
+    } else {
+        reply.Header("Content-Type", "text/html; charset=utf-8");
+        // The page needs nothing but its own inline style.
+        reply.Header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        reply.body = StatusPage::Html(rows, TimeText::Utc(now));
+    }
     return reply;
 }
 

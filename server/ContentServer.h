@@ -5,6 +5,7 @@
 //   GET  /api/manifest?experience=ID   manifest JSON (400 bad id, 404 unknown)
 //   GET  /files/ID/NAME  (and HEAD)    the file, with single-range support
 //   POST /api/report                   one transfer report, answered 204
+//   GET  /status, /api/status          the fleet's latest reports, HTML and JSON
 //
 // With a token configured every request needs "Authorization: Bearer <token>"
 // (401 otherwise), checked before anything else of the request is read.
@@ -95,6 +96,7 @@ private:
     HttpReply HandleManifest(const HttpRequest& req);
     HttpReply HandleFile(const HttpRequest& req);
     HttpReply HandleReport(const HttpRequest& req);
+    HttpReply HandleStatus(const HttpRequest& req);
     std::optional<std::string> FilesBaseUrl(const HttpRequest& req) const;
 
     Settings _settings;

@@ -6,8 +6,9 @@
 
 namespace obl::server {
 
-std::string TimeText::UtcNow() {
-    const auto now = std::chrono::system_clock::now();
+std::string TimeText::UtcNow() { return Utc(std::chrono::system_clock::now()); }
+
+std::string TimeText::Utc(std::chrono::system_clock::time_point now) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};

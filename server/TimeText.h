@@ -2,6 +2,7 @@
 // The two time formats the server writes: ISO 8601 UTC for logs and stored
 // reports, the HTTP date for Last-Modified.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,9 @@ class TimeText {
 public:
     /// Current UTC time as "2024-05-01T12:00:00.123Z".
     static std::string UtcNow();
+
+    /// The same format for any moment; texts of this format sort by time.
+    static std::string Utc(std::chrono::system_clock::time_point moment);
 
     /// IMF-fixdate, e.g. "Wed, 01 May 2024 12:00:00 GMT", of seconds since the epoch.
     static std::string HttpDate(std::int64_t secondsSinceEpoch);
