@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libcpp-httplib-dev libsqlite3-dev sqlite3 libmicrohttpd-dev
+  libpq-dev postgresql
   curl openssl ffmpeg fonts-dejavu-core python3
   clang-format-14 chromium
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

@@ -76,7 +76,7 @@ HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
 
 }  // namespace
 
-ContentServer::ContentServer(Settings settings, Database& db, AccessLog& log)
+ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log)
     : _settings(std::move(settings))
     , _log(log)
     , _catalog(_settings.root, log)

@@ -32,7 +32,7 @@
 namespace obl::server {
 
 class AccessLog;
-class Database;
+class SqlStore;
 
 class ContentServer : private HttpDaemon::Handler {
 public:
@@ -53,7 +53,7 @@ public:
 
     /// Throws std::runtime_error for an unusable root or TLS files. `db` and
     /// `log` must outlive the server.
-    ContentServer(Settings settings, Database& db, AccessLog& log);
+    ContentServer(Settings settings, SqlStore& db, AccessLog& log);
     ~ContentServer() override;
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;

@@ -69,4 +69,26 @@ void Database::Execute(const char* sql) {
 
 Statement Database::Prepare(const char* sql) { return Statement(_db, sql); }
 
+std::vector<SqlStore::Row> Database::Run(std::string_view sql, const std::vector<Value>& params) {
+    auto lock = Lock();
+    Statement st(_db, std::string(sql).c_str());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        std::visit([&](const auto& value) { st.Bind(static_cast<int>(i + 1), value); }, params[i]);
+    }
+    std::vector<Row> rows;
+    while (st.Step()) {
+        Row row;
+        for (int c = 0; c < st.ColumnCount(); ++c) {
+            row.push_back(st.ColumnText(c));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void Database::Migrate(const char* sql) {
+    auto lock = Lock();
+    Execute(sql);
+}
+
 }  // namespace obl::server

@@ -1,7 +1,7 @@
 #pragma once
 // The server's SQLite file: transfer reports and the digest cache. One
 // connection shared by the request threads; every use holds the lock for the
-// whole prepare/bind/step sequence.
+// whole prepare/bind/step sequence (Run takes it itself).
 
 #include <cstdint>
 #include <filesystem>
@@ -12,13 +12,15 @@
 #include <string>
 #include <utility>
 
+#include "server/SqlStore.h"
+
 struct sqlite3;
 
 namespace obl::server {
 
 class Statement;
 
-class Database {
+class Database : public SqlStore {
 public:
     enum class Mode { CreateOrOpen, ReadOnly };
 
@@ -31,7 +33,7 @@ public:
     /// Opens (and for CreateOrOpen creates) the file and sets WAL mode and a
     /// busy timeout. Throws std::runtime_error with SQLite's reason on failure.
     Database(const std::filesystem::path& file, Mode mode);
-    ~Database();
+    ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -48,6 +50,11 @@ public:
     /// (deleted or replaced): SQLite would go on writing into the unlinked
     /// file and everything written would vanish with it.
     void CheckFile() const;
+
+    Dialect Kind() const override { return Dialect::Sqlite; }
+    std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    void Migrate(const char* sql) override;
+    void CheckWritable() const override { CheckFile(); }
 
     sqlite3* Handle() const { return _db; }
 

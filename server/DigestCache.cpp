@@ -1,9 +1,8 @@
 #include "server/DigestCache.h"
 
 #include "server/AccessLog.h"
-#include "server/Database.h"
 #include "server/FileHandle.h"
-#include "server/Statement.h"
+#include "server/SqlStore.h"
 
 #include "protocol/Sha256File.h"
 
@@ -35,12 +34,11 @@ std::string Describe(const DigestError& e) {
 
 }  // namespace
 
-DigestCache::DigestCache(Database& db, AccessLog& log) : _db(db), _log(log) {
-    auto lock = _db.Lock();
-    _db.Execute(
+DigestCache::DigestCache(SqlStore& db, AccessLog& log) : _db(db), _log(log) {
+    _db.Migrate(
         "CREATE TABLE IF NOT EXISTS digests ("
-        " path TEXT PRIMARY KEY, size_bytes INTEGER NOT NULL,"
-        " mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL)");
+        " path TEXT PRIMARY KEY, size_bytes BIGINT NOT NULL,"
+        " mtime_ns BIGINT NOT NULL, sha256 TEXT NOT NULL)");
 }
 
 std::optional<std::string> DigestCache::Sha256(const FileVersion& version) {
@@ -90,28 +88,20 @@ std::optional<std::string> DigestCache::ComputeAndStore(const FileVersion& versi
 }
 
 std::optional<std::string> DigestCache::Stored(const Key& key) {
-    auto lock = _db.Lock();
-    Statement st = _db.Prepare("SELECT sha256 FROM digests WHERE path = ?1 AND size_bytes = ?2 AND mtime_ns = ?3");
-    st.Bind(1, std::get<0>(key));
-    st.Bind(2, std::get<1>(key));
-    st.Bind(3, std::get<2>(key));
-    if (st.Step()) {
-        return st.ColumnText(0);
+    const auto rows = _db.Run("SELECT sha256 FROM digests WHERE path = $1 AND size_bytes = $2 AND mtime_ns = $3",
+                              {std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+    if (rows.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return rows.front().at(0);
 }
 
 void DigestCache::Store(const Key& key, const std::string& sha256) {
-    auto lock = _db.Lock();
-    Statement st = _db.Prepare(
-        "INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES (?1, ?2, ?3, ?4)"
+    _db.Run(
+        "INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES ($1, $2, $3, $4)"
         " ON CONFLICT(path) DO UPDATE SET size_bytes = excluded.size_bytes,"
-        " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256");
-    st.Bind(1, std::get<0>(key));
-    st.Bind(2, std::get<1>(key));
-    st.Bind(3, std::get<2>(key));
-    st.Bind(4, sha256);
-    st.Step();
+        " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256",
+        {std::get<0>(key), std::get<1>(key), std::get<2>(key), sha256});
 }
 
 std::optional<std::string> DigestCache::Compute(const FileVersion& version) {

@@ -17,7 +17,7 @@
 namespace obl::server {
 
 class AccessLog;
-class Database;
+class SqlStore;
 
 class DigestCache {
 public:
@@ -29,7 +29,7 @@ public:
     };
 
     /// Creates the digest table if needed. `db` and `log` must outlive the cache.
-    DigestCache(Database& db, AccessLog& log);
+    DigestCache(SqlStore& db, AccessLog& log);
 
     /// Lower-case hex digest of that version. Hashes the file when the version
     /// is new; none when the file cannot be read or no longer is that version
@@ -51,7 +51,7 @@ private:
     std::optional<std::string> ComputeAndStore(const FileVersion& version, const Key& key);
     std::optional<std::string> Compute(const FileVersion& version);
 
-    Database& _db;
+    SqlStore& _db;
     AccessLog& _log;
     std::mutex _mutex;
     std::map<Key, std::shared_future<std::optional<std::string>>> _inFlight;

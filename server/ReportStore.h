@@ -11,7 +11,7 @@
 
 namespace obl::server {
 
-class Database;
+class SqlStore;
 
 class ReportStore {
 public:
@@ -22,10 +22,10 @@ public:
     };
 
     /// `db` must outlive the store. `createSchema` is false for read-only use.
-    ReportStore(Database& db, bool createSchema);
+    ReportStore(SqlStore& db, bool createSchema);
 
-    /// Stores one report. Throws Database::Unavailable when the database file
-    /// is gone, std::runtime_error when the database fails otherwise.
+    /// Stores one report. Throws std::runtime_error when it cannot be stored
+    /// (Database::Unavailable when the SQLite file is gone).
     void Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId);
 
     /// Latest row per (deviceId, experience, slot), sorted by those keys.
@@ -35,7 +35,7 @@ public:
     std::int64_t Count();
 
 private:
-    Database& _db;
+    SqlStore& _db;
 };
 
 }  // namespace obl::server

@@ -136,7 +136,7 @@ std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& 
 
 std::string ServerConfig::Usage() {
     return "usage: obl-server --root DIR --listen HOST:PORT [options]\n"
-           "       obl-server reports [--db FILE]\n"
+           "       obl-server reports [--db FILE|URL]\n"
            "\n"
            "Serves each experience folder below DIR (manifest, files, transfer reports).\n"
            "\n"
@@ -146,7 +146,8 @@ std::string ServerConfig::Usage() {
            "                         (default: http(s)://HOST:PORT of --listen)\n"
            "  --files-base-url URL   base URL of the files, e.g. a CDN or nginx whose\n"
            "                         document root is DIR (default: public URL + /files)\n"
-           "  --db FILE              SQLite file for reports and digests (default: obl-server.db)\n"
+           "  --db FILE|URL          SQLite file for reports and digests (default: obl-server.db),\n"
+           "                         or postgresql://USER@HOST:PORT/DB shared by several servers\n"
            "  --token-file FILE      bearer token required on every request\n"
            "                         (or the environment variable OBL_API_TOKEN)\n"
            "  --tls-cert FILE        PEM certificate chain for HTTPS\n"

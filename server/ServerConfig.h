@@ -3,7 +3,7 @@
 //   obl-server --root DIR --listen HOST:PORT [--public-url URL]
 //              [--files-base-url URL] [--db FILE] [--token-file FILE]
 //              [--tls-cert FILE --tls-key FILE] [--threads N]
-//   obl-server reports [--db FILE]
+//   obl-server reports [--db FILE|URL]
 // The token never comes from an argument (it would show in the process list).
 
 #include <filesystem>
@@ -21,9 +21,9 @@ struct ServerConfig {
     Command command = Command::Serve;
     std::filesystem::path root;
     ListenAddress listen;
-    std::optional<std::string> publicUrl;     ///< without trailing '/'
-    std::optional<std::string> filesBaseUrl;  ///< without trailing '/'
-    std::filesystem::path db = "obl-server.db";
+    std::optional<std::string> publicUrl;        ///< without trailing '/'
+    std::optional<std::string> filesBaseUrl;     ///< without trailing '/'
+    std::filesystem::path db = "obl-server.db";  ///< or a postgresql:// URL
     std::optional<std::filesystem::path> tokenFile;
     std::optional<std::filesystem::path> tlsCert;
     std::optional<std::filesystem::path> tlsKey;

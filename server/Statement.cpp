@@ -43,6 +43,8 @@ bool Statement::Step() {
     Fail("step");
 }
 
+int Statement::ColumnCount() const { return sqlite3_column_count(_stmt); }
+
 std::int64_t Statement::ColumnInt64(int column) const { return sqlite3_column_int64(_stmt, column); }
 
 std::string Statement::ColumnText(int column) const {

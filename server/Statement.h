@@ -28,6 +28,8 @@ public:
     /// Advances; true while a row is available, false when done. Throws on error.
     bool Step();
 
+    int ColumnCount() const;
+
     /// Columns of the current row, 0-based.
     std::int64_t ColumnInt64(int column) const;
     std::string ColumnText(int column) const;

@@ -4,6 +4,7 @@
 #include "server/AccessLog.h"
 #include "server/ContentServer.h"
 #include "server/Database.h"
+#include "server/PgDatabase.h"
 #include "server/ReportStore.h"
 #include "server/ReportTable.h"
 #include "server/ServerConfig.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -20,14 +22,22 @@ using namespace obl::server;
 
 constexpr int ExitUsage = 2;
 
+// The SQLite file, or a PostgreSQL database shared by several servers.
+std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode mode) {
+    if (PgDatabase::IsUrl(config.db.string())) {
+        return std::make_unique<PgDatabase>(config.db.string());
+    }
+    return std::make_unique<Database>(config.db, mode);
+}
+
 int PrintReports(const ServerConfig& config) {
     std::error_code ec;
-    if (!std::filesystem::exists(config.db, ec)) {
+    if (!PgDatabase::IsUrl(config.db.string()) && !std::filesystem::exists(config.db, ec)) {
         std::cerr << "obl-server: no database at " << config.db.string() << "\n";
         return 1;
     }
-    Database db(config.db, Database::Mode::ReadOnly);
-    ReportStore store(db, false);
+    const auto db = OpenStore(config, Database::Mode::ReadOnly);
+    ReportStore store(*db, false);
     std::cout << ReportTable::Format(store.Latest());
     return 0;
 }
@@ -46,8 +56,8 @@ ContentServer::Settings SettingsFrom(const ServerConfig& config) {
 int Serve(const ServerConfig& config) {
     AccessLog log(std::cerr);
     const auto settings = SettingsFrom(config);
-    Database db(config.db, Database::Mode::CreateOrOpen);
-    ContentServer server(settings, db, log);
+    const auto db = OpenStore(config, Database::Mode::CreateOrOpen);
+    ContentServer server(settings, *db, log);
     ShutdownSignal signal;
     server.Bind();
     log.Info("serving " + std::filesystem::absolute(config.root).string() + " at " + server.OwnBaseUrl() +
