@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 #include "interaction/Verweilziel.h"
 
 namespace obl {
@@ -50,6 +51,7 @@ void ErlebnisSchaltflaeche::Waehle() {
 }
 
 void ErlebnisSchaltflaeche::Sperre(std::string_view grund) {
+    OBL_ASSERT_MAIN_THREAD();
     _gesperrt = true;
     _verweilt = 0.0f;
     if (SceneObject* ring = kreis.Get()) {
@@ -64,7 +66,13 @@ void ErlebnisSchaltflaeche::Sperre(std::string_view grund) {
     }
 }
 
+void ErlebnisSchaltflaeche::Erstarre() {
+    OBL_ASSERT_MAIN_THREAD();
+    _gesperrt = true;
+}
+
 void ErlebnisSchaltflaeche::UebernimmBeschriftung() {
+    OBL_ASSERT_MAIN_THREAD();
     Text* feld = beschriftungsFeld.Get();
     if (feld && feld->text != beschriftung) {
         feld->text = beschriftung;

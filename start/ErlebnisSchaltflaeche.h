@@ -56,7 +56,7 @@ public:
     /// paler line); hides the ring and takes the ray surface away.
     void Sperre(std::string_view grund);
     /// Locks the button without changing its look.
-    void Erstarre() { _gesperrt = true; }
+    void Erstarre();
     /// Copies `beschriftung` into the label element.
     void UebernimmBeschriftung();
 

@@ -14,6 +14,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
+#include "engine/ThreadCheck.h"
 #include "interaction/HeadAnchor.h"
 
 namespace obl {
@@ -60,6 +61,7 @@ Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, std::shared_p
 
 std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const std::string& name,
                                                         const Object* kontext) {
+    OBL_ASSERT_MAIN_THREAD();
     // Without a font the text draws nothing, and a blank black panel would
     // tell the user less than the log does.
     auto font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
@@ -83,6 +85,7 @@ std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const st
 }
 
 void Meldungstafel::Platziere(Transform& tafel, const meta::CameraRig* rig, Platz platz) {
+    OBL_ASSERT_MAIN_THREAD();
     const Transform* head = HeadAnchor::Resolve(rig);
     if (!head) {
         tafel.SetPositionAndRotation(kPlatzOhneKopf, Quat::Identity());

@@ -2,6 +2,7 @@
 
 #include "content/GleichOhneGross.h"
 #include "engine/Engine.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -23,6 +24,7 @@ std::string_view DateinameOhneEndung(std::string_view pfad) {
 bool SzenenVerzeichnis::IstEnthalten(std::string_view szenenName) { return BuildIndex(szenenName).has_value(); }
 
 std::optional<int> SzenenVerzeichnis::BuildIndex(std::string_view szenenName) {
+    OBL_ASSERT_MAIN_THREAD();
     const Engine* engine = Engine::Current();
     if (szenenName.empty() || !engine) {
         return std::nullopt;
