@@ -411,8 +411,13 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     EXPECT_EQ(Sync("schule"), false);
 
     // 2^63 bytes are 2^33 GB; a total that wrapped round would read negative.
-    EXPECT_GE(StatusIndex("0 %  ·  0,00 / 8589934592,00 GB"), 0);
-    for (const std::string& text : StatusTexts()) {
+    // Which progress texts a frame catches depends on the loopback server's
+    // pace; each of them shows the total.
+    const std::vector<std::string> texte = StatusTexts();
+    EXPECT_TRUE(std::any_of(texte.begin(), texte.end(), [](const std::string& text) {
+        return text.find(" / 8589934592,00 GB") != std::string::npos;
+    }));
+    for (const std::string& text : texte) {
         EXPECT_EQ(text.find("-"), std::string::npos) << text;
     }
     ASSERT_EQ(Reports().size(), 2u);
