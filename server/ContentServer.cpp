@@ -230,13 +230,10 @@ std::optional<std::string> ContentServer::FilesBaseUrl(const HttpRequest& req) c
 
 std::string ContentServer::OwnBaseUrl() const {
     return std::string(_settings.tlsCert ? "https://" : "http://") + _settings.listen.UrlHost() + ":" +
-           std::to_string(_port);
+           std::to_string(_http.Port());
 }
 
-int ContentServer::Bind() {
-    _port = _http.Start();
-    return _port;
-}
+int ContentServer::Bind() { return _http.Start(); }
 
 bool ContentServer::Serve() {
     {

@@ -106,7 +106,6 @@ private:
     ManifestBuilder _manifests;
     ReportStore _reports;
     HttpDaemon _http;
-    int _port = 0;
     std::mutex _stopMutex;
     std::condition_variable _stopRequested;
     std::atomic<bool> _stopping{false};

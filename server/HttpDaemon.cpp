@@ -141,6 +141,7 @@ int HttpDaemon::Start() {
         throw std::runtime_error("this libmicrohttpd has no TLS support");
     }
     _listen = std::make_unique<ListenSocket>(_settings.listen);
+    _port = _listen->Port();
     _deadline = std::make_unique<RequestDeadline>(_settings.requestDeadline);
     _work = std::make_unique<WorkQueue>(_settings.workerThreads);
     // The library gets its own descriptor of the socket: it closes that one
@@ -181,7 +182,7 @@ int HttpDaemon::Start() {
         throw std::runtime_error("cannot start the HTTP server on " + _settings.listen.UrlHost() + ":" +
                                  std::to_string(_listen->Port()));
     }
-    return _listen->Port();
+    return _port;
 }
 
 bool HttpDaemon::Begin(MHD_Connection* connection, const char* url, const char* method, void** requestContext) {

@@ -87,6 +87,10 @@ public:
     /// Closes every connection and stops the threads. Idempotent.
     void Close();
 
+    /// The port listened on, valid once Start has bound it (also to the
+    /// threads serving requests, which start after it is set).
+    int Port() const { return _port; }
+
     /// Connections cut for not sending their request in time.
     std::uint64_t SlowClientsCut() const;
 
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<RequestDeadline> _deadline;
     std::unique_ptr<WorkQueue> _work;
     MHD_Daemon* _daemon = nullptr;
+    int _port = 0;
     int _quiescedFd = -1;
     std::atomic<bool> _draining{false};
     std::mutex _mutex;
