@@ -16,6 +16,8 @@ if [ -z "$PGBIN" ] || [ ! -x "$PGBIN/initdb" ]; then
 fi
 WORK="$(mktemp -d)"
 chmod 755 "$WORK"
+# The unprivileged user may not enter the caller's folder.
+cd "$WORK"
 PIDS=()
 AS=()
 if [ "$(id -u)" -eq 0 ]; then AS=(runuser -u nobody --); fi
