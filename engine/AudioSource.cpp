@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -27,6 +28,7 @@ bool AudioSource::CanPlay(const char* what) const {
 }
 
 void AudioSource::Play() {
+    OBL_ASSERT_MAIN_THREAD();
     if (!clip) {
         Log::Warning("AudioSource '" + gameObject().Name() + "': Play without a clip", this);
         return;
@@ -40,6 +42,7 @@ void AudioSource::Play() {
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!oneShot || !CanPlay("PlayOneShot")) {
         return;
     }
@@ -49,22 +52,26 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
 }
 
 void AudioSource::Stop() {
+    OBL_ASSERT_MAIN_THREAD();
     std::lock_guard lock(AudioBus::Mutex());
     _voices.clear();
 }
 
 bool AudioSource::isPlaying() const {
+    OBL_ASSERT_MAIN_THREAD();
     std::lock_guard lock(AudioBus::Mutex());
     return std::any_of(_voices.begin(), _voices.end(), [](const Voice& v) { return !v.done; });
 }
 
 float AudioSource::time() const {
+    OBL_ASSERT_MAIN_THREAD();
     std::lock_guard lock(AudioBus::Mutex());
     const Voice* v = MainVoice();
     return v ? static_cast<float>(v->position / v->clip->frequency()) : 0.0f;
 }
 
 void AudioSource::SetTime(float seconds) {
+    OBL_ASSERT_MAIN_THREAD();
     std::lock_guard lock(AudioBus::Mutex());
     if (Voice* v = MainVoice()) {
         const double frame = static_cast<double>(seconds) * v->clip->frequency();

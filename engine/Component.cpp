@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -28,6 +29,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::SetEnabled(bool enabled) {
+    OBL_ASSERT_MAIN_THREAD();
     if (_enabled == enabled) {
         return;
     }
@@ -43,6 +45,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+    OBL_ASSERT_MAIN_THREAD();
     if (_destroyed || !_gameObject->activeInHierarchy()) {
         Log::Error("Routine not started: '" + _gameObject->Name() + "' is inactive", this);
         return {};
@@ -51,11 +54,15 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 }
 
 void Component::StopRoutine(RoutineHandle& handle) {
+    OBL_ASSERT_MAIN_THREAD();
     handle.Stop();
     handle.Reset();
 }
 
-void Component::StopAllRoutines() { engine().routines().StopAllOf(this); }
+void Component::StopAllRoutines() {
+    OBL_ASSERT_MAIN_THREAD();
+    engine().routines().StopAllOf(this);
+}
 
 void Component::RunAwake() {
     if (_awoken || _destroyed) {

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ThreadCheck.h"
+
 namespace obl {
 
 namespace detail {
@@ -99,10 +101,12 @@ public:
     /// and is then called once per subscription.
     template <class T>
     void Subscribe(T* obj, void (T::*fn)(Args...)) {
+        OBL_ASSERT_MAIN_THREAD();
         _state->Add(MemberSlot(obj, fn));
     }
     template <class T>
     void Subscribe(const T* obj, void (T::*fn)(Args...) const) {
+        OBL_ASSERT_MAIN_THREAD();
         _state->Add(MemberSlot(obj, fn));
     }
 
@@ -110,10 +114,12 @@ public:
     /// (and changes nothing) when there is none.
     template <class T>
     bool Unsubscribe(T* obj, void (T::*fn)(Args...)) {
+        OBL_ASSERT_MAIN_THREAD();
         return _state->RemoveLast(MemberSlot(obj, fn));
     }
     template <class T>
     bool Unsubscribe(const T* obj, void (T::*fn)(Args...) const) {
+        OBL_ASSERT_MAIN_THREAD();
         return _state->RemoveLast(MemberSlot(obj, fn));
     }
 
@@ -122,6 +128,7 @@ public:
     template <class F>
     requires std::is_invocable_v<F&, Args&...>
     [[nodiscard]] Subscription Subscribe(F&& handler) {
+        OBL_ASSERT_MAIN_THREAD();
         auto slot = std::make_unique<Slot>();
         slot->callable = std::forward<F>(handler);
         const std::uint64_t id = _state->Add(std::move(slot));
@@ -131,6 +138,7 @@ public:
     /// Calls every handler subscribed when the call starts, in subscription
     /// order (see the top of this header for changes made during the call).
     void Invoke(Args... args) {
+        OBL_ASSERT_MAIN_THREAD();
         // Holding the state keeps the handler list alive even if a handler
         // destroys this event.
         const std::shared_ptr<State> state = _state;
@@ -142,7 +150,10 @@ public:
     bool Empty() const { return Count() == 0; }
 
     /// Removes every subscription; tokens become inactive.
-    void Clear() { _state->RemoveAll(); }
+    void Clear() {
+        OBL_ASSERT_MAIN_THREAD();
+        _state->RemoveAll();
+    }
 
 private:
     using Trampoline = void (*)(const void* obj, const unsigned char* fn, Args&... args);

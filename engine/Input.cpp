@@ -1,8 +1,13 @@
 #include "engine/Input.h"
 
+#include "engine/ThreadCheck.h"
+
 namespace obl {
 
-void Input::SetKey(Key key, bool down) { _reported[Index(key)] = down; }
+void Input::SetKey(Key key, bool down) {
+    OBL_ASSERT_MAIN_THREAD();
+    _reported[Index(key)] = down;
+}
 
 void Input::BeginFrame() {
     _before = _now;

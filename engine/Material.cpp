@@ -1,12 +1,14 @@
 #include "engine/Material.h"
 
 #include "engine/Shader.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
 Material::Material(std::shared_ptr<Shader> shader) : _shader(std::move(shader)) { AddShaderDefaults(); }
 
 void Material::SetShader(std::shared_ptr<Shader> shader) {
+    OBL_ASSERT_MAIN_THREAD();
     _shader = std::move(shader);
     AddShaderDefaults();
 }
@@ -33,6 +35,7 @@ Color Material::GetColor(std::string_view property) const {
 }
 
 void Material::SetColor(std::string_view property, Color value) {
+    OBL_ASSERT_MAIN_THREAD();
     const auto it = _colors.find(property);
     if (it != _colors.end()) {
         it->second = value;

@@ -1,6 +1,7 @@
 #include "engine/RectTransform.h"
 
 #include "engine/SceneObject.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -16,6 +17,7 @@ RectTransform& RectTransform::Of(SceneObject& object) {
 }
 
 void RectTransform::SetSizeDelta(Vec2 size) {
+    OBL_ASSERT_MAIN_THREAD();
     const Vec2 change = size - sizeDelta();
     offsetMin = offsetMin - Mul(change, pivot);
     offsetMax = offsetMax + Mul(change, Vec2{1.0f - pivot.x, 1.0f - pivot.y});
@@ -24,12 +26,14 @@ void RectTransform::SetSizeDelta(Vec2 size) {
 Vec2 RectTransform::anchoredPosition() const { return offsetMin + Mul(sizeDelta(), pivot); }
 
 void RectTransform::SetAnchoredPosition(Vec2 position) {
+    OBL_ASSERT_MAIN_THREAD();
     const Vec2 move = position - anchoredPosition();
     offsetMin = offsetMin + move;
     offsetMax = offsetMax + move;
 }
 
 void RectTransform::Stretch(Vec2 min, Vec2 max) {
+    OBL_ASSERT_MAIN_THREAD();
     anchorMin = min;
     anchorMax = max;
     offsetMin = {};

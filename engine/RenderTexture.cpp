@@ -2,11 +2,14 @@
 
 #include <cstddef>
 
+#include "engine/ThreadCheck.h"
+
 namespace obl {
 
 RenderTexture::RenderTexture(int width, int height, int depth) : Texture(width, height), _depth(depth) {}
 
 bool RenderTexture::Create() {
+    OBL_ASSERT_MAIN_THREAD();
     if (_created) {
         return true;
     }
@@ -27,6 +30,7 @@ bool RenderTexture::SwapPixels(std::vector<std::uint8_t>& pixels) {
 }
 
 void RenderTexture::Release() {
+    OBL_ASSERT_MAIN_THREAD();
     _created = false;
     // Give the memory back, not just the size.
     std::vector<std::uint8_t>().swap(_pixels);

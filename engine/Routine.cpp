@@ -1,6 +1,7 @@
 #include "engine/Routine.h"
 
 #include "engine/RoutineScheduler.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -9,11 +10,13 @@ const Time& TimeOf(const RoutineRun* run) { return run->scheduler->GetTime(); }
 }  // namespace
 
 bool RoutineHandle::IsRunning() const {
+    OBL_ASSERT_MAIN_THREAD();
     auto run = _run.lock();
     return run && !run->done;
 }
 
 void RoutineHandle::Stop() {
+    OBL_ASSERT_MAIN_THREAD();
     if (auto run = _run.lock(); run && !run->done) {
         run->scheduler->Stop(*run);
     }

@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "engine/Describe.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -19,6 +20,7 @@ RoutineScheduler::~RoutineScheduler() {
 }
 
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!routine) {
         return {};
     }
@@ -34,6 +36,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
 }
 
 void RoutineScheduler::Stop(RoutineRun& run) {
+    OBL_ASSERT_MAIN_THREAD();
     if (run.done) {
         return;
     }
@@ -45,6 +48,7 @@ void RoutineScheduler::Stop(RoutineRun& run) {
 }
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
+    OBL_ASSERT_MAIN_THREAD();
     // Index loop: finishing a run may start or stop others.
     for (std::size_t i = 0; i < _runs.size(); ++i) {
         RoutineRun& run = *_runs[i];
@@ -55,6 +59,7 @@ void RoutineScheduler::StopAllOf(const Component* owner) {
 }
 
 void RoutineScheduler::ResumeReady() {
+    OBL_ASSERT_MAIN_THREAD();
     const std::size_t count = _runs.size();
     for (std::size_t i = 0; i < count; ++i) {
         RoutineRun& run = *_runs[i];

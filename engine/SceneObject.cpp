@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -26,6 +27,7 @@ bool SceneObject::activeInHierarchy() const {
 }
 
 void SceneObject::SetActive(bool active) {
+    OBL_ASSERT_MAIN_THREAD();
     if (_activeSelf == active) {
         return;
     }
@@ -68,6 +70,7 @@ void SceneObject::PropagateActivation(bool nowActive) {
 }
 
 void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
+    OBL_ASSERT_MAIN_THREAD();
     if (newParent == _parent || newParent == this) {
         return;
     }
@@ -111,6 +114,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject& child) {
 }
 
 SceneObject* SceneObject::FindChild(std::string_view path) const {
+    OBL_ASSERT_MAIN_THREAD();
     const std::size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (const auto& ch : _children) {

@@ -15,6 +15,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "engine/ThreadCheck.h"
 #include "engine/Transform.h"
 
 namespace obl {
@@ -55,6 +56,7 @@ public:
     /// activation. Start follows in the next frame's start phase.
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
+        OBL_ASSERT_MAIN_THREAD();
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         Attach(std::move(c));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/RectTransform.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -21,6 +22,7 @@ float Slider::Constrain(float value) const {
 }
 
 void Slider::SetValue(float value) {
+    OBL_ASSERT_MAIN_THREAD();
     _value = Constrain(value);
     UpdateVisuals();
 }
@@ -33,35 +35,42 @@ float Slider::normalizedValue() const {
 }
 
 void Slider::SetNormalizedValue(float normalized) {
+    OBL_ASSERT_MAIN_THREAD();
     SetValue(_minValue + (_maxValue - _minValue) * Clamp01(normalized));
 }
 
 void Slider::SetMinValue(float minValue) {
+    OBL_ASSERT_MAIN_THREAD();
     _minValue = minValue;
     SetValue(_value);
 }
 
 void Slider::SetMaxValue(float maxValue) {
+    OBL_ASSERT_MAIN_THREAD();
     _maxValue = maxValue;
     SetValue(_value);
 }
 
 void Slider::SetWholeNumbers(bool wholeNumbers) {
+    OBL_ASSERT_MAIN_THREAD();
     _wholeNumbers = wholeNumbers;
     SetValue(_value);
 }
 
 void Slider::SetDirection(Direction direction) {
+    OBL_ASSERT_MAIN_THREAD();
     _direction = direction;
     UpdateVisuals();
 }
 
 void Slider::SetFillRect(Ref<RectTransform> fill) {
+    OBL_ASSERT_MAIN_THREAD();
     _fillRect = std::move(fill);
     UpdateVisuals();
 }
 
 void Slider::SetHandleRect(Ref<RectTransform> handle) {
+    OBL_ASSERT_MAIN_THREAD();
     _handleRect = std::move(handle);
     UpdateVisuals();
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/ThreadCheck.h"
+
 namespace obl {
 
 namespace {
@@ -43,6 +45,7 @@ void Texture2D::Store(std::size_t pixel, Color c) {
 }
 
 void Texture2D::SetPixel(int x, int y, Color c) {
+    OBL_ASSERT_MAIN_THREAD();
     if (x < 0 || y < 0 || x >= width() || y >= height()) {
         return;
     }
@@ -58,6 +61,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 }
 
 bool Texture2D::SetPixels(std::span<const Color> colors) {
+    OBL_ASSERT_MAIN_THREAD();
     if (colors.size() * 4 != _pixels.size()) {
         return false;
     }
@@ -78,6 +82,9 @@ std::vector<Color> Texture2D::GetPixels() const {
     return out;
 }
 
-void Texture2D::Apply() { ++_revision; }
+void Texture2D::Apply() {
+    OBL_ASSERT_MAIN_THREAD();
+    ++_revision;
+}
 
 }  // namespace obl

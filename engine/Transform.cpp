@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include "engine/SceneObject.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -27,11 +28,13 @@ Vec3 Transform::lossyScale() const {
 }
 
 void Transform::SetPosition(Vec3 world) {
+    OBL_ASSERT_MAIN_THREAD();
     const Transform* p = parent();
     localPosition = p ? p->InverseTransformPoint(world) : world;
 }
 
 void Transform::SetRotation(Quat world) {
+    OBL_ASSERT_MAIN_THREAD();
     const Transform* p = parent();
     localRotation = p ? (p->rotation().Inverse() * world).Normalized() : world;
 }
@@ -56,6 +59,7 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 }
 
 void Transform::LookAt(Vec3 worldTarget, Vec3 worldUp) {
+    OBL_ASSERT_MAIN_THREAD();
     const Vec3 dir = worldTarget - position();
     if (dir.SqrMagnitude() < 1e-12f) {
         return;

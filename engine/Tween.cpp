@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Material.h"
+#include "engine/ThreadCheck.h"
 #include "engine/TweenRunner.h"
 
 namespace obl {
@@ -29,6 +30,7 @@ float Apply(Tween::Ease ease, float t) {
 
 std::shared_ptr<Tween> Tween::Color(Engine& engine, std::shared_ptr<Material> material, std::string property,
                                     obl::Color to, float duration, Ease ease) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!material) {
         Log::Error("Tween: no material to animate '" + property + "'");
     }
@@ -39,7 +41,10 @@ std::shared_ptr<Tween> Tween::Color(Engine& engine, std::shared_ptr<Material> ma
     return tween;
 }
 
-int Tween::CancelAll(Engine& engine, const Material& material) { return engine.tweens().CancelAll(material); }
+int Tween::CancelAll(Engine& engine, const Material& material) {
+    OBL_ASSERT_MAIN_THREAD();
+    return engine.tweens().CancelAll(material);
+}
 
 Tween::Tween(std::shared_ptr<Material> material, std::string property, obl::Color from, obl::Color to, float duration,
              Ease ease, std::uint64_t startFrame)
@@ -57,6 +62,7 @@ Tween::Tween(std::shared_ptr<Material> material, std::string property, obl::Colo
 }
 
 void Tween::Cancel() {
+    OBL_ASSERT_MAIN_THREAD();
     if (_done) {
         return;
     }

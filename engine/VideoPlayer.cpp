@@ -3,6 +3,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -17,9 +18,15 @@ VideoPlayer::BackendFactory& DefaultFactory() {
 
 VideoPlayer::~VideoPlayer() = default;
 
-void VideoPlayer::SetDefaultBackendFactory(BackendFactory factory) { DefaultFactory() = std::move(factory); }
+void VideoPlayer::SetDefaultBackendFactory(BackendFactory factory) {
+    OBL_ASSERT_MAIN_THREAD();
+    DefaultFactory() = std::move(factory);
+}
 
-void VideoPlayer::SetBackend(std::unique_ptr<VideoBackend> backend) { _backend = std::move(backend); }
+void VideoPlayer::SetBackend(std::unique_ptr<VideoBackend> backend) {
+    OBL_ASSERT_MAIN_THREAD();
+    _backend = std::move(backend);
+}
 
 bool VideoPlayer::EnsureBackend() {
     if (_backend) {
@@ -32,6 +39,7 @@ bool VideoPlayer::EnsureBackend() {
 }
 
 void VideoPlayer::Prepare() {
+    OBL_ASSERT_MAIN_THREAD();
     if (source != VideoSource::Url) {
         return RaiseError("The video player has no clip; set its source to Url");
     }
@@ -46,9 +54,13 @@ void VideoPlayer::Prepare() {
     _backend->Prepare(url);
 }
 
-bool VideoPlayer::isPrepared() const { return _backend && _backend->isPrepared(); }
+bool VideoPlayer::isPrepared() const {
+    OBL_ASSERT_MAIN_THREAD();
+    return _backend && _backend->isPrepared();
+}
 
 void VideoPlayer::Play() {
+    OBL_ASSERT_MAIN_THREAD();
     if (isPrepared()) {
         PushSettings();
         _backend->Play();
@@ -59,6 +71,7 @@ void VideoPlayer::Play() {
 }
 
 void VideoPlayer::Pause() {
+    OBL_ASSERT_MAIN_THREAD();
     _playWhenPrepared = false;
     if (_backend) {
         _backend->Pause();
@@ -66,6 +79,7 @@ void VideoPlayer::Pause() {
 }
 
 void VideoPlayer::Stop() {
+    OBL_ASSERT_MAIN_THREAD();
     _playWhenPrepared = false;
     _pendingTime.reset();
     if (_backend) {
@@ -73,9 +87,13 @@ void VideoPlayer::Stop() {
     }
 }
 
-bool VideoPlayer::isPlaying() const { return _backend && _backend->isPlaying(); }
+bool VideoPlayer::isPlaying() const {
+    OBL_ASSERT_MAIN_THREAD();
+    return _backend && _backend->isPlaying();
+}
 
 double VideoPlayer::time() const {
+    OBL_ASSERT_MAIN_THREAD();
     if (isPrepared()) {
         return _backend->time();
     }
@@ -83,6 +101,7 @@ double VideoPlayer::time() const {
 }
 
 void VideoPlayer::SetTime(double seconds) {
+    OBL_ASSERT_MAIN_THREAD();
     if (isPrepared()) {
         _backend->Seek(seconds);
     } else {
@@ -90,13 +109,17 @@ void VideoPlayer::SetTime(double seconds) {
     }
 }
 
-std::int64_t VideoPlayer::frame() const { return isPrepared() ? _backend->frame() : -1; }
+std::int64_t VideoPlayer::frame() const {
+    OBL_ASSERT_MAIN_THREAD();
+    return isPrepared() ? _backend->frame() : -1;
+}
 std::uint64_t VideoPlayer::frameCount() const { return isPrepared() ? _backend->frameCount() : 0; }
 float VideoPlayer::frameRate() const { return isPrepared() ? static_cast<float>(_backend->frameRate()) : 0.0f; }
 double VideoPlayer::length() const { return isPrepared() ? _backend->length() : 0.0; }
 int VideoPlayer::audioTrackCount() const { return isPrepared() ? _backend->audioTrackCount() : 0; }
 
 void VideoPlayer::SetTargetAudioSource(int trackIndex, AudioSource* target) {
+    OBL_ASSERT_MAIN_THREAD();
     if (trackIndex < 0) {
         return;
     }
@@ -108,6 +131,7 @@ void VideoPlayer::SetTargetAudioSource(int trackIndex, AudioSource* target) {
 }
 
 AudioSource* VideoPlayer::GetTargetAudioSource(int trackIndex) const {
+    OBL_ASSERT_MAIN_THREAD();
     if (trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= _audioTargets.size()) {
         return nullptr;
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/Engine.h"
+#include "engine/Event.h"
 #include "engine/ManualClock.h"
 #include "engine/ThreadCheck.h"
 #include "tests/support/EngineFixture.h"
@@ -24,7 +25,7 @@ void OnOtherThread(const std::function<void()>& f) { std::thread(f).join(); }
 
 struct EntryPoint {
     const char* name;
-    std::function<void(Engine&)> call;
+    std::function<void(Engine&, SceneObject&)> call;
     /// What the abort message must name.
     const char* function;
 
@@ -47,17 +48,43 @@ protected:
 
 TEST_P(MainThreadEntryTest, ACallFromAnotherThreadAbortsNamingTheFunction) {
     const EntryPoint& entry = GetParam();
-    entry.call(engine());  // fine on the engine's own thread
-    EXPECT_DEATH(OnOtherThread([&] { entry.call(engine()); }), std::string(entry.function) + ".* is main thread only");
+    entry.call(engine(), *object);  // fine on the engine's own thread
+    EXPECT_DEATH(OnOtherThread([&] { entry.call(engine(), *object); }),
+                 std::string(entry.function) + ".* is main thread only");
 }
+
+Routine Waits() { co_await NextFrame{}; }
+
+struct Plain : Component {};
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, MainThreadEntryTest,
-    ::testing::Values(EntryPoint{"Step", [](Engine& e) { e.Step(); }, "obl::Engine::Step\\(\\)"},
-                      EntryPoint{"SetTimeScale", [](Engine& e) { e.SetTimeScale(1.0f); }, "Engine::SetTimeScale"},
-                      EntryPoint{"CreateObject", [](Engine& e) { e.CreateObject("x"); }, "Engine::CreateObject"},
-                      EntryPoint{"LoadScene", [](Engine& e) { (void)e.LoadScene("nirgends"); }, "Engine::LoadScene"},
-                      EntryPoint{"FindObject", [](Engine& e) { (void)e.FindObject("Ziel"); }, "Engine::FindObject"}),
+    ::testing::Values(
+        EntryPoint{"Step", [](Engine& e, SceneObject&) { e.Step(); }, "obl::Engine::Step\\(\\)"},
+        EntryPoint{"SetTimeScale", [](Engine& e, SceneObject&) { e.SetTimeScale(1.0f); }, "Engine::SetTimeScale"},
+        EntryPoint{"CreateObject", [](Engine& e, SceneObject&) { e.CreateObject("x"); }, "Engine::CreateObject"},
+        EntryPoint{"LoadScene", [](Engine& e, SceneObject&) { (void)e.LoadScene("nirgends"); }, "Engine::LoadScene"},
+        EntryPoint{"FindObject", [](Engine& e, SceneObject&) { (void)e.FindObject("Ziel"); }, "Engine::FindObject"},
+        EntryPoint{"SetActive", [](Engine&, SceneObject& o) { o.SetActive(true); }, "SceneObject::SetActive"},
+        EntryPoint{"AddComponent", [](Engine&, SceneObject& o) { o.AddComponent<Plain>(); },
+                   "SceneObject::AddComponent"},
+        EntryPoint{"SetPosition",
+                   [](Engine&, SceneObject& o) {
+                       o.transform().SetPosition({1.0f, 0.0f, 0.0f});
+                   },
+                   "Transform::SetPosition"},
+        EntryPoint{"StartRoutine",
+                   [](Engine&, SceneObject& o) {
+                       Component& c = o.GetComponent<Plain>() ? *o.GetComponent<Plain>() : o.AddComponent<Plain>();
+                       (void)c.StartRoutine(Waits());
+                   },
+                   "Component::StartRoutine"},
+        EntryPoint{"EventInvoke",
+                   [](Engine&, SceneObject&) {
+                       static Event<int> event;
+                       event.Invoke(1);
+                   },
+                   "Event<.*>::Invoke"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MainThreadTest : public ::testing::Test {
