@@ -8,6 +8,7 @@
 #include "engine/Culture.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 #include "platform/DeviceIdentity.h"
 #include "protocol/SafeName.h"
 
@@ -38,6 +39,7 @@ std::string VideoDownloader::VerzeichnisFuer(std::string_view erlebnisKennung) {
 bool VideoDownloader::IstSichererDateiname(std::string_view name) { return SafeName::IstSichererDateiname(name); }
 
 bool VideoDownloader::HatVollstaendigenBestand(std::string_view erlebnisKennung, int erwarteteSlots) {
+    OBL_ASSERT_MAIN_THREAD();
     if (erwarteteSlots <= 0 || !IstSichererDateiname(erlebnisKennung)) {
         return false;
     }
@@ -74,6 +76,7 @@ std::int64_t VideoDownloader::DauerMsSeit(double startzeit) const {
 }
 
 const std::string& VideoDownloader::DeviceId() const {
+    OBL_ASSERT_MAIN_THREAD();
     if (!_deviceId) {
         _deviceId = DeviceIdentity::Get(engine().persistentDataPath);
     }

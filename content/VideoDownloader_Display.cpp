@@ -25,6 +25,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Slider.h"
 #include "engine/Text.h"
+#include "engine/ThreadCheck.h"
 #include "interaction/HeadAnchor.h"
 #include "platform/meta/CameraRig.h"
 
@@ -203,7 +204,10 @@ void VideoDownloader::DestroyDownloadUI() {
     _overallText.Reset();
 }
 
-void VideoDownloader::VerbergeAnzeige() { DestroyDownloadUI(); }
+void VideoDownloader::VerbergeAnzeige() {
+    OBL_ASSERT_MAIN_THREAD();
+    DestroyDownloadUI();
+}
 
 // --- updates -------------------------------------------------------------------------
 

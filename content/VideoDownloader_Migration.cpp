@@ -23,6 +23,7 @@
 #include "content/VideoDownloader.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -97,6 +98,7 @@ std::vector<fs::path> LoseDateien(const fs::path& ordner, std::error_code& fehle
 }  // namespace
 
 void VideoDownloader::ZieheAltbestandUm(const std::string& wurzelVerzeichnis, const std::string& zielVerzeichnis) {
+    OBL_ASSERT_MAIN_THREAD();
     std::error_code ec;
     if (!fs::exists(wurzelVerzeichnis, ec)) {
         return;

@@ -22,6 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl {
 
@@ -154,6 +155,7 @@ struct VideoDownloader::SlotVersuch {
 };
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
+    OBL_ASSERT_MAIN_THREAD();
     s_laeuftDownload = true;
     _phase = SyncPhase::Manifest;
     _runInBackgroundVorher = engine().runInBackground;

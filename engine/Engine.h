@@ -146,7 +146,10 @@ public:
     /// rest of the batch still wakes. Main thread only, scoped on the stack.
     class AwakeBatch {
     public:
-        explicit AwakeBatch(Engine& e) : _e(e) { ++_e._awakeBatchDepth; }
+        explicit AwakeBatch(Engine& e) : _e(e) {
+            OBL_ASSERT_MAIN_THREAD();
+            ++_e._awakeBatchDepth;
+        }
         ~AwakeBatch() { _e.EndAwakeBatch(); }
         AwakeBatch(const AwakeBatch&) = delete;
         AwakeBatch& operator=(const AwakeBatch&) = delete;

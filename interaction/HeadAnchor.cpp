@@ -2,6 +2,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/ThreadCheck.h"
 #include "engine/Transform.h"
 #include "platform/meta/CameraRig.h"
 
@@ -14,6 +15,7 @@ constexpr float kMinHeadingSqr = 0.0001f;
 }  // namespace
 
 Transform* HeadAnchor::Resolve(const meta::CameraRig* rig) {
+    OBL_ASSERT_MAIN_THREAD();
     if (rig) {
         if (Transform* eye = rig->CenterEyeAnchor()) {
             return eye;

@@ -1,5 +1,6 @@
 #include "interaction/Recenterer.h"
 
+#include "engine/ThreadCheck.h"
 #include "interaction/HeadAnchor.h"
 #include "platform/meta/DisplayService.h"
 
@@ -16,6 +17,7 @@ void Recenterer::Start() {
 void Recenterer::OnDestroy() { _recentered.Reset(); }
 
 void Recenterer::PositionRelativeToHead() {
+    OBL_ASSERT_MAIN_THREAD();
     Transform* root = globalParent.Get();
     if (!root) {
         return;

@@ -1,12 +1,14 @@
 #include "interaction/Verweilziel.h"
 
 #include "engine/Math.h"
+#include "engine/ThreadCheck.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
 
 namespace obl {
 
 bool Verweilziel::IstAnvisiert(const meta::RayInteractable* meta, const xr::HoverTarget* xri) {
+    OBL_ASSERT_MAIN_THREAD();
     if (meta && meta->isActiveAndEnabled() && meta->State() != meta::InteractableState::Normal) {
         return true;
     }

@@ -1,5 +1,6 @@
 #include "platform/android/Bridge.h"
 
+#include "engine/ThreadCheck.h"
 #include "platform/android/DesktopBridge.h"
 
 namespace obl::android {
@@ -16,6 +17,7 @@ Bridge::Bridge() : _link(std::make_shared<detail::BridgeLink>(detail::BridgeLink
 Bridge::~Bridge() { _link->bridge = nullptr; }
 
 Bridge& Bridge::Current() {
+    OBL_ASSERT_MAIN_THREAD();
     if (Bridge* b = Installed()) {
         return *b;
     }
@@ -24,6 +26,7 @@ Bridge& Bridge::Current() {
 }
 
 JavaObject Bridge::Wrap(std::uint64_t handle) const {
+    OBL_ASSERT_MAIN_THREAD();
     if (handle == 0) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/ThreadCheck.h"
 #include "platform/android/Bridge.h"
 
 namespace obl::android {
@@ -24,6 +25,7 @@ bool JavaObject::BelongsTo(const Bridge& bridge) const {
 }
 
 void JavaObject::Release() noexcept {
+    OBL_ASSERT_MAIN_THREAD();
     const std::uint64_t handle = std::exchange(_handle, 0);
     const auto link = _link.lock();
     _link.reset();

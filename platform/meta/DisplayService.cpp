@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/ThreadCheck.h"
+
 namespace obl::meta {
 
 namespace {
@@ -11,9 +13,13 @@ std::unique_ptr<DisplayService>& Slot() {
 }
 }  // namespace
 
-DisplayService* DisplayService::Instance() { return Slot().get(); }
+DisplayService* DisplayService::Instance() {
+    OBL_ASSERT_MAIN_THREAD();
+    return Slot().get();
+}
 
 std::unique_ptr<DisplayService> DisplayService::Install(std::unique_ptr<DisplayService> service) {
+    OBL_ASSERT_MAIN_THREAD();
     return std::exchange(Slot(), std::move(service));
 }
 

@@ -6,6 +6,7 @@
 // unsubscribe before they die.
 
 #include "engine/Event.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl::meta {
 
@@ -16,8 +17,14 @@ public:
     static Event<> mounted;
     static Event<> unmounted;
 
-    static void RaiseMounted() { mounted.Invoke(); }
-    static void RaiseUnmounted() { unmounted.Invoke(); }
+    static void RaiseMounted() {
+        OBL_ASSERT_MAIN_THREAD();
+        mounted.Invoke();
+    }
+    static void RaiseUnmounted() {
+        OBL_ASSERT_MAIN_THREAD();
+        unmounted.Invoke();
+    }
 };
 
 }  // namespace obl::meta

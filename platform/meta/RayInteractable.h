@@ -4,6 +4,7 @@
 // or a test sets it. Readers only look at the state. Main thread only.
 
 #include "engine/Component.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl::meta {
 
@@ -19,7 +20,10 @@ class RayInteractable : public Component {
 public:
     InteractableState State() const { return _state; }
     /// For the input stack (host, tests): the state readers see from now on.
-    void SetState(InteractableState state) { _state = state; }
+    void SetState(InteractableState state) {
+        OBL_ASSERT_MAIN_THREAD();
+        _state = state;
+    }
 
 private:
     InteractableState _state = InteractableState::Normal;

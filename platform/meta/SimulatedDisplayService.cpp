@@ -1,8 +1,11 @@
 #include "platform/meta/SimulatedDisplayService.h"
 
+#include "engine/ThreadCheck.h"
+
 namespace obl::meta {
 
 bool SimulatedDisplayService::RequestRecenter() {
+    OBL_ASSERT_MAIN_THREAD();
     ++_requests;
     if (_refuse) {
         return false;

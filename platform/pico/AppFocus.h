@@ -5,6 +5,7 @@
 // the host or a test on the desktop. Subscribers unsubscribe before they die.
 
 #include "engine/Event.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl::pico {
 
@@ -15,8 +16,14 @@ public:
     static Event<> focusLost;
     static Event<> focusAcquired;
 
-    static void RaiseFocusLost() { focusLost.Invoke(); }
-    static void RaiseFocusAcquired() { focusAcquired.Invoke(); }
+    static void RaiseFocusLost() {
+        OBL_ASSERT_MAIN_THREAD();
+        focusLost.Invoke();
+    }
+    static void RaiseFocusAcquired() {
+        OBL_ASSERT_MAIN_THREAD();
+        focusAcquired.Invoke();
+    }
 };
 
 }  // namespace obl::pico

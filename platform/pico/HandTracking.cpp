@@ -4,10 +4,12 @@
 
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl::pico {
 
 Transform* HandTracking::Joint(int joint) const {
+    OBL_ASSERT_MAIN_THREAD();
     if (joint < 0 || static_cast<std::size_t>(joint) >= handJoints.size()) {
         return nullptr;
     }
@@ -15,6 +17,7 @@ Transform* HandTracking::Joint(int joint) const {
 }
 
 void HandTracking::CreateJoints() {
+    OBL_ASSERT_MAIN_THREAD();
     handJoints.clear();
     handJoints.reserve(JointCount);
     for (int i = 0; i < JointCount; ++i) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/ThreadCheck.h"
 #include "platform/pico/PicoError.h"
 
 namespace obl::pico {
@@ -39,23 +40,27 @@ std::string ToString(ControllerDevice device) {
 }
 
 PicoSystemState& PicoSettings::Simulated() {
+    OBL_ASSERT_MAIN_THREAD();
     static PicoSystemState state;
     return state;
 }
 
 bool PicoSettings::IsHandTrackingEnabled() {
+    OBL_ASSERT_MAIN_THREAD();
     const PicoSystemState& s = Simulated();
     ThrowIfFailing(s.handTrackingFailure);
     return s.handTrackingEnabled;
 }
 
 ActiveInputDevice PicoSettings::GetActiveInputDevice() {
+    OBL_ASSERT_MAIN_THREAD();
     const PicoSystemState& s = Simulated();
     ThrowIfFailing(s.activeInputFailure);
     return s.activeInputDevice;
 }
 
 ControllerDevice PicoSettings::GetControllerDeviceType() {
+    OBL_ASSERT_MAIN_THREAD();
     const PicoSystemState& s = Simulated();
     ThrowIfFailing(s.controllerDeviceFailure);
     return s.controllerDevice;

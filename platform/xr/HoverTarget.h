@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl::xr {
 
@@ -25,7 +26,10 @@ public:
     void BeginHover(PointerId pointer);
     /// A pointer stops hovering; unknown pointers are ignored.
     void EndHover(PointerId pointer);
-    void EndAllHovers() { _hovering.clear(); }
+    void EndAllHovers() {
+        OBL_ASSERT_MAIN_THREAD();
+        _hovering.clear();
+    }
 
 private:
     std::vector<PointerId> _hovering;

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "engine/ThreadCheck.h"
+
 namespace obl::xr {
 
 namespace {
@@ -14,15 +16,23 @@ std::optional<InputDeviceState>& At(XRNode node) { return Devices()[node == XRNo
 }  // namespace
 
 InputDevice InputDevices::GetDeviceAtNode(XRNode node) {
+    OBL_ASSERT_MAIN_THREAD();
     const auto& state = At(node);
     return state ? InputDevice(*state) : InputDevice();
 }
 
-void InputDevices::Connect(XRNode node, InputDeviceState state) { At(node) = state; }
+void InputDevices::Connect(XRNode node, InputDeviceState state) {
+    OBL_ASSERT_MAIN_THREAD();
+    At(node) = state;
+}
 
-void InputDevices::Disconnect(XRNode node) { At(node).reset(); }
+void InputDevices::Disconnect(XRNode node) {
+    OBL_ASSERT_MAIN_THREAD();
+    At(node).reset();
+}
 
 void InputDevices::Reset() {
+    OBL_ASSERT_MAIN_THREAD();
     for (auto& d : Devices()) {
         d.reset();
     }
