@@ -26,8 +26,13 @@ wait_digests schule 9
 
 case "$case_name" in
     ja)
-        app_run "$scenarios/start-ja.scenario"
+        app_run "$scenarios/start-ja.scenario" --print-scene
         expect_run_rc 0
+        expect_line "$SYNC_OUT" "scene Start"
+        expect_line "$SYNC_OUT" "      JaKnopf [RectTransform, Image, RayInteractable, HoverTarget, VerweilKnopf]"
+        expect_line "$SYNC_OUT" "scene Schule"
+        expect_line "$SYNC_OUT" "  ErlebnisPlatzhalter [ErlebnisPlatzhalter]"
+        expect_line "$SYNC_OUT" "v1.0.0"
         expect_line "$SYNC_OUT" "Ohne Antwort wird in 3:50 Minuten geladen."
         expect_line "$SYNC_OUT" "Video 9 von 9: schule-09"
         expect_line "$SYNC_OUT" "Alle Videos geladen!"
