@@ -1,17 +1,14 @@
 #include "app/RunCommand.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
+#include "app/DataFolder.h"
 #include "app/LogRecord.h"
 #include "app/ScenarioRunner.h"
 #include "app/SceneTree.h"
 #include "app/SimulatedHeadset.h"
 #include "app/StopSignal.h"
-#include "app/SyncCommand.h"
 #include "app/TerminalView.h"
 #include "app/scenes/BuildScenes.h"
 #include "content/VideoDownloader.h"
@@ -20,8 +17,6 @@
 #include "engine/SteadyClock.h"
 
 namespace obl::app {
-
-namespace fs = std::filesystem;
 
 RunCommand::RunCommand(RunOptions options, std::string apiToken, std::ostream& out, std::ostream& err)
     : _options(std::move(options)), _apiToken(std::move(apiToken)), _out(out), _err(err) {}
@@ -66,17 +61,8 @@ int RunCommand::Run() {
     if (!Prepare()) {
         return UsageError;
     }
-    const auto dataDir = _options.dataDir
-                             ? _options.dataDir
-                             : SyncCommand::DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const auto dataDir = DataFolder::Prepare(_options.dataDir, "obl run", _err);
     if (!dataDir) {
-        _err << "obl run: no --data-dir given and neither XDG_DATA_HOME nor HOME is set\n";
-        return UsageError;
-    }
-    std::error_code ec;
-    fs::create_directories(*dataDir, ec);
-    if (ec) {
-        _err << "obl run: cannot create the data folder '" << *dataDir << "': " << ec.message() << "\n";
         return UsageError;
     }
 

@@ -1,12 +1,10 @@
 #include "app/SyncCommand.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
+#include "app/DataFolder.h"
 #include "app/FrameStats.h"
 #include "app/TerminalDisplay.h"
 #include "content/VideoDownloader.h"
@@ -17,21 +15,8 @@
 
 namespace obl::app {
 
-namespace fs = std::filesystem;
-
 SyncCommand::SyncCommand(SyncOptions options, std::string apiToken, std::ostream& out, std::ostream& err)
     : _options(std::move(options)), _apiToken(std::move(apiToken)), _out(out), _err(err) {}
-
-std::optional<std::string> SyncCommand::DefaultDataDir(const char* xdgDataHome, const char* home) {
-    // The XDG rule: a relative XDG_DATA_HOME is invalid and to be ignored.
-    if (xdgDataHome && fs::path(xdgDataHome).is_absolute()) {
-        return (fs::path(xdgDataHome) / "obl").string();
-    }
-    if (home && *home) {
-        return (fs::path(home) / ".local" / "share" / "obl").string();
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -54,16 +39,8 @@ std::optional<std::string> PhaseName(VideoDownloader::SyncPhase phase) {
 }  // namespace
 
 int SyncCommand::Run() {
-    const auto dataDir =
-        _options.dataDir ? _options.dataDir : DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const auto dataDir = DataFolder::Prepare(_options.dataDir, "obl sync", _err);
     if (!dataDir) {
-        _err << "obl sync: no --data-dir given and neither XDG_DATA_HOME nor HOME is set\n";
-        return UsageError;
-    }
-    std::error_code ec;
-    fs::create_directories(*dataDir, ec);
-    if (ec) {
-        _err << "obl sync: cannot create the data folder '" << *dataDir << "': " << ec.message() << "\n";
         return UsageError;
     }
 

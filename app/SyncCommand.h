@@ -25,10 +25,6 @@ public:
     /// Runs the sync run to its end; returns the exit code.
     int Run();
 
-    /// The user's data folder for obl: $XDG_DATA_HOME/obl when that is an
-    /// absolute path, else $HOME/.local/share/obl; none without either.
-    static std::optional<std::string> DefaultDataDir(const char* xdgDataHome, const char* home);
-
 private:
     SyncOptions _options;
     std::string _apiToken;

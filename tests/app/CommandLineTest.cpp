@@ -9,7 +9,7 @@
 
 #include "app/ApiToken.h"
 #include "app/CommandLine.h"
-#include "app/SyncCommand.h"
+#include "app/DataFolder.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::app {
@@ -137,12 +137,12 @@ TEST(ApiTokenTest, FromTheFileElseTheEnvironment) {
     EXPECT_EQ(fehlt.error->find("env-token"), std::string::npos);
 }
 
-TEST(SyncCommandTest, TheDefaultDataFolderFollowsXdg) {
-    EXPECT_EQ(SyncCommand::DefaultDataDir("/x/data", "/home/u"), "/x/data/obl");
-    EXPECT_EQ(SyncCommand::DefaultDataDir("relativ", "/home/u"), "/home/u/.local/share/obl");
-    EXPECT_EQ(SyncCommand::DefaultDataDir(nullptr, "/home/u"), "/home/u/.local/share/obl");
-    EXPECT_EQ(SyncCommand::DefaultDataDir(nullptr, ""), std::nullopt);
-    EXPECT_EQ(SyncCommand::DefaultDataDir(nullptr, nullptr), std::nullopt);
+TEST(DataFolderTest, TheDefaultFollowsXdg) {
+    EXPECT_EQ(DataFolder::Default("/x/data", "/home/u"), "/x/data/obl");
+    EXPECT_EQ(DataFolder::Default("relativ", "/home/u"), "/home/u/.local/share/obl");
+    EXPECT_EQ(DataFolder::Default(nullptr, "/home/u"), "/home/u/.local/share/obl");
+    EXPECT_EQ(DataFolder::Default(nullptr, ""), std::nullopt);
+    EXPECT_EQ(DataFolder::Default(nullptr, nullptr), std::nullopt);
 }
 
 }  // namespace
