@@ -6,6 +6,7 @@
 
 #include "app/video/PictureCopy.h"
 #include "engine/RenderTexture.h"
+#include "engine/ThreadCheck.h"
 
 namespace obl::app {
 
@@ -40,6 +41,7 @@ void FfmpegVideoBackend::InstallAsDefault(VideoDecoder::Options options) {
 }
 
 void FfmpegVideoBackend::Prepare(const std::string& url) {
+    OBL_ASSERT_MAIN_THREAD();
     if (_state != State::Closed && url == _url) {
         return;
     }
@@ -50,6 +52,7 @@ void FfmpegVideoBackend::Prepare(const std::string& url) {
 }
 
 void FfmpegVideoBackend::Close() {
+    OBL_ASSERT_MAIN_THREAD();
     Retire();
     _state = State::Closed;
     _info = {};
@@ -69,6 +72,7 @@ void FfmpegVideoBackend::Play() {
 }
 
 void FfmpegVideoBackend::Seek(double seconds) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!isPrepared()) {
         return;
     }
@@ -88,6 +92,7 @@ std::int64_t FfmpegVideoBackend::frame() const {
 }
 
 VideoBackend::Events FfmpegVideoBackend::Advance(double seconds) {
+    OBL_ASSERT_MAIN_THREAD();
     Events events;
     ReapRetired();
     if (!_decoder) {
@@ -161,6 +166,7 @@ void FfmpegVideoBackend::TakeDuePicture() {
 }
 
 bool FfmpegVideoBackend::CopyFrameTo(RenderTexture& target) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!isPrepared() || !_picture) {
         return false;
     }

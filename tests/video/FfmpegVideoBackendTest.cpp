@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -328,6 +329,7 @@ struct BadFile {
     std::string name;
     std::string Clips::*path;
     std::string error;
+    friend void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
 };
 
 class FfmpegVideoBackendErrorTest : public FfmpegVideoBackendTest, public ::testing::WithParamInterface<BadFile> {};
