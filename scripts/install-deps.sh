@@ -12,6 +12,7 @@ PACKAGES=(
   curl openssl ffmpeg fonts-dejavu-core python3
   clang-format-14 chromium
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libfreetype-dev libpng-dev
 )
 
 missing=()
