@@ -22,12 +22,12 @@ ApiToken::Result ApiToken::Resolve(const std::optional<std::string>& tokenFile, 
     if (tokenFile) {
         std::ifstream in(*tokenFile, std::ios::binary);
         if (!in) {
-            return {{}, "obl sync: cannot read the token file '" + *tokenFile + "'"};
+            return {{}, "cannot read the token file '" + *tokenFile + "'"};
         }
         std::string line;
         std::getline(in, line);
         if (in.bad()) {
-            return {{}, "obl sync: cannot read the token file '" + *tokenFile + "'"};
+            return {{}, "cannot read the token file '" + *tokenFile + "'"};
         }
         return {OhneRand(line), std::nullopt};
     }

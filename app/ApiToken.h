@@ -1,7 +1,7 @@
 #pragma once
-// Where `obl sync` takes the content server's bearer token from: a file named
-// on the command line, else the environment. Never from an argument, and the
-// token itself never goes into a message.
+// Where `obl sync` and `obl run` take the content server's bearer token
+// from: a file named on the command line, else the environment. Never from
+// an argument, and the token itself never goes into a message.
 
 #include <optional>
 #include <string>
@@ -12,7 +12,8 @@ class ApiToken {
 public:
     struct Result {
         std::string token;
-        /// Set when the token file cannot be read: a one-line message.
+        /// Set when the token file cannot be read: a one-line message for the
+        /// command to put its name before.
         std::optional<std::string> error;
     };
 

@@ -29,7 +29,7 @@ int RunObl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ApiToken::Result token =
         ApiToken::Resolve(run ? command.run.tokenFile : command.sync.tokenFile, std::getenv("OBL_API_TOKEN"));
     if (token.error) {
-        err << *token.error << '\n';
+        err << (run ? "obl run: " : "obl sync: ") << *token.error << '\n';
         return SyncCommand::UsageError;
     }
     if (run) {

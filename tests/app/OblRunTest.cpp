@@ -58,5 +58,11 @@ TEST_F(OblRunTest, AScenarioItCannotReadEndsWithItsLine) {
     EXPECT_NE(err.str().find("scenario: cannot read"), std::string::npos) << err.str();
 }
 
+TEST_F(OblRunTest, ATokenFileItCannotReadEndsWithItsName) {
+    const std::string missing = (dir / "token").string();
+    EXPECT_EQ(Obl({"--token-file", missing}), 2);
+    EXPECT_EQ(err.str(), "obl run: cannot read the token file '" + missing + "'\n");
+}
+
 }  // namespace
 }  // namespace obl::app
