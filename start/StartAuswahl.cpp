@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "interaction/HeadAnchor.h"
-#include "start/Meldungstafel.h"
+#include "interaction/Meldungstafel.h"
 #include "start/SzenenVerzeichnis.h"
 
 namespace obl {
@@ -109,30 +109,10 @@ void StartAuswahl::AufWahl(ErlebnisSchaltflaeche& schaltflaeche) {
 
 void StartAuswahl::ZeigeMeldung(const std::string& text) {
     Log::Error("Startauswahl: " + text, this);
-    if (!_meldungsText) {
-        BaueMeldungstafel();
-    }
-    if (Text* t = _meldungsText.Get()) {
-        t->text = text;
-    }
+    Meldungstafel::Zeige(engine(), "Startauswahl_Meldung", this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+                         kMeldungsPlatz);
 }
 
-void StartAuswahl::BaueMeldungstafel() {
-    const auto teile = Meldungstafel::Baue(engine(), "Startauswahl_Meldung", this);
-    if (!teile) {
-        _meldungsCanvas.Reset();
-        _meldungsText.Reset();
-        return;
-    }
-    _meldungsCanvas = teile->canvas;
-    _meldungsText = teile->text;
-    PlatziereMeldung();
-}
-
-void StartAuswahl::PlatziereMeldung() {
-    if (Canvas* canvas = _meldungsCanvas.Get()) {
-        Meldungstafel::Platziere(canvas->transform(), cameraRig.Get(), kMeldungsPlatz);
-    }
-}
+void StartAuswahl::PlatziereMeldung() { Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz); }
 
 }  // namespace obl

@@ -50,7 +50,6 @@ private:
     Routine RichteAus();
     void AufWahl(ErlebnisSchaltflaeche& schaltflaeche);
     void ZeigeMeldung(const std::string& text);
-    void BaueMeldungstafel();
     void PlatziereMeldung();
 
     // One per present button, taken at the first frame; dropping them

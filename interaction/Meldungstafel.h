@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/Ref.h"
 
 namespace obl {
 
@@ -50,6 +51,15 @@ public:
     /// HeadAnchor), turned about the vertical axis only to face along the
     /// viewing direction; without a head at (0, 1.5, 2) facing world forward.
     static void Platziere(Transform& tafel, const meta::CameraRig* rig, Platz platz);
+
+    /// The owner's side: `canvas` and `text` are its references to the
+    /// panel. Shows `inhalt` on the panel, building and placing it first when
+    /// there is none; after a failed build both stay empty, so the next
+    /// message tries again.
+    static void Zeige(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
+                      Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Platz platz);
+    /// Places the panel of `canvas` if it exists.
+    static void Platziere(const Ref<Canvas>& canvas, const meta::CameraRig* rig, Platz platz);
 };
 
 }  // namespace obl

@@ -1,4 +1,4 @@
-#include "start/Meldungstafel.h"
+#include "interaction/Meldungstafel.h"
 
 #include <exception>
 #include <memory>
@@ -94,6 +94,25 @@ void Meldungstafel::Platziere(Transform& tafel, const meta::CameraRig* rig, Plat
     const Vec3 f = HeadAnchor::Blickrichtung(*head);
     tafel.SetPositionAndRotation(head->position() + platz.abstand * f + Vec3{0.0f, platz.hoehe, 0.0f},
                                  Quat::LookRotation(f, Vec3::Up()));
+}
+
+void Meldungstafel::Zeige(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
+                          Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Platz platz) {
+    if (!text) {
+        const auto teile = Baue(engine, name, kontext);
+        canvas.Reset(teile ? teile->canvas : nullptr);
+        text.Reset(teile ? teile->text : nullptr);
+        Platziere(canvas, rig, platz);
+    }
+    if (Text* t = text.Get()) {
+        t->text = inhalt;
+    }
+}
+
+void Meldungstafel::Platziere(const Ref<Canvas>& canvas, const meta::CameraRig* rig, Platz platz) {
+    if (Canvas* c = canvas.Get()) {
+        Platziere(c->transform(), rig, platz);
+    }
 }
 
 }  // namespace obl
