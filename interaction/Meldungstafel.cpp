@@ -98,6 +98,7 @@ void Meldungstafel::Platziere(Transform& tafel, const meta::CameraRig* rig, Plat
 
 void Meldungstafel::Zeige(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
                           Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Platz platz) {
+    OBL_ASSERT_MAIN_THREAD();
     if (!text) {
         const auto teile = Baue(engine, name, kontext);
         canvas.Reset(teile ? teile->canvas : nullptr);

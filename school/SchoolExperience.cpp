@@ -9,6 +9,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Material.h"
+#include "engine/ThreadCheck.h"
 #include "engine/Tween.h"
 #include "interaction/Meldungstafel.h"
 #include "interaction/Recenterer.h"
@@ -50,6 +51,7 @@ std::string Verbinde(const std::vector<std::string>& teile) {
 }  // namespace
 
 bool SchoolExperience::IstKurzVorSchluss(const VideoPlayer& vp) {
+    OBL_ASSERT_MAIN_THREAD();
     const std::uint64_t bilder = vp.frameCount();
     const std::int64_t bild = vp.frame();
     if (bilder >= 3 && bild >= 0 && static_cast<std::uint64_t>(bild) >= bilder - 2) {
@@ -65,6 +67,7 @@ bool SchoolExperience::IstKurzVorSchluss(const VideoPlayer& vp) {
 }
 
 Routine SchoolExperience::WarteBis(const Engine& engine, std::function<bool()> bedingung, float zeitgrenze) {
+    OBL_ASSERT_MAIN_THREAD();
     float verstrichen = 0.0f;
     while (!bedingung() && verstrichen < zeitgrenze) {
         verstrichen += engine.time().deltaTime;
