@@ -177,6 +177,23 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
         o.scenario = value;
     } else if (name == "--set") {
         o.settings.push_back(value);
+    } else if (name == "--snapshots") {
+        o.snapshotDir = value;
+    } else if (name == "--snapshot-every") {
+        const auto s = Sekunden(value);
+        if (!s || *s <= 0) {
+            return "obl run: --snapshot-every needs a positive number of seconds, not '" + value + "'";
+        }
+        o.snapshotEverySeconds = *s;
+    } else if (name == "--view-size") {
+        const auto x = value.find('x');
+        const auto w = x == std::string::npos ? std::nullopt : GanzeZahl(std::string_view(value).substr(0, x));
+        const auto h = x == std::string::npos ? std::nullopt : GanzeZahl(std::string_view(value).substr(x + 1));
+        if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) {
+            return "obl run: --view-size needs WIDTHxHEIGHT in pixels (1 to 8192), not '" + value + "'";
+        }
+        o.viewWidth = *w;
+        o.viewHeight = *h;
     }
     return std::nullopt;
 }
@@ -185,7 +202,8 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Run;
     const OptionenArt art{"obl run",
-                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario"},
+                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
+                           "--snapshots", "--snapshot-every", "--view-size"},
                           {"--print-scene"},
                           &CommandLine::RunHelp};
     const bool ok = LiesOptionen(
@@ -196,6 +214,9 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     }
     if (out.run.baseUrl.empty()) {
         return Fehler("obl run: --base-url URL is required (see obl run --help)");
+    }
+    if (out.run.snapshotEverySeconds && !out.run.snapshotDir) {
+        return Fehler("obl run: --snapshot-every needs --snapshots DIR");
     }
     return out;
 }
@@ -276,6 +297,7 @@ std::string CommandLine::SyncHelp() {
 std::string CommandLine::RunHelp() {
     return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
            "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
+           "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -294,6 +316,10 @@ std::string CommandLine::RunHelp() {
            "  --scenario FILE     a scripted user, one step per line (see README)\n"
            "  --print-scene       print the active scene's objects and components\n"
            "                      whenever a scene has been built\n"
+           "  --snapshots DIR     where the scenario's snapshot steps write their PNG\n"
+           "                      pictures of the head view (created when missing)\n"
+           "  --snapshot-every S  also a picture every S seconds, DIR/view-NNNNNN.png\n"
+           "  --view-size WxH     size of the pictures (default 1280x720)\n"
            "\n"
            "Exit status: 0 when the scenario's last step held (or after Ctrl-C), 1 when\n"
            "a step failed, 2 for a usage error or a scenario that cannot be read.\n";

@@ -45,6 +45,13 @@ struct RunOptions {
     std::vector<std::string> settings;
     std::optional<std::string> scenario;
     bool printScene = false;
+    /// Where snapshots of the head view go (`snapshot` steps with a relative
+    /// name, and the periodic ones).
+    std::optional<std::string> snapshotDir;
+    /// With snapshotDir: a picture every so many seconds.
+    std::optional<double> snapshotEverySeconds;
+    int viewWidth = 1280;
+    int viewHeight = 720;
 };
 
 struct ParsedCommand {

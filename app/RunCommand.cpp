@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/DataFolder.h"
+#include "app/HeadViewSnapshots.h"
 #include "app/LogRecord.h"
 #include "app/ScenarioRunner.h"
 #include "app/SceneTree.h"
@@ -76,7 +77,9 @@ int RunCommand::Run() {
         AddBuildScenes(engine, [this](Engine& e) { Configure(e); });
 
         TerminalView view(_out);
+        HeadViewSnapshots snapshots(_options, _err);
         engine.renderHook = [&](Engine& e) {
+            snapshots.EndOfFrame(e, headset);
             if (_sceneBuilt && _options.printScene) {
                 SceneTree::Print(e, _out);
             }
@@ -86,6 +89,7 @@ int RunCommand::Run() {
         std::optional<ScenarioRunner> runner;
         if (_scenario) {
             runner.emplace(std::move(*_scenario), headset, log, _err);
+            runner->snapshot = [&](const std::string& file) { snapshots.Request(file); };
         }
 
         engine.LoadSceneImmediately(0);
@@ -99,6 +103,9 @@ int RunCommand::Run() {
         });
         view.Flush();
         exitCode = runner ? runner->ExitCode() : std::nullopt;
+        if (!snapshots.Finish(engine, headset) && exitCode.value_or(Done) == Done) {
+            exitCode = StepFailed;
+        }
         // The engine ends here: every scene object is destroyed, so a sync run
         // still going does its clean-up and leaves its partial file to resume.
     }

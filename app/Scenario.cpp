@@ -64,6 +64,7 @@ constexpr std::array kForms = {
     StepForm{"headset", Kind::Headset, Form::Switch, "on", "off"},
     StepForm{"focus", Kind::Focus, Form::Switch, "gained", "lost"},
     StepForm{"key", Kind::Key, Form::Key, "down", "up"},
+    StepForm{"snapshot", Kind::Snapshot, Form::Name},
     StepForm{"quit", Kind::Quit, Form::Nothing},
 };
 

@@ -13,6 +13,7 @@
 //   look YAW PITCH        move X Y Z              look-at OBJECT
 //   aim OBJECT|none       xr-aim OBJECT|none
 //   headset off|on        focus lost|gained       key down|up KEY
+//   snapshot FILE.png (a picture of the head view; relative to --snapshots DIR)
 //   quit
 //
 // An OBJECT is a scene object's name, in double quotes when it holds
@@ -50,6 +51,7 @@ struct ScenarioStep {
         Headset,
         Focus,
         Key,
+        Snapshot,
         Quit,
     };
     static constexpr double DefaultTimeout = 10.0;

@@ -222,6 +222,11 @@ ScenarioRunner::Outcome ScenarioRunner::Act(const ScenarioStep& step, Engine& en
         case Kind::Key:
             engine.input().SetKey(step.key, step.on);
             break;
+        case Kind::Snapshot:
+            if (snapshot) {
+                snapshot(step.text);
+            }
+            break;
         default:
             break;
     }

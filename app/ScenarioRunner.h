@@ -6,6 +6,7 @@
 // the error stream. Main thread only.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +25,10 @@ class SimulatedHeadset;
 class ScenarioRunner {
 public:
     ScenarioRunner(Scenario scenario, SimulatedHeadset& headset, const LogRecord& log, std::ostream& err);
+
+    /// Takes the picture of a snapshot step (the file name as written);
+    /// without one, snapshot steps only hold.
+    std::function<void(const std::string&)> snapshot;
 
     /// Runs the steps that can run now; false once the scenario has ended.
     bool Tick(Engine& engine);

@@ -42,10 +42,10 @@ TEST(CommandLineTest, OptionalSettingsStayAbsentWhenNotGiven) {
 }
 
 TEST(CommandLineTest, ParsesARunWithEveryOption) {
-    const ParsedCommand c =
-        CommandLine::Parse({"run", "--base-url", "http://127.0.0.1:8080", "--data-dir=/tmp/d", "--ca-file", "ca.pem",
-                            "--token-file", "t.txt", "--set", "StartLaden.wartefrist=3",
-                            "--set=VerweilKnopf.verweildauer=1", "--scenario", "ja.scenario", "--print-scene"});
+    const ParsedCommand c = CommandLine::Parse(
+        {"run", "--base-url", "http://127.0.0.1:8080", "--data-dir=/tmp/d", "--ca-file", "ca.pem", "--token-file",
+         "t.txt", "--set", "StartLaden.wartefrist=3", "--set=VerweilKnopf.verweildauer=1", "--scenario", "ja.scenario",
+         "--print-scene", "--snapshots", "bilder", "--snapshot-every=0.5", "--view-size", "320x180"});
     ASSERT_EQ(c.kind, Kind::Run) << c.text;
     EXPECT_EQ(c.run.baseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(c.run.dataDir, "/tmp/d");
@@ -54,6 +54,10 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(c.run.settings, (std::vector<std::string>{"StartLaden.wartefrist=3", "VerweilKnopf.verweildauer=1"}));
     EXPECT_EQ(c.run.scenario, "ja.scenario");
     EXPECT_TRUE(c.run.printScene);
+    EXPECT_EQ(c.run.snapshotDir, "bilder");
+    EXPECT_EQ(c.run.snapshotEverySeconds, 0.5);
+    EXPECT_EQ(c.run.viewWidth, 320);
+    EXPECT_EQ(c.run.viewHeight, 180);
     EXPECT_EQ(CommandLine::Parse({"run", "--help"}).kind, Kind::Help);
 }
 
@@ -115,6 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"RunUnknownOption",
                               {"run", "--base-url", "http://x", "--experience", "schule"},
                               "obl run: unknown option '--experience'"},
+                      BadCase{"RunViewSizeWithoutHeight",
+                              {"run", "--base-url", "http://x", "--view-size", "640"},
+                              "--view-size needs WIDTHxHEIGHT"},
+                      BadCase{"RunViewSizeZero",
+                              {"run", "--base-url", "http://x", "--view-size", "0x10"},
+                              "--view-size needs WIDTHxHEIGHT"},
+                      BadCase{"RunSnapshotEveryWithoutFolder",
+                              {"run", "--base-url", "http://x", "--snapshot-every", "1"},
+                              "--snapshot-every needs --snapshots DIR"},
+                      BadCase{"RunSnapshotEveryZero",
+                              {"run", "--base-url", "http://x", "--snapshots", "d", "--snapshot-every", "0"},
+                              "--snapshot-every needs a positive"},
                       BadCase{"RunSetWithoutValue", {"run", "--base-url", "http://x", "--set"}, "--set needs a value"},
                       BadCase{
                           "RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"}),

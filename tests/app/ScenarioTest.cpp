@@ -44,6 +44,7 @@ TEST(ScenarioTest, ReadsEveryStepWithItsArguments) {
         {"aim none", Kind::Aim, "", ScenarioStep::DefaultTimeout},
         {"aim \"none\"", Kind::Aim, "none", ScenarioStep::DefaultTimeout},
         {"xr-aim ErlebnisOefen", Kind::XrAim, "ErlebnisOefen", ScenarioStep::DefaultTimeout},
+        {"snapshot frage.png", Kind::Snapshot, "frage.png", ScenarioStep::DefaultTimeout},
         {"quit", Kind::Quit, "", ScenarioStep::DefaultTimeout},
     };
     for (const Case& c : cases) {

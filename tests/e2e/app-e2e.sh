@@ -4,7 +4,7 @@
 # button, left to time out, or not asked, the server gone, and a scenario
 # that fails. Each case is one scenario file under scenarios/.
 #   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert
+#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
@@ -69,6 +69,16 @@ case "$case_name" in
         expect_run_rc 0
         expect_line "$SYNC_OUT" "Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten."
         expect_text "$SYNC_ERR" "Manifest nicht erreichbar: "
+        ;;
+    bilder)
+        app_run "$scenarios/start-bilder.scenario" --snapshots "$WORK/bilder" --view-size 320x180
+        expect_run_rc 0
+        for picture in frage auswahl; do
+            python3 "$(dirname "$0")/png-check.py" "$WORK/bilder/$picture.png" 320 180 ||
+                fail "$picture.png is not the head view expected"
+        done
+        # OBL_E2E_PICTURES=DIR keeps the pictures for a look.
+        [ -z "${OBL_E2E_PICTURES:-}" ] || cp "$WORK"/bilder/*.png "$OBL_E2E_PICTURES"/
         ;;
     scheitert)
         app_run "$scenarios/scheitert.scenario"

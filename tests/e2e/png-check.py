@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Checks a head-view snapshot: a valid PNG of the given size whose centre
+(where the panel in front of the head is) is darker than its surround.
+   png-check.py FILE WIDTH HEIGHT"""
+import struct
+import sys
+import zlib
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError("bad checksum in " + kind.decode())
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError("not an 8-bit RGB(A) picture")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b, c = prev[x], prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, channels, rows
+
+
+def brightness(rows, channels, x0, y0, x1, y1):
+    total = n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            total += sum(rows[y][x * channels:x * channels + 3])
+            n += 1
+    return total / max(1, n) / 3
+
+
+def main():
+    path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    w, h, channels, rows = read_png(path)
+    if (w, h) != (width, height):
+        print(f"{path}: {w}x{h}, expected {width}x{height}")
+        return 1
+    centre = brightness(rows, channels, w * 2 // 5, h * 2 // 5, w * 3 // 5, h * 3 // 5)
+    corners = [brightness(rows, channels, x0, y0, x0 + w // 10, y0 + h // 10)
+               for x0 in (0, w - w // 10) for y0 in (0, h - h // 10)]
+    surround = sum(corners) / len(corners)
+    if not centre < surround - 20:
+        print(f"{path}: centre {centre:.0f} not darker than the surround {surround:.0f}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
