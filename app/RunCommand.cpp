@@ -12,12 +12,25 @@
 #include "app/StopSignal.h"
 #include "app/TerminalView.h"
 #include "app/scenes/BuildScenes.h"
+#include "app/video/FfmpegVideoBackend.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
 
 namespace obl::app {
+
+namespace {
+
+// Every video player of the run decodes real files; the factory goes with it.
+struct VideoDekoderFuerDenLauf {
+    VideoDekoderFuerDenLauf() { FfmpegVideoBackend::InstallAsDefault(); }
+    ~VideoDekoderFuerDenLauf() { VideoPlayer::SetDefaultBackendFactory({}); }
+    VideoDekoderFuerDenLauf(const VideoDekoderFuerDenLauf&) = delete;
+    VideoDekoderFuerDenLauf& operator=(const VideoDekoderFuerDenLauf&) = delete;
+};
+
+}  // namespace
 
 RunCommand::RunCommand(RunOptions options, std::string apiToken, std::ostream& out, std::ostream& err)
     : _options(std::move(options)), _apiToken(std::move(apiToken)), _out(out), _err(err) {}
@@ -71,6 +84,7 @@ int RunCommand::Run() {
     const StopSignal stop;
     std::optional<int> exitCode;
     {
+        const VideoDekoderFuerDenLauf dekoder;
         SimulatedHeadset headset;
         Engine engine(std::make_unique<SteadyClock>());
         engine.persistentDataPath = *dataDir;

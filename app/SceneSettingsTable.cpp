@@ -5,6 +5,7 @@
 #include "interaction/FaceUser.h"
 #include "interaction/Recenterer.h"
 #include "interaction/VerweilKnopf.h"
+#include "school/SchoolExperience.h"
 #include "start/ErlebnisSchaltflaeche.h"
 #include "start/StartAuswahl.h"
 #include "start/StartLaden.h"
@@ -19,6 +20,9 @@ void AddSceneSettings(SettingsRegistry& r) {
     r.Add("ErlebnisSchaltflaeche", "beschriftung", &ErlebnisSchaltflaeche::beschriftung);
     r.Add("ErlebnisSchaltflaeche", "szenenName", &ErlebnisSchaltflaeche::szenenName);
     r.Add("ErlebnisSchaltflaeche", "verweildauer", &ErlebnisSchaltflaeche::verweildauer);
+    r.Add("SchoolExperience", "ueberblendDauer", &SchoolExperience::ueberblendDauer);
+    r.Add("SchoolExperience", "vorbereitungsZeitlimit", &SchoolExperience::vorbereitungsZeitlimit);
+    r.Add("SchoolExperience", "stillstandZeitlimit", &SchoolExperience::stillstandZeitlimit);
     r.Add("VersionOverlay", "versionText", &VersionOverlay::versionText);
     r.Add("VersionOverlay", "displayDurationSeconds", &VersionOverlay::displayDurationSeconds);
     // The server address and the token come from their own options; the

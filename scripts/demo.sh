@@ -4,8 +4,9 @@
 # on loopback, runs the app with `obl run` and the shipped scripted user
 # (scenarios/schule-ja.scenario: the stoves videos load, the school question
 # is answered "Ja" by looking at the button, the school videos load, "Schule"
-# is chosen by looking at its button, the school scene starts), prints the
-# server's report table, and stops the server. The visible texts of the app
+# is chosen by looking at its button, and the nine school videos play to the
+# end, with half-second fades so the whole run stays under a minute), prints
+# the server's report table, and stops the server. The visible texts of the app
 # appear on stdout, its log on stderr.
 #   scripts/demo.sh [DATA_DIR]   (default: a fresh temporary folder)
 set -euo pipefail
@@ -56,9 +57,10 @@ echo "demo: obl-server serves sample-content at $base_url"
 status=0
 echo
 echo "== obl run --scenario scenarios/schule-ja.scenario =="
-build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/schule-ja.scenario || status=$?
+build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/schule-ja.scenario \
+    --set SchoolExperience.ueberblendDauer=0.5 || status=$?
 if [ "$status" -eq 0 ]; then
-    echo "demo: the scripted user answered \"Ja\", chose \"Schule\" and ended in the school scene"
+    echo "demo: the scripted user answered \"Ja\", chose \"Schule\" and watched the school experience to its end"
 fi
 
 echo

@@ -3,6 +3,8 @@
 #include "app/scenes/ErlebnisPlatzhalter.h"
 #include "app/scenes/ExperienceSceneData.h"
 #include "app/scenes/SceneParts.h"
+#include "app/scenes/SchoolScene.h"
+#include "app/scenes/SchoolSceneData.h"
 #include "app/scenes/StartScene.h"
 #include "app/scenes/StartSceneData.h"
 #include "engine/Engine.h"
@@ -32,10 +34,12 @@ void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
 void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild) {
     Add(
         e, StartSzenenDaten().szene, [](Engine& engine) { StartScene::Build(engine, StartSzenenDaten()); }, afterBuild);
-    for (const ExperienceSceneData* d : {&SchulSzenenDaten(), &OefenSzenenDaten()}) {
-        Add(
-            e, d->szene, [d](Engine& engine) { BaueErlebnisSzene(engine, *d); }, afterBuild);
-    }
+    Add(
+        e, SchulSzenenDaten().szene, [](Engine& engine) { SchoolScene::Build(engine, SchulSzenenDaten()); },
+        afterBuild);
+    const ExperienceSceneData& oefen = OefenSzenenDaten();
+    Add(
+        e, oefen.szene, [&oefen](Engine& engine) { BaueErlebnisSzene(engine, oefen); }, afterBuild);
 }
 
 }  // namespace obl::app

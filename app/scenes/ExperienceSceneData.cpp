@@ -2,15 +2,6 @@
 
 namespace obl::app {
 
-const ExperienceSceneData& SchulSzenenDaten() {
-    static const ExperienceSceneData daten{
-        {"Schule", "Szenen/Schule.szene"},
-        "schule",
-        "Schul-Erlebnis: Das Erlebnis „Schule“ ist in dieser Fassung noch nicht gebaut — die Szene bleibt leer.",
-    };
-    return daten;
-}
-
 const ExperienceSceneData& OefenSzenenDaten() {
     static const ExperienceSceneData daten{
         {"Oefen", "Szenen/Oefen.szene"},

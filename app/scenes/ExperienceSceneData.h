@@ -1,6 +1,6 @@
 #pragma once
-// The experience scenes of this build while their experiences are not built
-// yet: which scene, and the one line each logs when it starts.
+// The experience scenes of this build whose experiences are not built yet:
+// which scene, and the one line each logs when it starts.
 
 #include <string>
 
@@ -14,7 +14,6 @@ struct ExperienceSceneData {
     std::string meldung;
 };
 
-const ExperienceSceneData& SchulSzenenDaten();
 const ExperienceSceneData& OefenSzenenDaten();
 
 }  // namespace obl::app

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/SimulatedHeadset.h"
@@ -13,8 +14,13 @@
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/LogCapture.h"
+#include "engine/Material.h"
+#include "engine/RenderTexture.h"
 #include "engine/SceneObject.h"
+#include "engine/VideoPlayer.h"
 #include "interaction/Recenterer.h"
+#include "platform/meta/RayInteractable.h"
+#include "school/SchoolExperience.h"
 #include "start/StartAuswahl.h"
 #include "start/StartLaden.h"
 #include "start/SzenenVerzeichnis.h"
@@ -103,7 +109,7 @@ TEST_F(BuildScenesTest, TheStartSceneHasEveryReferenceSet) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Messages(LogLevel::Error)[0];
 }
 
-TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecentererAndSaysItIsNotBuilt) {
+TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecenterer) {
     for (const char* name : {"Schule", "Oefen"}) {
         engine().LoadSceneImmediately(*engine().BuildIndexOf(name));
         EXPECT_EQ(Count<VideoDownloader>(engine()), 1) << name;
@@ -112,8 +118,34 @@ TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecentererAndSa
         EXPECT_TRUE(recenterer->globalParent && recenterer->cameraRig) << name;
         Step();
     }
-    EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Schule“ ist in dieser Fassung noch nicht gebaut"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Schule“ ist in dieser Fassung noch nicht gebaut"), 0);
     EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Öfen“ ist in dieser Fassung noch nicht gebaut"), 1);
+}
+
+TEST_F(BuildScenesTest, TheSchoolSceneWiresTheSequenceToItsPlayerSurfaceAndOneInfoGroupPerVideo) {
+    engine().LoadSceneImmediately(*engine().BuildIndexOf("Schule"));
+    SchoolExperience* schule = Find<SchoolExperience>(engine());
+    ASSERT_NE(schule, nullptr);
+    ASSERT_TRUE(schule->videoPlayer && schule->videoMaterial);
+    EXPECT_EQ(schule->videoPlayer->timeReference, VideoTimeReference::InternalTime);
+    EXPECT_TRUE(schule->videoMaterial->HasProperty("_Tint"));
+    EXPECT_EQ(schule->videoMaterial->mainTexture, schule->videoPlayer->targetTexture);
+    EXPECT_TRUE(schule->recenterer && schule->cameraRig && schule->videoDownloader);
+    ASSERT_EQ(schule->infoGruppen.size(), static_cast<std::size_t>(SchoolExperience::AnzahlVideos));
+    for (int video = 1; video <= SchoolExperience::AnzahlVideos; ++video) {
+        SceneObject* gruppe = schule->infoGruppen[static_cast<std::size_t>(video - 1)].Get();
+        ASSERT_NE(gruppe, nullptr) << video;
+        const std::string marke = "InfoPunkt " + std::to_string(video) + "-1";
+        SceneObject* punkt = gruppe->FindChild(marke);
+        ASSERT_NE(punkt, nullptr) << marke;
+        EXPECT_NE(punkt->GetComponent<meta::RayInteractable>(), nullptr) << marke;
+        EXPECT_NE(punkt->FindChild("Tafel"), nullptr) << marke;
+    }
+    Step();
+    // Hidden until their video plays.
+    for (const auto& gruppe : schule->infoGruppen) {
+        EXPECT_FALSE(gruppe->activeSelf()) << gruppe->Name();
+    }
 }
 
 TEST_F(BuildScenesTest, LookingAtAButtonIsWhatHoversIt) {

@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
 # `obl run` with a scripted user against obl-server on loopback: the start
 # scene's loading sequence, the school question answered by looking at a
-# button, left to time out, or not asked, the server gone, and a scenario
-# that fails. Each case is one scenario file under scenarios/.
+# button, left to time out, or not asked, the server gone, a scenario that
+# fails, and the school experience played to its end on real videos. Each
+# case is one scenario file under scenarios/.
 #   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder
+#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
 
-# Small stock: two stove stages and the nine school videos.
-random_file oefen stufe-01.mp4 40000
-random_file oefen stufe-02.mp4 50000
-for i in 1 2 3 4 5 6 7 8 9; do
-    random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
-done
+if [ "$case_name" = schule ]; then
+    # Real videos of one second each, with their slots and titles.
+    OBL_SAMPLE_SECONDS=1 bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
+else
+    # Small stock: two stove stages and the nine school videos.
+    random_file oefen stufe-01.mp4 40000
+    random_file oefen stufe-02.mp4 50000
+    for i in 1 2 3 4 5 6 7 8 9; do
+        random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
+    done
+fi
 
 school_requests='/api/manifest\?experience=schule|/files/schule/'
 
 start_server
-wait_digests oefen 2
+if [ "$case_name" = schule ]; then
+    wait_digests oefen 5
+else
+    wait_digests oefen 2
+fi
 wait_digests schule 9
 
 case "$case_name" in
@@ -31,7 +41,7 @@ case "$case_name" in
         expect_line "$SYNC_OUT" "scene Start"
         expect_line "$SYNC_OUT" "      JaKnopf [RectTransform, Image, RayInteractable, HoverTarget, VerweilKnopf]"
         expect_line "$SYNC_OUT" "scene Schule"
-        expect_line "$SYNC_OUT" "  ErlebnisPlatzhalter [ErlebnisPlatzhalter]"
+        expect_line "$SYNC_OUT" "  SchoolExperience [SchoolExperience]"
         expect_line "$SYNC_OUT" "v1.0.0"
         expect_line "$SYNC_OUT" "Ohne Antwort wird in 3:50 Minuten geladen."
         expect_line "$SYNC_OUT" "Video 9 von 9: schule-09"
@@ -93,8 +103,18 @@ case "$case_name" in
         expect_run_rc 2
         expect_line "$SYNC_ERR" "obl run: --set: StartLaden has no setting 'wartezeit'"
         ;;
+    schule)
+        app_run "$scenarios/schule-erlebnis.scenario" --set SchoolExperience.ueberblendDauer=0.5
+        expect_run_rc 0
+        expect_request_count '^GET /files/schule/' 9
+        for i in 1 2 3 4 5 6 7 8 9; do
+            expect_text "$SYNC_ERR" "[Info] Schul-Erlebnis: Video $i von 9"
+        done
+        expect_line "$SYNC_ERR" "[Info] Schul-Erlebnis: alle Videos gespielt."
+        expect_no_text "$SYNC_ERR" "[Error]"
+        ;;
     *)
-        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,103 @@
+#include "app/scenes/SchoolScene.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/scenes/SceneParts.h"
+#include "app/scenes/SchoolSceneData.h"
+#include "content/VideoDownloader.h"
+#include "engine/CanvasGroup.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Material.h"
+#include "engine/RenderTexture.h"
+#include "engine/SceneObject.h"
+#include "engine/Shader.h"
+#include "engine/Text.h"
+#include "engine/VideoPlayer.h"
+#include "interaction/Recenterer.h"
+#include "platform/meta/CameraRig.h"
+#include "platform/meta/RayInteractable.h"
+#include "platform/xr/HoverTarget.h"
+#include "school/SchoolExperience.h"
+
+namespace obl::app {
+
+namespace {
+
+constexpr float kGradInRad = 0.017453292f;
+constexpr Color kTafelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.8f};
+
+/// The direction of a marker as seen from the head, in the anchor's space.
+Vec3 Richtung(float gierGrad, float neigungGrad) {
+    const float gier = gierGrad * kGradInRad;
+    const float neigung = neigungGrad * kGradInRad;
+    return {std::sin(gier) * std::cos(neigung), std::sin(neigung), std::cos(gier) * std::cos(neigung)};
+}
+
+/// The 360° surface: its material shows the player's picture through "_Tint".
+std::shared_ptr<Material> Leinwand(Engine& e, VideoPlayer& player, const SchoolSceneData& d) {
+    auto bild = std::make_shared<RenderTexture>(d.bildBreite, d.bildHoehe);
+    player.targetTexture = bild;
+    auto material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
+    material->name = "Schule360";
+    material->mainTexture = bild;
+    return material;
+}
+
+/// One info point: the marker facing the head with its hit surfaces and
+/// ring, and beside it the panel with its texts, hidden until opened.
+SceneObject& InfoPunkt(Engine& e, SceneObject& gruppe, const std::string& name,
+                       const SchoolSceneData::InfoPunktDaten& p, const SchoolSceneData& d) {
+    const Vec3 richtung = Richtung(p.gierGrad, p.neigungGrad);
+    SceneObject& marke = WeltCanvas(e, name, gruppe, richtung * d.markenAbstand, d.markenGroesse);
+    marke.transform().localRotation = Quat::LookRotation(richtung, Vec3::Up());
+    marke.GetComponent<Image>()->color = kMarkenFarbe;
+    marke.AddComponent<meta::RayInteractable>();
+    marke.AddComponent<xr::HoverTarget>();
+    Ring(e, marke, d.ringPlatz);
+
+    SceneObject& tafel = UiElement(e, "Tafel", marke, d.tafelPlatz);
+    tafel.AddComponent<Image>().color = kTafelFarbe;
+    tafel.AddComponent<CanvasGroup>().alpha = 0.0f;
+    tafel.AddComponent<meta::RayInteractable>();
+    tafel.AddComponent<xr::HoverTarget>();
+    TextFeld(e, "Ueberschrift", tafel, d.ueberschriftPlatz, p.ueberschrift, d.ueberschriftSchriftgroesse);
+    TextFeld(e, "Beschreibung", tafel, d.beschreibungPlatz, p.beschreibung, d.beschreibungSchriftgroesse);
+    tafel.SetActive(false);
+    return marke;
+}
+
+}  // namespace
+
+void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
+    const Grundausstattung g = BaueGrundausstattung(e);
+
+    auto& player = e.CreateObject("VideoPlayer").AddComponent<VideoPlayer>();
+    // The picture and the sound stand while the headset is off.
+    player.timeReference = VideoTimeReference::InternalTime;
+    player.playOnAwake = false;
+
+    // Keeps the info points centred on the head, turned with the content.
+    SceneObject& anker = e.CreateObject("InfoPunkteAnker", &g.inhalt);
+
+    auto& schule = e.CreateObject("SchoolExperience").AddComponent<SchoolExperience>();
+    schule.videoPlayer = player;
+    schule.videoMaterial = Leinwand(e, player, d);
+    schule.recenterer = g.recenterer;
+    schule.cameraRig = g.rig;
+    schule.videoDownloader = g.downloader;
+    for (std::size_t video = 0; video < d.infoPunkte.size(); ++video) {
+        const std::string nummer = std::to_string(video + 1);
+        SceneObject& gruppe = e.CreateObject("InfoGruppe " + nummer, &anker);
+        const auto& punkte = d.infoPunkte[video];
+        for (std::size_t n = 0; n < punkte.size(); ++n) {
+            InfoPunkt(e, gruppe, "InfoPunkt " + nummer + "-" + std::to_string(n + 1), punkte[n], d);
+        }
+        schule.infoGruppen.emplace_back(gruppe);
+    }
+}
+
+}  // namespace obl::app
