@@ -38,7 +38,7 @@ Vec3 Richtung(float gierGrad, float neigungGrad) {
 }
 
 /// The 360° surface: its material shows the player's picture through "_Tint".
-std::shared_ptr<Material> Leinwand(Engine& e, VideoPlayer& player, const SchoolSceneData& d) {
+std::shared_ptr<Material> Leinwand(VideoPlayer& player, const SchoolSceneData& d) {
     auto bild = std::make_shared<RenderTexture>(d.bildBreite, d.bildHoehe);
     player.targetTexture = bild;
     auto material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
@@ -85,7 +85,7 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
 
     auto& schule = e.CreateObject("SchoolExperience").AddComponent<SchoolExperience>();
     schule.videoPlayer = player;
-    schule.videoMaterial = Leinwand(e, player, d);
+    schule.videoMaterial = Leinwand(player, d);
     schule.recenterer = g.recenterer;
     schule.cameraRig = g.rig;
     schule.videoDownloader = g.downloader;
