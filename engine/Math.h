@@ -134,5 +134,14 @@ Color Lerp(Color a, Color b, float t);
 
 inline constexpr float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 inline constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+/// `current` moved towards `target` by at most `maxDelta`; exactly `target`
+/// once it is within that step.
+inline constexpr float MoveTowards(float current, float target, float maxDelta) {
+    const float d = target - current;
+    if ((d < 0.0f ? -d : d) <= maxDelta) {
+        return target;
+    }
+    return current + (d > 0.0f ? maxDelta : -maxDelta);
+}
 
 }  // namespace obl

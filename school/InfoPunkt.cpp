@@ -1,0 +1,144 @@
+#include "school/InfoPunkt.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "interaction/Verweilziel.h"
+
+namespace obl {
+
+namespace {
+
+// Below this the panel counts as invisible and its object goes inactive.
+constexpr float kSichtbarAb = 0.001f;
+
+std::vector<InfoPunkt*>& Liste() {
+    static std::vector<InfoPunkt*> alle;
+    return alle;
+}
+
+std::size_t AnzahlMarken() { return Liste().size(); }
+const Blickmarke* MarkeAn(std::size_t index) { return index < Liste().size() ? Liste()[index] : nullptr; }
+
+void SetzeText(const Ref<Text>& feld, const std::string& text) {
+    if (Text* t = feld.Get(); t && t->text != text) {
+        t->text = text;
+    }
+}
+
+}  // namespace
+
+const std::vector<InfoPunkt*>& InfoPunkt::Alle() { return Liste(); }
+
+Vec3 InfoPunkt::MarkePosition() const {
+    if (const auto* marke = markeTreffer.Get()) {
+        return marke->transform().position();
+    }
+    if (const auto* marke = xriMarkeTreffer.Get()) {
+        return marke->transform().position();
+    }
+    return transform().position();
+}
+
+void InfoPunkt::UebernimmTexte() {
+    SetzeText(ueberschriftFeld, ueberschrift);
+    SetzeText(beschreibungFeld, beschreibung);
+}
+
+void InfoPunkt::Awake() {
+    UebernimmTexte();
+    if (!markeTreffer) {
+        Log::Error("Info-Punkt „" + ueberschrift + "“ hat keine Trefferfläche und reagiert deshalb auf nichts.", this);
+    }
+    if (!ringFortschritt || !tafel || !tafelBlende) {
+        Log::Error("Info-Punkt „" + ueberschrift + "“ ist unvollständig aufgebaut (Ring oder Tafel fehlt).", this);
+    }
+}
+
+void InfoPunkt::OnEnable() {
+    SetzeZurueck();
+    Liste().push_back(this);
+    Blickmarken::Melde({&AnzahlMarken, &MarkeAn});
+}
+
+void InfoPunkt::OnDisable() {
+    SetzeZurueck();
+    auto& alle = Liste();
+    alle.erase(std::remove(alle.begin(), alle.end(), this), alle.end());
+}
+
+void InfoPunkt::Update() {
+    const float dt = engine().time().deltaTime;
+    const bool markeAnvisiert = Verweilziel::IstAnvisiert(markeTreffer.Get(), xriMarkeTreffer.Get());
+    float fuellung = 0.0f;
+    if (!_offen) {
+        fuellung = Verweile(markeAnvisiert, dt);
+    } else if (markeAnvisiert) {
+        // Reading keeps the panel open.
+        _nachlauf = nachlaufzeit;
+    } else {
+        LaufeNach(dt);
+    }
+    SetzeRing(_offen ? 1.0f : fuellung);
+    BlendeTafel(_offen);
+}
+
+float InfoPunkt::Verweile(bool anvisiert, float dt) {
+    const auto schritt = Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, dt);
+    if (schritt.ausgeloest) {
+        _offen = true;
+        _wurdeAusgewaehlt = true;
+        _nachlauf = nachlaufzeit;
+    }
+    return schritt.fuellung;
+}
+
+void InfoPunkt::LaufeNach(float dt) {
+    // The panel's surfaces only count while it is open: a closed panel is
+    // inactive and cannot be read.
+    if (Verweilziel::IstAnvisiert(tafelTreffer.Get(), xriTafelTreffer.Get())) {
+        _nachlauf = nachlaufzeit;
+        return;
+    }
+    _nachlauf -= dt;
+    if (_nachlauf <= 0.0f) {
+        _offen = false;
+        _verweilt = 0.0f;
+    }
+}
+
+void InfoPunkt::BlendeTafel(bool sichtbar) {
+    CanvasGroup* blende = tafelBlende.Get();
+    if (!blende) {
+        return;
+    }
+    const float schritt = blenddauer > 0.0f ? engine().time().deltaTime / blenddauer : 1.0f;
+    blende->alpha = MoveTowards(blende->alpha, sichtbar ? 1.0f : 0.0f, schritt);
+    SetzeTafelAktiv(blende->alpha > kSichtbarAb);
+}
+
+void InfoPunkt::SetzeZurueck() {
+    _offen = false;
+    _verweilt = 0.0f;
+    _nachlauf = 0.0f;
+    if (CanvasGroup* blende = tafelBlende.Get()) {
+        blende->alpha = 0.0f;
+    }
+    SetzeTafelAktiv(false);
+    SetzeRing(0.0f);
+}
+
+void InfoPunkt::SetzeRing(float fuellung) {
+    if (Image* ring = ringFortschritt.Get()) {
+        ring->fillAmount = fuellung;
+    }
+}
+
+void InfoPunkt::SetzeTafelAktiv(bool aktiv) {
+    if (SceneObject* t = tafel.Get(); t && t->activeSelf() != aktiv) {
+        t->SetActive(aktiv);
+    }
+}
+
+}  // namespace obl

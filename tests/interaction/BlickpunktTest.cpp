@@ -1,0 +1,142 @@
+#include "interaction/Blickpunkt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/Collider.h"
+#include "engine/Material.h"
+#include "engine/MeshRenderer.h"
+#include "engine/Shader.h"
+#include "engine/Texture2D.h"
+#include "tests/interaction/HeadPlacementFixture.h"
+
+namespace obl {
+namespace {
+
+// Frames of 1/64 s add up exactly in float: 0.25 s are 16 frames.
+constexpr double kFrame = 1.0 / 64.0;
+
+class BlickpunktTest : public test::HeadPlacementTest {
+protected:
+    Blickpunkt& Geber(meta::CameraRig* rig) {
+        auto& b = engine().CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
+        b.cameraRig = rig;
+        return b;
+    }
+    SceneObject* Punkt() { return engine().FindObject("Blickpunkt"); }
+    float Deckkraft(const Blickpunkt& b) { return b._material->color().a; }
+    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
+};
+
+TEST_F(BlickpunktTest, BuildsAnUnlitSoftDotThatNoRayCanHit) {
+    meta::CameraRig& rig = AddRig({0, 1.6f, 0});
+    Blickpunkt& b = Geber(&rig);
+    EXPECT_EQ(Punkt(), nullptr);
+    Step(kFrame);
+    SceneObject* punkt = Punkt();
+    ASSERT_NE(punkt, nullptr);
+    EXPECT_EQ(punkt->Parent(), nullptr);
+    EXPECT_EQ(punkt->GetComponent<Collider>(), nullptr);
+    const auto* renderer = punkt->GetComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_FALSE(renderer->castShadows);
+    EXPECT_FALSE(renderer->receiveShadows);
+    ASSERT_EQ(renderer->sharedMaterial, b._material);
+    EXPECT_EQ(b._material->shader()->Name(), "Unlit/Transparent");
+    auto textur = std::dynamic_pointer_cast<Texture2D>(b._material->mainTexture);
+    ASSERT_NE(textur, nullptr);
+    EXPECT_EQ(textur->width(), 64);
+    EXPECT_EQ(textur->wrapMode, TextureWrapMode::Clamp);
+    EXPECT_EQ(textur->filterMode, FilterMode::Bilinear);
+    EXPECT_FALSE(textur->mipChain());
+    EXPECT_EQ(textur->revision(), 1u);
+}
+
+TEST_F(BlickpunktTest, TakesTheSpriteShaderWhenThereIsNoUnlitTransparentOne) {
+    Shader::ScopedUnavailable ohne("Unlit/Transparent");
+    Blickpunkt& b = Geber(nullptr);
+    Step(kFrame);
+    EXPECT_EQ(b._material->shader()->Name(), "Sprites/Default");
+}
+
+TEST(BlickpunktTextur, IsAWhiteDiscOpaqueToThreeQuartersOfItsRadiusThenFading) {
+    const auto textur = Blickpunkt::RundeTextur(64);
+    EXPECT_EQ(textur->GetPixel(31, 32), Color(1, 1, 1, 1));
+    // r ≈ 23.5: three quarters of the radius 31.5, still opaque.
+    EXPECT_EQ(textur->GetPixel(31 + 23, 32).a, 1.0f);
+    // r ≈ 27.5: half way through the fading rim.
+    EXPECT_NEAR(textur->GetPixel(59, 32).a, 0.5f, 0.02f);
+    EXPECT_EQ(textur->GetPixel(63, 32).a, 0.0f);
+    for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}}) {
+        EXPECT_EQ(textur->GetPixel(x, y), Color(1, 1, 1, 0)) << x << "," << y;
+    }
+}
+
+TEST_F(BlickpunktTest, FadesInToFullOpacityInAQuarterSecondAndFollowsTheHead) {
+    meta::CameraRig& rig = AddRig({0, 1.6f, 0});
+    Blickpunkt& b = Geber(&rig);
+    Laufen(0.25 - kFrame);
+    EXPECT_TRUE(Punkt()->activeSelf());
+    EXPECT_NEAR(Deckkraft(b), 0.9f * 15.0f / 16.0f, 1e-5f);
+    Laufen(kFrame);
+    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+    EXPECT_EQ(b._material->color().r, 0.25f);
+
+    rig.CenterEyeAnchor()->SetPositionAndRotation({1, 1.7f, 0}, Quat::Euler(0, 90, 0));
+    Step(kFrame);
+    const Transform& punkt = Punkt()->transform();
+    test::ExpectNear(punkt.position(), {1 + 1.6f, 1.7f, 0}, "1.6 m ahead of the turned head");
+    test::ExpectNear(punkt.forward(), {1, 0, 0}, "facing along the view");
+    const float breite = 1.6f * 2.0f * std::tan(0.7f * 0.017453292f);
+    EXPECT_NEAR(breite, 0.039f, 0.0005f);
+    test::ExpectNear(punkt.localScale, {breite, breite, breite}, "1.4° wide");
+}
+
+TEST_F(BlickpunktTest, RollsWithTheHead) {
+    meta::CameraRig& rig = AddRig({0, 1.6f, 0}, Quat::Euler(0, 0, 30));
+    Geber(&rig);
+    Laufen(0.5);
+    const Transform& punkt = Punkt()->transform();
+    test::ExpectNear(punkt.up(), rig.CenterEyeAnchor()->up(), "up of the dot");
+    test::ExpectNear(punkt.position(), {0, 1.6f, 1.6f}, "straight ahead");
+}
+
+TEST_F(BlickpunktTest, FadesOnRealTimeWhileTheTimeScaleIsZero) {
+    meta::CameraRig& rig = AddRig({0, 1.6f, 0});
+    Blickpunkt& b = Geber(&rig);
+    engine().SetTimeScale(0.0f);
+    Laufen(0.25);
+    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+}
+
+TEST_F(BlickpunktTest, ABlendDurationOfZeroSwitchesAtOnce) {
+    meta::CameraRig& rig = AddRig({0, 1.6f, 0});
+    Blickpunkt& b = Geber(&rig);
+    b.blenddauer = 0.0f;
+    Step(kFrame);
+    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+}
+
+TEST_F(BlickpunktTest, StaysHiddenWithoutAHeadAndShowsOnceOneIsThere) {
+    Blickpunkt& b = Geber(nullptr);
+    Laufen(1.0);
+    EXPECT_FALSE(Punkt()->activeSelf());
+    EXPECT_EQ(b._sichtbarkeit, 0.0f);
+    AddMainCamera({0, 1.6f, 0});
+    Laufen(0.25);
+    EXPECT_TRUE(Punkt()->activeSelf());
+    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+}
+
+TEST_F(BlickpunktTest, WithNearTargetsOnlyAndNoMarkersItStaysHidden) {
+    meta::CameraRig& rig = AddRig({0, 1.6f, 0});
+    Blickpunkt& b = Geber(&rig);
+    b.nurNahZielen = true;
+    Laufen(1.0);
+    EXPECT_FALSE(Punkt()->activeSelf());
+    EXPECT_EQ(Deckkraft(b), 0.0f);
+}
+
+}  // namespace
+}  // namespace obl
