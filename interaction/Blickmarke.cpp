@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ThreadCheck.h"
 namespace obl {
 
 namespace {
@@ -12,12 +13,16 @@ std::vector<Blickmarken::Liste>& Register() {
 }  // namespace
 
 void Blickmarken::Melde(Liste liste) {
+    OBL_ASSERT_MAIN_THREAD();
     auto& listen = Register();
     if (std::find(listen.begin(), listen.end(), liste) == listen.end()) {
         listen.push_back(liste);
     }
 }
 
-const std::vector<Blickmarken::Liste>& Blickmarken::Listen() { return Register(); }
+const std::vector<Blickmarken::Liste>& Blickmarken::Listen() {
+    OBL_ASSERT_MAIN_THREAD();
+    return Register();
+}
 
 }  // namespace obl

@@ -9,6 +9,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/Shader.h"
 #include "engine/Texture2D.h"
+#include "engine/ThreadCheck.h"
 #include "interaction/Blickmarke.h"
 #include "interaction/HeadAnchor.h"
 
@@ -41,6 +42,7 @@ double WinkelZurMarke(Vec3 d, Vec3 f) {
 void Blickpunkt::Start() { BauePunkt(); }
 
 void Blickpunkt::BauePunkt() {
+    OBL_ASSERT_MAIN_THREAD();
     SceneObject& punkt = MeshRenderer::CreateQuad(engine(), "Blickpunkt");
     // A dot in the way of the gaze ray would swallow the aim at a marker.
     if (Collider* collider = punkt.GetComponent<Collider>()) {
@@ -106,6 +108,7 @@ void Blickpunkt::LateUpdate() {
 }
 
 void Blickpunkt::BlendeNachNaehe() {
+    OBL_ASSERT_MAIN_THREAD();
     if (!_material) {
         return;
     }

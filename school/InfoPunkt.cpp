@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ThreadCheck.h"
 #include "interaction/Verweilziel.h"
 
 namespace obl {
@@ -29,7 +30,10 @@ void SetzeText(const Ref<Text>& feld, const std::string& text) {
 
 }  // namespace
 
-const std::vector<InfoPunkt*>& InfoPunkt::Alle() { return Liste(); }
+const std::vector<InfoPunkt*>& InfoPunkt::Alle() {
+    OBL_ASSERT_MAIN_THREAD();
+    return Liste();
+}
 
 Vec3 InfoPunkt::MarkePosition() const {
     if (const auto* marke = markeTreffer.Get()) {
@@ -42,6 +46,7 @@ Vec3 InfoPunkt::MarkePosition() const {
 }
 
 void InfoPunkt::UebernimmTexte() {
+    OBL_ASSERT_MAIN_THREAD();
     SetzeText(ueberschriftFeld, ueberschrift);
     SetzeText(beschreibungFeld, beschreibung);
 }
@@ -109,6 +114,7 @@ void InfoPunkt::LaufeNach(float dt) {
 }
 
 void InfoPunkt::BlendeTafel(bool sichtbar) {
+    OBL_ASSERT_MAIN_THREAD();
     CanvasGroup* blende = tafelBlende.Get();
     if (!blende) {
         return;
@@ -119,6 +125,7 @@ void InfoPunkt::BlendeTafel(bool sichtbar) {
 }
 
 void InfoPunkt::SetzeZurueck() {
+    OBL_ASSERT_MAIN_THREAD();
     _offen = false;
     _verweilt = 0.0f;
     _nachlauf = 0.0f;
