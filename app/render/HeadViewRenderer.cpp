@@ -12,29 +12,33 @@ struct Rgb {
     float r, g, b;
 };
 
-Rgb SampleBilinear(const Pixels& p, float u, float v, bool wrapU) {
-    const float x = u * p.width - 0.5f;
-    const float y = v * p.height - 0.5f;
-    const int x0 = static_cast<int>(std::floor(x));
-    const int y0 = static_cast<int>(std::floor(y));
-    const float fx = x - x0;
-    const float fy = y - y0;
-    auto cx = [&](int xi) { return wrapU ? ((xi % p.width) + p.width) % p.width : std::clamp(xi, 0, p.width - 1); };
-    auto cy = [&](int yi) { return std::clamp(yi, 0, p.height - 1); };
-    const std::uint8_t* px[4] = {
-        &p.rgba[(static_cast<std::size_t>(cy(y0)) * p.width + cx(x0)) * 4],
-        &p.rgba[(static_cast<std::size_t>(cy(y0)) * p.width + cx(x0 + 1)) * 4],
-        &p.rgba[(static_cast<std::size_t>(cy(y0 + 1)) * p.width + cx(x0)) * 4],
-        &p.rgba[(static_cast<std::size_t>(cy(y0 + 1)) * p.width + cx(x0 + 1)) * 4],
-    };
-    const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-    Rgb out{0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        out.r += px[i][0] * w[i];
-        out.g += px[i][1] * w[i];
-        out.b += px[i][2] * w[i];
+// Bilinear in 8-bit fixed point, wrapping around horizontally (u within 0..1)
+// and clamped at the top and bottom rows: the 360° picture's sampling.
+Rgb SampleWrapped(const Pixels& p, float u, float v) {
+    const int fx = static_cast<int>((u * p.width - 0.5f) * 256.0f) + p.width * 256;
+    const int fy = std::clamp(static_cast<int>((v * p.height - 0.5f) * 256.0f), 0, (p.height - 1) * 256);
+    int x0 = fx >> 8;
+    const int wx = fx & 255;
+    const int y0 = fy >> 8;
+    const int wy = fy & 255;
+    x0 = x0 >= p.width ? x0 - p.width : x0;
+    x0 = x0 >= p.width ? x0 - p.width : x0;
+    const int x1 = x0 + 1 == p.width ? 0 : x0 + 1;
+    const int y1 = std::min(y0 + 1, p.height - 1);
+    const std::uint8_t* r0 = &p.rgba[static_cast<std::size_t>(y0) * p.width * 4];
+    const std::uint8_t* r1 = &p.rgba[static_cast<std::size_t>(y1) * p.width * 4];
+    const std::uint8_t* a = r0 + x0 * 4;
+    const std::uint8_t* b = r0 + x1 * 4;
+    const std::uint8_t* c = r1 + x0 * 4;
+    const std::uint8_t* d = r1 + x1 * 4;
+    int out[3];
+    for (int i = 0; i < 3; ++i) {
+        const int top = a[i] * (256 - wx) + b[i] * wx;
+        const int bottom = c[i] * (256 - wx) + d[i] * wx;
+        out[i] = top * (256 - wy) + bottom * wy;
     }
-    return {out.r / 255.0f, out.g / 255.0f, out.b / 255.0f};
+    constexpr float kScale = 1.0f / (255.0f * 65536.0f);
+    return {out[0] * kScale, out[1] * kScale, out[2] * kScale};
 }
 
 float SampleAlphaBilinear(const Pixels& p, float u, float v, Rgb& rgb) {
@@ -61,6 +65,27 @@ float SampleAlphaBilinear(const Pixels& p, float u, float v, Rgb& rgb) {
         rgb = {r / a / 255.0f, g / a / 255.0f, b / a / 255.0f};
     }
     return a / 255.0f;
+}
+
+// atan2 within about 1e-5 radians (a thousandth of a texel of a 3840 wide
+// picture) at a fraction of the library's cost: it runs twice per pixel.
+float FastAtan2(float y, float x) {
+    const float ax = std::abs(x);
+    const float ay = std::abs(y);
+    const float mx = std::max(ax, ay);
+    if (mx == 0.0f) {
+        return 0.0f;
+    }
+    const float a = std::min(ax, ay) / mx;
+    const float s = a * a;
+    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax) {
+        r = kPi / 2 - r;
+    }
+    if (x < 0) {
+        r = kPi - r;
+    }
+    return y < 0 ? -r : r;
 }
 
 // Without a picture: a plain sky over a floor, so that panels stand out.
@@ -158,11 +183,14 @@ bool HitSolid(const Solid& solid, Vec3 eye, Vec3 d, float& t, Vec3& normal) {
     return true;
 }
 
+// 0..1 to a byte, rounded (without lround's library call: this runs per pixel).
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+
 void Blend(std::uint8_t* px, Rgb c, float a) {
     a = Clamp01(a);
-    px[0] = static_cast<std::uint8_t>(std::lround((Clamp01(c.r) * a + px[0] / 255.0f * (1 - a)) * 255.0f));
-    px[1] = static_cast<std::uint8_t>(std::lround((Clamp01(c.g) * a + px[1] / 255.0f * (1 - a)) * 255.0f));
-    px[2] = static_cast<std::uint8_t>(std::lround((Clamp01(c.b) * a + px[2] / 255.0f * (1 - a)) * 255.0f));
+    px[0] = Byte(Clamp01(c.r) * a + px[0] / 255.0f * (1 - a));
+    px[1] = Byte(Clamp01(c.g) * a + px[1] / 255.0f * (1 - a));
+    px[2] = Byte(Clamp01(c.b) * a + px[2] / 255.0f * (1 - a));
 }
 
 }  // namespace
@@ -293,25 +321,48 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
     const int w = _options.width;
     const Pixels* surface = view.surface.get();
+    // Kept in locals: the byte stores below could alias anything else.
+    const Color tint = view.tint;
     const Vec3 light = Vec3{0.3f, 0.8f, -0.5f}.Normalized();
+    const Vec3 step = lens.Ray(1.5f, 0.5f) - lens.Ray(0.5f, 0.5f);
+    // The picture's coordinates are exact every kSpan pixels and linear in
+    // between: across 8 pixels of a 100° view the error stays far below a pixel.
+    constexpr int kSpan = 8;
+    auto uvOf = [](Vec3 d, float& u, float& v) {
+        u = 0.5f + FastAtan2(d.x, d.z) / (2.0f * kPi);
+        v = 0.5f + FastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kPi;
+    };
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = _image.rgba.data() + static_cast<std::size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x) {
-            const Vec3 d = lens.Ray(x + 0.5f, y + 0.5f);
+        Vec3 d = lens.Ray(0.5f, y + 0.5f);
+        float u0 = 0, v0 = 0, du = 0, dv = 0;
+        for (int x = 0; x < w; ++x, d += step) {
             Rgb c;
             if (surface) {
-                const float u = 0.5f + std::atan2(d.x, d.z) / (2.0f * kPi);
-                const float v = 0.5f + std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kPi;
-                c = SampleBilinear(*surface, u, v, true);
-                c = {c.r * view.tint.r, c.g * view.tint.g, c.b * view.tint.b};
+                if (x % kSpan == 0) {
+                    float u1, v1;
+                    uvOf(d, u0, v0);
+                    uvOf(d + step * kSpan, u1, v1);
+                    // Across the seam behind the head u jumps by 1: go the short way.
+                    if (u1 - u0 > 0.5f) {
+                        u1 -= 1.0f;
+                    } else if (u0 - u1 > 0.5f) {
+                        u1 += 1.0f;
+                    }
+                    du = (u1 - u0) / kSpan;
+                    dv = (v1 - v0) / kSpan;
+                }
+                const int k = x % kSpan;
+                float u = u0 + du * k;
+                u = u < 0.0f ? u + 1.0f : (u >= 1.0f ? u - 1.0f : u);
+                c = SampleWrapped(*surface, u, v0 + dv * k);
             } else {
                 c = EmptyWorld(d);
-                c = {c.r * view.tint.r, c.g * view.tint.g, c.b * view.tint.b};
             }
             std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
-            px[0] = static_cast<std::uint8_t>(std::lround(Clamp01(c.r) * 255.0f));
-            px[1] = static_cast<std::uint8_t>(std::lround(Clamp01(c.g) * 255.0f));
-            px[2] = static_cast<std::uint8_t>(std::lround(Clamp01(c.b) * 255.0f));
+            px[0] = Byte(c.r * tint.r);
+            px[1] = Byte(c.g * tint.g);
+            px[2] = Byte(c.b * tint.b);
             px[3] = 255;
             if (!view.solids.empty()) {
                 float best = 1e30f;
