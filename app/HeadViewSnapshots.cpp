@@ -56,6 +56,10 @@ void HeadViewSnapshots::Take(Engine& engine, const SimulatedHeadset& headset, co
         _worker = std::make_unique<render::SnapshotWorker>(
             render::HeadViewRenderer::Options{_options.viewWidth, _options.viewHeight, 100.0f, 2});
     }
+    // A periodic picture the worker has no time for is not even copied.
+    if (skippable && !_worker->Idle()) {
+        return;
+    }
     _worker->Submit(_capture.Capture(engine, headset.position(), headset.rotation()), path, skippable);
 }
 

@@ -27,6 +27,11 @@ bool SnapshotWorker::Submit(HeadView view, std::string path, bool skippable) {
     return true;
 }
 
+bool SnapshotWorker::Idle() {
+    std::lock_guard lock(_mutex);
+    return _jobs.empty() && !_busy;
+}
+
 std::vector<std::string> SnapshotWorker::TakeFailures() {
     std::lock_guard lock(_mutex);
     return std::exchange(_failures, {});

@@ -28,6 +28,8 @@ public:
     /// snapshot) is dropped, returning false, while earlier pictures still
     /// wait, so a slow disk never piles up copies of the scene.
     bool Submit(HeadView view, std::string path, bool skippable = false);
+    /// True when no picture is queued or being written.
+    bool Idle();
     /// The reasons pictures could not be written since the last call.
     std::vector<std::string> TakeFailures();
     /// Waits until every queued picture is written (the end of a run).
