@@ -7,12 +7,24 @@
 #include "app/SimulatedHeadset.h"
 #include "app/render/SnapshotWorker.h"
 #include "engine/Engine.h"
+#include "school/SchoolExperience.h"
 
 namespace obl::app {
 
 namespace fs = std::filesystem;
 
-HeadViewSnapshots::HeadViewSnapshots(const RunOptions& options, std::ostream& err) : _options(options), _err(err) {}
+HeadViewSnapshots::HeadViewSnapshots(const RunOptions& options, std::ostream& err) : _options(options), _err(err) {
+    // The school experience fades its 360° surface through this material's tint.
+    _capture.surfaceMaterial = [](Engine& engine) {
+        std::shared_ptr<Material> material;
+        engine.ForEachComponent([&](Component& c) {
+            if (auto* schule = dynamic_cast<SchoolExperience*>(&c); schule && !material && schule->videoMaterial) {
+                material = schule->videoMaterial;
+            }
+        });
+        return material;
+    };
+}
 
 HeadViewSnapshots::~HeadViewSnapshots() = default;
 

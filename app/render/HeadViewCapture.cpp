@@ -8,6 +8,7 @@
 #include "engine/CanvasGroup.h"
 #include "engine/Engine.h"
 #include "engine/Material.h"
+#include "engine/MeshRenderer.h"
 #include "engine/RectTransform.h"
 #include "engine/RenderTexture.h"
 #include "engine/SphereCollider.h"
@@ -95,6 +96,7 @@ HeadView HeadViewCapture::Capture(Engine& engine, Vec3 eye, Quat rotation) {
     view.rotation = rotation;
     CaptureSurface(engine, view);
     CaptureSolids(engine, view);
+    CaptureMeshes(engine, view);
     CaptureCanvases(engine, view);
     return view;
 }
@@ -121,7 +123,9 @@ void HeadViewCapture::CaptureSurface(Engine& engine, HeadView& view) {
 void HeadViewCapture::CaptureSolids(Engine& engine, HeadView& view) {
     engine.ForEachComponent([&](Component& c) {
         auto* collider = dynamic_cast<Collider*>(&c);
-        if (!collider || !Shown(*collider) || collider->gameObject().GetComponent<RectTransform>()) {
+        // Flat pictures (UI elements, quads) are drawn as what they show, not as volumes.
+        if (!collider || !Shown(*collider) || collider->gameObject().GetComponent<RectTransform>() ||
+            collider->gameObject().GetComponent<MeshRenderer>()) {
             return;
         }
         ColliderShape shape = collider->WorldShape();
@@ -134,6 +138,27 @@ void HeadViewCapture::CaptureSolids(Engine& engine, HeadView& view) {
             solid.color.a = 0.35f;
         }
         view.solids.push_back(solid);
+    });
+}
+
+void HeadViewCapture::CaptureMeshes(Engine& engine, HeadView& view) {
+    engine.ForEachComponent([&](Component& c) {
+        auto* mesh = dynamic_cast<MeshRenderer*>(&c);
+        if (!mesh || !Shown(*mesh) || !mesh->sharedMaterial) {
+            return;
+        }
+        const Material& material = *mesh->sharedMaterial;
+        const Frame f = WorldFrame(mesh->gameObject());
+        Quad quad;
+        quad.size = {1.0f, 1.0f};
+        quad.right = f.x;
+        quad.up = f.y;
+        quad.origin = f.origin - f.x * 0.5f - f.y * 0.5f;
+        quad.color = material.HasProperty(Material::kColor) ? material.color() : Color::White();
+        if (material.mainTexture) {
+            quad.picture = PicturesOf(material.mainTexture);
+        }
+        view.quads.push_back(std::move(quad));
     });
 }
 

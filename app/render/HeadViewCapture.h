@@ -33,6 +33,7 @@ public:
 
 private:
     void CaptureSurface(Engine& engine, HeadView& view);
+    void CaptureMeshes(Engine& engine, HeadView& view);
     void CaptureCanvases(Engine& engine, HeadView& view);
     void CaptureGraphics(const SceneObject& object, HeadView& view);
     void CaptureSolids(Engine& engine, HeadView& view);

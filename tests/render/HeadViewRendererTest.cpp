@@ -10,6 +10,7 @@
 #include "engine/Font.h"
 #include "engine/Image.h"
 #include "engine/Material.h"
+#include "engine/MeshRenderer.h"
 #include "engine/RectTransform.h"
 #include "engine/Shader.h"
 #include "engine/SphereCollider.h"
@@ -266,6 +267,22 @@ TEST_F(HeadViewRendererTest, ObjectsWithAColliderAreShownAsShadedVolumes) {
     const Rgb centre = At(kView / 2, kView / 2);
     EXPECT_GT(centre.r, 40);
     EXPECT_EQ(At(0, kView / 2).r, 0);
+}
+
+TEST_F(HeadViewRendererTest, QuadMeshesShowTheirMaterialAndNotTheirCollider) {
+    Picture(Color::Black());
+    SceneObject& quad = MeshRenderer::CreateQuad(h.engine(), "Marke");
+    quad.transform().localPosition = {0, 0, 2};
+    auto look = std::make_shared<Material>(Shader::Find("Unlit/Color"));
+    look->SetColor(Color{0, 0, 1});
+    quad.GetComponent<MeshRenderer>()->sharedMaterial = look;
+    Render();
+    EXPECT_GT(At(kView / 2, kView / 2).b, 250);
+    EXPECT_EQ(At(kView / 2, kView / 2).r, 0);
+    EXPECT_EQ(Lit(0, 0, kView, kView), 0);
+    quad.SetActive(false);
+    Render();
+    EXPECT_EQ(At(kView / 2, kView / 2).b, 0);
 }
 
 TEST_F(HeadViewRendererTest, ThreadCountDoesNotChangeThePicture) {
