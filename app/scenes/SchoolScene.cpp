@@ -47,19 +47,22 @@ std::shared_ptr<Material> Leinwand(VideoPlayer& player, const SchoolSceneData& d
     return material;
 }
 
-/// One info point: the marker facing the head with its hit surfaces and
-/// ring, and beside it the panel with its texts, hidden until opened.
-SceneObject& InfoPunkt(Engine& e, SceneObject& gruppe, const std::string& name,
-                       const SchoolSceneData::InfoPunktDaten& p, const SchoolSceneData& d) {
+/// One info point "InfoPunkt <video>-<n>": the marker facing the head with
+/// its hit surfaces and ring, and beside it the panel "Tafel <video>-<n>"
+/// with its texts, hidden until opened.
+SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nummer,
+                           const SchoolSceneData::InfoPunktDaten& p, const SchoolSceneData& d) {
     const Vec3 richtung = Richtung(p.gierGrad, p.neigungGrad);
-    SceneObject& marke = WeltCanvas(e, name, gruppe, richtung * d.markenAbstand, d.markenGroesse);
+    SceneObject& marke = WeltCanvas(e, "InfoPunkt " + nummer, gruppe, richtung * d.markenAbstand, d.markenGroesse);
     marke.transform().localRotation = Quat::LookRotation(richtung, Vec3::Up());
     marke.GetComponent<Image>()->color = kMarkenFarbe;
+    // The marker's own targets come first on its object, so aiming at it by
+    // name never picks the panel's.
     marke.AddComponent<meta::RayInteractable>();
     marke.AddComponent<xr::HoverTarget>();
     Ring(e, marke, d.ringPlatz);
 
-    SceneObject& tafel = UiElement(e, "Tafel", marke, d.tafelPlatz);
+    SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.tafelPlatz);
     tafel.AddComponent<Image>().color = kTafelFarbe;
     tafel.AddComponent<CanvasGroup>().alpha = 0.0f;
     tafel.AddComponent<meta::RayInteractable>();
@@ -80,8 +83,9 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
     player.timeReference = VideoTimeReference::InternalTime;
     player.playOnAwake = false;
 
-    // Keeps the info points centred on the head, turned with the content.
-    SceneObject& anker = e.CreateObject("InfoPunkteAnker", &g.inhalt);
+    // Keeps the info points centred on the head; not under the content
+    // root, which turns with every recentring while the picture does not.
+    SceneObject& anker = e.CreateObject("InfoPunkte");
 
     auto& schule = e.CreateObject("SchoolExperience").AddComponent<SchoolExperience>();
     schule.videoPlayer = player;
@@ -94,7 +98,7 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
         SceneObject& gruppe = e.CreateObject("InfoGruppe " + nummer, &anker);
         const auto& punkte = d.infoPunkte[video];
         for (std::size_t n = 0; n < punkte.size(); ++n) {
-            InfoPunkt(e, gruppe, "InfoPunkt " + nummer + "-" + std::to_string(n + 1), punkte[n], d);
+            BaueInfoPunkt(e, gruppe, nummer + "-" + std::to_string(n + 1), punkte[n], d);
         }
         schule.infoGruppen.emplace_back(gruppe);
     }

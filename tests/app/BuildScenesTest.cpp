@@ -139,12 +139,30 @@ TEST_F(BuildScenesTest, TheSchoolSceneWiresTheSequenceToItsPlayerSurfaceAndOneIn
         SceneObject* punkt = gruppe->FindChild(marke);
         ASSERT_NE(punkt, nullptr) << marke;
         EXPECT_NE(punkt->GetComponent<meta::RayInteractable>(), nullptr) << marke;
-        EXPECT_NE(punkt->FindChild("Tafel"), nullptr) << marke;
+        EXPECT_NE(punkt->FindChild("Tafel " + std::to_string(video) + "-1"), nullptr) << marke;
     }
     Step();
     // Hidden until their video plays.
     for (const auto& gruppe : schule->infoGruppen) {
         EXPECT_FALSE(gruppe->activeSelf()) << gruppe->Name();
+    }
+}
+
+TEST_F(BuildScenesTest, LookingAtAnInfoMarkerHoversItWhereverTheUserStands) {
+    SimulatedHeadset headset;
+    headset.Move({0.4f, 1.6f, -0.3f});
+    engine().LoadSceneImmediately(*engine().BuildIndexOf("Schule"));
+    headset.Apply(engine());
+    Step();
+    for (const char* name : {"InfoPunkt 1-1", "InfoPunkt 1-2", "InfoPunkt 3-2"}) {
+        SceneObject& marke = *engine().FindObject(name);
+        marke.Parent()->SetActive(true);
+        headset.LookAt(marke);
+        headset.Apply(engine());
+        Step();
+        headset.Apply(engine());
+        EXPECT_EQ(headset.Gazed(), marke.GetComponent<meta::RayInteractable>()) << name;
+        marke.Parent()->SetActive(false);
     }
 }
 
