@@ -16,10 +16,13 @@
 #include "engine/Shader.h"
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
+#include "interaction/Blickpunkt.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
+#include "school/InfoPunkt.h"
+#include "school/InfoPunkteAnker.h"
 #include "school/SchoolExperience.h"
 
 namespace obl::app {
@@ -58,18 +61,33 @@ SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nu
     marke.GetComponent<Image>()->color = kMarkenFarbe;
     // The marker's own targets come first on its object, so aiming at it by
     // name never picks the panel's.
-    marke.AddComponent<meta::RayInteractable>();
-    marke.AddComponent<xr::HoverTarget>();
-    Ring(e, marke, d.ringPlatz);
+    auto& markeTreffer = marke.AddComponent<meta::RayInteractable>();
+    auto& xriMarkeTreffer = marke.AddComponent<xr::HoverTarget>();
+    Image& ring = Ring(e, marke, d.ringPlatz);
 
     SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.tafelPlatz);
     tafel.AddComponent<Image>().color = kTafelFarbe;
-    tafel.AddComponent<CanvasGroup>().alpha = 0.0f;
-    tafel.AddComponent<meta::RayInteractable>();
-    tafel.AddComponent<xr::HoverTarget>();
-    TextFeld(e, "Ueberschrift", tafel, d.ueberschriftPlatz, p.ueberschrift, d.ueberschriftSchriftgroesse);
-    TextFeld(e, "Beschreibung", tafel, d.beschreibungPlatz, p.beschreibung, d.beschreibungSchriftgroesse);
+    auto& blende = tafel.AddComponent<CanvasGroup>();
+    blende.alpha = 0.0f;
+    auto& tafelTreffer = tafel.AddComponent<meta::RayInteractable>();
+    auto& xriTafelTreffer = tafel.AddComponent<xr::HoverTarget>();
+    // The info point writes its texts into the fields when it wakes.
+    Text& ueberschrift = TextFeld(e, "Ueberschrift", tafel, d.ueberschriftPlatz, "", d.ueberschriftSchriftgroesse);
+    Text& beschreibung = TextFeld(e, "Beschreibung", tafel, d.beschreibungPlatz, "", d.beschreibungSchriftgroesse);
     tafel.SetActive(false);
+
+    auto& punkt = marke.AddComponent<InfoPunkt>();
+    punkt.ueberschrift = p.ueberschrift;
+    punkt.beschreibung = p.beschreibung;
+    punkt.markeTreffer = markeTreffer;
+    punkt.xriMarkeTreffer = xriMarkeTreffer;
+    punkt.tafelTreffer = tafelTreffer;
+    punkt.xriTafelTreffer = xriTafelTreffer;
+    punkt.ringFortschritt = ring;
+    punkt.tafel = tafel;
+    punkt.tafelBlende = blende;
+    punkt.ueberschriftFeld = ueberschrift;
+    punkt.beschreibungFeld = beschreibung;
     return marke;
 }
 
@@ -86,6 +104,7 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
     // Keeps the info points centred on the head; not under the content
     // root, which turns with every recentring while the picture does not.
     SceneObject& anker = e.CreateObject("InfoPunkte");
+    anker.AddComponent<InfoPunkteAnker>().cameraRig = g.rig;
 
     auto& schule = e.CreateObject("SchoolExperience").AddComponent<SchoolExperience>();
     schule.videoPlayer = player;
@@ -102,6 +121,11 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
         }
         schule.infoGruppen.emplace_back(gruppe);
     }
+
+    // Not "Blickpunkt": that is the name of the dot it builds.
+    auto& blickpunkt = e.CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
+    blickpunkt.cameraRig = g.rig;
+    blickpunkt.nurNahZielen = d.blickpunktNurNahZielen;
 }
 
 }  // namespace obl::app

@@ -18,8 +18,11 @@
 #include "engine/RenderTexture.h"
 #include "engine/SceneObject.h"
 #include "engine/VideoPlayer.h"
+#include "interaction/Blickpunkt.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/RayInteractable.h"
+#include "school/InfoPunkt.h"
+#include "school/InfoPunkteAnker.h"
 #include "school/SchoolExperience.h"
 #include "start/StartAuswahl.h"
 #include "start/StartLaden.h"
@@ -139,8 +142,17 @@ TEST_F(BuildScenesTest, TheSchoolSceneWiresTheSequenceToItsPlayerSurfaceAndOneIn
         SceneObject* punkt = gruppe->FindChild(marke);
         ASSERT_NE(punkt, nullptr) << marke;
         EXPECT_NE(punkt->GetComponent<meta::RayInteractable>(), nullptr) << marke;
+        const InfoPunkt* info = punkt->GetComponent<InfoPunkt>();
+        ASSERT_NE(info, nullptr) << marke;
+        EXPECT_FALSE(info->Ueberschrift().empty()) << marke;
         EXPECT_NE(punkt->FindChild("Tafel " + std::to_string(video) + "-1"), nullptr) << marke;
     }
+    ASSERT_NE(Find<InfoPunkteAnker>(engine()), nullptr);
+    EXPECT_TRUE(Find<InfoPunkteAnker>(engine())->cameraRig);
+    ASSERT_NE(Find<Blickpunkt>(engine()), nullptr);
+    EXPECT_TRUE(Find<Blickpunkt>(engine())->nurNahZielen);
+    // Every info point is built whole: none reports a missing part.
+    EXPECT_EQ(log.Count(LogLevel::Error, "Info-Punkt"), 0);
     Step();
     // Hidden until their video plays.
     for (const auto& gruppe : schule->infoGruppen) {

@@ -13,8 +13,9 @@ e2e_init "$@"
 scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
 
 if [ "$case_name" = schule ]; then
-    # Real videos of one second each, with their slots and titles.
-    OBL_SAMPLE_SECONDS=1 bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
+    # The sample videos, with their slots and titles: long enough to look
+    # at an info point while its video plays.
+    bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
 else
     # Small stock: two stove stages and the nine school videos.
     random_file oefen stufe-01.mp4 40000
