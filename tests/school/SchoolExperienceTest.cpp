@@ -13,6 +13,7 @@
 
 #include "content/LocalManifest.h"
 #include "engine/Culture.h"
+#include "engine/Font.h"
 #include "engine/LogCapture.h"
 #include "engine/Material.h"
 #include "engine/ScriptedVideoBackend.h"
@@ -319,6 +320,17 @@ TEST_F(SchoolExperienceTest, ThePanelStandsTwoMetresAheadAndAboveEyeHeightAndFol
     EXPECT_NEAR(rechts.x, 3.0f, 1e-4f);
     EXPECT_NEAR(rechts.z, 0.0f, 1e-4f);
     EXPECT_FALSE(GameManager::Finished);
+}
+
+TEST_F(SchoolExperienceTest, WithoutAFontTheMessageStillReachesTheLogAndNoBlankPanelStands) {
+    Font::ScopedUnavailable ohneNeue(std::string(Font::kLegacyRuntime));
+    Font::ScopedUnavailable ohneAlte(std::string(Font::kArial));
+    Baue();
+    Laufen(0.5);
+    EXPECT_TRUE(
+        log.Has(LogLevel::Error, "Meldungstafel konnte nicht aufgebaut werden: keine eingebaute Schrift verfügbar"));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Schul-Erlebnis: Für dieses Erlebnis liegt noch kein einziges Video"), 1);
+    EXPECT_EQ(Tafel(), nullptr);
 }
 
 // --- the player's waits --------------------------------------------------------------
