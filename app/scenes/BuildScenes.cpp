@@ -7,6 +7,7 @@
 #include "app/scenes/SchoolSceneData.h"
 #include "app/scenes/StartScene.h"
 #include "app/scenes/StartSceneData.h"
+#include "device/PermissionRequester.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 void BaueErlebnisSzene(Engine& e, const ExperienceSceneData& d) {
     BaueGrundausstattung(e);
+    e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
     e.CreateObject("ErlebnisPlatzhalter").AddComponent<ErlebnisPlatzhalter>().meldung = d.meldung;
 }
 

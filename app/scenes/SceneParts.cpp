@@ -1,6 +1,7 @@
 #include "app/scenes/SceneParts.h"
 
 #include "content/VideoDownloader.h"
+#include "device/MountHeadsetController.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
@@ -36,6 +37,9 @@ Grundausstattung BaueGrundausstattung(Engine& e) {
 
     auto& downloader = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
     downloader.cameraRig = rig;
+
+    // Every scene pauses while the headset is off and starts over after a while.
+    e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();
     return {rig, inhalt, recenterer, downloader};
 }
 

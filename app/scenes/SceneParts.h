@@ -1,10 +1,11 @@
 #pragma once
 // The pieces every scene of the build is made of, as a scene file would hold
 // them: the camera rig with its centre-eye anchor (the main camera), the
-// content root with its Recenterer, the scene's VideoDownloader; and the UI
-// elements the scenes lay out on world-space canvases. Each UI element's
-// Transform carries its place on the canvas and its RectTransform its size,
-// so rays and looks find it where it is drawn.
+// content root with its Recenterer, the scene's VideoDownloader and its
+// MountHeadsetController; and the UI elements the scenes lay out on
+// world-space canvases. Each UI element's Transform carries its place on the
+// canvas and its RectTransform its size, so rays and looks find it where it
+// is drawn.
 
 #include <string>
 
@@ -32,7 +33,8 @@ struct Grundausstattung {
     VideoDownloader& downloader;
 };
 
-/// Builds the rig, the content root with its Recenterer and the downloader.
+/// Builds the rig, the content root with its Recenterer, the downloader and
+/// the headset mount handling.
 Grundausstattung BaueGrundausstattung(Engine& e);
 
 /// A world-space canvas at `ort` (metres, in the parent's space), `groesse`

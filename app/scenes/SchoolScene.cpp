@@ -7,6 +7,8 @@
 #include "app/scenes/SceneParts.h"
 #include "app/scenes/SchoolSceneData.h"
 #include "content/VideoDownloader.h"
+#include "device/AmbisonicStereoFaltung.h"
+#include "device/PermissionRequester.h"
 #include "engine/CanvasGroup.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
@@ -100,6 +102,9 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
     // The picture and the sound stand while the headset is off.
     player.timeReference = VideoTimeReference::InternalTime;
     player.playOnAwake = false;
+    // The videos' sound arrives as ambisonic W/Y.
+    player.gameObject().AddComponent<AmbisonicStereoFaltung>();
+    e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 
     // Keeps the info points centred on the head; not under the content
     // root, which turns with every recentring while the picture does not.

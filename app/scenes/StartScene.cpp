@@ -2,6 +2,7 @@
 
 #include "app/scenes/SceneParts.h"
 #include "app/scenes/StartSceneData.h"
+#include "device/AndroidPermissionManager.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
 #include "engine/SceneObject.h"
@@ -99,6 +100,8 @@ void StartScene::Build(Engine& e, const StartSceneData& d) {
     startAuswahl.recenterer = g.recenterer;
     startAuswahl.cameraRig = g.rig;
 
+    // Shared storage holds the videos of both experiences.
+    e.CreateObject("AndroidPermissionManager").AddComponent<AndroidPermissionManager>();
     e.CreateObject("VersionOverlay").AddComponent<VersionOverlay>().versionText = d.versionText;
 
     laden.videoDownloader = g.downloader;
