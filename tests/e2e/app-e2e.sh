@@ -2,17 +2,26 @@
 # `obl run` with a scripted user against obl-server on loopback: the start
 # scene's loading sequence, the school question answered by looking at a
 # button, left to time out, or not asked, the server gone, a scenario that
-# fails, and the school experience played to its end on real videos. Each
+# fails, the school experience played to its end on real videos, and the
+# headset taken off and put back on. Each
 # case is one scenario file under scenarios/.
 #   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule
+#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule |
+#         headset-zurueck | headset-neustart | headset-sync
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
 
-if [ "$case_name" = schule ]; then
+if [ "$case_name" = headset-sync ]; then
+    # One stoves video that hangs mid-transfer (stall-proxy.py) until the
+    # downloader's idle timeout resumes it.
+    random_file oefen gross.mp4 $((4 * 1024 * 1024))
+    for i in 1 2 3 4 5 6 7 8 9; do
+        random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
+    done
+elif [ "$case_name" = schule ]; then
     # The sample videos, with their slots and titles: long enough to look
     # at an info point while its video plays.
     bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
@@ -27,9 +36,22 @@ fi
 
 school_requests='/api/manifest\?experience=schule|/files/schule/'
 
-start_server
+if [ "$case_name" = headset-sync ]; then
+    upstream="$WORK/upstream-url"
+    : > "$upstream"
+    python3 "$(dirname "$0")/stall-proxy.py" --upstream-file "$upstream" --stall-after 1000000 --stalls 1 \
+        --lifetime 120 > "$WORK/proxy.out" 2> "$WORK/proxy.log" &
+    E2E_PIDS+=($!)
+    wait_log "$WORK/proxy.out" "relaying at http://127.0.0.1:" 20 || fail "stall-proxy.py did not start"
+    start_server --files-base-url "$(sed -n 's/^relaying at //p' "$WORK/proxy.out")/files"
+    echo "$SERVER_URL" > "$upstream"
+else
+    start_server
+fi
 if [ "$case_name" = schule ]; then
     wait_digests oefen 5
+elif [ "$case_name" = headset-sync ]; then
+    wait_digests oefen 1
 else
     wait_digests oefen 2
 fi
@@ -114,8 +136,25 @@ case "$case_name" in
         expect_line "$SYNC_ERR" "[Info] Schul-Erlebnis: alle Videos gespielt."
         expect_no_text "$SYNC_ERR" "[Error]"
         ;;
+    headset-zurueck)
+        app_run "$scenarios/headset-zurueck.scenario"
+        expect_run_rc 0
+        expect_request_count '^GET /api/manifest\?experience=oefen ' 1
+        ;;
+    headset-neustart)
+        app_run "$scenarios/headset-neustart.scenario"
+        expect_run_rc 0
+        # The restarted scene's loading sequence asks again.
+        expect_request_count '^GET /api/manifest\?experience=oefen ' 2
+        ;;
+    headset-sync)
+        app_run "$scenarios/headset-sync.scenario" --set VideoDownloader.idleTimeoutSeconds=12
+        expect_run_rc 0
+        expect_request_count '^GET /api/manifest\?experience=oefen ' 1
+        expect_stored oefen gross.mp4
+        ;;
     *)
-        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|headset-zurueck|headset-neustart|headset-sync PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac
