@@ -5,7 +5,9 @@
 # (scenarios/schule-ja.scenario: the stoves videos load, the school question
 # is answered "Ja" by looking at the button, the school videos load, "Schule"
 # is chosen by looking at its button, and the nine school videos play to the
-# end, with half-second fades so the whole run stays under a minute), prints
+# end, with half-second fades so the whole run stays under a minute; the
+# headset comes off and back on during them, and after the end off for 8 s
+# and on, which starts the experience over), prints
 # the server's report table, and stops the server. The visible texts of the app
 # appear on stdout, its log on stderr.
 #   scripts/demo.sh [DATA_DIR]   (default: a fresh temporary folder)
