@@ -1,11 +1,10 @@
 #include "app/CommandLine.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
-#include <system_error>
+
+#include "app/ZahlAusText.h"
 
 namespace obl::app {
 
@@ -24,25 +23,6 @@ ParsedCommand HilfeMit(std::string text) { return Mit(ParsedCommand::Kind::Help,
 
 bool IstHilfe(std::string_view a) { return a == "--help" || a == "-h"; }
 
-std::optional<int> GanzeZahl(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<float> Sekunden(std::string_view text) {
-    // from_chars for float reads the C locale's form whatever the environment says.
-    float value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 /// Fills one option of `o`; an error message when the value is bad.
 std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
     if (name == "--experience") {
@@ -56,13 +36,13 @@ std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const st
     } else if (name == "--token-file") {
         o.tokenFile = value;
     } else if (name == "--max-retries") {
-        const auto n = GanzeZahl(value);
+        const auto n = ZahlAusText<int>(value);
         if (!n || *n < 0 || *n > 1000) {
             return "obl sync: --max-retries needs a whole number from 0 to 1000, not '" + value + "'";
         }
         o.maxRetries = *n;
     } else if (name == "--idle-timeout") {
-        const auto s = Sekunden(value);
+        const auto s = ZahlAusText<float>(value);
         if (!s || *s <= 0) {
             return "obl sync: --idle-timeout needs a positive number of seconds, not '" + value + "'";
         }
@@ -180,15 +160,15 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
     } else if (name == "--snapshots") {
         o.snapshotDir = value;
     } else if (name == "--snapshot-every") {
-        const auto s = Sekunden(value);
+        const auto s = ZahlAusText<float>(value);
         if (!s || *s <= 0) {
             return "obl run: --snapshot-every needs a positive number of seconds, not '" + value + "'";
         }
         o.snapshotEverySeconds = *s;
     } else if (name == "--view-size") {
         const auto x = value.find('x');
-        const auto w = x == std::string::npos ? std::nullopt : GanzeZahl(std::string_view(value).substr(0, x));
-        const auto h = x == std::string::npos ? std::nullopt : GanzeZahl(std::string_view(value).substr(x + 1));
+        const auto w = x == std::string::npos ? std::nullopt : ZahlAusText<int>(std::string_view(value).substr(0, x));
+        const auto h = x == std::string::npos ? std::nullopt : ZahlAusText<int>(std::string_view(value).substr(x + 1));
         if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) {
             return "obl run: --view-size needs WIDTHxHEIGHT in pixels (1 to 8192), not '" + value + "'";
         }

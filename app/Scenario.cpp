@@ -1,11 +1,10 @@
 #include "app/Scenario.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <fstream>
 #include <sstream>
-#include <system_error>
+
+#include "app/ZahlAusText.h"
 
 namespace obl::app {
 
@@ -114,13 +113,10 @@ std::optional<std::vector<Token>> Tokens(std::string_view line, std::string& err
 }
 
 std::optional<double> Zahl(const Token& t) {
-    double value = 0;
-    const char* end = t.value.data() + t.value.size();
-    const auto [ptr, ec] = std::from_chars(t.value.data(), end, value);
-    if (t.quoted || ec != std::errc() || ptr != end || !std::isfinite(value)) {
+    if (t.quoted) {
         return std::nullopt;
     }
-    return value;
+    return ZahlAusText<double>(t.value);
 }
 
 /// Reads the words after the step's name into `step`; an error message when they do not fit.
@@ -240,10 +236,8 @@ std::optional<Key> KeyNamed(std::string_view name) {
         return static_cast<Key>(static_cast<int>(Key::Alpha0) + (n[0] - '0'));
     }
     if (n.size() >= 2 && n[0] == 'f') {
-        int f = 0;
-        const auto [ptr, ec] = std::from_chars(n.data() + 1, n.data() + n.size(), f);
-        if (ec == std::errc() && ptr == n.data() + n.size() && f >= 1 && f <= 12) {
-            return static_cast<Key>(static_cast<int>(Key::F1) + (f - 1));
+        if (const auto f = ZahlAusText<int>(n.substr(1)); f && *f >= 1 && *f <= 12) {
+            return static_cast<Key>(static_cast<int>(Key::F1) + (*f - 1));
         }
     }
     return std::nullopt;

@@ -1,34 +1,12 @@
 #include "app/SettingsRegistry.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
-
 #include "app/SceneSettingsTable.h"
+#include "app/ZahlAusText.h"
 #include "engine/SceneObject.h"
 
 namespace obl::app {
 
 namespace {
-
-std::optional<float> Zahl(std::string_view text) {
-    // from_chars reads the C locale's form whatever the environment says.
-    float value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<int> GanzeZahl(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 void ApplyBelow(const std::function<void(Component&)>& each, SceneObject& object) {
     for (const auto& c : object.Components()) {
@@ -87,12 +65,12 @@ SettingsRegistry::Parsed SettingsRegistry::Parse(std::string_view text) const {
     const std::string name = className + "." + field;
     switch (f->kind) {
         case Kind::Number:
-            if (const auto v = Zahl(value)) {
+            if (const auto v = ZahlAusText<float>(value)) {
                 return {Override{className, field, *v}, std::nullopt};
             }
             return {std::nullopt, "--set " + name + " needs a number, not '" + std::string(value) + "'"};
         case Kind::WholeNumber:
-            if (const auto v = GanzeZahl(value)) {
+            if (const auto v = ZahlAusText<int>(value)) {
                 return {Override{className, field, *v}, std::nullopt};
             }
             return {std::nullopt, "--set " + name + " needs a whole number, not '" + std::string(value) + "'"};
