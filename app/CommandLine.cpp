@@ -23,11 +23,11 @@ ParsedCommand HilfeMit(std::string text) { return Mit(ParsedCommand::Kind::Help,
 
 bool IstHilfe(std::string_view a) { return a == "--help" || a == "-h"; }
 
-/// Fills one option of `o`; an error message when the value is bad.
-std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
-    if (name == "--experience") {
-        o.experience = value;
-    } else if (name == "--base-url") {
+/// The options both commands take to reach the server and the data folder;
+/// false when `name` is none of them.
+template <class Optionen>
+bool SetzeVerbindung(Optionen& o, std::string_view name, const std::string& value) {
+    if (name == "--base-url") {
         o.baseUrl = value;
     } else if (name == "--data-dir") {
         o.dataDir = value;
@@ -35,6 +35,19 @@ std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const st
         o.caFile = value;
     } else if (name == "--token-file") {
         o.tokenFile = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+/// Fills one option of `o`; an error message when the value is bad.
+std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
+    if (SetzeVerbindung(o, name, value)) {
+        return std::nullopt;
+    }
+    if (name == "--experience") {
+        o.experience = value;
     } else if (name == "--max-retries") {
         const auto n = ZahlAusText<int>(value);
         if (!n || *n < 0 || *n > 1000) {
@@ -145,15 +158,10 @@ ParsedCommand ParseSync(const std::vector<std::string>& args) {
 }
 
 std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const std::string& value) {
-    if (name == "--base-url") {
-        o.baseUrl = value;
-    } else if (name == "--data-dir") {
-        o.dataDir = value;
-    } else if (name == "--ca-file") {
-        o.caFile = value;
-    } else if (name == "--token-file") {
-        o.tokenFile = value;
-    } else if (name == "--scenario") {
+    if (SetzeVerbindung(o, name, value)) {
+        return std::nullopt;
+    }
+    if (name == "--scenario") {
         o.scenario = value;
     } else if (name == "--set") {
         o.settings.push_back(value);

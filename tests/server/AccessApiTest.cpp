@@ -70,16 +70,11 @@ TEST_F(AccessApiTest, AccessLogHasOneLinePerRequest) {
 }
 
 TEST_F(AccessApiTest, ServesHttpsWithTheGivenCertificate) {
-    const auto cert = _temp.Path() / "cert.pem";
-    const auto key = _temp.Path() / "key.pem";
-    if (RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out",
-                    cert.string(), "-days", "1", "-subj", "/CN=localhost", "-batch"}) != 0) {
+    auto settings = TlsSettings();
+    if (!settings) {
         GTEST_SKIP() << "openssl command not available";
     }
-    auto settings = DefaultSettings();
-    settings.tlsCert = cert;
-    settings.tlsKey = key;
-    auto& server = Start(settings);
+    auto& server = Start(*settings);
     httplib::SSLClient client("127.0.0.1", server.Port());
     client.enable_server_certificate_verification(false);
     const auto res = client.Get("/api/manifest?experience=oefen");

@@ -97,6 +97,19 @@ ContentServer::Settings ServerTest::DefaultSettings() const {
     return settings;
 }
 
+std::optional<ContentServer::Settings> ServerTest::TlsSettings() const {
+    const auto cert = _temp.Path() / "cert.pem";
+    const auto key = _temp.Path() / "key.pem";
+    if (RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out",
+                    cert.string(), "-days", "1", "-subj", "/CN=localhost", "-batch"}) != 0) {
+        return std::nullopt;
+    }
+    auto settings = DefaultSettings();
+    settings.tlsCert = cert;
+    settings.tlsKey = key;
+    return settings;
+}
+
 RunningServer& ServerTest::Start(ContentServer::Settings settings) {
     fs::create_directories(Root());
     _server = std::make_unique<RunningServer>(std::move(settings), DbFile());

@@ -85,6 +85,9 @@ protected:
     std::filesystem::path Outside() const { return _temp.Path() / "outside"; }
 
     ContentServer::Settings DefaultSettings() const;
+    /// DefaultSettings with a fresh self-signed certificate and key for
+    /// localhost; absent when the openssl program cannot make them.
+    std::optional<ContentServer::Settings> TlsSettings() const;
     RunningServer& Start() { return Start(DefaultSettings()); }
     RunningServer& Start(ContentServer::Settings settings);
 
