@@ -1,18 +1,180 @@
 #pragma once
-// The stoves experience. For now only its process-wide finished flag, which
-// every experience writes and the headset mount handling reads: an
-// experience clears it when it starts and sets it once it has played to its
-// end, so that taking the headset off afterwards does not restart a scene
-// the user has already seen through. Main thread only.
+// The stoves experience: a guided sequence of 360° videos, one per stage.
+// The first four stages each show a task while their video plays: three
+// sticks into the basket, three into the fire, then two quizzes. A stage ends
+// when its video ends with no task open, when the sound that follows a
+// completed task has played for its length, or, with the task still open and
+// the video held on its last picture, when the grace period runs out. After
+// the last stage every player stops, the surface fades to black and
+// `Finished` is set; the scene stays, and the headset mount handling starts
+// it over when the headset is next put on.
+//
+// One player per stage; only the current one is enabled, the others are
+// stopped with their render targets released, and a video is prepared only
+// when its stage begins. The sequence runs on scaled time (it stands still
+// while the headset is off) except for the grace period, which counts real
+// time so that an open task cannot hold a visitor forever.
+//
+// Sources by concern: GameManager.cpp (start, stage switch, keys),
+// GameManager_Standbild.cpp (still frame, grace period, sound over the
+// video, skip), GameManager_Stoecke.cpp (stick tasks), GameManager_Quiz.cpp
+// (quizzes). Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/LocalManifest.h"
+#include "engine/AudioSource.h"
+#include "engine/Component.h"
+#include "engine/Image.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
+#include "engine/VideoPlayer.h"
+#include "stoves/Stick.h"
+#include "stoves/StickCounter.h"
 
 namespace obl {
 
-class GameManager {
-public:
-    GameManager() = delete;
+class Material;
+class Recenterer;
+class VideoDownloader;
 
-    /// An experience has played to its end; false at program start.
+class GameManager : public Component {
+public:
+    /// The stoves experience's id: its manifest on the server and its folder
+    /// in the video store.
+    static constexpr std::string_view ErlebnisKennung = "oefen";
+    /// An experience has played to its end; false at program start. Every
+    /// experience clears it when it starts and sets it at its end; the
+    /// headset mount handling reads it.
     static inline bool Finished = false;
+
+    // --- settings (assigned by the scene) ----------------------------------------
+    Ref<StickCounter> basket;
+    Ref<StickCounter> fireplace;
+    std::vector<Ref<Stick>> sticks;
+
+    // "Quiz1"
+    Ref<SceneObject> quizGroup1;
+    /// The answer buttons' interaction components; disabled after an answer.
+    std::vector<Ref<Component>> quizGroup1Interactables;
+    Ref<Image> quiz1CorrectFrame;
+    Ref<ParticleSystem> quiz1Firework;
+    // "Quiz2"
+    Ref<SceneObject> quizGroup2;
+    std::vector<Ref<Component>> quizGroup2Interactables;
+    Ref<Image> quiz2CorrectFrame;
+    Ref<ParticleSystem> quiz2Firework;
+
+    // "UI", "Positioning"
+    /// Shown while a video is being prepared; optional.
+    Ref<SceneObject> loadingHourglass;
+    /// Places the content in front of the user whenever a task is shown; optional.
+    Ref<Recenterer> recenterer;
+
+    // "Video"
+    /// The current stage's player; set by the sequence.
+    Ref<VideoPlayer> currentVideoPlayer;
+    /// One per stage, by stage index.
+    std::vector<Ref<VideoPlayer>> videoPlayers;
+    /// Per stage, the file to play when the local manifest names none for
+    /// the stage's slot; its length is the number of stages.
+    std::vector<std::string> videoClips;
+    /// Per task stage, the video time in seconds at which the task is shown.
+    std::vector<float> routinesTimings;
+    /// The 360° surface; its "_Tint" multiplies the picture.
+    std::shared_ptr<Material> videoMaterial;
+    /// Seconds of each fade between two stages.
+    float _tweenMaterialDuration = 3.0f;
+
+    // "Audio"
+    Ref<AudioSource> reminderAudioBasket;
+    Ref<AudioSource> reminderAudioFire;
+    Ref<AudioSource> superAudio;
+    Ref<AudioSource> quizGeneralCorrect;
+    Ref<AudioSource> quizGeneralIncorrect;
+    Ref<AudioSource> quiz1Correct;
+    Ref<AudioSource> quiz1Incorrect;
+    Ref<AudioSource> quiz1Explanation;
+    Ref<AudioSource> quiz2Explanation;
+
+    // "Video Download", "Ablauf", "Debug / Tools"
+    /// Synchronises the "oefen" videos before the first stage; optional.
+    Ref<VideoDownloader> videoDownloader;
+    /// Seconds of real time an open task may hold the still frame; 0 or
+    /// less holds it until the task is done.
+    float standbildGnadenfristSekunden = 20.0f;
+    /// Shows every task object at once and plays no video.
+    bool objectPlacementTesting = false;
+
+    // --- run-time state -----------------------------------------------------------
+    RoutineHandle _currentRoutine;
+    RoutineHandle _skipRoutine;
+    RoutineHandle _standbildRoutine;
+    RoutineHandle _gnadenfristRoutine;
+    /// The sound last started over the video.
+    Ref<AudioSource> _currentAudio;
+    int _stageIndex = 0;
+    /// An advance has begun for the current stage; further ones do nothing
+    /// until the next stage's video is being prepared.
+    bool _videoFinishedHandled = false;
+    /// The current stage's task is shown and not yet completed.
+    bool _warteAufAufgabe = false;
+    /// For running the scene inside an editor; nothing here reads it.
+    std::string editorVideoBasePath;
+    std::optional<LocalManifest> _localManifest;
+
+    // --- the sequence (GameManager.cpp) ------------------------------------------
+    std::string VideosVerzeichnis() const;
+    /// Absolute path of stage `index`'s video: the local manifest's file of
+    /// slot index + 1, else videoClips[index].
+    std::string GetVideoClipPath(int index) const;
+    /// Every stage player's end (or loop point) lands here.
+    void OnCurrentVideoFinished(VideoPlayer* source);
+    /// Begins the advance to the next stage and returns at once.
+    void AdvanceToNextStage();
+    /// Switches to the video of `_stageIndex` and starts its task routine.
+    Routine MoveToNextRoutine();
+
+    // --- still frame, grace period, sound (GameManager_Standbild.cpp) -----------
+    Routine StandbildHalten(Ref<VideoPlayer> vp, int stageAtStart);
+    void StarteGnadenfristFallsNoetig(int stageIndex);
+    Routine GnadenfristRoutine(int stageAtStart);
+    void BeendeStandbildFallsAktiv();
+    void PlayAudioOverVideo(AudioSource* audioSource);
+    Routine WaitForAudioAndSkipVideo(Ref<AudioSource> audioSource);
+
+    // --- stick tasks (GameManager_Stoecke.cpp) -----------------------------------
+    void StartBasketRoutine();
+    void OnBasketStickCountChanged(int count);
+    void StartFireRoutine();
+    void OnFireStickCountChanged(int count);
+
+    // --- quizzes (GameManager_Quiz.cpp) ------------------------------------------
+    void StartQuiz1Routine();
+    void OnQuiz1AnswerButtonPressed(bool correctness);
+    void StartQuiz2Routine();
+    Routine Quiz2Routine();
+    void OnQuiz2AnswerButtonPressed(bool correctness);
+
+protected:
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    Routine StartAblauf();
+    Routine Advance();
+    Routine BasketRoutine();
+    Routine FireRoutine();
+    Routine Quiz1Routine();
+    Routine Quiz1ExplanationRoutine(bool correctness);
+    Routine Quiz2ExplanationRoutine(bool correctness);
 };
 
 }  // namespace obl
