@@ -2,13 +2,9 @@
 
 #include "protocol/Sha256.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace obl::server::test {
 
@@ -45,23 +41,6 @@ std::string Pattern(std::size_t size) {
 }
 
 std::string Sha256Hex(const std::string& text) { return Sha256::OfText(text).value(); }
-
-int RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
 
 RunningServer::RunningServer(ContentServer::Settings settings, const fs::path& dbFile)
     : _db(std::make_unique<Database>(dbFile, Database::Mode::CreateOrOpen))

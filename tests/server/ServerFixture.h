@@ -17,6 +17,7 @@
 #include "server/AccessLog.h"
 #include "server/ContentServer.h"
 #include "server/Database.h"
+#include "tests/support/RunProgram.h"
 
 namespace obl::server::test {
 
@@ -42,9 +43,7 @@ std::string Pattern(std::size_t size);
 /// Lower-case hex SHA-256 of a text.
 std::string Sha256Hex(const std::string& text);
 
-/// Runs a program found on PATH with the arguments (no shell) and waits for
-/// it; its exit code, or -1 when it could not be started or did not exit.
-int RunProgram(std::vector<std::string> args);
+using ::obl::test::RunProgram;
 
 /// A server running on its own thread for the lifetime of the object.
 class RunningServer {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -10,15 +7,15 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/video/FfmpegVideoBackend.h"
 #include "engine/RenderTexture.h"
 #include "engine/VideoPlayer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace obl::app {
 namespace {
@@ -28,17 +25,7 @@ using namespace std::chrono_literals;
 // Runs the `ffmpeg` program with `args`; true when it succeeded.
 bool RunFfmpeg(std::vector<std::string> args) {
     args.insert(args.begin(), {"ffmpeg", "-v", "error", "-nostdin", "-y"});
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return test::RunProgram(std::move(args)) == 0;
 }
 
 // The clips every test plays, made once per run with the `ffmpeg` program.
