@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/ScenarioPicoSteps.h"
 #include "app/ZahlAusText.h"
 
 namespace obl::app {
@@ -29,7 +30,9 @@ enum class Form {
     ThreeNumbers,
     Switch,
     Key,
-    Nothing
+    Nothing,
+    /// The PICO input's steps, read in ScenarioPicoSteps.
+    Pico
 };
 
 struct StepForm {
@@ -65,6 +68,11 @@ constexpr std::array kForms = {
     StepForm{"key", Kind::Key, Form::Key, "down", "up"},
     StepForm{"snapshot", Kind::Snapshot, Form::Name},
     StepForm{"quit", Kind::Quit, Form::Nothing},
+    StepForm{"input", Kind::Input, Form::Pico},
+    StepForm{"device", Kind::Device, Form::Pico},
+    StepForm{"hand", Kind::HandGesture, Form::Pico},
+    StepForm{"hand-joints", Kind::HandJoints, Form::Pico},
+    StepForm{"controller", Kind::ControllerButton, Form::Pico},
 };
 
 /// Splits a line into words and double-quoted texts (\" and \\ inside
@@ -197,6 +205,13 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
                 return name + " takes nothing after it";
             }
             return std::nullopt;
+        case Form::Pico: {
+            std::vector<std::string> words;
+            for (const Token& t : args) {
+                words.push_back(t.value);
+            }
+            return FillPicoStep(f.name, words, step);
+        }
     }
     return std::nullopt;
 }

@@ -16,6 +16,15 @@
 //   snapshot FILE.png (a picture of the head view; relative to --snapshots DIR)
 //   quit
 //
+// The PICO headset's input (until the first input step there is no PICO):
+//   input hands|controllers           device pico4|neo3
+//   hand SIDE open                    hand SIDE fist|pinch [STRENGTH]
+//   hand SIDE at X Y Z                hand-joints SIDE COUNT
+//   controller SIDE at X Y Z          controller SIDE grip|trigger down|up
+// SIDE is left or right; STRENGTH 0 … 1 (default 1: a full fist, thumb and
+// index touching); COUNT the joints the hand tracking hands out, 0 … 26;
+// X Y Z metres in the tracking space.
+//
 // An OBJECT is a scene object's name, in double quotes when it holds
 // spaces; a quoted "none" names an object called none.
 
@@ -24,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/PicoInput.h"
 #include "engine/Input.h"
 
 namespace obl::app {
@@ -53,6 +63,13 @@ struct ScenarioStep {
         Key,
         Snapshot,
         Quit,
+        Input,
+        Device,
+        HandGesture,
+        HandAt,
+        HandJoints,
+        ControllerAt,
+        ControllerButton,
     };
     static constexpr double DefaultTimeout = 10.0;
 
@@ -67,6 +84,16 @@ struct ScenarioStep {
     /// headset on, focus gained, key down.
     bool on = false;
     Key key = Key::None;
+    /// The PICO steps' words (controller down is `on`; STRENGTH is values[0],
+    /// X Y Z the values).
+    struct Pico {
+        InputMode mode = InputMode::Controllers;
+        HeadsetModel model = HeadsetModel::Pico4;
+        HandSide side = HandSide::Left;
+        app::HandGesture gesture = app::HandGesture::Open;
+        app::ControllerButton button = app::ControllerButton::Grip;
+        int jointCount = 0;
+    } pico;
 };
 
 struct Scenario {

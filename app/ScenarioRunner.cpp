@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/LogRecord.h"
+#include "app/ScenarioPicoSteps.h"
 #include "app/SimulatedHeadset.h"
 #include "app/TerminalView.h"
 #include "engine/Engine.h"
@@ -188,6 +189,10 @@ ScenarioRunner::Outcome ScenarioRunner::Run(const ScenarioStep& step, Engine& en
 }
 
 ScenarioRunner::Outcome ScenarioRunner::Act(const ScenarioStep& step, Engine& engine) {
+    if (IsPicoStep(step.kind)) {
+        RunPicoStep(step, _headset.Pico());
+        return Outcome::Held;
+    }
     SceneObject* object = nullptr;
     if (step.kind == Kind::LookAt || ((step.kind == Kind::Aim || step.kind == Kind::XrAim) && !step.text.empty())) {
         object = engine.FindObject(step.text);

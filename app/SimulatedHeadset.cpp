@@ -71,6 +71,7 @@ void SimulatedHeadset::SetFocused(bool focused) {
 void SimulatedHeadset::Apply(Engine& engine) {
     PlaceHead(engine);
     CastRays(engine);
+    _pico.Apply(engine);
 }
 
 void SimulatedHeadset::PlaceHead(Engine& engine) const {

@@ -6,11 +6,13 @@
 // ray target whose hit surface it meets is hovered, as the SDK's ray does.
 // A scenario turns and moves the head, points the SDK's controller ray
 // (aim) and the XR framework's pointer (xr-aim) at objects, and raises the
-// mount and focus events. Installs a simulated display service for its
+// mount and focus events, and works the PICO hands and controllers
+// (SimulatedPicoInput). Installs a simulated display service for its
 // lifetime. Main thread only.
 
 #include <memory>
 
+#include "app/SimulatedPicoInput.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "platform/meta/DisplayService.h"
@@ -45,7 +47,12 @@ public:
     /// The PICO SDK's focus notifications (it starts focused).
     void SetFocused(bool focused);
 
-    /// Before a frame: the head pose onto the rigs, then the rays.
+    /// The PICO hands and controllers.
+    SimulatedPicoInput& Pico() { return _pico; }
+    const SimulatedPicoInput& Pico() const { return _pico; }
+
+    /// Before a frame: the head pose onto the rigs, then the rays, then the
+    /// PICO input.
     void Apply(Engine& engine);
 
     Vec3 position() const { return _position; }
@@ -63,6 +70,7 @@ private:
     Ref<meta::RayInteractable> _gazed;
     Ref<meta::RayInteractable> _aimed;
     Ref<xr::HoverTarget> _xrAimed;
+    SimulatedPicoInput _pico;
 };
 
 }  // namespace obl::app

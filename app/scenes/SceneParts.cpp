@@ -1,5 +1,6 @@
 #include "app/scenes/SceneParts.h"
 
+#include "app/scenes/PicoHaende.h"
 #include "content/VideoDownloader.h"
 #include "device/MountHeadsetController.h"
 #include "engine/Camera.h"
@@ -40,6 +41,8 @@ Grundausstattung BaueGrundausstattung(Engine& e) {
 
     // Every scene pauses while the headset is off and starts over after a while.
     e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();
+    // On PICO headsets both hands reach the interaction framework through these.
+    BauePicoHaende(e, auge.parent()->gameObject());
     return {rig, inhalt, recenterer, downloader};
 }
 

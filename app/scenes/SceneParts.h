@@ -1,8 +1,8 @@
 #pragma once
 // The pieces every scene of the build is made of, as a scene file would hold
 // them: the camera rig with its centre-eye anchor (the main camera), the
-// content root with its Recenterer, the scene's VideoDownloader and its
-// MountHeadsetController; and the UI elements the scenes lay out on
+// content root with its Recenterer, the scene's VideoDownloader, its
+// MountHeadsetController and the PICO hand input of both sides; and the UI elements the scenes lay out on
 // world-space canvases. Each UI element's Transform carries its place on the
 // canvas and its RectTransform its size, so rays and looks find it where it
 // is drawn.
@@ -33,8 +33,8 @@ struct Grundausstattung {
     VideoDownloader& downloader;
 };
 
-/// Builds the rig, the content root with its Recenterer, the downloader and
-/// the headset mount handling.
+/// Builds the rig, the content root with its Recenterer, the downloader,
+/// the headset mount handling and the PICO hands (PicoHaende).
 Grundausstattung BaueGrundausstattung(Engine& e);
 
 /// A world-space canvas at `ort` (metres, in the parent's space), `groesse`

@@ -1,5 +1,7 @@
 #include "platform/pico/HandTracking.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "engine/Engine.h"
@@ -24,6 +26,13 @@ void HandTracking::CreateJoints() {
         SceneObject& joint = engine().CreateObject("Joint" + std::to_string(i), &gameObject());
         handJoints.emplace_back(joint.transform());
     }
+    _builtJoints = handJoints;
+}
+
+void HandTracking::LimitJoints(int count) {
+    OBL_ASSERT_MAIN_THREAD();
+    const auto keep = static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(_builtJoints.size())));
+    handJoints.assign(_builtJoints.begin(), _builtJoints.begin() + static_cast<std::ptrdiff_t>(keep));
 }
 
 }  // namespace obl::pico

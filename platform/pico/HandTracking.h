@@ -3,7 +3,7 @@
 // the SDK moves every frame while it tracks the hand), whether the current
 // hand pose has been computed, the aim ray pose with its validity, and the
 // pinch flag and strength. On the desktop the host or a test fills the fields
-// and moves the joints. Main thread only.
+// and moves the joints; until then the hand is not computed. Main thread only.
 
 #include <vector>
 
@@ -52,9 +52,15 @@ struct HandPose {
     Quat orientation = Quat::Identity();
 };
 
+/// Which hand a hand component follows.
+enum class HandType { HandLeft = 0, HandRight = 1 };
+
 class HandTracking : public Component {
 public:
     static constexpr int JointCount = 26;
+
+    /// Set by the scene; the SDK (or the host) feeds this hand's data.
+    HandType handType = HandType::HandLeft;
 
     /// The joint transforms in joint-number order. Empty when the SDK has not
     /// built the joint list; it may also be shorter than JointCount, and an
@@ -78,6 +84,14 @@ public:
     /// component's object, all at its origin, and fills handJoints with them.
     /// For the host and tests.
     void CreateJoints();
+    /// Keeps only the first `count` (0 … JointCount) of the joints
+    /// CreateJoints built in handJoints, as the SDK hands out a partial list
+    /// while it is still building the skeleton; a larger count later brings
+    /// them back. For the host and tests.
+    void LimitJoints(int count);
+
+private:
+    std::vector<Ref<Transform>> _builtJoints;
 };
 
 }  // namespace obl::pico
