@@ -12,6 +12,7 @@
 #include "app/SimulatedHeadset.h"
 #include "app/scenes/BuildScenes.h"
 #include "content/VideoDownloader.h"
+#include "device/PicoHandSteuerung.h"
 #include "engine/Engine.h"
 #include "engine/LogCapture.h"
 #include "engine/Material.h"
@@ -20,7 +21,9 @@
 #include "engine/VideoPlayer.h"
 #include "interaction/Blickpunkt.h"
 #include "interaction/Recenterer.h"
+#include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
+#include "platform/pico/HandTracking.h"
 #include "school/InfoPunkt.h"
 #include "school/InfoPunkteAnker.h"
 #include "school/SchoolExperience.h"
@@ -123,6 +126,31 @@ TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecenterer) {
     }
     EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Schule“ ist in dieser Fassung noch nicht gebaut"), 0);
     EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Öfen“ ist in dieser Fassung noch nicht gebaut"), 1);
+}
+
+TEST_F(BuildScenesTest, EverySceneHasOnePicoHandPerSideHangingInTheTrackingSpace) {
+    for (const char* name : {"Start", "Schule", "Oefen"}) {
+        engine().LoadSceneImmediately(*engine().BuildIndexOf(name));
+        const Transform* raum = Find<meta::CameraRig>(engine())->CenterEyeAnchor()->parent();
+        std::vector<PicoHandSteuerung::Seite> seiten;
+        engine().ForEachComponent([&](Component& c) {
+            auto* s = dynamic_cast<PicoHandSteuerung*>(&c);
+            if (!s) {
+                return;
+            }
+            seiten.push_back(s->seite);
+            ASSERT_TRUE(s->hand && s->handmodell && s->controllerPico4 && s->controllerNeo3 && s->greifpunkt &&
+                        s->tippPunkt && s->zeigepunkt)
+                << name;
+            EXPECT_EQ(s->hand.Get()->handJoints.size(), 26u) << name;
+            EXPECT_EQ(s->hand.Get()->handType == pico::HandType::HandLeft, s->IstLinkeHand()) << name;
+            for (const Transform* t : {s->greifpunkt.Get(), s->tippPunkt.Get(), s->zeigepunkt.Get(),
+                                       &s->controllerNeo3.Get()->transform(), &s->hand.Get()->transform()}) {
+                EXPECT_EQ(t->parent(), raum) << name << ": " << t->gameObject().Name();
+            }
+        });
+        EXPECT_EQ(seiten, (std::vector{PicoHandSteuerung::Seite::Links, PicoHandSteuerung::Seite::Rechts})) << name;
+    }
 }
 
 TEST_F(BuildScenesTest, TheSchoolSceneWiresTheSequenceToItsPlayerSurfaceAndOneInfoGroupPerVideo) {

@@ -2,12 +2,13 @@
 # `obl run` with a scripted user against obl-server on loopback: the start
 # scene's loading sequence, the school question answered by looking at a
 # button, left to time out, or not asked, the server gone, a scenario that
-# fails, the school experience played to its end on real videos, and the
-# headset taken off and put back on. Each
+# fails, the school experience played to its end on real videos, the
+# headset taken off and put back on, and a PICO user's hands and
+# controllers. Each
 # case is one scenario file under scenarios/.
 #   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
 #   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule |
-#         headset-zurueck | headset-neustart | headset-sync
+#         headset-zurueck | headset-neustart | headset-sync | pico
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
@@ -153,8 +154,23 @@ case "$case_name" in
         expect_request_count '^GET /api/manifest\?experience=oefen ' 1
         expect_stored oefen gross.mp4
         ;;
+    pico)
+        app_run "$scenarios/pico-eingabe.scenario"
+        expect_run_rc 0
+        # One line per side for each switch of mode or controller type.
+        for side in Links Rechts; do
+            switches="$(grep -c "^\[Info\] PICO-HAND $side: " "$SYNC_ERR" || true)"
+            [ "$switches" -eq 6 ] || fail "$switches mode switches logged for $side, expected 6"
+        done
+        expect_line "$SYNC_ERR" "[Info] PICO-HAND Links: Handverfolgung aktiv, Gerät=Neo3."
+        # The fist between the thresholds selected nothing.
+        [ "$(grep -c 'obl: PICO Rechts: select down' "$SYNC_ERR")" -eq 4 ] || fail "right hand selected other than 4 times"
+        [ "$(grep -c 'obl: PICO Rechts: select up' "$SYNC_ERR")" -eq 5 ] || fail "right hand released other than 5 times"
+        expect_no_text "$SYNC_ERR" "obl: PICO Links: select"
+        expect_no_text "$SYNC_ERR" "[Error]"
+        ;;
     *)
-        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|headset-zurueck|headset-neustart|headset-sync PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|headset-zurueck|headset-neustart|headset-sync|pico PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac
