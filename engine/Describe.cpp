@@ -6,20 +6,24 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
+
 namespace obl {
 
 namespace {
 
+std::string Demangled(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                           &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
 /// The demangled name of the exception being handled; empty if unknown.
 std::string TypeOfCurrentException() {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type) {
-        return {};
-    }
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                           &std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+    return type ? Demangled(*type) : std::string();
 }
 
 }  // namespace
@@ -36,6 +40,14 @@ std::string Describe(std::exception_ptr e) {
         const std::string type = TypeOfCurrentException();
         return type.empty() ? "unknown exception" : "unknown exception of type " + type;
     }
+}
+
+std::string Describe(const Component& component) {
+    std::string type = Demangled(typeid(component));
+    if (const auto colon = type.rfind("::"); colon != std::string::npos) {
+        type.erase(0, colon + 2);
+    }
+    return component.gameObject().Name() + " (" + type + ")";
 }
 
 }  // namespace obl

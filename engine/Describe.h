@@ -1,14 +1,21 @@
 #pragma once
-// Names an exception for a log line: the one wording wherever a guard at a
-// hook, routine or thread boundary catches what nobody expected.
+// Names things for a log line: an exception, the one wording wherever a guard
+// at a hook, routine or thread boundary catches what nobody expected; and a
+// component, as the system's messages name one.
 
 #include <exception>
 #include <string>
 
 namespace obl {
 
+class Component;
+
 /// The message of a std::exception; for anything else thrown, "unknown
 /// exception of type " and the thrown type's name; "no exception" for null.
 std::string Describe(std::exception_ptr e);
+
+/// A component's text form: its scene object's name and its class without
+/// namespaces in parentheses, "Stick1 (Stick)".
+std::string Describe(const Component& component);
 
 }  // namespace obl

@@ -35,6 +35,9 @@ protected:
     void OnTriggerExit(Collider& other) override;
 
 private:
+    std::vector<Ref<Stick>>::const_iterator Find(const Stick& stick) const;
+    void AnnounceCount();
+
     std::optional<Event<int>> _stickCountChanged{std::in_place};
 };
 

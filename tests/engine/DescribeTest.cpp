@@ -1,4 +1,4 @@
-// Describe: the one wording for a caught exception.
+// Describe: the one wording for a caught exception, and a component's text form.
 
 #include "engine/Describe.h"
 
@@ -8,6 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "engine/AudioSource.h"
+#include "engine/SceneObject.h"
+#include "tests/support/EngineFixture.h"
 
 namespace obl {
 namespace {
@@ -35,6 +39,15 @@ TEST(DescribeTest, AnythingElseThrownIsNamedByItsType) {
 }
 
 TEST(DescribeTest, NoExceptionSaysSo) { EXPECT_EQ(Describe(nullptr), "no exception"); }
+
+class Eigene final : public Component {};
+
+TEST(DescribeTest, AComponentIsItsObjectsNameAndItsClass) {
+    test::EngineHarness harness;
+    SceneObject& obj = harness.engine().CreateObject("Lob");
+    EXPECT_EQ(Describe(obj.AddComponent<AudioSource>()), "Lob (AudioSource)");
+    EXPECT_EQ(Describe(obj.AddComponent<Eigene>()), "Lob (Eigene)");
+}
 
 }  // namespace
 }  // namespace obl
