@@ -47,7 +47,9 @@ public:
     /// The PICO SDK's focus notifications (it starts focused).
     void SetFocused(bool focused);
 
-    /// The PICO hands and controllers.
+    /// The PICO hands and controllers. A step that acts through whichever of
+    /// them is in use (a grab) takes MoveTo, Hold, Position and Holding;
+    /// the rig stands at the world origin, so their places are world places.
     SimulatedPicoInput& Pico() { return _pico; }
     const SimulatedPicoInput& Pico() const { return _pico; }
 
