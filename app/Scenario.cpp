@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include "app/ScenarioPicoSteps.h"
@@ -30,6 +31,8 @@ enum class Form {
     ThreeNumbers,
     Switch,
     Key,
+    NameToName,
+    NameThreeNumbers,
     Nothing,
     /// The PICO input's steps, read in ScenarioPicoSteps.
     Pico
@@ -67,6 +70,9 @@ constexpr std::array kForms = {
     StepForm{"focus", Kind::Focus, Form::Switch, "gained", "lost"},
     StepForm{"key", Kind::Key, Form::Key, "down", "up"},
     StepForm{"snapshot", Kind::Snapshot, Form::Name},
+    StepForm{"grab", Kind::Grab, Form::NameToName},
+    StepForm{"throw", Kind::Throw, Form::NameThreeNumbers},
+    StepForm{"press", Kind::Press, Form::Name},
     StepForm{"quit", Kind::Quit, Form::Nothing},
     StepForm{"input", Kind::Input, Form::Pico},
     StepForm{"device", Kind::Device, Form::Pico},
@@ -127,6 +133,38 @@ std::optional<double> Zahl(const Token& t) {
     return ZahlAusText<double>(t.value);
 }
 
+/// Reads `values.size()` numbers from `args` at `from` on; the first word that is none, or absent.
+std::optional<std::string> Zahlen(const std::string& name, const std::vector<Token>& args, std::size_t from,
+                                  std::span<float> values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto v = Zahl(args[from + i]);
+        if (!v) {
+            return name + ": '" + args[from + i].value + "' is not a number";
+        }
+        values[i] = static_cast<float>(*v);
+    }
+    return std::nullopt;
+}
+
+/// grab STICK to OBJECT, throw STICK X Y Z.
+std::optional<std::string> FillHand(const StepForm& f, const std::vector<Token>& args, ScenarioStep& step) {
+    const std::string name(f.name);
+    if (f.form == Form::NameToName) {
+        if (args.size() != 3 || args[0].value.empty() || args[1].quoted || args[1].value != "to" ||
+            args[2].value.empty()) {
+            return name + " needs STICK to OBJECT";
+        }
+        step.text = args[0].value;
+        step.target = args[2].value;
+        return std::nullopt;
+    }
+    if (args.size() != 4 || args[0].value.empty()) {
+        return name + " needs STICK and X Y Z in metres per second";
+    }
+    step.text = args[0].value;
+    return Zahlen(name, args, 1, step.values);
+}
+
 /// Reads the words after the step's name into `step`; an error message when they do not fit.
 std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& args, ScenarioStep& step) {
     const std::string name(f.name);
@@ -173,14 +211,7 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
             if (!count(n, n)) {
                 return name + (n == 2 ? " needs YAW and PITCH in degrees" : " needs X Y Z in metres");
             }
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto v = Zahl(args[i]);
-                if (!v) {
-                    return name + ": '" + args[i].value + "' is not a number";
-                }
-                step.values[i] = static_cast<float>(*v);
-            }
-            return std::nullopt;
+            return Zahlen(name, args, 0, std::span<float>(step.values, n));
         }
         case Form::Switch:
         case Form::Key: {
@@ -200,6 +231,9 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
             }
             return std::nullopt;
         }
+        case Form::NameToName:
+        case Form::NameThreeNumbers:
+            return FillHand(f, args, step);
         case Form::Nothing:
             if (!args.empty()) {
                 return name + " takes nothing after it";

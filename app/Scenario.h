@@ -14,6 +14,7 @@
 //   aim OBJECT|none       xr-aim OBJECT|none
 //   headset off|on        focus lost|gained       key down|up KEY
 //   snapshot FILE.png (a picture of the head view; relative to --snapshots DIR)
+//   grab STICK to OBJECT    throw STICK X Y Z    press BUTTON
 //   quit
 //
 // The PICO headset's input (until the first input step there is no PICO):
@@ -27,6 +28,13 @@
 //
 // An OBJECT is a scene object's name, in double quotes when it holds
 // spaces; a quoted "none" names an object called none.
+//
+// The hand: grab takes STICK (an object with a Rigidbody) and carries it
+// over a few frames into OBJECT's collider volume, through the physics
+// step, so the triggers on the way see it come and go; it ends with the
+// stick let go at rest inside, or taken on the way by what it was carried
+// into. throw lets STICK go with that velocity (m/s, y up) and gravity on.
+// press selects BUTTON's SimpleInteractable, as a pointer pressing on it.
 
 #include <optional>
 #include <string>
@@ -62,6 +70,9 @@ struct ScenarioStep {
         Focus,
         Key,
         Snapshot,
+        Grab,
+        Throw,
+        Press,
         Quit,
         Input,
         Device,
@@ -75,11 +86,14 @@ struct ScenarioStep {
 
     int line = 0;
     Kind kind = Kind::Quit;
-    /// The TEXT, NAME or OBJECT; empty for aim none / xr-aim none.
+    /// The TEXT, NAME or OBJECT; empty for aim none / xr-aim none. grab,
+    /// throw: the STICK; press: the BUTTON.
     std::string text;
+    /// grab: the OBJECT the stick is carried into.
+    std::string target;
     /// wait: its seconds; wait-for-*: the timeout.
     double seconds = DefaultTimeout;
-    /// look: yaw, pitch; move: x, y, z.
+    /// look: yaw, pitch; move: x, y, z; throw: the velocity.
     float values[3] = {0.0f, 0.0f, 0.0f};
     /// headset on, focus gained, key down.
     bool on = false;

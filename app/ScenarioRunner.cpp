@@ -1,14 +1,20 @@
 #include "app/ScenarioRunner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/LogRecord.h"
 #include "app/ScenarioPicoSteps.h"
 #include "app/SimulatedHeadset.h"
 #include "app/TerminalView.h"
+#include "engine/Collider.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
+#include "engine/Transform.h"
+#include "platform/xr/SimpleInteractable.h"
 
 namespace obl::app {
 
@@ -73,6 +79,38 @@ std::optional<std::string> InactivePart(const Engine& engine, const std::string&
     return std::nullopt;
 }
 
+// A hand carries at about 2.4 m/s at 60 frames per second, never in fewer
+// frames than a trigger needs to see the stick on its way.
+constexpr float kTrageSchritt = 0.04f;
+constexpr int kMindestTrageFrames = 8;
+
+bool Contains(const ColliderShape& shape, Vec3 point) {
+    const Vec3 d = point - shape.center;
+    if (shape.kind == ColliderShape::Kind::Sphere) {
+        return d.SqrMagnitude() <= shape.radius * shape.radius;
+    }
+    const Vec3 local = shape.rotation.Inverse() * d;
+    const Vec3& h = shape.halfExtents;
+    return std::abs(local.x) <= h.x && std::abs(local.y) <= h.y && std::abs(local.z) <= h.z;
+}
+
+/// The object's Rigidbody, or why a hand cannot take it.
+Rigidbody* Graspable(const Engine& engine, const std::string& name, std::string& why) {
+    const SceneObject* object = engine.FindObject(name);
+    if (!object) {
+        why = "expected an object named " + Quoted(name) + " to take, but " + NoObject(engine, name);
+        return nullptr;
+    }
+    auto* body = object->GetComponent<Rigidbody>();
+    if (!body) {
+        why = "expected " + Quoted(name) + " to be a body a hand can take, but it has no Rigidbody";
+    } else if (!object->activeInHierarchy()) {
+        why = "expected " + Quoted(name) + " to be shown so that a hand can take it, but it is hidden";
+        body = nullptr;
+    }
+    return body;
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(Scenario scenario, SimulatedHeadset& headset, const LogRecord& log, std::ostream& err)
@@ -97,6 +135,7 @@ bool ScenarioRunner::Tick(Engine& engine) {
             return Fail(step);
         }
         _stepBegan.reset();
+        _carry.reset();
         if (step.kind == Kind::Quit) {
             break;
         }
@@ -183,9 +222,84 @@ ScenarioRunner::Outcome ScenarioRunner::Run(const ScenarioStep& step, Engine& en
             }
             return Expect(InactivePart(engine, t).has_value(), "it and all its parents are active");
         }
+        case Kind::Grab:
+            return Grab(step, engine);
+        case Kind::Throw:
+            return Throw(step, engine);
+        case Kind::Press:
+            return Press(step, engine);
         default:
             return Act(step, engine);
     }
+}
+
+ScenarioRunner::Outcome ScenarioRunner::Grab(const ScenarioStep& step, Engine& engine) {
+    const SceneObject* target = engine.FindObject(step.target);
+    const Collider* volume = target ? target->GetComponent<Collider>() : nullptr;
+    if (!volume) {
+        _why = "expected " + Quoted(step.target) + " to have a volume to carry " + Quoted(step.text) + " into, but " +
+               (target ? "it has no collider" : NoObject(engine, step.target));
+        return Outcome::Failed;
+    }
+    if (_carry && !engine.FindObject(step.text)->activeInHierarchy()) {
+        // Taken on the way by what it was carried into, as the fire takes a stick.
+        return Outcome::Held;
+    }
+    Rigidbody* body = Graspable(engine, step.text, _why);
+    if (!body) {
+        return Outcome::Failed;
+    }
+    Transform& stick = body->transform();
+    if (!_carry) {
+        // Held in the hand: moved by it alone.
+        body->isKinematic = true;
+        body->velocity = Vec3::Zero();
+        body->angularVelocity = Vec3::Zero();
+        const float distance = (volume->WorldShape().center - stick.position()).Magnitude();
+        _carry = Carry{stick.position(), 0,
+                       std::max(kMindestTrageFrames, static_cast<int>(std::ceil(distance / kTrageSchritt)))};
+    }
+    if (_carry->frame < _carry->frames) {
+        ++_carry->frame;
+        const float t = static_cast<float>(_carry->frame) / static_cast<float>(_carry->frames);
+        stick.SetPosition(_carry->from + (volume->WorldShape().center - _carry->from) * t);
+        return Outcome::Waiting;
+    }
+    // The frame since the last move has run its physics step with the stick there.
+    if (Contains(volume->WorldShape(), stick.position())) {
+        return Outcome::Held;
+    }
+    _why =
+        "expected " + Quoted(step.text) + " inside " + Quoted(step.target) + " after carrying it there, but it is not";
+    return Outcome::Failed;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::Throw(const ScenarioStep& step, Engine& engine) {
+    Rigidbody* body = Graspable(engine, step.text, _why);
+    if (!body) {
+        return Outcome::Failed;
+    }
+    body->isKinematic = false;
+    body->useGravity = true;
+    body->velocity = {step.values[0], step.values[1], step.values[2]};
+    body->angularVelocity = Vec3::Zero();
+    return Outcome::Held;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::Press(const ScenarioStep& step, Engine& engine) {
+    SceneObject* object = engine.FindObject(step.text);
+    auto* button = object ? object->GetComponent<xr::SimpleInteractable>() : nullptr;
+    if (!button) {
+        _why = "expected " + Quoted(step.text) + " to be a button a pointer can press, but " +
+               (object ? "it has no SimpleInteractable" : NoObject(engine, step.text));
+        return Outcome::Failed;
+    }
+    if (!button->Select()) {
+        _why = "expected " + Quoted(step.text) + " to take the press, but it refused it: " +
+               (object->activeInHierarchy() ? "its SimpleInteractable is disabled" : "it is hidden");
+        return Outcome::Failed;
+    }
+    return Outcome::Held;
 }
 
 ScenarioRunner::Outcome ScenarioRunner::Act(const ScenarioStep& step, Engine& engine) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/Scenario.h"
+#include "engine/Math.h"
 
 namespace obl {
 class Engine;
@@ -44,6 +45,10 @@ private:
     Outcome Expect(bool held, const std::string& whatWasSeen);
     Outcome Act(const ScenarioStep& step, Engine& engine);
     bool Fail(const ScenarioStep& step);
+    // The hand's steps (grab, throw, press).
+    Outcome Grab(const ScenarioStep& step, Engine& engine);
+    Outcome Throw(const ScenarioStep& step, Engine& engine);
+    Outcome Press(const ScenarioStep& step, Engine& engine);
 
     Scenario _scenario;
     SimulatedHeadset& _headset;
@@ -54,6 +59,14 @@ private:
     std::size_t _logAtStepBegin = 0;
     std::string _why;
     std::optional<int> _exit;
+    /// The carry of the grab step under way: where it began, frames moved
+    /// and frames it takes.
+    struct Carry {
+        Vec3 from;
+        int frame = 0;
+        int frames = 0;
+    };
+    std::optional<Carry> _carry;
 };
 
 }  // namespace obl::app

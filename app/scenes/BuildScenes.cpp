@@ -1,25 +1,17 @@
 #include "app/scenes/BuildScenes.h"
 
-#include "app/scenes/ErlebnisPlatzhalter.h"
-#include "app/scenes/ExperienceSceneData.h"
-#include "app/scenes/SceneParts.h"
 #include "app/scenes/SchoolScene.h"
 #include "app/scenes/SchoolSceneData.h"
 #include "app/scenes/StartScene.h"
 #include "app/scenes/StartSceneData.h"
-#include "device/PermissionRequester.h"
+#include "app/scenes/StovesScene.h"
+#include "app/scenes/StovesSceneData.h"
+#include "engine/AudioClip.h"
 #include "engine/Engine.h"
-#include "engine/SceneObject.h"
 
 namespace obl::app {
 
 namespace {
-
-void BaueErlebnisSzene(Engine& e, const ExperienceSceneData& d) {
-    BaueGrundausstattung(e);
-    e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
-    e.CreateObject("ErlebnisPlatzhalter").AddComponent<ErlebnisPlatzhalter>().meldung = d.meldung;
-}
 
 void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
          const std::function<void(Engine&)>& afterBuild) {
@@ -33,15 +25,24 @@ void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
 
 }  // namespace
 
-void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild) {
+std::shared_ptr<AudioClip> StilleFuer(const std::string& datei) {
+    constexpr int kRate = 48000;
+    return AudioClip::Create(datei, kRate, 1, kRate, false);
+}
+
+void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, KlangQuelle klaenge) {
+    if (!klaenge) {
+        klaenge = StilleFuer;
+    }
     Add(
         e, StartSzenenDaten().szene, [](Engine& engine) { StartScene::Build(engine, StartSzenenDaten()); }, afterBuild);
     Add(
         e, SchulSzenenDaten().szene, [](Engine& engine) { SchoolScene::Build(engine, SchulSzenenDaten()); },
         afterBuild);
-    const ExperienceSceneData& oefen = OefenSzenenDaten();
     Add(
-        e, oefen.szene, [&oefen](Engine& engine) { BaueErlebnisSzene(engine, oefen); }, afterBuild);
+        e, OefenSzenenDaten().szene,
+        [klaenge = std::move(klaenge)](Engine& engine) { StovesScene::Build(engine, OefenSzenenDaten(), klaenge); },
+        afterBuild);
 }
 
 }  // namespace obl::app

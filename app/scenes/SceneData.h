@@ -1,10 +1,17 @@
 #pragma once
 // Shapes of scene data shared by the scenes' data files: where a UI element
-// stands on its canvas and what a dwell button shows.
+// stands on its canvas and what a dwell button shows; and where a scene gets
+// its sound clips from.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/Math.h"
+
+namespace obl {
+class AudioClip;
+}  // namespace obl
 
 namespace obl::app {
 
@@ -28,5 +35,9 @@ struct BuildSzene {
     std::string name;
     std::string pfad;
 };
+
+/// The clip of a sound file named by its path below the host's sounds
+/// folder ("oefen/lob.wav"); never empty, whatever the file's fate.
+using KlangQuelle = std::function<std::shared_ptr<AudioClip>(const std::string& datei)>;
 
 }  // namespace obl::app

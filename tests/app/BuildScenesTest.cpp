@@ -6,17 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/SimulatedHeadset.h"
+#include "app/scenes/Antwortverbindung.h"
 #include "app/scenes/BuildScenes.h"
+#include "app/scenes/StovesSceneData.h"
 #include "content/VideoDownloader.h"
 #include "device/PicoHandSteuerung.h"
+#include "engine/AudioSource.h"
+#include "engine/BoxCollider.h"
 #include "engine/Engine.h"
+#include "engine/Image.h"
 #include "engine/LogCapture.h"
 #include "engine/Material.h"
+#include "engine/ParticleSystem.h"
 #include "engine/RenderTexture.h"
+#include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
 #include "engine/VideoPlayer.h"
 #include "interaction/Blickpunkt.h"
@@ -24,6 +32,7 @@
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/pico/HandTracking.h"
+#include "platform/xr/SimpleInteractable.h"
 #include "school/InfoPunkt.h"
 #include "school/InfoPunkteAnker.h"
 #include "school/SchoolExperience.h"
@@ -31,6 +40,8 @@
 #include "start/StartLaden.h"
 #include "start/SzenenVerzeichnis.h"
 #include "start/VersionOverlay.h"
+#include "stoves/Fireplace.h"
+#include "stoves/GameManager.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::app {
@@ -124,8 +135,6 @@ TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecenterer) {
         EXPECT_TRUE(recenterer->globalParent && recenterer->cameraRig) << name;
         Step();
     }
-    EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Schule“ ist in dieser Fassung noch nicht gebaut"), 0);
-    EXPECT_EQ(log.Count(LogLevel::Info, "Das Erlebnis „Öfen“ ist in dieser Fassung noch nicht gebaut"), 1);
 }
 
 TEST_F(BuildScenesTest, EverySceneHasOnePicoHandPerSideHangingInTheTrackingSpace) {
@@ -232,6 +241,162 @@ TEST_F(BuildScenesTest, LookingAtAButtonIsWhatHoversIt) {
         headset.Apply(engine());
         ASSERT_NE(headset.Gazed(), nullptr) << knopf;
         EXPECT_EQ(headset.Gazed()->gameObject().Parent()->Name(), knopf);
+    }
+}
+
+/// The world corners of a box collider.
+std::vector<Vec3> Ecken(const BoxCollider& box) {
+    const ColliderShape s = box.WorldShape();
+    std::vector<Vec3> ecken;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 h{(i & 1 ? 1.0f : -1.0f) * s.halfExtents.x, (i & 2 ? 1.0f : -1.0f) * s.halfExtents.y,
+                     (i & 4 ? 1.0f : -1.0f) * s.halfExtents.z};
+        ecken.push_back(s.center + s.rotation * h);
+    }
+    return ecken;
+}
+
+bool Innen(const BoxCollider& box, Vec3 p) {
+    const ColliderShape s = box.WorldShape();
+    const Vec3 local = s.rotation.Inverse() * (p - s.center);
+    return std::abs(local.x) <= s.halfExtents.x && std::abs(local.y) <= s.halfExtents.y &&
+           std::abs(local.z) <= s.halfExtents.z;
+}
+
+class StovesSceneTest : public BuildScenesTest {
+protected:
+    StovesSceneTest() {
+        engine().LoadSceneImmediately(*engine().BuildIndexOf("Oefen"));
+        gm = Find<GameManager>(engine());
+    }
+
+    GameManager* gm = nullptr;
+};
+
+TEST_F(StovesSceneTest, TheSequencePlaysOneVideoPerStageOnTheTintedSurface) {
+    ASSERT_NE(gm, nullptr);
+    const StovesSceneData& d = OefenSzenenDaten();
+    EXPECT_EQ(gm->videoClips, (std::vector<std::string>{"stufe-01.mp4", "stufe-02.mp4", "stufe-03.mp4", "stufe-04.mp4",
+                                                        "stufe-05.mp4"}));
+    EXPECT_EQ(gm->routinesTimings, (std::vector<float>{2.0f, 2.0f, 2.0f, 2.0f}));
+    ASSERT_EQ(gm->videoPlayers.size(), d.videoClips.size());
+    ASSERT_TRUE(gm->videoMaterial);
+    EXPECT_TRUE(gm->videoMaterial->HasProperty("_Tint"));
+    for (const Ref<VideoPlayer>& player : gm->videoPlayers) {
+        ASSERT_TRUE(player);
+        EXPECT_FALSE(player->playOnAwake);
+        EXPECT_EQ(player->targetTexture, gm->videoMaterial->mainTexture);
+        // The sequence mutes the video's sound through this source.
+        EXPECT_EQ(player->audioOutputMode, VideoAudioOutputMode::AudioSource);
+        EXPECT_EQ(player->GetTargetAudioSource(0), player->gameObject().GetComponent<AudioSource>());
+        EXPECT_NE(player->GetTargetAudioSource(0), nullptr);
+    }
+    EXPECT_TRUE(gm->videoDownloader && gm->recenterer && gm->loadingHourglass);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Messages(LogLevel::Error)[0];
+}
+
+TEST_F(StovesSceneTest, EverySoundSourceHasAClip) {
+    ASSERT_NE(gm, nullptr);
+    for (const Ref<AudioSource>* source : {&gm->reminderAudioBasket, &gm->reminderAudioFire, &gm->superAudio,
+                                           &gm->quizGeneralCorrect, &gm->quizGeneralIncorrect, &gm->quiz1Correct,
+                                           &gm->quiz1Incorrect, &gm->quiz1Explanation, &gm->quiz2Explanation}) {
+        ASSERT_TRUE(*source);
+        EXPECT_TRUE((*source)->clip) << (*source)->gameObject().Name();
+    }
+}
+
+TEST_F(StovesSceneTest, TheTaskObjectsCarryTheNamesScenariosUseAndThePartsTheTasksNeed) {
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(gm->basket && gm->fireplace);
+    EXPECT_EQ(engine().FindObject("Basket"), &gm->basket->gameObject());
+    EXPECT_EQ(engine().FindObject("Fireplace"), &gm->fireplace->gameObject());
+    for (const StickCounter* zone : {gm->basket.Get(), gm->fireplace.Get()}) {
+        const auto* box = zone->gameObject().GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+    }
+    ASSERT_GE(gm->sticks.size(), 6u);
+    for (std::size_t i = 0; i < gm->sticks.size(); ++i) {
+        const SceneObject& stick = gm->sticks[i]->gameObject();
+        EXPECT_EQ(engine().FindObject("Stick" + std::to_string(i + 1)), &stick);
+        const auto* body = stick.GetComponent<Rigidbody>();
+        ASSERT_NE(body, nullptr) << stick.Name();
+        // Lying still: the engine has nothing to hold a falling stick up.
+        EXPECT_TRUE(body->isKinematic) << stick.Name();
+        ASSERT_NE(stick.GetComponent<BoxCollider>(), nullptr) << stick.Name();
+        EXPECT_FALSE(stick.GetComponent<BoxCollider>()->isTrigger) << stick.Name();
+    }
+    const auto* fire = gm->fireplace->gameObject().GetComponentInChildren<Fireplace>(true);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_TRUE(fire->fireAddPS);
+}
+
+TEST_F(StovesSceneTest, EachQuizPanelConnectsItsAnswersWithTheirCorrectness) {
+    ASSERT_NE(gm, nullptr);
+    const StovesSceneData& d = OefenSzenenDaten();
+    const std::vector<Ref<Component>>* knoepfe[] = {&gm->quizGroup1Interactables, &gm->quizGroup2Interactables};
+    const SceneObject* panels[] = {gm->quizGroup1.Get(), gm->quizGroup2.Get()};
+    for (int quiz = 1; quiz <= 2; ++quiz) {
+        const std::string name = "Quiz" + std::to_string(quiz);
+        ASSERT_NE(panels[quiz - 1], nullptr) << name;
+        EXPECT_EQ(engine().FindObject(name), panels[quiz - 1]);
+        const auto& antworten = d.quizze[static_cast<std::size_t>(quiz - 1)].antworten;
+        ASSERT_EQ(knoepfe[quiz - 1]->size(), antworten.size()) << name;
+        int richtige = 0;
+        for (std::size_t i = 0; i < antworten.size(); ++i) {
+            const std::string knopf = name + "Answer" + std::to_string(i + 1);
+            SceneObject* object = engine().FindObject(knopf);
+            ASSERT_NE(object, nullptr) << knopf;
+            EXPECT_EQ(object->Parent(), panels[quiz - 1]) << knopf;
+            auto* interactable = object->GetComponent<xr::SimpleInteractable>();
+            EXPECT_EQ((*knoepfe[quiz - 1])[i].Get(), interactable) << knopf;
+            const auto* verbindung = object->GetComponent<Antwortverbindung>();
+            ASSERT_NE(verbindung, nullptr) << knopf;
+            EXPECT_EQ(verbindung->gameManager.Get(), gm) << knopf;
+            EXPECT_EQ(verbindung->knopf.Get(), interactable) << knopf;
+            EXPECT_EQ(verbindung->quiz, quiz) << knopf;
+            EXPECT_EQ(verbindung->correctness, antworten[i].richtig) << knopf;
+            richtige += antworten[i].richtig ? 1 : 0;
+        }
+        EXPECT_EQ(richtige, 1) << name;
+    }
+    // Shown only after an answer.
+    for (const Image* rahmen : {gm->quiz1CorrectFrame.Get(), gm->quiz2CorrectFrame.Get()}) {
+        ASSERT_NE(rahmen, nullptr);
+        EXPECT_FALSE(rahmen->gameObject().activeSelf());
+    }
+    for (const ParticleSystem* feuerwerk : {gm->quiz1Firework.Get(), gm->quiz2Firework.Get()}) {
+        ASSERT_NE(feuerwerk, nullptr);
+        EXPECT_FALSE(feuerwerk->gameObject().activeSelf());
+    }
+}
+
+TEST_F(StovesSceneTest, TheSticksLieWithinReachOutsideBothZonesAndTheFireSitsInsideItsCountingZone) {
+    SimulatedHeadset headset;
+    headset.Move({0.3f, 1.7f, -0.5f});
+    headset.Look(40.0f, -20.0f);
+    headset.Apply(engine());
+    Step();  // the Recenterer places the content in front of the user
+    ASSERT_NE(gm, nullptr);
+    const Vec3 kopf = headset.position();
+    const auto& korb = *gm->basket->gameObject().GetComponent<BoxCollider>();
+    const auto& kamin = *gm->fireplace->gameObject().GetComponent<BoxCollider>();
+    for (const Ref<Stick>& stick : gm->sticks) {
+        const Vec3 at = stick->transform().position();
+        EXPECT_LT((at - kopf).Magnitude(), 1.2f) << stick->gameObject().Name();
+        EXPECT_FALSE(Innen(korb, at) || Innen(kamin, at)) << stick->gameObject().Name();
+    }
+    const Vec3 korbOrt = gm->basket->transform().position();
+    EXPECT_LT(korbOrt.y, kopf.y - 1.0f);
+    EXPECT_LT((korbOrt - kopf).Magnitude(), 1.8f);
+    const auto* feuer = gm->fireplace->gameObject().GetComponentInChildren<Fireplace>(true);
+    ASSERT_NE(feuer, nullptr);
+    const auto* feuerZone = feuer->gameObject().GetComponent<BoxCollider>();
+    ASSERT_NE(feuerZone, nullptr);
+    EXPECT_TRUE(feuerZone->isTrigger);
+    // A stick reaches the fire only through the counting zone.
+    for (const Vec3& ecke : Ecken(*feuerZone)) {
+        EXPECT_TRUE(Innen(kamin, ecke));
     }
 }
 

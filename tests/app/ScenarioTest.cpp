@@ -45,6 +45,7 @@ TEST(ScenarioTest, ReadsEveryStepWithItsArguments) {
         {"aim \"none\"", Kind::Aim, "none", ScenarioStep::DefaultTimeout},
         {"xr-aim ErlebnisOefen", Kind::XrAim, "ErlebnisOefen", ScenarioStep::DefaultTimeout},
         {"snapshot frage.png", Kind::Snapshot, "frage.png", ScenarioStep::DefaultTimeout},
+        {"press Quiz1Answer2", Kind::Press, "Quiz1Answer2", ScenarioStep::DefaultTimeout},
         {"quit", Kind::Quit, "", ScenarioStep::DefaultTimeout},
     };
     for (const Case& c : cases) {
@@ -70,6 +71,19 @@ TEST(ScenarioTest, ReadsNumbersSwitchesAndKeys) {
     EXPECT_EQ(KeyNamed("q"), Key::Q);
     EXPECT_EQ(KeyNamed("7"), Key::Alpha7);
     EXPECT_EQ(KeyNamed("F13"), std::nullopt);
+}
+
+TEST(ScenarioTest, ReadsTheHandsStickTargetAndVelocity) {
+    const ScenarioStep grab = OnlyStep("grab Stick1 to \"Der Korb\"");
+    EXPECT_EQ(grab.kind, Kind::Grab);
+    EXPECT_EQ(grab.text, "Stick1");
+    EXPECT_EQ(grab.target, "Der Korb");
+    const ScenarioStep wurf = OnlyStep("throw Stick6 0.5 4 -1.25");
+    EXPECT_EQ(wurf.kind, Kind::Throw);
+    EXPECT_EQ(wurf.text, "Stick6");
+    EXPECT_EQ(wurf.values[0], 0.5f);
+    EXPECT_EQ(wurf.values[1], 4.0f);
+    EXPECT_EQ(wurf.values[2], -1.25f);
 }
 
 TEST(ScenarioTest, SkipsBlankLinesAndCommentsAndKeepsLineNumbers) {
@@ -102,6 +116,12 @@ TEST(ScenarioTest, ALineItCannotReadNamesItsNumberAndWhy) {
         {"key down Hyper", "scenario:1: key: unknown KEY 'Hyper'"},
         {"look-at", "scenario:1: look-at needs a name"},
         {"quit now", "scenario:1: quit takes nothing after it"},
+        {"grab Stick1 into Basket", "scenario:1: grab needs STICK to OBJECT"},
+        {"grab Stick1 \"to\" Basket", "scenario:1: grab needs STICK to OBJECT"},
+        {"grab Stick1 to", "scenario:1: grab needs STICK to OBJECT"},
+        {"throw Stick1 1 2", "scenario:1: throw needs STICK and X Y Z in metres per second"},
+        {"throw Stick1 1 up 2", "scenario:1: throw: 'up' is not a number"},
+        {"press", "scenario:1: press needs a name"},
     };
     for (const Case& c : cases) {
         const Scenario::Parsed p = Scenario::Parse(c.text);
