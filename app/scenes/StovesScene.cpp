@@ -168,6 +168,8 @@ QuizTeile Quiz(Engine& e, int nummer, SceneObject& inhalt, GameManager& gm, cons
             AntwortKnopf(e, *teile.panel, name + "Answer" + std::to_string(i + 1), platz, antwort, nummer, gm, d));
     }
     teile.feuerwerk = Feuerwerk(e, name + "Feuerwerk", inhalt, d).GetComponent<ParticleSystem>();
+    // Its quiz shows it; the scene starts without a flash of it.
+    teile.panel->SetActive(false);
     return teile;
 }
 
