@@ -167,6 +167,8 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
         o.settings.push_back(value);
     } else if (name == "--snapshots") {
         o.snapshotDir = value;
+    } else if (name == "--sounds") {
+        o.soundsDir = value;
     } else if (name == "--snapshot-every") {
         const auto s = ZahlAusText<float>(value);
         if (!s || *s <= 0) {
@@ -191,7 +193,7 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     out.kind = ParsedCommand::Kind::Run;
     const OptionenArt art{"obl run",
                           {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
-                           "--snapshots", "--snapshot-every", "--view-size"},
+                           "--snapshots", "--snapshot-every", "--view-size", "--sounds"},
                           {"--print-scene"},
                           &CommandLine::RunHelp};
     const bool ok = LiesOptionen(
@@ -286,6 +288,7 @@ std::string CommandLine::RunHelp() {
     return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
            "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH]\n"
+           "               [--sounds DIR]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -308,6 +311,8 @@ std::string CommandLine::RunHelp() {
            "                      pictures of the head view (created when missing)\n"
            "  --snapshot-every S  also a picture every S seconds, DIR/view-NNNNNN.png\n"
            "  --view-size WxH     size of the pictures (default 1280x720)\n"
+           "  --sounds DIR        the scenes' spoken clips, e.g. DIR/oefen/lob.wav (WAV);\n"
+           "                      a clip that is missing plays a second of silence\n"
            "\n"
            "Exit status: 0 when the scenario's last step held (or after Ctrl-C), 1 when\n"
            "a step failed, 2 for a usage error or a scenario that cannot be read.\n";

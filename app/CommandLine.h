@@ -9,6 +9,7 @@
 //            [--token-file FILE] [--frame-stats]
 //   obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]
 //           [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]
+//           [--sounds DIR]
 //   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -52,6 +53,8 @@ struct RunOptions {
     std::optional<double> snapshotEverySeconds;
     int viewWidth = 1280;
     int viewHeight = 720;
+    /// The folder of the scenes' sound clips ("oefen/lob.wav" below it).
+    std::optional<std::string> soundsDir;
 };
 
 struct ParsedCommand {

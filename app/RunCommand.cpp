@@ -5,6 +5,7 @@
 
 #include "app/DataFolder.h"
 #include "app/HeadViewSnapshots.h"
+#include "app/KlangOrdner.h"
 #include "app/LogRecord.h"
 #include "app/ScenarioRunner.h"
 #include "app/SceneTree.h"
@@ -85,10 +86,13 @@ int RunCommand::Run() {
     std::optional<int> exitCode;
     {
         const VideoDekoderFuerDenLauf dekoder;
+        // Before the engine: the scenes it builds take their clips from here.
+        KlangOrdner klaenge(_options.soundsDir);
         SimulatedHeadset headset;
         Engine engine(std::make_unique<SteadyClock>());
         engine.persistentDataPath = *dataDir;
-        AddBuildScenes(engine, [this](Engine& e) { Configure(e); });
+        AddBuildScenes(
+            engine, [this](Engine& e) { Configure(e); }, klaenge.Quelle());
 
         TerminalView view(_out);
         HeadViewSnapshots snapshots(_options, _err);

@@ -42,10 +42,27 @@ TEST(CommandLineTest, OptionalSettingsStayAbsentWhenNotGiven) {
 }
 
 TEST(CommandLineTest, ParsesARunWithEveryOption) {
-    const ParsedCommand c = CommandLine::Parse(
-        {"run", "--base-url", "http://127.0.0.1:8080", "--data-dir=/tmp/d", "--ca-file", "ca.pem", "--token-file",
-         "t.txt", "--set", "StartLaden.wartefrist=3", "--set=VerweilKnopf.verweildauer=1", "--scenario", "ja.scenario",
-         "--print-scene", "--snapshots", "bilder", "--snapshot-every=0.5", "--view-size", "320x180"});
+    const ParsedCommand c = CommandLine::Parse({"run",
+                                                "--base-url",
+                                                "http://127.0.0.1:8080",
+                                                "--data-dir=/tmp/d",
+                                                "--ca-file",
+                                                "ca.pem",
+                                                "--token-file",
+                                                "t.txt",
+                                                "--set",
+                                                "StartLaden.wartefrist=3",
+                                                "--set=VerweilKnopf.verweildauer=1",
+                                                "--scenario",
+                                                "ja.scenario",
+                                                "--print-scene",
+                                                "--snapshots",
+                                                "bilder",
+                                                "--snapshot-every=0.5",
+                                                "--view-size",
+                                                "320x180",
+                                                "--sounds",
+                                                "klaenge"});
     ASSERT_EQ(c.kind, Kind::Run) << c.text;
     EXPECT_EQ(c.run.baseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(c.run.dataDir, "/tmp/d");
@@ -58,6 +75,7 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(c.run.snapshotEverySeconds, 0.5);
     EXPECT_EQ(c.run.viewWidth, 320);
     EXPECT_EQ(c.run.viewHeight, 180);
+    EXPECT_EQ(c.run.soundsDir, "klaenge");
     EXPECT_EQ(CommandLine::Parse({"run", "--help"}).kind, Kind::Help);
 }
 
