@@ -1,17 +1,26 @@
 #include "engine/Input.h"
 
+#include <utility>
+
 #include "engine/ThreadCheck.h"
 
 namespace obl {
 
 void Input::SetKey(Key key, bool down) {
     OBL_ASSERT_MAIN_THREAD();
-    _reported[Index(key)] = down;
+    const std::size_t k = Index(key);
+    if (down && !_reported[k]) {
+        _wentDown[k] = true;
+    } else if (!down && _reported[k]) {
+        _wentUp[k] = true;
+    }
+    _reported[k] = down;
 }
 
 void Input::BeginFrame() {
-    _before = _now;
     _now = _reported;
+    _down = std::exchange(_wentDown, {});
+    _up = std::exchange(_wentUp, {});
 }
 
 }  // namespace obl

@@ -77,10 +77,11 @@ public:
 
     /// Held during this frame.
     bool GetKey(Key key) const { return _now[Index(key)]; }
-    /// Went down since the previous frame.
-    bool GetKeyDown(Key key) const { return _now[Index(key)] && !_before[Index(key)]; }
+    /// Went down since the previous frame. A key pressed and released
+    /// between two frames went both down and up in the later one.
+    bool GetKeyDown(Key key) const { return _down[Index(key)]; }
     /// Went up since the previous frame.
-    bool GetKeyUp(Key key) const { return !_now[Index(key)] && _before[Index(key)]; }
+    bool GetKeyUp(Key key) const { return _up[Index(key)]; }
 
     /// Engine side: the frame's input phase.
     void BeginFrame();
@@ -90,7 +91,10 @@ private:
     static constexpr std::size_t kCount = static_cast<std::size_t>(Key::Count);
     std::array<bool, kCount> _reported{};
     std::array<bool, kCount> _now{};
-    std::array<bool, kCount> _before{};
+    std::array<bool, kCount> _wentDown{};
+    std::array<bool, kCount> _wentUp{};
+    std::array<bool, kCount> _down{};
+    std::array<bool, kCount> _up{};
 };
 
 }  // namespace obl

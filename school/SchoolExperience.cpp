@@ -29,7 +29,6 @@ constexpr const char* kMeldungsObjekt = "SchulErlebnis_Meldung";
 constexpr Meldungstafel::Platz kMeldungsPlatz{2.0f, 0.35f};
 constexpr Color kSchwarz{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr Color kWeiss{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr double kRandOhneBildrate = 0.0495;
 constexpr const char* kWlanHinweis = "\nBitte die App mit WLAN-Verbindung neu starten.";
 
 bool DateiExistiert(const fs::path& p) {
@@ -52,18 +51,8 @@ std::string Verbinde(const std::vector<std::string>& teile) {
 
 bool SchoolExperience::IstKurzVorSchluss(const VideoPlayer& vp) {
     OBL_ASSERT_MAIN_THREAD();
-    const std::uint64_t bilder = vp.frameCount();
-    const std::int64_t bild = vp.frame();
-    if (bilder >= 3 && bild >= 0 && static_cast<std::uint64_t>(bild) >= bilder - 2) {
-        return true;
-    }
-    const double laenge = vp.length();
-    if (laenge <= 0.0) {
-        return false;
-    }
-    const float rate = vp.frameRate();
-    const double rand = rate > 0.0f ? 1.5 / static_cast<double>(rate) : kRandOhneBildrate;
-    return vp.time() >= laenge - rand;
+    // The stoves sequence holds its still frame by the same rule.
+    return GameManager::IstKurzVorSchluss(vp);
 }
 
 Routine SchoolExperience::WarteBis(const Engine& engine, std::function<bool()> bedingung, float zeitgrenze) {

@@ -1,33 +1,394 @@
 #include "stoves/GameManager.h"
 
+#include <filesystem>
+
 #include "content/VideoDownloader.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Material.h"
+#include "engine/RenderTexture.h"
+#include "engine/ThreadCheck.h"
+#include "engine/Transform.h"
+#include "engine/Tween.h"
+#include "interaction/Recenterer.h"
+#include "protocol/SafeName.h"
 
 namespace obl {
 
-// The sequence itself is still to come; until then the component holds its
-// settings and does nothing.
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTint = "_Tint";
+constexpr Color kSchwarz{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kWeiss{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kVorlaufSekunden = 5.0f;
+constexpr float kVorbereitungsGrenze = 15.0f;
+constexpr float kStartGrenze = 10.0f;
+constexpr float kSchlussblende = 1.5f;
+constexpr float kSchnellvorlauf = 20.0f;
+
+void SetzeAktiv(const Ref<SceneObject>& objekt, bool aktiv) {
+    if (SceneObject* o = objekt.Get()) {
+        o->SetActive(aktiv);
+    }
+}
+
+template <class T>
+void SetzeObjektAktiv(const Ref<T>& komponente, bool aktiv) {
+    if (T* k = komponente.Get()) {
+        k->gameObject().SetActive(aktiv);
+    }
+}
+
+}  // namespace
 
 std::string GameManager::VideosVerzeichnis() const { return VideoDownloader::VerzeichnisFuer(ErlebnisKennung); }
 
 std::string GameManager::GetVideoClipPath(int index) const {
-    (void)index;
-    return {};
+    std::optional<std::string> name;
+    if (_localManifest) {
+        name = _localManifest->GetFileName(index + 1);
+    }
+    // A name that would lead out of the experience's folder counts as none,
+    // by the same rule the sync and the start scene apply.
+    if (!name || name->empty() || !SafeName::IstSichererDateiname(*name)) {
+        name = (index >= 0 && static_cast<std::size_t>(index) < videoClips.size())
+                   ? videoClips[static_cast<std::size_t>(index)]
+                   : std::string();
+    }
+    return (fs::path(VideosVerzeichnis()) / *name).string();
 }
 
-void GameManager::OnCurrentVideoFinished(VideoPlayer* source) { (void)source; }
+VideoPlayer* GameManager::Spieler(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= videoPlayers.size()) {
+        return nullptr;
+    }
+    return videoPlayers[static_cast<std::size_t>(index)].Get();
+}
 
-void GameManager::AdvanceToNextStage() {}
+void GameManager::Start() {
+    MeldeFehlendeEinstellungen();
+    StartRoutine(StartAblauf());
+}
 
-Routine GameManager::MoveToNextRoutine() { co_return; }
+void GameManager::MeldeFehlendeEinstellungen() const {
+    const auto fehlt = [this](bool vorhanden, const char* name) {
+        if (!vorhanden) {
+            Log::Error(std::string("GameManager: ") + name + " is not assigned.", this);
+        }
+    };
+    fehlt(static_cast<bool>(basket), "basket");
+    fehlt(static_cast<bool>(fireplace), "fireplace");
+    fehlt(!sticks.empty(), "sticks");
+    fehlt(static_cast<bool>(quizGroup1), "quizGroup1");
+    fehlt(static_cast<bool>(quizGroup2), "quizGroup2");
+    fehlt(static_cast<bool>(videoMaterial), "videoMaterial");
+    fehlt(!videoClips.empty(), "videoClips");
+    fehlt(videoPlayers.size() == videoClips.size(), "a video player for every entry of videoClips");
+}
 
-void GameManager::Start() {}
+void GameManager::Update() {
+    VideoPlayer* vp = currentVideoPlayer.Get();
+    if (!vp) {
+        return;
+    }
+    const Input& input = engine().input();
+    if (input.GetKeyDown(Key::Space)) {
+        vp->playbackSpeed = kSchnellvorlauf;
+        Log::Info("Spce pressed", this);
+    } else if (input.GetKeyUp(Key::Space)) {
+        vp->playbackSpeed = 1.0f;
+    }
+}
 
-void GameManager::Update() {}
+void GameManager::OnDestroy() {
+    for (const Ref<VideoPlayer>& spieler : videoPlayers) {
+        if (VideoPlayer* vp = spieler.Get()) {
+            vp->loopPointReached.Unsubscribe(this, &GameManager::OnCurrentVideoFinished);
+        }
+    }
+    if (StickCounter* b = basket.Get(); b && b->StickCountChanged()) {
+        b->StickCountChanged()->Unsubscribe(this, &GameManager::OnBasketStickCountChanged);
+    }
+    if (StickCounter* f = fireplace.Get(); f && f->StickCountChanged()) {
+        f->StickCountChanged()->Unsubscribe(this, &GameManager::OnFireStickCountChanged);
+    }
+    if (videoMaterial) {
+        Tween::CancelAll(engine(), *videoMaterial);
+    }
+}
 
-void GameManager::OnDestroy() {}
+void GameManager::SetzeTint(Color farbe) {
+    if (videoMaterial) {
+        videoMaterial->SetColor(kTint, farbe);
+    }
+}
 
-Routine GameManager::StartAblauf() { co_return; }
+void GameManager::SetzeAufgabenObjekte(bool sichtbar) {
+    SetzeObjektAktiv(basket, sichtbar);
+    SetzeObjektAktiv(fireplace, sichtbar);
+    SetzeAktiv(quizGroup1, sichtbar);
+    SetzeAktiv(quizGroup2, sichtbar);
+    for (const Ref<Stick>& stick : sticks) {
+        SetzeObjektAktiv(stick, sichtbar);
+    }
+}
 
-Routine GameManager::Advance() { co_return; }
+Routine GameManager::StartAblauf() {
+    Finished = false;
+    SetzeTint(kSchwarz);
+    SetzeAufgabenObjekte(false);
+    const std::string manifestPfad = (fs::path(VideosVerzeichnis()) / VideoDownloader::MerkdateiName).string();
+    _localManifest = LocalManifest::Load(manifestPfad);
+    if (videoDownloader) {
+        co_await Synchronisiere();
+        _localManifest = LocalManifest::Load(manifestPfad);
+    }
+    RichteSpielerEin();
+    if (StickCounter* b = basket.Get(); b && b->StickCountChanged()) {
+        b->StickCountChanged()->Subscribe(this, &GameManager::OnBasketStickCountChanged);
+    }
+    if (objectPlacementTesting) {
+        SetzeAufgabenObjekte(true);
+        if (Recenterer* r = recenterer.Get()) {
+            r->RecenterNow();
+        }
+        SetzeTint(kWeiss);
+        co_return;
+    }
+    _stageIndex = 0;
+    co_await Seconds{kVorlaufSekunden};
+
+    currentVideoPlayer = Spieler(_stageIndex);
+    VideoPlayer* vp = currentVideoPlayer.Get();
+    if (!vp) {
+        co_return;
+    }
+    SetzeAktiv(loadingHourglass, true);
+    vp->SetEnabled(true);
+    vp->Prepare();
+    _videoFinishedHandled = false;
+    // Without a limit a first video that never prepares would hold the
+    // visitor in front of black: it gets the wait of every other stage.
+    Routine vorbereitung = WarteAufVorbereitung(currentVideoPlayer);
+    co_await std::move(vorbereitung);
+    SetzeAktiv(loadingHourglass, false);
+    if (VideoPlayer* erster = currentVideoPlayer.Get()) {
+        erster->Play();
+    }
+    SetzeTint(kWeiss);
+    StartBasketRoutine();
+    StarteAusfallFallsNoetig();
+}
+
+Routine GameManager::Synchronisiere() {
+    VideoDownloader* vd = videoDownloader.Get();
+    // Shared: the run belongs to the downloader and may call back after this
+    // routine has ended with its scene.
+    auto vollstaendig = std::make_shared<bool>(false);
+    RoutineHandle lauf = vd->StartRoutine(
+        vd->EnsureVideosExist(std::string(ErlebnisKennung), [vollstaendig](bool ok) { *vollstaendig = ok; }));
+    co_await lauf;
+    if (!*vollstaendig) {
+        Log::Error("Nicht alle Videos konnten geladen werden. Erfahrung startet mit dem lokal vorhandenen Stand.",
+                   this);
+    }
+}
+
+void GameManager::RichteSpielerEin() {
+    for (int i = 0; i < static_cast<int>(videoPlayers.size()); ++i) {
+        VideoPlayer* vp = Spieler(i);
+        if (!vp) {
+            continue;
+        }
+        vp->source = VideoSource::Url;
+        vp->url = "file://" + GetVideoClipPath(i);
+        Log::Info(vp->url, this);
+        vp->loopPointReached.Subscribe(this, &GameManager::OnCurrentVideoFinished);
+        vp->playOnAwake = false;
+        Ruhestellung(*vp, false);
+    }
+    // The second stage's video was filmed facing the other way.
+    if (VideoPlayer* zweiter = Spieler(1)) {
+        Transform& t = zweiter->transform();
+        t.localRotation = t.localRotation * Quat::AngleAxis(180.0f, Vec3::Up());
+    }
+}
+
+void GameManager::Ruhestellung(VideoPlayer& vp, bool aktiv) {
+    vp.Stop();
+    vp.SetTime(0.0);
+    vp.SetEnabled(aktiv);
+    if (!aktiv && vp.targetTexture) {
+        vp.targetTexture->Release();
+    }
+}
+
+void GameManager::OnCurrentVideoFinished(VideoPlayer* source) {
+    int index = -1;
+    for (std::size_t i = 0; i < videoPlayers.size(); ++i) {
+        if (videoPlayers[i] == source) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    if (index < 0) {
+        Log::Warning("OnCurrentVideoFinished: source VideoPlayer not found in array.", this);
+        return;
+    }
+    if (index != _stageIndex) {
+        Log::Info(Format("Ignoring loopPoint from video index {0}, current stageIndex is {1}", index, _stageIndex),
+                  this);
+        return;
+    }
+    if (_videoFinishedHandled) {
+        return;
+    }
+    if (!_warteAufAufgabe) {
+        AdvanceToNextStage();
+        return;
+    }
+    source->Pause();
+    Log::Info(Format("Video of index {0} reached its natural end, but the task is still open — pausing instead of "
+                     "skipping.",
+                     _stageIndex),
+              this);
+    StarteGnadenfristFallsNoetig(_stageIndex);
+}
+
+void GameManager::AdvanceToNextStage() {
+    if (_videoFinishedHandled) {
+        return;
+    }
+    _videoFinishedHandled = true;
+    Log::Info(Format("Video of index {0} is finished", _stageIndex), this);
+    StartRoutine(Advance());
+}
+
+Routine GameManager::Advance() {
+    if (AudioSource* a = _currentAudio.Get()) {
+        a->Stop();
+    }
+    ++_stageIndex;
+    for (RoutineHandle* h : {&_skipRoutine, &_standbildRoutine, &_gnadenfristRoutine, &_ausfallRoutine}) {
+        h->Stop();
+        h->Reset();
+    }
+    EntferneMeldung();
+    // A fade still running from the stage before (a stage that ended during
+    // its own fade-in) would fight this one over the tint.
+    if (videoMaterial) {
+        Tween::CancelAll(engine(), *videoMaterial);
+    }
+    if (_stageIndex < AnzahlStationen()) {
+        auto abblende = Tween::Color(engine(), videoMaterial, kTint, kSchwarz, _tweenMaterialDuration);
+        co_await abblende;
+        co_await MoveToNextRoutine();
+        auto aufblende = Tween::Color(engine(), videoMaterial, kTint, kWeiss, _tweenMaterialDuration);
+        co_await aufblende;
+        co_return;
+    }
+    Finished = true;
+    for (const Ref<VideoPlayer>& spieler : videoPlayers) {
+        if (VideoPlayer* vp = spieler.Get()) {
+            Ruhestellung(*vp, false);
+        }
+    }
+    (void)Tween::Color(engine(), videoMaterial, kTint, kSchwarz, kSchlussblende);
+}
+
+Routine GameManager::MoveToNextRoutine() {
+    for (int i = 0; i < static_cast<int>(videoPlayers.size()); ++i) {
+        if (VideoPlayer* vp = Spieler(i)) {
+            Ruhestellung(*vp, i == _stageIndex);
+        }
+    }
+    currentVideoPlayer = Spieler(_stageIndex);
+    if (VideoPlayer* vp = currentVideoPlayer.Get()) {
+        vp->isLooping = false;
+    }
+    for (RoutineHandle* h : {&_standbildRoutine, &_gnadenfristRoutine}) {
+        h->Stop();
+        h->Reset();
+    }
+    _videoFinishedHandled = false;
+    SetzeAktiv(loadingHourglass, true);
+    if (VideoPlayer* vp = currentVideoPlayer.Get()) {
+        vp->Prepare();
+    }
+    Routine vorbereitung = WarteAufVorbereitung(currentVideoPlayer);
+    co_await std::move(vorbereitung);
+    StarteAufgabeDerStation();
+
+    const Ref<VideoPlayer> spieler = currentVideoPlayer;
+    if (VideoPlayer* vp = spieler.Get()) {
+        vp->Play();
+    }
+    Routine start = WarteSolange(
+        [spieler] {
+            const VideoPlayer* vp = spieler.Get();
+            return vp && (!vp->isPrepared() || !vp->isPlaying());
+        },
+        kStartGrenze);
+    co_await std::move(start);
+    const VideoPlayer* vp = spieler.Get();
+    if (!vp || !vp->isPlaying()) {
+        Log::Error(Format("Video at index {0} did not start playing within {1} seconds.", _stageIndex, kStartGrenze),
+                   this);
+    }
+    SetzeAktiv(loadingHourglass, false);
+    StarteAusfallFallsNoetig();
+}
+
+void GameManager::StarteAufgabeDerStation() {
+    switch (_stageIndex) {
+        case 0:
+            StartBasketRoutine();
+            break;
+        case 1:
+            StartFireRoutine();
+            break;
+        case 2:
+            StartQuiz1Routine();
+            break;
+        case 3:
+            StartQuiz2Routine();
+            break;
+        default:
+            break;
+    }
+}
+
+Routine GameManager::WarteSolange(std::function<bool()> bedingung, float zeitgrenze) {
+    float verstrichen = 0.0f;
+    while (bedingung() && verstrichen < zeitgrenze) {
+        verstrichen += engine().time().deltaTime;
+        co_await NextFrame{};
+    }
+}
+
+Routine GameManager::WarteAufVorbereitung(Ref<VideoPlayer> spieler) {
+    const auto nichtBereit = [spieler] {
+        const VideoPlayer* vp = spieler.Get();
+        return vp && !vp->isPrepared();
+    };
+    Routine erste = WarteSolange(nichtBereit, kVorbereitungsGrenze);
+    co_await std::move(erste);
+    if (!nichtBereit()) {
+        co_return;
+    }
+    Log::Error(Format("Video at index {0} failed to prepare within {1} seconds, retrying once...", _stageIndex,
+                      kVorbereitungsGrenze),
+               this);
+    spieler->Prepare();
+    Routine zweite = WarteSolange(nichtBereit, kVorbereitungsGrenze);
+    co_await std::move(zweite);
+    if (nichtBereit()) {
+        Log::Error(Format("Video at index {0} still not prepared after retry.", _stageIndex), this);
+    }
+}
 
 }  // namespace obl

@@ -18,8 +18,10 @@
 // Sources by concern: GameManager.cpp (start, stage switch, keys),
 // GameManager_Standbild.cpp (still frame, grace period, sound over the
 // video, skip), GameManager_Stoecke.cpp (stick tasks), GameManager_Quiz.cpp
-// (quizzes). Main thread only.
+// (quizzes), GameManager_Ausfall.cpp (a stage whose video does not play:
+// a message panel, then the next stage). Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +30,15 @@
 
 #include "content/LocalManifest.h"
 #include "engine/AudioSource.h"
+#include "engine/Canvas.h"
 #include "engine/Component.h"
 #include "engine/Image.h"
+#include "engine/Math.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/Text.h"
 #include "engine/VideoPlayer.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
@@ -43,6 +48,9 @@ namespace obl {
 class Material;
 class Recenterer;
 class VideoDownloader;
+namespace meta {
+class CameraRig;
+}  // namespace meta
 
 class GameManager : public Component {
 public:
@@ -76,6 +84,8 @@ public:
     Ref<SceneObject> loadingHourglass;
     /// Places the content in front of the user whenever a task is shown; optional.
     Ref<Recenterer> recenterer;
+    /// Source of the head for the message panel; optional.
+    Ref<meta::CameraRig> cameraRig;
 
     // "Video"
     /// The current stage's player; set by the sequence.
@@ -111,6 +121,9 @@ public:
     float standbildGnadenfristSekunden = 20.0f;
     /// Shows every task object at once and plays no video.
     bool objectPlacementTesting = false;
+    /// Seconds of scaled time the message panel says that a stage's video
+    /// does not play before the sequence moves on without it.
+    float ausfallAnzeigeSekunden = 10.0f;
 
     // --- run-time state -----------------------------------------------------------
     RoutineHandle _currentRoutine;
@@ -128,6 +141,19 @@ public:
     /// For running the scene inside an editor; nothing here reads it.
     std::string editorVideoBasePath;
     std::optional<LocalManifest> _localManifest;
+    /// Watches a stage whose video has not started and moves on without it.
+    RoutineHandle _ausfallRoutine;
+    /// The message panel ("Oefen_Meldung"), built on first use.
+    Ref<Canvas> _meldungsCanvas;
+    Ref<Text> _meldungsText;
+
+    /// The number of stages: the entries of videoClips.
+    int AnzahlStationen() const { return static_cast<int>(videoClips.size()); }
+    /// Whether the player stands at the end of its video: on the
+    /// second-to-last frame or later (clips of three frames or more), or
+    /// within one and a half frames of its length (0.0495 s without a frame
+    /// rate).
+    static bool IstKurzVorSchluss(const VideoPlayer& vp);
 
     // --- the sequence (GameManager.cpp) ------------------------------------------
     std::string VideosVerzeichnis() const;
@@ -165,11 +191,35 @@ public:
 protected:
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:
     Routine StartAblauf();
+    Routine Synchronisiere();
+    void RichteSpielerEin();
+    void StarteAufgabeDerStation();
     Routine Advance();
+    /// Waits while `bedingung` holds, at most `zeitgrenze` seconds of scaled
+    /// time; tested before the first wait.
+    Routine WarteSolange(std::function<bool()> bedingung, float zeitgrenze);
+    /// The prepare wait with its one retry.
+    Routine WarteAufVorbereitung(Ref<VideoPlayer> vp);
+    /// Stopped at time 0; enabled when `aktiv`, else disabled with its
+    /// render target released.
+    static void Ruhestellung(VideoPlayer& vp, bool aktiv);
+    VideoPlayer* Spieler(int index) const;
+    void SetzeAufgabenObjekte(bool sichtbar);
+    void SetzeTint(Color farbe);
+    /// Gives the current player its sound back once the sound over it ends.
+    Routine VideotonNachDemTon();
+    void MeldeFehlendeEinstellungen() const;
+
+    // A video that does not play (GameManager_Ausfall.cpp).
+    void StarteAusfallFallsNoetig();
+    Routine AusfallRoutine(int station);
+    void ZeigeMeldung(const std::string& text);
+    void EntferneMeldung();
     Routine BasketRoutine();
     Routine FireRoutine();
     Routine Quiz1Routine();

@@ -1,0 +1,76 @@
+#include "stoves/GameManager.h"
+
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+#include "interaction/Meldungstafel.h"
+#include "platform/meta/CameraRig.h"
+
+namespace obl {
+
+namespace {
+
+constexpr const char* kMeldungsObjekt = "Oefen_Meldung";
+// Over the picture rather than in it, as the school sequence's panel stands.
+constexpr Meldungstafel::Platz kMeldungsPlatz{2.0f, 0.35f};
+
+}  // namespace
+
+void GameManager::LateUpdate() {
+    if (_meldungsCanvas) {
+        Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz);
+    }
+}
+
+void GameManager::StarteAusfallFallsNoetig() {
+    const VideoPlayer* vp = currentVideoPlayer.Get();
+    if (vp && vp->isPlaying()) {
+        return;
+    }
+    _ausfallRoutine.Stop();
+    _ausfallRoutine = StartRoutine(AusfallRoutine(_stageIndex));
+}
+
+Routine GameManager::AusfallRoutine(int station) {
+    // However the watch ends (the video starts after all, an advance, the
+    // scene's end), the panel goes with it.
+    struct Aufraeumen {
+        GameManager& gm;
+        ~Aufraeumen() { gm.EntferneMeldung(); }
+    } aufraeumen{*this};
+
+    const bool letzte = station + 1 >= AnzahlStationen();
+    Log::Error(Format("Video at index {0} does not play; moving on in {1} seconds.", station, ausfallAnzeigeSekunden),
+               this);
+    ZeigeMeldung(
+        Format("Das Video von Station {0} von {1} lässt sich nicht abspielen.\n", station + 1, AnzahlStationen()) +
+        (letzte ? "Das Erlebnis endet hier." : "Gleich geht es mit der nächsten Station weiter."));
+    const Ref<VideoPlayer> spieler = currentVideoPlayer;
+    const auto wartet = [this, station, spieler] {
+        const VideoPlayer* vp = spieler.Get();
+        return _stageIndex == station && !_videoFinishedHandled && !(vp && vp->isPlaying());
+    };
+    Routine warte = WarteSolange(wartet, ausfallAnzeigeSekunden);
+    co_await std::move(warte);
+    if (!wartet()) {
+        co_return;
+    }
+    // Whatever task the stage had cannot be done without its video.
+    _warteAufAufgabe = false;
+    AdvanceToNextStage();
+}
+
+void GameManager::ZeigeMeldung(const std::string& text) {
+    Meldungstafel::Zeige(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+                         kMeldungsPlatz);
+}
+
+void GameManager::EntferneMeldung() {
+    if (Canvas* c = _meldungsCanvas.Get()) {
+        engine().Destroy(c->gameObject());
+    }
+    _meldungsCanvas.Reset();
+    _meldungsText.Reset();
+}
+
+}  // namespace obl
