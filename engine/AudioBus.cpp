@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/AudioSource.h"
+#include "engine/AudioStream.h"
 #include "engine/Component.h"
 #include "engine/Describe.h"
 #include "engine/Log.h"
@@ -24,6 +25,7 @@ struct BusState {
     std::mutex mutex;
     std::vector<AudioSource*> sources;
     std::vector<FilterEntry> filters;
+    std::vector<AudioStream*> streams;
     std::atomic<int> mixers{0};
 };
 
@@ -76,6 +78,20 @@ void AudioBus::RemoveFilter(Component& filter) {
     std::erase_if(bus.filters, [&](const FilterEntry& e) { return e.filter == &filter; });
 }
 
+void AudioBus::AddStream(AudioStream& stream) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    if (std::find(bus.streams.begin(), bus.streams.end(), &stream) == bus.streams.end()) {
+        bus.streams.push_back(&stream);
+    }
+}
+
+void AudioBus::RemoveStream(AudioStream& stream) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    std::erase(bus.streams, &stream);
+}
+
 bool AudioBus::MixerAttached() { return Bus().mixers.load() > 0; }
 void AudioBus::AttachMixer() { Bus().mixers.fetch_add(1); }
 void AudioBus::DetachMixer() { Bus().mixers.fetch_sub(1); }
@@ -86,6 +102,9 @@ void AudioBus::Render(std::span<float> block, int channels, int sampleRate) {
     std::fill(block.begin(), block.end(), 0.0f);
     for (AudioSource* source : bus.sources) {
         source->MixInto(block, channels, sampleRate);
+    }
+    for (AudioStream* stream : bus.streams) {
+        stream->MixInto(block, channels, sampleRate, 1.0f);
     }
     for (FilterEntry& entry : bus.filters) {
         if (!entry.failed) {

@@ -19,6 +19,7 @@
 namespace obl {
 
 class AudioSource;
+class AudioStream;
 class Component;
 
 class AudioBus {
@@ -31,6 +32,10 @@ public:
     static void RemoveSource(AudioSource& source);
     static void AddFilter(Component& filter);
     static void RemoveFilter(Component& filter);
+    /// Streams mixed as they are, without a source (a video's sound played
+    /// directly); the owner removes its stream before destroying it.
+    static void AddStream(AudioStream& stream);
+    static void RemoveStream(AudioStream& stream);
 
     /// True while an AudioMixer exists; sources then leave their playback
     /// position to it instead of advancing it per frame.
@@ -39,7 +44,8 @@ public:
     static void DetachMixer();
 
     /// Fills `block` (interleaved, `channels` per frame) with the mix of the
-    /// registered sources at `sampleRate`, then runs the filters over it.
+    /// registered sources and streams at `sampleRate`, then runs the filters
+    /// over it.
     /// Takes the lock. Called by the mixer, on its audio thread or on the
     /// caller's thread when a test pumps it. No allocation.
     static void Render(std::span<float> block, int channels, int sampleRate);

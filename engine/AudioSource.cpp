@@ -90,6 +90,16 @@ AudioSource::Voice* AudioSource::MainVoice() {
 
 const AudioSource::Voice* AudioSource::MainVoice() const { return const_cast<AudioSource*>(this)->MainVoice(); }
 
+AudioStream& AudioSource::stream() {
+    OBL_ASSERT_MAIN_THREAD();
+    if (!_stream) {
+        auto made = std::make_unique<AudioStream>();
+        std::lock_guard lock(AudioBus::Mutex());
+        _stream = std::move(made);
+    }
+    return *_stream;
+}
+
 void AudioSource::SweepDone() {
     std::erase_if(_voices, [](const Voice& v) { return v.done; });
 }
@@ -106,6 +116,9 @@ void AudioSource::MixInto(std::span<float> block, int channels, int sampleRate) 
             v.done = true;
         }
     }
+    if (_stream) {
+        _stream->MixInto(block, channels, sampleRate, gain);
+    }
 }
 
 void AudioSource::OnEnable() {
@@ -120,6 +133,9 @@ void AudioSource::OnDisable() {
     AudioBus::RemoveSource(*this);
     _onBus = false;
     Stop();
+    if (_stream) {
+        _stream->Clear();
+    }
 }
 
 void AudioSource::Update() {

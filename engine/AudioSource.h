@@ -5,8 +5,11 @@
 // host without sound) it advances with real time once per frame, so a clip
 // still ends when its length has passed, whatever the time scale.
 //
+// Sound that arrives while it plays (a video's sound track) comes through
+// the source's stream, with the source's volume.
+//
 // Threads: the play state is shared with the audio thread under AudioBus's
-// lock, which every member here takes. `volume` and `loop` are read by the
+// lock, which every member here takes (the stream is fed without it). `volume` and `loop` are read by the
 // audio thread while it mixes and are therefore atomics; `clip` is read only
 // on the main thread (Play hands the audio thread its own reference).
 // Everything else: main thread only. Do not call these from OnAudioFilterRead
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "engine/AudioClip.h"
+#include "engine/AudioStream.h"
 #include "engine/Component.h"
 
 namespace obl {
@@ -56,6 +60,12 @@ public:
     /// when it does not play.
     void SetTime(float seconds);
 
+    /// The streaming input, made on first use: interleaved stereo at 48 kHz
+    /// pushed here plays through this source while it is active and enabled;
+    /// disabling the source drops what is queued. Main thread only (it is the
+    /// stream's one producer).
+    AudioStream& stream();
+
     /// A voice: one clip being played. Read and advanced by the audio thread
     /// under AudioBus's lock; only the main thread adds or removes voices, so
     /// a clip is never released on the audio thread.
@@ -85,6 +95,8 @@ private:
     void SweepDone();  // bus lock held
 
     std::vector<Voice> _voices;
+    // Set once under the bus lock; drained by the audio thread.
+    std::unique_ptr<AudioStream> _stream;
     bool _onBus = false;
 };
 

@@ -16,8 +16,10 @@ void NullAudioSink::Write(std::span<const float> block, int channels, int sample
         _due = now;
     }
     const double seconds = static_cast<double>(block.size() / static_cast<std::size_t>(channels)) / sampleRate;
-    *_due += duration_cast<steady_clock::duration>(duration<double>(seconds));
-    std::this_thread::sleep_until(*_due);
+    const auto length = duration_cast<steady_clock::duration>(duration<double>(seconds));
+    const auto starts = *_due;
+    *_due += length;
+    std::this_thread::sleep_until(starts);
 }
 
 }  // namespace obl

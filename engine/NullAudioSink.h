@@ -1,6 +1,9 @@
 #pragma once
 // A sink without a device: drops the blocks but takes them at the pace a
-// device would, so sources play for as long as their clips last.
+// device would, so sources play for as long as their clips last. Like a
+// device it keeps one block queued while it plays the one before: Write
+// returns when the block before this one has played out, so the next block
+// has one block's time to arrive.
 
 #include <chrono>
 #include <optional>

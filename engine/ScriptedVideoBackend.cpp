@@ -72,6 +72,7 @@ void ScriptedVideoBackend::AdvancePreparation(double seconds, Events& events) {
             return Fail("Cannot open " + path + ": no such file", events);
         }
         _clip = *clip;
+        _soundBlock.clear();
         if (_clip.openError) {
             return Fail(*_clip.openError, events);
         }
@@ -93,9 +94,32 @@ const ScriptedVideoBackend::Clip* ScriptedVideoBackend::FindClip(const std::stri
     return it == _library->clips.end() ? nullptr : &it->second;
 }
 
+void ScriptedVideoBackend::PlaySound(double seconds) {
+    if (!_clip.sound || !_audioOut) {
+        return;
+    }
+    constexpr std::size_t kBlockFrames = 480;
+    if (_soundBlock.empty()) {
+        _soundBlock.resize(kBlockFrames * 2);
+        for (std::size_t i = 0; i < _soundBlock.size(); i += 2) {
+            _soundBlock[i] = (*_clip.sound)[0];
+            _soundBlock[i + 1] = (*_clip.sound)[1];
+        }
+    }
+    _soundDue += seconds * 48000.0;
+    auto frames = static_cast<std::size_t>(_soundDue);
+    _soundDue -= static_cast<double>(frames);
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, kBlockFrames);
+        _audioOut(std::span<const float>(_soundBlock.data(), n * 2));
+        frames -= n;
+    }
+}
+
 void ScriptedVideoBackend::AdvancePlayback(double seconds, Events& events) {
     const double before = _time;
     _time += seconds;
+    PlaySound(std::min(_time, _clip.length) - before);
     if (_clip.failAtTime && before < *_clip.failAtTime && _time >= *_clip.failAtTime) {
         return Fail(_clip.errorMessage, events);
     }

@@ -11,11 +11,13 @@
 // Paths are looked up with a leading "file://" removed. An unknown path fails
 // with "Cannot open <path>: no such file". Main thread only.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/VideoBackend.h"
 
@@ -35,6 +37,9 @@ public:
         /// Playback fails with `errorMessage` when it reaches this time.
         std::optional<double> failAtTime{};
         std::string errorMessage = "Decoding failed";
+        /// Its sound: this stereo frame over and over, falling due with
+        /// playback at 48 kHz; none without.
+        std::optional<std::array<float, 2>> sound{};
     };
     /// The scripted files by path; shared by every backend of a factory, so a
     /// test may add or change clips while players exist.
@@ -62,6 +67,7 @@ public:
     void SetLooping(bool looping) override { _looping = looping; }
     void SetPlaybackSpeed(float speed) override { _speed = speed; }
     Events Advance(double seconds) override;
+    void SetAudioOutput(AudioOut out) override { _audioOut = std::move(out); }
 
     /// The URL last given to Prepare.
     const std::string& url() const { return _url; }
@@ -74,6 +80,7 @@ private:
     void AdvancePreparation(double seconds, Events& events);
     void AdvancePlayback(double seconds, Events& events);
     void Fail(std::string message, Events& events);
+    void PlaySound(double seconds);
 
     std::shared_ptr<const Library> _library;
     std::string _url;
@@ -84,6 +91,9 @@ private:
     bool _playing = false;
     bool _looping = false;
     float _speed = 1.0f;
+    AudioOut _audioOut;
+    double _soundDue = 0.0;  // frames of sound due and not yet handed out
+    std::vector<float> _soundBlock;
 };
 
 }  // namespace obl

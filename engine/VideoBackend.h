@@ -9,7 +9,9 @@
 // thread for it (a decoder works on its own thread and is polled in Advance).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +72,13 @@ public:
     /// Moves playback on by `seconds` of the player's time (before the
     /// playback speed) and reports what happened.
     virtual Events Advance(double seconds) = 0;
+
+    /// Receives the sound of audio track 0 as it falls due with playback,
+    /// during Advance: interleaved stereo floats at 48 kHz.
+    using AudioOut = std::function<void(std::span<const float> samples)>;
+    /// Where the sound goes from now on; an empty function drops it. A
+    /// backend without sound ignores it.
+    virtual void SetAudioOutput(AudioOut out) { (void)out; }
 
     /// Copies the current picture into `target`; false when there is none
     /// or the backend does not render pictures.

@@ -1,6 +1,8 @@
 #include "engine/VideoPlayer.h"
 
+#include "engine/AudioBus.h"
 #include "engine/AudioSource.h"
+#include "engine/AudioStream.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/ThreadCheck.h"
@@ -16,7 +18,7 @@ VideoPlayer::BackendFactory& DefaultFactory() {
 
 }  // namespace
 
-VideoPlayer::~VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() { LeaveBus(); }
 
 void VideoPlayer::SetDefaultBackendFactory(BackendFactory factory) {
     OBL_ASSERT_MAIN_THREAD();
@@ -26,6 +28,7 @@ void VideoPlayer::SetDefaultBackendFactory(BackendFactory factory) {
 void VideoPlayer::SetBackend(std::unique_ptr<VideoBackend> backend) {
     OBL_ASSERT_MAIN_THREAD();
     _backend = std::move(backend);
+    ConnectSound();
 }
 
 bool VideoPlayer::EnsureBackend() {
@@ -34,8 +37,53 @@ bool VideoPlayer::EnsureBackend() {
     }
     if (const auto& factory = DefaultFactory()) {
         _backend = factory();
+        ConnectSound();
     }
     return _backend != nullptr;
+}
+
+void VideoPlayer::ConnectSound() {
+    if (_backend) {
+        // The backend is the player's own and calls back only during Advance.
+        _backend->SetAudioOutput([this](std::span<const float> samples) { RouteSound(samples); });
+    }
+}
+
+void VideoPlayer::RouteSound(std::span<const float> samples) {
+    switch (audioOutputMode) {
+        case VideoAudioOutputMode::None:
+            return;
+        case VideoAudioOutputMode::AudioSource:
+            // A silent source would only pile the sound up to play it late.
+            if (obl::AudioSource* target = GetTargetAudioSource(0); target && target->isActiveAndEnabled()) {
+                target->stream().Push(samples);
+            }
+            return;
+        case VideoAudioOutputMode::Direct:
+            DirectSound().Push(samples);
+            return;
+    }
+}
+
+AudioStream& VideoPlayer::DirectSound() {
+    if (!_directSound) {
+        _directSound = std::make_unique<AudioStream>();
+    }
+    if (!_directOnBus && isActiveAndEnabled()) {
+        AudioBus::AddStream(*_directSound);
+        _directOnBus = true;
+    }
+    return *_directSound;
+}
+
+void VideoPlayer::LeaveBus() {
+    if (_directOnBus) {
+        AudioBus::RemoveStream(*_directSound);
+        _directOnBus = false;
+    }
+    if (_directSound) {
+        _directSound->Clear();
+    }
 }
 
 void VideoPlayer::Prepare() {
@@ -144,7 +192,10 @@ void VideoPlayer::OnEnable() {
     }
 }
 
-void VideoPlayer::OnDisable() { Stop(); }
+void VideoPlayer::OnDisable() {
+    Stop();
+    LeaveBus();
+}
 
 void VideoPlayer::PushSettings() {
     _backend->SetLooping(isLooping);

@@ -10,6 +10,10 @@
 // host installs its decoder; tests the scripted one); without a factory,
 // Prepare fails with an error event.
 //
+// Sound: audio track 0 goes, as the backend lets it fall due, to the stream
+// of the target source of track 0 (AudioSource mode, with that source's
+// volume), straight into the mix (Direct), or nowhere (None).
+//
 // Main thread only. The player owns its backend; the target texture and the
 // audio source are shared with or owned by others.
 
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AudioStream.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
@@ -111,6 +116,10 @@ protected:
 
 private:
     bool EnsureBackend();
+    void ConnectSound();
+    void RouteSound(std::span<const float> samples);
+    AudioStream& DirectSound();
+    void LeaveBus();
     void PushSettings();
     void Deliver(const VideoBackend::Events& events);
     void ReportError(const std::string& message);
@@ -119,6 +128,9 @@ private:
 
     std::unique_ptr<VideoBackend> _backend;
     std::vector<Ref<AudioSource>> _audioTargets;
+    // Direct mode's way into the mix, made and put on the bus on first use.
+    std::unique_ptr<AudioStream> _directSound;
+    bool _directOnBus = false;
     std::optional<double> _pendingTime;
     std::optional<std::string> _pendingError;
     bool _playWhenPrepared = false;

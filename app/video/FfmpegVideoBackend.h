@@ -7,8 +7,8 @@
 //
 // Time moves only through Advance (the player's time × the playback speed),
 // so a player on scaled time stands still, picture and sound, at time scale 0.
-// Until the host has an audio thread the sound is consumed in time and
-// dropped, or handed to an audio output if one is set.
+// The sound is handed to the audio output as it falls due (the player routes
+// it into the mix), or dropped in time without one.
 //
 // Main thread only.
 
@@ -61,9 +61,7 @@ public:
     int videoWidth() const { return isPrepared() ? _info.width : 0; }
     int videoHeight() const { return isPrepared() ? _info.height : 0; }
 
-    /// Receives the sound as it falls due: interleaved stereo floats at 48 kHz.
-    using AudioOut = std::function<void(std::span<const float> samples)>;
-    void SetAudioOutput(AudioOut out) { _audioOut = std::move(out); }
+    void SetAudioOutput(AudioOut out) override { _audioOut = std::move(out); }
     /// Sample frames of sound that fell due since the file was opened.
     std::uint64_t audioFramesPlayed() const { return _audioFramesPlayed; }
 
