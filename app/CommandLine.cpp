@@ -79,6 +79,9 @@ struct OptionenArt {
     std::initializer_list<std::string_view> mitWert;
     std::initializer_list<std::string_view> schalter;
     std::string (*hilfe)();
+    /// Flags that may take a value: "=VALUE" or the next argument unless it
+    /// is an option (listed in `mitWert` and `schalter` as well).
+    std::initializer_list<std::string_view> wahlweiseMitWert = {};
 };
 
 /// Walks the options after the subcommand: `setze(name, value)` for each
@@ -108,8 +111,12 @@ bool LiesOptionen(const std::vector<std::string>& args, const OptionenArt& art, 
             return false;
         }
         if (IstEine(name, art.schalter) && !value) {
-            schalte(name);
-            continue;
+            const bool wertFolgt =
+                IstEine(name, art.wahlweiseMitWert) && i + 1 < args.size() && !args[i + 1].starts_with("-");
+            if (!wertFolgt) {
+                schalte(name);
+                continue;
+            }
         }
         if (!IstEine(name, art.mitWert)) {
             out = Fehler(befehl + ": unknown option '" + name + "' (see " + befehl + " --help)");
@@ -175,6 +182,11 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
             return "obl run: --snapshot-every needs a positive number of seconds, not '" + value + "'";
         }
         o.snapshotEverySeconds = *s;
+    } else if (name == "--audio-out") {
+        o.audioOut = value;
+    } else if (name == "--audio-device") {
+        o.audioDevice = true;
+        o.audioDeviceName = value;
     } else if (name == "--view-size") {
         const auto x = value.find('x');
         const auto w = x == std::string::npos ? std::nullopt : ZahlAusText<int>(std::string_view(value).substr(0, x));
@@ -193,12 +205,20 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     out.kind = ParsedCommand::Kind::Run;
     const OptionenArt art{"obl run",
                           {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
-                           "--snapshots", "--snapshot-every", "--view-size", "--sounds"},
-                          {"--print-scene"},
-                          &CommandLine::RunHelp};
+                           "--snapshots", "--snapshot-every", "--view-size", "--sounds", "--audio-out",
+                           "--audio-device"},
+                          {"--print-scene", "--audio-device"},
+                          &CommandLine::RunHelp,
+                          {"--audio-device"}};
     const bool ok = LiesOptionen(
         args, art, out, [&](std::string_view name, const std::string& value) { return SetzeRun(out.run, name, value); },
-        [&](std::string_view) { out.run.printScene = true; });
+        [&](std::string_view name) {
+            if (name == "--audio-device") {
+                out.run.audioDevice = true;
+            } else {
+                out.run.printScene = true;
+            }
+        });
     if (!ok) {
         return out;
     }
@@ -207,6 +227,9 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     }
     if (out.run.snapshotEverySeconds && !out.run.snapshotDir) {
         return Fehler("obl run: --snapshot-every needs --snapshots DIR");
+    }
+    if (out.run.audioOut && out.run.audioDevice) {
+        return Fehler("obl run: --audio-out and --audio-device exclude each other");
     }
     return out;
 }
@@ -288,12 +311,14 @@ std::string CommandLine::RunHelp() {
     return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
            "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH]\n"
-           "               [--sounds DIR]\n"
+           "               [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
            "visible UI text is printed to stdout when it appears or changes, one line\n"
            "each; log lines go to stderr. Without a scenario it runs until Ctrl-C.\n"
+           "The sound is mixed on an audio thread at 48 kHz stereo in 10 ms blocks and,\n"
+           "without an audio option, played to no device at the pace of one.\n"
            "\n"
            "  --base-url URL      the content server of every scene's video downloader\n"
            "  --data-dir DIR      the app's persistent data folder (default:\n"
@@ -313,6 +338,12 @@ std::string CommandLine::RunHelp() {
            "  --view-size WxH     size of the pictures (default 1280x720)\n"
            "  --sounds DIR        the scenes' spoken clips, e.g. DIR/oefen/lob.wav (WAV);\n"
            "                      a clip that is missing plays a second of silence\n"
+           "  --audio-out FILE    write the sound, as it leaves the audio filters, to a\n"
+           "                      32-bit float WAV file (48 kHz stereo), in real time\n"
+           "  --audio-device [NAME]\n"
+           "                      play the sound on the system's output device NAME\n"
+           "                      (default: the system's default); without one the\n"
+           "                      run goes on without sound, with an error logged\n"
            "\n"
            "Exit status: 0 when the scenario's last step held (or after Ctrl-C), 1 when\n"
            "a step failed, 2 for a usage error or a scenario that cannot be read.\n";

@@ -9,7 +9,7 @@
 //            [--token-file FILE] [--frame-stats]
 //   obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]
 //           [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]
-//           [--sounds DIR]
+//           [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]
 //   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -55,6 +55,11 @@ struct RunOptions {
     int viewHeight = 720;
     /// The folder of the scenes' sound clips ("oefen/lob.wav" below it).
     std::optional<std::string> soundsDir;
+    /// The sound as a 32-bit float WAV file.
+    std::optional<std::string> audioOut;
+    /// The sound to the system's output device, `audioDeviceName` or the default.
+    bool audioDevice = false;
+    std::optional<std::string> audioDeviceName;
 };
 
 struct ParsedCommand {

@@ -12,6 +12,7 @@
 #include "app/SimulatedHeadset.h"
 #include "app/StopSignal.h"
 #include "app/TerminalView.h"
+#include "app/audio/AudioOutput.h"
 #include "app/scenes/BuildScenes.h"
 #include "app/video/FfmpegVideoBackend.h"
 #include "content/VideoDownloader.h"
@@ -85,6 +86,14 @@ int RunCommand::Run() {
     const StopSignal stop;
     std::optional<int> exitCode;
     {
+        // Outlives the engine: the sound plays to the last frame, and the
+        // WAV file is finished once every source has gone.
+        AudioOutput::Gestartet ton = AudioOutput::Start(
+            {.wavFile = _options.audioOut, .device = _options.audioDevice, .deviceName = _options.audioDeviceName});
+        if (!ton.ausgabe) {
+            _err << "obl run: " << ton.fehler << '\n';
+            return UsageError;
+        }
         const VideoDekoderFuerDenLauf dekoder;
         // Before the engine: the scenes it builds take their clips from here.
         KlangOrdner klaenge(_options.soundsDir);

@@ -31,8 +31,6 @@ AudioMixer::Settings Checked(AudioMixer::Settings s) {
 AudioMixer::AudioMixer(std::unique_ptr<AudioSink> sink, Settings settings)
     : _sink(std::move(sink)), _settings(Checked(settings)) {
     _block.resize(static_cast<std::size_t>(_settings.blockFrames) * static_cast<std::size_t>(_settings.channels));
-    _blockLength = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(_settings.blockFrames) / _settings.sampleRate));
     AudioBus::AttachMixer();
 }
 
@@ -46,8 +44,6 @@ bool AudioMixer::Start() {
         return true;
     }
     _stop.store(false);
-    // The thread hands over blocks at the output's pace from its first one on.
-    _reckoning = false;
     try {
         _thread = std::thread([this] { RunThread(); });
     } catch (...) {
@@ -76,33 +72,23 @@ bool AudioMixer::RenderBlock() {
 void AudioMixer::RenderOnce() {
     const auto started = std::chrono::steady_clock::now();
     AudioBus::Render(_block, _settings.channels, _settings.sampleRate);
-    Reckon(started, std::chrono::steady_clock::now());
+    Measure(std::chrono::steady_clock::now() - started);
     if (_sink) {
         _sink->Write(_block, _settings.channels, _settings.sampleRate);
     }
     _blocks.fetch_add(1);
 }
 
-void AudioMixer::Reckon(std::chrono::steady_clock::time_point started, std::chrono::steady_clock::time_point handed) {
-    const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(handed - started).count();
+void AudioMixer::Measure(std::chrono::steady_clock::duration toSink) {
+    const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(toSink).count();
+    // Only this thread writes it.
     if (took > _worstToSinkNanos.load(std::memory_order_relaxed)) {
         _worstToSinkNanos.store(took, std::memory_order_relaxed);
     }
-    const std::uint64_t block = _blocks.load(std::memory_order_relaxed);
-    if (_reckoning) {
-        const auto due = _reckonedFrom + _blockLength * static_cast<std::int64_t>(block - _reckonedBlocks);
-        if (handed <= due) {
-            return;
-        }
-        _lateBlocks.fetch_add(1, std::memory_order_relaxed);
-    }
-    _reckoning = true;
-    _reckonedFrom = handed;
-    _reckonedBlocks = block;
 }
 
 AudioMixer::Timing AudioMixer::timing() const {
-    return {_blocks.load(), _lateBlocks.load(), std::chrono::nanoseconds(_worstToSinkNanos.load())};
+    return {_blocks.load(), _sink ? _sink->lateBlocks() : 0, std::chrono::nanoseconds(_worstToSinkNanos.load())};
 }
 
 void AudioMixer::RunThread() {
@@ -112,6 +98,9 @@ void AudioMixer::RunThread() {
     try {
         while (!_stop.load()) {
             RenderOnce();
+        }
+        if (_sink) {
+            _sink->Finish();
         }
     } catch (...) {
         // Nothing may escape the thread: that would end the process.

@@ -51,15 +51,12 @@ public:
     /// Blocks rendered so far, by the thread or by RenderBlock.
     std::uint64_t blocksRendered() const { return _blocks.load(); }
 
-    /// How the blocks kept their deadlines. The output is taken to play the
-    /// blocks one after the other from the first one handed over, so each
-    /// block is due when the one before has played out; a block handed over
-    /// later is late, and the reckoning starts again from it, as a device
-    /// does after running dry.
+    /// How the blocks kept their deadlines: blocks rendered, blocks the sink
+    /// found late, and the longest time from a block's start to its handing
+    /// to the sink.
     struct Timing {
         std::uint64_t blocks = 0;
         std::uint64_t lateBlocks = 0;
-        /// The longest time from a block's start to its handing to the sink.
         std::chrono::nanoseconds worstToSink{0};
     };
     /// Any thread.
@@ -68,20 +65,14 @@ public:
 private:
     void RunThread();
     void RenderOnce();
-    void Reckon(std::chrono::steady_clock::time_point started, std::chrono::steady_clock::time_point handed);
+    void Measure(std::chrono::steady_clock::duration toSink);
 
     std::unique_ptr<AudioSink> _sink;
     Settings _settings;
     std::vector<float> _block;
     std::atomic<bool> _stop{false};
     std::atomic<std::uint64_t> _blocks{0};
-    std::atomic<std::uint64_t> _lateBlocks{0};
     std::atomic<std::int64_t> _worstToSinkNanos{0};
-    // The rendering thread's own: where the deadline reckoning started.
-    bool _reckoning = false;
-    std::chrono::steady_clock::time_point _reckonedFrom{};
-    std::uint64_t _reckonedBlocks = 0;
-    std::chrono::steady_clock::duration _blockLength{};
     std::thread _thread;
 };
 

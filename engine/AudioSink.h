@@ -4,6 +4,7 @@
 // and may block; a sink that stands for a device blocks until the device
 // would want the next block, which paces the mixer to real time.
 
+#include <cstdint>
 #include <span>
 
 namespace obl {
@@ -13,6 +14,13 @@ public:
     virtual ~AudioSink() = default;
     /// Takes one interleaved block of `channels` per frame at `sampleRate`.
     virtual void Write(std::span<const float> block, int channels, int sampleRate) = 0;
+    /// After the last block, on the audio thread as it ends: a sink that
+    /// must finish something (a file's header) does it here, so that it
+    /// never happens on the main thread.
+    virtual void Finish() {}
+    /// Blocks that came after the output had played everything before them
+    /// (it ran dry, and a device would have played a gap). Any thread.
+    virtual std::uint64_t lateBlocks() const { return 0; }
 };
 
 }  // namespace obl

@@ -10,9 +10,10 @@ void NullAudioSink::Write(std::span<const float> block, int channels, int sample
         return;
     }
     const auto now = steady_clock::now();
-    // After a stall (debugger, suspended process) start afresh instead of
-    // rushing to catch up.
-    if (!_due || *_due < now - milliseconds(200)) {
+    if (_due && *_due < now) {
+        _late.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!_due || *_due < now) {
         _due = now;
     }
     const double seconds = static_cast<double>(block.size() / static_cast<std::size_t>(channels)) / sampleRate;

@@ -3,6 +3,7 @@
 #include "app/scenes/PicoHaende.h"
 #include "content/VideoDownloader.h"
 #include "device/MountHeadsetController.h"
+#include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
@@ -11,6 +12,7 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
+#include "engine/VideoPlayer.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
 
@@ -44,6 +46,13 @@ Grundausstattung BaueGrundausstattung(Engine& e) {
     // On PICO headsets both hands reach the interaction framework through these.
     BauePicoHaende(e, auge.parent()->gameObject());
     return {rig, inhalt, recenterer, downloader};
+}
+
+AudioSource& VideoTonQuelle(VideoPlayer& player) {
+    auto& quelle = player.gameObject().AddComponent<AudioSource>();
+    player.audioOutputMode = VideoAudioOutputMode::AudioSource;
+    player.SetTargetAudioSource(0, &quelle);
+    return quelle;
 }
 
 SceneObject& WeltCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 groesse) {

@@ -12,12 +12,14 @@
 #include "app/scenes/SceneData.h"
 
 namespace obl {
+class AudioSource;
 class Engine;
 class Image;
 class Recenterer;
 class SceneObject;
 class Text;
 class VideoDownloader;
+class VideoPlayer;
 namespace meta {
 class CameraRig;
 }  // namespace meta
@@ -36,6 +38,11 @@ struct Grundausstattung {
 /// Builds the rig, the content root with its Recenterer, the downloader,
 /// the headset mount handling and the PICO hands (PicoHaende).
 Grundausstattung BaueGrundausstattung(Engine& e);
+
+/// The sound of `player`'s audio track 0 through an AudioSource on the
+/// player's object, so that the source's volume (0 mutes) and the filters
+/// beside it apply.
+AudioSource& VideoTonQuelle(VideoPlayer& player);
 
 /// A world-space canvas at `ort` (metres, in the parent's space), `groesse`
 /// canvas units large at 1 mm per unit, with a dark panel.

@@ -103,6 +103,7 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
     player.timeReference = VideoTimeReference::InternalTime;
     player.playOnAwake = false;
     // The videos' sound arrives as ambisonic W/Y.
+    VideoTonQuelle(player);
     player.gameObject().AddComponent<AmbisonicStereoFaltung>();
     e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 

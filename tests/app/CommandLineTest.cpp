@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,6 +80,39 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(CommandLine::Parse({"run", "--help"}).kind, Kind::Help);
 }
 
+struct SoundCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> audioOut;
+    bool audioDevice;
+    std::optional<std::string> deviceName;
+};
+
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundOptionTest : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(SoundOptionTest, ChoosesTheSoundOutput) {
+    std::vector<std::string> args = {"run", "--base-url", "http://x"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const ParsedCommand c = CommandLine::Parse(args);
+    ASSERT_EQ(c.kind, Kind::Run) << c.text;
+    EXPECT_EQ(c.run.audioOut, GetParam().audioOut);
+    EXPECT_EQ(c.run.audioDevice, GetParam().audioDevice);
+    EXPECT_EQ(c.run.audioDeviceName, GetParam().deviceName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundOptionTest,
+    ::testing::Values(
+        SoundCase{"NoDeviceByDefault", {}, std::nullopt, false, std::nullopt},
+        SoundCase{"WavFile", {"--audio-out", "ton.wav"}, "ton.wav", false, std::nullopt},
+        SoundCase{"DefaultDevice", {"--audio-device"}, std::nullopt, true, std::nullopt},
+        SoundCase{"DefaultDeviceBeforeAnOption", {"--audio-device", "--print-scene"}, std::nullopt, true, std::nullopt},
+        SoundCase{"NamedDevice", {"--audio-device", "Kopfhörer"}, std::nullopt, true, "Kopfhörer"},
+        SoundCase{"NamedDeviceAfterEquals", {"--audio-device=hw:1"}, std::nullopt, true, "hw:1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLineTest, DemoAndHelp) {
     EXPECT_EQ(CommandLine::Parse({}).kind, Kind::Demo);
     EXPECT_EQ(CommandLine::Parse({"demo"}).kind, Kind::Demo);
@@ -118,40 +152,44 @@ std::vector<std::string> With(std::vector<std::string> extra) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadCommandLineTest,
-    ::testing::Values(BadCase{"UnknownCommand", {"run-all"}, "unknown command 'run-all'"},
-                      BadCase{"UnknownOption", With({"--verbose"}), "unknown option '--verbose'"},
-                      BadCase{"MissingValue", With({"--data-dir"}), "--data-dir needs a value"},
-                      BadCase{"EmptyValue", With({"--ca-file="}), "--ca-file needs a non-empty value"},
-                      BadCase{"MissingExperience", {"sync", "--base-url", "http://x"}, "--experience ID is required"},
-                      BadCase{"MissingBaseUrl", {"sync", "--experience", "schule"}, "--base-url URL is required"},
-                      BadCase{"RetriesNotANumber", With({"--max-retries", "drei"}), "--max-retries"},
-                      BadCase{"RetriesNegative", With({"--max-retries", "-1"}), "--max-retries"},
-                      BadCase{"RetriesTrailingJunk", With({"--max-retries", "3x"}), "--max-retries"},
-                      BadCase{"IdleNotANumber", With({"--idle-timeout", "lang"}), "--idle-timeout"},
-                      BadCase{"IdleZero", With({"--idle-timeout", "0"}), "--idle-timeout"},
-                      BadCase{"IdleInfinite", With({"--idle-timeout", "inf"}), "--idle-timeout"},
-                      BadCase{"TokenAsArgument", With({"--token", "geheim"}), "OBL_API_TOKEN"},
-                      BadCase{"TokenAsArgumentWithEquals", With({"--api-token=geheim"}), "--token-file"},
-                      BadCase{"DemoWithArguments", {"demo", "x"}, "takes no arguments"},
-                      BadCase{"RunWithoutBaseUrl", {"run", "--print-scene"}, "obl run: --base-url URL is required"},
-                      BadCase{"RunUnknownOption",
-                              {"run", "--base-url", "http://x", "--experience", "schule"},
-                              "obl run: unknown option '--experience'"},
-                      BadCase{"RunViewSizeWithoutHeight",
-                              {"run", "--base-url", "http://x", "--view-size", "640"},
-                              "--view-size needs WIDTHxHEIGHT"},
-                      BadCase{"RunViewSizeZero",
-                              {"run", "--base-url", "http://x", "--view-size", "0x10"},
-                              "--view-size needs WIDTHxHEIGHT"},
-                      BadCase{"RunSnapshotEveryWithoutFolder",
-                              {"run", "--base-url", "http://x", "--snapshot-every", "1"},
-                              "--snapshot-every needs --snapshots DIR"},
-                      BadCase{"RunSnapshotEveryZero",
-                              {"run", "--base-url", "http://x", "--snapshots", "d", "--snapshot-every", "0"},
-                              "--snapshot-every needs a positive"},
-                      BadCase{"RunSetWithoutValue", {"run", "--base-url", "http://x", "--set"}, "--set needs a value"},
-                      BadCase{
-                          "RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"}),
+    ::testing::Values(
+        BadCase{"UnknownCommand", {"run-all"}, "unknown command 'run-all'"},
+        BadCase{"UnknownOption", With({"--verbose"}), "unknown option '--verbose'"},
+        BadCase{"MissingValue", With({"--data-dir"}), "--data-dir needs a value"},
+        BadCase{"EmptyValue", With({"--ca-file="}), "--ca-file needs a non-empty value"},
+        BadCase{"MissingExperience", {"sync", "--base-url", "http://x"}, "--experience ID is required"},
+        BadCase{"MissingBaseUrl", {"sync", "--experience", "schule"}, "--base-url URL is required"},
+        BadCase{"RetriesNotANumber", With({"--max-retries", "drei"}), "--max-retries"},
+        BadCase{"RetriesNegative", With({"--max-retries", "-1"}), "--max-retries"},
+        BadCase{"RetriesTrailingJunk", With({"--max-retries", "3x"}), "--max-retries"},
+        BadCase{"IdleNotANumber", With({"--idle-timeout", "lang"}), "--idle-timeout"},
+        BadCase{"IdleZero", With({"--idle-timeout", "0"}), "--idle-timeout"},
+        BadCase{"IdleInfinite", With({"--idle-timeout", "inf"}), "--idle-timeout"},
+        BadCase{"TokenAsArgument", With({"--token", "geheim"}), "OBL_API_TOKEN"},
+        BadCase{"TokenAsArgumentWithEquals", With({"--api-token=geheim"}), "--token-file"},
+        BadCase{"DemoWithArguments", {"demo", "x"}, "takes no arguments"},
+        BadCase{"RunWithoutBaseUrl", {"run", "--print-scene"}, "obl run: --base-url URL is required"},
+        BadCase{"RunUnknownOption",
+                {"run", "--base-url", "http://x", "--experience", "schule"},
+                "obl run: unknown option '--experience'"},
+        BadCase{"RunViewSizeWithoutHeight",
+                {"run", "--base-url", "http://x", "--view-size", "640"},
+                "--view-size needs WIDTHxHEIGHT"},
+        BadCase{"RunViewSizeZero",
+                {"run", "--base-url", "http://x", "--view-size", "0x10"},
+                "--view-size needs WIDTHxHEIGHT"},
+        BadCase{"RunSnapshotEveryWithoutFolder",
+                {"run", "--base-url", "http://x", "--snapshot-every", "1"},
+                "--snapshot-every needs --snapshots DIR"},
+        BadCase{"RunSnapshotEveryZero",
+                {"run", "--base-url", "http://x", "--snapshots", "d", "--snapshot-every", "0"},
+                "--snapshot-every needs a positive"},
+        BadCase{"RunSetWithoutValue", {"run", "--base-url", "http://x", "--set"}, "--set needs a value"},
+        BadCase{"RunTwoSoundOutputs",
+                {"run", "--base-url", "http://x", "--audio-out", "a.wav", "--audio-device"},
+                "--audio-out and --audio-device exclude each other"},
+        BadCase{"RunWavWithoutFile", {"run", "--base-url", "http://x", "--audio-out"}, "--audio-out needs a value"},
+        BadCase{"RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {

@@ -13,6 +13,7 @@
 #include "engine/AudioMixer.h"
 #include "engine/AudioSource.h"
 #include "engine/LogCapture.h"
+#include "engine/NullAudioSink.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl {
@@ -246,27 +247,16 @@ TEST_F(AudioMixerTest, AudioThreadIsNamedAndFiltersSeeStereo) {
     EXPECT_EQ(filter.channels(), 2);
 }
 
-// Stalls once, as a device write might under load.
-class StallingSink final : public AudioSink {
-public:
-    void Write(std::span<const float>, int, int) override {
-        if (++_writes == 3) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-private:
-    int _writes = 0;
-};
-
-TEST(AudioMixerTimingTest, ABlockHandedOverAfterTheOneBeforePlayedOutIsLateAndTheReckoningStartsAgain) {
-    AudioMixer mixer(std::make_unique<StallingSink>());
-    for (int i = 0; i < 6; ++i) {
-        mixer.RenderBlock();
-    }
+// Blocks of 100 ms: the margins stay wide on a loaded machine.
+TEST(NullAudioSinkTest, ABlockAfterTheOutputRanDryIsLateAndTheReckoningStartsAgainFromIt) {
+    AudioMixer mixer(std::make_unique<NullAudioSink>(), {.sampleRate = 48000, .channels = 2, .blockFrames = 4800});
+    mixer.RenderBlock();
+    mixer.RenderBlock();  // returns when the first has played
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mixer.RenderBlock();  // the second played out long ago
+    mixer.RenderBlock();
     const AudioMixer::Timing timing = mixer.timing();
-    EXPECT_EQ(timing.blocks, 6u);
-    // Block 4 came 50 ms after the first, due after 30 ms; those after it on time.
+    EXPECT_EQ(timing.blocks, 4u);
     EXPECT_EQ(timing.lateBlocks, 1u);
     EXPECT_GT(timing.worstToSink.count(), 0);
 }
