@@ -203,13 +203,13 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
 ParsedCommand ParseRun(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Run;
-    const OptionenArt art{"obl run",
-                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
-                           "--snapshots", "--snapshot-every", "--view-size", "--sounds", "--audio-out",
-                           "--audio-device"},
-                          {"--print-scene", "--audio-device"},
-                          &CommandLine::RunHelp,
-                          {"--audio-device"}};
+    const OptionenArt art{
+        "obl run",
+        {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario", "--snapshots",
+         "--snapshot-every", "--view-size", "--sounds", "--audio-out", "--audio-device"},
+        {"--print-scene", "--audio-device"},
+        &CommandLine::RunHelp,
+        {"--audio-device"}};
     const bool ok = LiesOptionen(
         args, art, out, [&](std::string_view name, const std::string& value) { return SetzeRun(out.run, name, value); },
         [&](std::string_view name) {
