@@ -225,6 +225,25 @@ private:
     Routine Quiz1Routine();
     Routine Quiz1ExplanationRoutine(bool correctness);
     Routine Quiz2ExplanationRoutine(bool correctness);
+
+    // What every task routine and handler does alike (GameManager_Stoecke.cpp).
+    /// The current player's time has reached the current stage's task time
+    /// plus `spaeter` seconds (summed in single precision).
+    bool AufgabenzeitErreicht(float spaeter) const;
+    /// Waits until AufgabenzeitErreicht(0); then puts the content in front
+    /// of the user, for the task to be shown there.
+    Routine WarteAufAufgabenzeit();
+    /// The task is open and the still-frame watch of its stage runs.
+    void OeffneAufgabe();
+    /// The task is done: the video runs on to its end, out of a still frame.
+    void SchliesseAufgabe();
+    /// A stick task's zone counted `count`: at three the task is done, the
+    /// zone's `listener` leaves, and the praise ends the stage.
+    void StoeckeGezaehlt(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int));
+    void ZeigeStoecke(bool sichtbar);
+    /// Shows or hides a setting's scene object; an absent setting is skipped.
+    static void Zeige(SceneObject* objekt, bool sichtbar);
+    static void Zeige(Component* teil, bool sichtbar);
 };
 
 }  // namespace obl

@@ -1,27 +1,125 @@
+#include "engine/Describe.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
 #include "stoves/GameManager.h"
 
 namespace obl {
 
-void GameManager::StartQuiz1Routine() {}
+namespace {
 
-void GameManager::OnQuiz1AnswerButtonPressed(bool correctness) { (void)correctness; }
+// The answer's own press shows a moment before the quiz takes no more.
+constexpr double kAuswertungNachSekunden = 0.25;
+// The panel stays this long after the explanation has begun.
+constexpr double kTafelBleibtSekunden = 5.0;
 
-void GameManager::StartQuiz2Routine() {}
+double Laenge(const Ref<AudioSource>& ton) {
+    const AudioSource* quelle = ton.Get();
+    return quelle && quelle->clip ? static_cast<double>(quelle->clip->length()) : 0.0;
+}
 
-Routine GameManager::Quiz2Routine() { co_return; }
+/// After an answer: the right answer's frame, the firework for a right one,
+/// and no further answers.
+void ZeigeAuswertung(const Ref<Image>& richtigRahmen, const Ref<ParticleSystem>& feuerwerk,
+                     const std::vector<Ref<Component>>& knoepfe, bool correctness) {
+    if (Image* rahmen = richtigRahmen.Get()) {
+        rahmen->gameObject().SetActive(true);
+    }
+    if (ParticleSystem* effekt = feuerwerk.Get()) {
+        effekt->gameObject().SetActive(correctness);
+        // A firework shown stands still until it bursts.
+        if (correctness) {
+            effekt->Play();
+        }
+    }
+    for (const Ref<Component>& knopf : knoepfe) {
+        if (Component* k = knopf.Get()) {
+            k->SetEnabled(false);
+        }
+    }
+}
 
-void GameManager::OnQuiz2AnswerButtonPressed(bool correctness) { (void)correctness; }
+}  // namespace
 
-Routine GameManager::Quiz1Routine() { co_return; }
+// --- quiz 1 -----------------------------------------------------------------------
+
+void GameManager::StartQuiz1Routine() {
+    _currentRoutine.Stop();
+    if (AudioSource* erinnerung = reminderAudioFire.Get()) {
+        erinnerung->Stop();
+    }
+    if (StickCounter* feuerstelle = fireplace.Get()) {
+        if (Event<int>* ereignis = feuerstelle->StickCountChanged()) {
+            ereignis->Unsubscribe(this, &GameManager::OnFireStickCountChanged);
+        }
+    }
+    Zeige(basket.Get(), false);
+    ZeigeStoecke(false);
+    Zeige(fireplace.Get(), false);
+    _currentRoutine = StartRoutine(Quiz1Routine());
+}
+
+Routine GameManager::Quiz1Routine() {
+    co_await WarteAufAufgabenzeit();
+    Zeige(quizGroup1.Get(), true);
+    OeffneAufgabe();
+}
+
+void GameManager::OnQuiz1AnswerButtonPressed(bool correctness) {
+    SchliesseAufgabe();
+    StartRoutine(Quiz1ExplanationRoutine(correctness));
+}
 
 Routine GameManager::Quiz1ExplanationRoutine(bool correctness) {
-    (void)correctness;
-    co_return;
+    co_await Seconds{kAuswertungNachSekunden};
+    ZeigeAuswertung(quiz1CorrectFrame, quiz1Firework, quizGroup1Interactables, correctness);
+
+    const Ref<AudioSource> general = correctness ? quizGeneralCorrect : quizGeneralIncorrect;
+    if (const AudioSource* quelle = general.Get()) {
+        Log::Info(Describe(*quelle), this);
+    }
+    PlayAudioOverVideo(general.Get());
+    co_await Seconds{Laenge(general)};
+
+    const Ref<AudioSource> specific = correctness ? quiz1Correct : quiz1Incorrect;
+    PlayAudioOverVideo(specific.Get());
+    co_await Seconds{Laenge(specific)};
+
+    PlayAudioOverVideo(quiz1Explanation.Get());
+    _skipRoutine = StartRoutine(WaitForAudioAndSkipVideo(quiz1Explanation));
+    co_await Seconds{kTafelBleibtSekunden};
+    Zeige(quizGroup1.Get(), false);
+}
+
+// --- quiz 2 -----------------------------------------------------------------------
+
+void GameManager::StartQuiz2Routine() {
+    _currentRoutine.Stop();
+    Zeige(quizGroup1.Get(), false);
+    _currentRoutine = StartRoutine(Quiz2Routine());
+}
+
+Routine GameManager::Quiz2Routine() {
+    co_await WarteAufAufgabenzeit();
+    Zeige(quizGroup2.Get(), true);
+    OeffneAufgabe();
+}
+
+void GameManager::OnQuiz2AnswerButtonPressed(bool correctness) {
+    SchliesseAufgabe();
+    StartRoutine(Quiz2ExplanationRoutine(correctness));
 }
 
 Routine GameManager::Quiz2ExplanationRoutine(bool correctness) {
-    (void)correctness;
-    co_return;
+    co_await Seconds{kAuswertungNachSekunden};
+    ZeigeAuswertung(quiz2CorrectFrame, quiz2Firework, quizGroup2Interactables, correctness);
+
+    const Ref<AudioSource> general = correctness ? quizGeneralCorrect : quizGeneralIncorrect;
+    PlayAudioOverVideo(general.Get());
+    co_await Seconds{Laenge(general)};
+
+    PlayAudioOverVideo(quiz2Explanation.Get());
+    co_await Seconds{kTafelBleibtSekunden};
+    Zeige(quizGroup2.Get(), false);
 }
 
 }  // namespace obl

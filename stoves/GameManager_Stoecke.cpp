@@ -1,17 +1,148 @@
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "interaction/Recenterer.h"
 #include "stoves/GameManager.h"
 
 namespace obl {
 
-void GameManager::StartBasketRoutine() {}
+namespace {
 
-void GameManager::OnBasketStickCountChanged(int count) { (void)count; }
+// The stick count that completes a stick task.
+constexpr int kStoeckeProAufgabe = 3;
+// The basket's reminder comes this long after the task was shown, in video time.
+constexpr float kKorbErinnerungNachSekunden = 20.0f;
+// Missing sticks are stacked above the basket's origin: the lowest this high,
+// each further one by the step higher.
+constexpr float kStapelHoehe = 0.1f;
+constexpr float kStapelSchritt = 0.05f;
 
-void GameManager::StartFireRoutine() {}
+Event<int>* ZaehlEreignis(const Ref<StickCounter>& zone) { return zone ? zone->StickCountChanged() : nullptr; }
 
-void GameManager::OnFireStickCountChanged(int count) { (void)count; }
+}  // namespace
 
-Routine GameManager::BasketRoutine() { co_return; }
+// --- basket task ------------------------------------------------------------------
 
-Routine GameManager::FireRoutine() { co_return; }
+void GameManager::StartBasketRoutine() {
+    _currentRoutine.Stop();
+    _currentRoutine = StartRoutine(BasketRoutine());
+}
+
+Routine GameManager::BasketRoutine() {
+    co_await WarteAufAufgabenzeit();
+    Zeige(basket.Get(), true);
+    ZeigeStoecke(true);
+    OeffneAufgabe();
+    // Due whether or not the task is done by then; never when the video stops first.
+    co_await Until{[this] { return AufgabenzeitErreicht(kKorbErinnerungNachSekunden); }};
+    PlayAudioOverVideo(reminderAudioBasket.Get());
+}
+
+void GameManager::OnBasketStickCountChanged(int count) {
+    StoeckeGezaehlt(count, basket, &GameManager::OnBasketStickCountChanged);
+}
+
+// --- fire task --------------------------------------------------------------------
+
+void GameManager::StartFireRoutine() {
+    _currentRoutine.Stop();
+    if (AudioSource* erinnerung = reminderAudioBasket.Get()) {
+        erinnerung->Stop();
+    }
+    if (Event<int>* ereignis = ZaehlEreignis(basket)) {
+        ereignis->Unsubscribe(this, &GameManager::OnBasketStickCountChanged);
+    }
+    if (Event<int>* ereignis = ZaehlEreignis(fireplace)) {
+        ereignis->Subscribe(this, &GameManager::OnFireStickCountChanged);
+    }
+    Zeige(basket.Get(), false);
+    // Whatever the basket does not hold goes on top of it, so the fire task
+    // begins with every stick in or above the basket.
+    for (std::size_t i = 0; i < sticks.size(); ++i) {
+        Stick* stick = sticks[i].Get();
+        if (!stick) {
+            continue;
+        }
+        if (StickCounter* korb = basket.Get(); korb && !korb->IsStickExist(*stick)) {
+            const float hoehe = kStapelHoehe + kStapelSchritt * static_cast<float>(i);
+            stick->transform().SetPosition(korb->transform().position() + Vec3{0.0f, hoehe, 0.0f});
+        }
+        Zeige(stick, false);
+    }
+    _currentRoutine = StartRoutine(FireRoutine());
+}
+
+Routine GameManager::FireRoutine() {
+    co_await WarteAufAufgabenzeit();
+    Zeige(basket.Get(), true);
+    ZeigeStoecke(true);
+    Zeige(fireplace.Get(), true);
+    OeffneAufgabe();
+    PlayAudioOverVideo(reminderAudioFire.Get());
+}
+
+void GameManager::OnFireStickCountChanged(int count) {
+    StoeckeGezaehlt(count, fireplace, &GameManager::OnFireStickCountChanged);
+}
+
+void GameManager::StoeckeGezaehlt(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int)) {
+    if (count != kStoeckeProAufgabe) {
+        return;
+    }
+    if (Event<int>* ereignis = ZaehlEreignis(zone)) {
+        ereignis->Unsubscribe(this, listener);
+    }
+    SchliesseAufgabe();
+    PlayAudioOverVideo(superAudio.Get());
+    _skipRoutine = StartRoutine(WaitForAudioAndSkipVideo(superAudio));
+}
+
+// --- shared by every task -----------------------------------------------------------
+
+bool GameManager::AufgabenzeitErreicht(float spaeter) const {
+    const VideoPlayer* vp = currentVideoPlayer.Get();
+    if (!vp || _stageIndex < 0 || static_cast<std::size_t>(_stageIndex) >= routinesTimings.size()) {
+        return false;
+    }
+    const float zeit = routinesTimings[static_cast<std::size_t>(_stageIndex)] + spaeter;
+    return vp->time() >= static_cast<double>(zeit);
+}
+
+Routine GameManager::WarteAufAufgabenzeit() {
+    co_await Until{[this] { return AufgabenzeitErreicht(0.0f); }};
+    if (Recenterer* r = recenterer.Get()) {
+        r->RecenterNow();
+    }
+}
+
+void GameManager::OeffneAufgabe() {
+    _warteAufAufgabe = true;
+    _standbildRoutine = StartRoutine(StandbildHalten(currentVideoPlayer, _stageIndex));
+}
+
+void GameManager::SchliesseAufgabe() {
+    _warteAufAufgabe = false;
+    if (VideoPlayer* vp = currentVideoPlayer.Get()) {
+        vp->isLooping = false;
+    }
+    BeendeStandbildFallsAktiv();
+}
+
+void GameManager::ZeigeStoecke(bool sichtbar) {
+    for (const Ref<Stick>& stick : sticks) {
+        Zeige(stick.Get(), sichtbar);
+    }
+}
+
+void GameManager::Zeige(SceneObject* objekt, bool sichtbar) {
+    if (objekt) {
+        objekt->SetActive(sichtbar);
+    }
+}
+
+void GameManager::Zeige(Component* teil, bool sichtbar) {
+    if (teil) {
+        teil->gameObject().SetActive(sichtbar);
+    }
+}
 
 }  // namespace obl
