@@ -26,10 +26,6 @@ void ZeigeAuswertung(const Ref<Image>& richtigRahmen, const Ref<ParticleSystem>&
     }
     if (ParticleSystem* effekt = feuerwerk.Get()) {
         effekt->gameObject().SetActive(correctness);
-        // A firework shown stands still until it bursts.
-        if (correctness) {
-            effekt->Play();
-        }
     }
     for (const Ref<Component>& knopf : knoepfe) {
         if (Component* k = knopf.Get()) {

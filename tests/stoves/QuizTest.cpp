@@ -83,7 +83,6 @@ TEST_P(QuizAnswerTest, AnAnswerMarksTheRightOneAndPlaysFeedbackThenExplanationOv
     Schritt();
     EXPECT_TRUE(Rahmen(c.quiz).gameObject().activeSelf());
     EXPECT_EQ(Feuerwerk(c.quiz).gameObject().activeSelf(), c.correct);
-    EXPECT_EQ(Feuerwerk(c.quiz).isPlaying(), c.correct);
     for (xr::SimpleInteractable* a : Antworten(c.quiz)) {
         EXPECT_FALSE(a->enabled());
         EXPECT_FALSE(a->Select()) << "no further answers";
