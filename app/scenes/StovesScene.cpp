@@ -237,6 +237,7 @@ void StovesScene::Build(Engine& e, const StovesSceneData& d, const KlangQuelle& 
     gm.videoClips = d.videoClips;
     gm.routinesTimings = d.routinesTimings;
     gm.recenterer = g.recenterer;
+    gm.cameraRig = g.rig;
     gm.videoDownloader = g.downloader;
     Stufen(e, gm, d);
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "content/LocalManifest.h"
+#include "content/VideoDownloader.h"
 #include "engine/AudioClip.h"
 #include "engine/AudioSource.h"
 #include "engine/BoxCollider.h"
@@ -173,6 +174,9 @@ public:
     std::shared_ptr<ScriptedVideoBackend::Library> clips = std::make_shared<ScriptedVideoBackend::Library>();
     Tonlaengen tonlaengen;
     std::vector<float> routinesTimings{kAufgabenZeit, kAufgabenZeit, kAufgabenZeit, kAufgabenZeit};
+    /// When set, the scene has a VideoDownloader for this content server
+    /// (base URL ending in "/") and the sequence syncs through it.
+    std::optional<std::string> downloaderUrl;
     int aufbauten = 0;
 
     // Refreshed with each build of the scene.
@@ -181,6 +185,7 @@ public:
     meta::CameraRig* rig = nullptr;
     Transform* inhalt = nullptr;
     Recenterer* recenterer = nullptr;
+    VideoDownloader* downloader = nullptr;
     SceneObject* sanduhr = nullptr;
     std::vector<VideoPlayer*> spieler;
     std::vector<AudioSource*> spielerTon;
@@ -230,6 +235,13 @@ private:
         BaueQuiz(e, wurzel, 1);
         BaueQuiz(e, wurzel, 2);
         BaueToene(e);
+
+        downloader = nullptr;
+        if (downloaderUrl) {
+            downloader = &e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
+            downloader->baseUrl = *downloaderUrl;
+            downloader->cameraRig = rig;
+        }
 
         gm = &e.CreateObject("GameManager").AddComponent<GameManager>();
         VerbindeMitGameManager();
@@ -355,6 +367,7 @@ private:
         g.loadingHourglass = sanduhr;
         g.recenterer = recenterer;
         g.cameraRig = rig;
+        g.videoDownloader = downloader;
         for (int i = 0; i < kStationen; ++i) {
             g.videoPlayers.emplace_back(spieler[static_cast<std::size_t>(i)]);
             g.videoClips.push_back(Name(i + 1));

@@ -1,0 +1,89 @@
+// The stoves sequence's sync through a real VideoDownloader against a content
+// server on loopback. The HTTP worker runs in real time while the engine's
+// clock is manual, so the frames sleep a moment of real time each.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "protocol/Sha256.h"
+#include "protocol/VideoManifest.h"
+#include "tests/stoves/StovesFixture.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace obl {
+namespace {
+
+class GameManagerSyncTest : public test::StovesTest {
+public:
+    GameManagerSyncTest() { routinesTimings.assign(4, 1.0e6f); }
+
+    bool Pumpe(const std::function<bool()>& fertig, int hoechstens = 20000) {
+        for (int i = 0; i < hoechstens && !fertig(); ++i) {
+            Step(kFrame);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return fertig();
+    }
+    static constexpr const char* kUnvollstaendig =
+        "Nicht alle Videos konnten geladen werden. Erfahrung startet mit dem lokal vorhandenen Stand.";
+};
+
+TEST_F(GameManagerSyncTest, ANewVersionFromTheSyncIsPlayedFromTheManifestItRewrote) {
+    test::TestHttpServer server;
+    LegeAlleAb();
+    // The server has a newer stage-2 video under another name; the other
+    // slots are as on the device.
+    const std::string neu = "oefen-02-v2.mp4";
+    const std::string inhalt(4096, 'n');
+    server.ServeBytes("/videos/" + neu, inhalt);
+    VideoManifest m;
+    for (int slot = 1; slot <= kStationen; ++slot) {
+        if (slot == 2) {
+            m.slots.push_back({slot,
+                               {},
+                               server.Url("/videos/" + neu),
+                               neu,
+                               static_cast<std::int64_t>(inhalt.size()),
+                               Sha256::OfText(inhalt).value()});
+        } else {
+            server.ServeBytes("/videos/" + Name(slot), "video");
+            m.slots.push_back(
+                {slot, {}, server.Url("/videos/" + Name(slot)), Name(slot), 5, Sha256::OfText("video").value()});
+        }
+    }
+    server.ServeBytes("/api/manifest", m.ToJson());
+    server.ServeStatus("/api/report", 200);
+    clips->clips[(Ordner() / neu).string()] = {.length = kVideoLaenge, .frameRate = kBildrate};
+    downloaderUrl = server.BaseUrl() + "/";
+    Baue();
+    ASSERT_TRUE(Pumpe([this, &neu] { return spieler[1]->url.find(neu) != std::string::npos; }));
+    EXPECT_EQ(spieler[1]->url, "file://" + (Ordner() / neu).string());
+    EXPECT_FALSE(log.Has(LogLevel::Error, kUnvollstaendig));
+    ASSERT_TRUE(LaufeBisStation(0, 10.0));
+}
+
+TEST_F(GameManagerSyncTest, AnUnreachableServerWithoutALocalStockIsAnErrorAndTheStagesPlayTheirVideoClipsNames) {
+    // The files lie there, but nothing records them: the offline verdict is
+    // false.
+    LegeAlleAb();
+    std::filesystem::remove(Ordner() / "manifest.local.json");
+    int geschlossen = 0;
+    {
+        test::TestHttpServer weg;
+        geschlossen = weg.Port();
+    }
+    downloaderUrl = "http://127.0.0.1:" + std::to_string(geschlossen) + "/";
+    Baue();
+    Step(kFrame);
+    // Nothing is set up while the sync runs.
+    EXPECT_TRUE(spieler[0]->url.empty());
+    ASSERT_TRUE(Pumpe([this] { return log.Has(LogLevel::Error, kUnvollstaendig); }));
+    EXPECT_EQ(spieler[0]->url, "file://" + Pfad(1));
+    ASSERT_TRUE(LaufeBisStation(0, 10.0));
+}
+
+}  // namespace
+}  // namespace obl
