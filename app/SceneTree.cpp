@@ -1,11 +1,9 @@
 #include "app/SceneTree.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
+#include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 
@@ -31,17 +29,7 @@ void PrintObject(const SceneObject& object, int depth, std::ostream& out) {
 
 }  // namespace
 
-std::string SceneTree::ClassName(const Component& component) {
-    const char* mangled = typeid(component).name();
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                           std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    if (const auto colon = name.rfind("::"); colon != std::string::npos) {
-        name.erase(0, colon + 2);
-    }
-    return name;
-}
+std::string SceneTree::ClassName(const Component& component) { return ShortTypeName(typeid(component)); }
 
 void SceneTree::Print(const Engine& engine, std::ostream& out) {
     out << "scene " << engine.ActiveScene().name << '\n';

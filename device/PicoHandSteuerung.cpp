@@ -1,16 +1,14 @@
 #include "device/PicoHandSteuerung.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
 
+#include "engine/Describe.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/ThreadCheck.h"
@@ -30,16 +28,6 @@ constexpr std::array<int, 4> kFingerspitzen{J(HandJoint::IndexTip), J(HandJoint:
 // Shorter than this, a hand or a direction is degenerate.
 constexpr float kKleinsteHandgroesse = 0.001f;
 constexpr float kKleinstesQuadrat = 0.000001f;
-
-/// The class name of `e` without its namespaces, as the SDK's messages name it.
-std::string Typname(const std::exception& e) {
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
-    std::string voll = status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
-    const auto trenner = voll.rfind("::");
-    return trenner == std::string::npos ? voll : voll.substr(trenner + 2);
-}
 
 void Zeige(const Ref<SceneObject>& objekt, bool sichtbar) {
     if (SceneObject* o = objekt.Get()) {
@@ -83,7 +71,8 @@ bool PicoHandSteuerung::HandverfolgungLaeuft() {
                pico::PicoSettings::GetActiveInputDevice() == pico::ActiveInputDevice::HandTracking;
     } catch (const std::exception& e) {
         if (!_abfrageFehlerGemeldet) {
-            Log::Warning(Format("PICO-HAND {0}: Handverfolgung nicht abfragbar ({1}: ", ToString(seite), Typname(e)) +
+            Log::Warning(Format("PICO-HAND {0}: Handverfolgung nicht abfragbar ({1}: ", ToString(seite),
+                                ShortTypeName(typeid(e))) +
                              e.what() + "). Es bleibt beim Controller.",
                          this);
             _abfrageFehlerGemeldet = true;

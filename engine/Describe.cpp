@@ -42,12 +42,16 @@ std::string Describe(std::exception_ptr e) {
     }
 }
 
-std::string Describe(const Component& component) {
-    std::string type = Demangled(typeid(component));
-    if (const auto colon = type.rfind("::"); colon != std::string::npos) {
-        type.erase(0, colon + 2);
+std::string ShortTypeName(const std::type_info& type) {
+    std::string name = Demangled(type);
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) {
+        name.erase(0, colon + 2);
     }
-    return component.gameObject().Name() + " (" + type + ")";
+    return name;
+}
+
+std::string Describe(const Component& component) {
+    return component.gameObject().Name() + " (" + ShortTypeName(typeid(component)) + ")";
 }
 
 }  // namespace obl
