@@ -57,9 +57,7 @@ void Stufen(Engine& e, GameManager& gm, const StovesSceneData& d) {
         // The picture and the sound stand while the headset is off.
         player.timeReference = VideoTimeReference::InternalTime;
         player.targetTexture = bild;
-        auto& ton = object.AddComponent<AudioSource>();
-        player.audioOutputMode = VideoAudioOutputMode::AudioSource;
-        player.SetTargetAudioSource(0, &ton);
+        VideoTonQuelle(player);
         gm.videoPlayers.emplace_back(player);
     }
 }

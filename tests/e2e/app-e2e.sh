@@ -7,7 +7,7 @@
 # controllers. Each
 # case is one scenario file under scenarios/.
 #   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule |
+#   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule | ton |
 #         headset-zurueck | headset-neustart | headset-sync | pico
 case_name="${1:-}"
 shift || true
@@ -22,7 +22,7 @@ if [ "$case_name" = headset-sync ]; then
     for i in 1 2 3 4 5 6 7 8 9; do
         random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
     done
-elif [ "$case_name" = schule ]; then
+elif [ "$case_name" = schule ] || [ "$case_name" = ton ]; then
     # The sample videos, with their slots and titles: long enough to look
     # at an info point while its video plays.
     bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
@@ -49,7 +49,7 @@ if [ "$case_name" = headset-sync ]; then
 else
     start_server
 fi
-if [ "$case_name" = schule ]; then
+if [ "$case_name" = schule ] || [ "$case_name" = ton ]; then
     wait_digests oefen 5
 elif [ "$case_name" = headset-sync ]; then
     wait_digests oefen 1
@@ -137,6 +137,18 @@ case "$case_name" in
         expect_line "$SYNC_ERR" "[Info] Schul-Erlebnis: alle Videos gespielt."
         expect_no_text "$SYNC_ERR" "[Error]"
         ;;
+    ton)
+        # The sound as it left the fold-down: the school videos' W/Y folded
+        # into stereo, written on the audio thread.
+        app_run "$scenarios/schule-ton.scenario" --audio-out "$WORK/ton.wav"
+        expect_run_rc 0
+        python3 "$(dirname "$0")/wav-check.py" "$WORK/ton.wav" 2 || fail "ton.wav is not the run's sound"
+        expect_text "$SYNC_ERR" "[Info] TONFALTUNG: Ausgabekanäle=2; vor der Faltung W(links)="
+        expect_no_text "$SYNC_ERR" "[Warning] TONFALTUNG:"
+        expect_text "$SYNC_ERR" "[Info] Audio output: 48000 Hz, 2 channels, blocks of 480 frames, to the WAV file "
+        expect_text "$SYNC_ERR" "written to $WORK/ton.wav"
+        expect_no_text "$SYNC_ERR" "[Error]"
+        ;;
     headset-zurueck)
         app_run "$scenarios/headset-zurueck.scenario"
         expect_run_rc 0
@@ -170,7 +182,7 @@ case "$case_name" in
         expect_no_text "$SYNC_ERR" "[Error]"
         ;;
     *)
-        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|headset-zurueck|headset-neustart|headset-sync|pico PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|ton|headset-zurueck|headset-neustart|headset-sync|pico PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac
