@@ -207,7 +207,7 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
         "obl run",
         {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario", "--snapshots",
          "--snapshot-every", "--view-size", "--sounds", "--audio-out", "--audio-device"},
-        {"--print-scene", "--audio-device"},
+        {"--print-scene", "--audio-device", "--window"},
         &CommandLine::RunHelp,
         {"--audio-device"}};
     const bool ok = LiesOptionen(
@@ -215,6 +215,8 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
         [&](std::string_view name) {
             if (name == "--audio-device") {
                 out.run.audioDevice = true;
+            } else if (name == "--window") {
+                out.run.window = true;
             } else {
                 out.run.printScene = true;
             }
@@ -310,7 +312,7 @@ std::string CommandLine::SyncHelp() {
 std::string CommandLine::RunHelp() {
     return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
            "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
-           "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH]\n"
+           "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
            "               [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
@@ -335,7 +337,10 @@ std::string CommandLine::RunHelp() {
            "  --snapshots DIR     where the scenario's snapshot steps write their PNG\n"
            "                      pictures of the head view (created when missing)\n"
            "  --snapshot-every S  also a picture every S seconds, DIR/view-NNNNNN.png\n"
-           "  --view-size WxH     size of the pictures (default 1280x720)\n"
+           "  --view-size WxH     size of the pictures and the window (default 1280x720)\n"
+           "  --window            show the head view live in a window: drag with the\n"
+           "                      mouse to turn the head; the keys go to the app;\n"
+           "                      closing it or Escape ends the run as Ctrl-C does\n"
            "  --sounds DIR        the scenes' spoken clips, e.g. DIR/oefen/lob.wav (WAV);\n"
            "                      a clip that is missing plays a second of silence\n"
            "  --audio-out FILE    write the sound, as it leaves the audio filters, to a\n"
@@ -346,7 +351,8 @@ std::string CommandLine::RunHelp() {
            "                      run goes on without sound, with an error logged\n"
            "\n"
            "Exit status: 0 when the scenario's last step held (or after Ctrl-C), 1 when\n"
-           "a step failed, 2 for a usage error or a scenario that cannot be read.\n";
+           "a step failed, 2 for a usage error, a scenario that cannot be read or\n"
+           "--window without a display.\n";
 }
 
 }  // namespace obl::app

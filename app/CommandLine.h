@@ -10,6 +10,7 @@
 //   obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]
 //           [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]
 //           [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]
+//           [--snapshots DIR [--snapshot-every S]] [--view-size WxH] [--window]
 //   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -60,6 +61,8 @@ struct RunOptions {
     /// The sound to the system's output device, `audioDeviceName` or the default.
     bool audioDevice = false;
     std::optional<std::string> audioDeviceName;
+    /// Show the head view live in a window.
+    bool window = false;
 };
 
 struct ParsedCommand {

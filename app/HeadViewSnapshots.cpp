@@ -4,32 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/ExperienceSurface.h"
 #include "app/SimulatedHeadset.h"
 #include "app/render/SnapshotWorker.h"
 #include "engine/Engine.h"
-#include "school/SchoolExperience.h"
-#include "stoves/GameManager.h"
 
 namespace obl::app {
 
 namespace fs = std::filesystem;
 
 HeadViewSnapshots::HeadViewSnapshots(const RunOptions& options, std::ostream& err) : _options(options), _err(err) {
-    // Both experiences fade their 360° surface through this material's tint.
-    _capture.surfaceMaterial = [](Engine& engine) {
-        std::shared_ptr<Material> material;
-        engine.ForEachComponent([&](Component& c) {
-            if (material) {
-                return;
-            }
-            if (auto* schule = dynamic_cast<SchoolExperience*>(&c); schule && schule->videoMaterial) {
-                material = schule->videoMaterial;
-            } else if (auto* oefen = dynamic_cast<GameManager*>(&c); oefen && oefen->videoMaterial) {
-                material = oefen->videoMaterial;
-            }
-        });
-        return material;
-    };
+    _capture.surfaceMaterial = &ExperienceSurface;
 }
 
 HeadViewSnapshots::~HeadViewSnapshots() = default;

@@ -5,6 +5,7 @@
 
 #include "app/DataFolder.h"
 #include "app/HeadViewSnapshots.h"
+#include "app/HeadViewWindow.h"
 #include "app/KlangOrdner.h"
 #include "app/LogRecord.h"
 #include "app/ScenarioRunner.h"
@@ -84,6 +85,11 @@ int RunCommand::Run() {
 
     LogRecord log;
     const StopSignal stop;
+    // Opened first, so that a missing display ends the run before anything else starts.
+    std::unique_ptr<HeadViewWindow> window;
+    if (_options.window && !(window = HeadViewWindow::Open(_options, _err))) {
+        return UsageError;
+    }
     std::optional<int> exitCode;
     {
         // Outlives the engine: the sound plays to the last frame, and the
@@ -107,6 +113,9 @@ int RunCommand::Run() {
         HeadViewSnapshots snapshots(_options, _err);
         engine.renderHook = [&](Engine& e) {
             snapshots.EndOfFrame(e, headset);
+            if (window) {
+                window->EndOfFrame(e, headset);
+            }
             if (_sceneBuilt && _options.printScene) {
                 SceneTree::Print(e, _out);
             }
@@ -123,6 +132,9 @@ int RunCommand::Run() {
         engine.renderHook(engine);
         engine.Run([&] {
             if (stop.Requested() || (runner && !runner->Tick(engine))) {
+                return false;
+            }
+            if (window && !window->BeforeFrame(engine, headset)) {
                 return false;
             }
             headset.Apply(engine);

@@ -13,7 +13,7 @@ PACKAGES=(
   clang-format-14 chromium
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev libpng-dev
-  libsdl2-dev xvfb xauth espeak-ng
+  libsdl2-dev xvfb xauth xdotool espeak-ng
 )
 
 missing=()

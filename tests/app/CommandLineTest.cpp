@@ -63,7 +63,8 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
                                                 "--view-size",
                                                 "320x180",
                                                 "--sounds",
-                                                "klaenge"});
+                                                "klaenge",
+                                                "--window"});
     ASSERT_EQ(c.kind, Kind::Run) << c.text;
     EXPECT_EQ(c.run.baseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(c.run.dataDir, "/tmp/d");
@@ -77,6 +78,7 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(c.run.viewWidth, 320);
     EXPECT_EQ(c.run.viewHeight, 180);
     EXPECT_EQ(c.run.soundsDir, "klaenge");
+    EXPECT_TRUE(c.run.window);
     EXPECT_EQ(CommandLine::Parse({"run", "--help"}).kind, Kind::Help);
 }
 
