@@ -55,7 +55,14 @@ Key PreviewWindow::KeyOf(int code) {
     return Key::None;
 }
 
-PreviewWindow::VideoSubsystem::~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+PreviewWindow::VideoSubsystem::~VideoSubsystem() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also frees what SDL keeps beyond its subsystems
+    // (its D-Bus connection among them); sound output may still use it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        SDL_Quit();
+    }
+}
 
 void PreviewWindow::Destroy::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 void PreviewWindow::Destroy::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
@@ -82,6 +89,10 @@ std::string PreviewWindow::Create(const std::string& title) {
     // keep the screen saver away.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The picture is drawn in memory anyway; copying it to the window needs
+    // no graphics driver (SDL_RENDER_DRIVER in the environment still wins).
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (const char* driver = DisplayDriver()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     } else {

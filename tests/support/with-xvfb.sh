@@ -33,6 +33,9 @@ fi
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# For sanitizer builds: the display libraries' own lifetime allocations.
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-display.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 set +e
 "$@"
 rc=$?
