@@ -22,7 +22,7 @@ if [ "$case_name" = headset-sync ]; then
     for i in 1 2 3 4 5 6 7 8 9; do
         random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
     done
-elif [ "$case_name" = schule ] || [ "$case_name" = ton ]; then
+elif [ "$case_name" = schule ] || [ "$case_name" = ton ] || [ "$case_name" = bilder ]; then
     # The sample videos, with their slots and titles: long enough to look
     # at an info point while its video plays.
     bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
@@ -49,7 +49,7 @@ if [ "$case_name" = headset-sync ]; then
 else
     start_server
 fi
-if [ "$case_name" = schule ] || [ "$case_name" = ton ]; then
+if [ "$case_name" = schule ] || [ "$case_name" = ton ] || [ "$case_name" = bilder ]; then
     wait_digests oefen 5
 elif [ "$case_name" = headset-sync ]; then
     wait_digests oefen 1
@@ -105,11 +105,12 @@ case "$case_name" in
         expect_text "$SYNC_ERR" "Manifest nicht erreichbar: "
         ;;
     bilder)
-        app_run "$scenarios/start-bilder.scenario" --snapshots "$WORK/bilder" --view-size 320x180
+        app_run "$scenarios/start-bilder.scenario" --snapshots "$WORK/bilder" --view-size 640x360
         expect_run_rc 0
-        for picture in frage auswahl; do
-            python3 "$(dirname "$0")/png-check.py" "$WORK/bilder/$picture.png" 320 180 ||
-                fail "$picture.png is not the head view expected"
+        # The info panel covers about a ninth of the view's width and height.
+        for picture in frage:0.2 auswahl:0.2 infotafel:0.08; do
+            python3 "$(dirname "$0")/png-check.py" "$WORK/bilder/${picture%:*}.png" 640 360 "${picture#*:}" ||
+                fail "${picture%:*}.png is not the head view expected"
         done
         # OBL_E2E_PICTURES=DIR keeps the pictures for a look.
         [ -z "${OBL_E2E_PICTURES:-}" ] || cp "$WORK"/bilder/*.png "$OBL_E2E_PICTURES"/

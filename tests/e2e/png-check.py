@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Checks a head-view snapshot: a valid PNG of the given size whose centre
 (where the panel in front of the head is) is darker than its surround.
-   png-check.py FILE WIDTH HEIGHT"""
+   png-check.py FILE WIDTH HEIGHT [SHARE]
+The centre is the box of SHARE of the picture's width and height (default
+0.2; it must lie within the panel), the surround the frame between 2.5 and
+4 times that box."""
 import struct
 import sys
 import zlib
@@ -54,25 +57,31 @@ def read_png(path):
     return width, height, channels, rows
 
 
-def brightness(rows, channels, x0, y0, x1, y1):
-    total = n = 0
-    for y in range(y0, y1):
-        for x in range(x0, x1):
-            total += sum(rows[y][x * channels:x * channels + 3])
-            n += 1
-    return total / max(1, n) / 3
+def lower_quartile(rows, channels, w, h, share, inner=None):
+    """The lower quartile of the brightness in the centred box of `share` of
+    the picture's width and height, without the centred box of `inner`: a
+    panel's ground rather than its letters."""
+    def box(part):
+        half_w, half_h = max(1, round(w * part / 2)), max(1, round(h * part / 2))
+        return max(0, w // 2 - half_w), max(0, h // 2 - half_h), min(w, w // 2 + half_w), min(h, h // 2 + half_h)
+
+    x0, y0, x1, y1 = box(share)
+    hole = box(inner) if inner else (0, 0, 0, 0)
+    values = sorted(sum(rows[y][x * channels:x * channels + 3]) / 3
+                    for y in range(y0, y1) for x in range(x0, x1)
+                    if not (hole[0] <= x < hole[2] and hole[1] <= y < hole[3]))
+    return values[len(values) // 4]
 
 
 def main():
     path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    share = float(sys.argv[4]) if len(sys.argv) > 4 else 0.2
     w, h, channels, rows = read_png(path)
     if (w, h) != (width, height):
         print(f"{path}: {w}x{h}, expected {width}x{height}")
         return 1
-    centre = brightness(rows, channels, w * 2 // 5, h * 2 // 5, w * 3 // 5, h * 3 // 5)
-    corners = [brightness(rows, channels, x0, y0, x0 + w // 10, y0 + h // 10)
-               for x0 in (0, w - w // 10) for y0 in (0, h - h // 10)]
-    surround = sum(corners) / len(corners)
+    centre = lower_quartile(rows, channels, w, h, share)
+    surround = lower_quartile(rows, channels, w, h, 4 * share, 2.5 * share)
     if not centre < surround - 20:
         print(f"{path}: centre {centre:.0f} not darker than the surround {surround:.0f}")
         return 1
