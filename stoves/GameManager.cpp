@@ -87,7 +87,10 @@ void GameManager::MeldeFehlendeEinstellungen() const {
     fehlt(static_cast<bool>(quizGroup2), "quizGroup2");
     fehlt(static_cast<bool>(videoMaterial), "videoMaterial");
     fehlt(!videoClips.empty(), "videoClips");
-    fehlt(videoPlayers.size() == videoClips.size(), "a video player for every entry of videoClips");
+    if (videoPlayers.size() != videoClips.size()) {
+        Log::Error(Format("GameManager: {0} video players for {1} stages.", videoPlayers.size(), videoClips.size()),
+                   this);
+    }
 }
 
 void GameManager::Update() {

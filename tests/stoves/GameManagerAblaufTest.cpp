@@ -117,6 +117,34 @@ TEST_F(GameManagerAblaufTest, ASingleStageEndsTheExperienceAndTurnsNothing) {
     EXPECT_EQ(Beendete(), 1);
 }
 
+struct Einrichtungsfehler {
+    const char* name;
+    std::function<void(GameManager&)> einrichten;
+    std::string fehler;
+};
+
+class GameManagerEinrichtungTest : public GameManagerAblaufTest,
+                                   public ::testing::WithParamInterface<Einrichtungsfehler> {};
+
+TEST_P(GameManagerEinrichtungTest, AMissingSettingIsNamedOnceAndTheSequenceGoesOnWithoutIt) {
+    Baue(GetParam().einrichten);
+    ASSERT_TRUE(LaufeBisStation(0));
+    EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{GetParam().fehler});
+    SchalteWeiter();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fehlt, GameManagerEinrichtungTest,
+                         ::testing::Values(Einrichtungsfehler{"Korb", [](GameManager& g) { g.basket.Reset(); },
+                                                              "GameManager: basket is not assigned."},
+                                           Einrichtungsfehler{"Quiz2", [](GameManager& g) { g.quizGroup2.Reset(); },
+                                                              "GameManager: quizGroup2 is not assigned."},
+                                           Einrichtungsfehler{"Stoecke", [](GameManager& g) { g.sticks.clear(); },
+                                                              "GameManager: sticks is not assigned."},
+                                           Einrichtungsfehler{"Spieler",
+                                                              [](GameManager& g) { g.videoPlayers.resize(4); },
+                                                              "GameManager: 4 video players for 5 stages."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- which file a stage plays ----------------------------------------------------
 
 struct Manifestfall {

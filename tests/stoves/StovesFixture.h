@@ -259,6 +259,8 @@ private:
             SceneObject& o = e.CreateObject("VideoPlayer" + std::to_string(i + 1));
             auto& vp = o.AddComponent<VideoPlayer>();
             auto& ton = o.AddComponent<AudioSource>();
+            // As in the scene: the video stands while the headset is off.
+            vp.timeReference = VideoTimeReference::InternalTime;
             vp.audioOutputMode = VideoAudioOutputMode::AudioSource;
             vp.SetTargetAudioSource(0, &ton);
             vp.targetTexture = std::make_shared<RenderTexture>(16, 8);
