@@ -258,20 +258,33 @@ ScenarioRunner::Outcome ScenarioRunner::Grab(const ScenarioStep& step, Engine& e
         const float distance = (volume->WorldShape().center - stick.position()).Magnitude();
         _carry = Carry{stick.position(), 0,
                        std::max(kMindestTrageFrames, static_cast<int>(std::ceil(distance / kTrageSchritt)))};
+        HandAt(stick.position(), true);
     }
     if (_carry->frame < _carry->frames) {
         ++_carry->frame;
         const float t = static_cast<float>(_carry->frame) / static_cast<float>(_carry->frames);
         stick.SetPosition(_carry->from + (volume->WorldShape().center - _carry->from) * t);
+        HandAt(stick.position(), true);
         return Outcome::Waiting;
     }
     // The frame since the last move has run its physics step with the stick there.
+    HandAt(stick.position(), false);
     if (Contains(volume->WorldShape(), stick.position())) {
         return Outcome::Held;
     }
     _why =
         "expected " + Quoted(step.text) + " inside " + Quoted(step.target) + " after carrying it there, but it is not";
     return Outcome::Failed;
+}
+
+void ScenarioRunner::HandAt(Vec3 position, bool holding) {
+    // A PICO user carries with the right hand or controller, wherever it is in use.
+    SimulatedPicoInput& pico = _headset.Pico();
+    if (!pico.Mode()) {
+        return;
+    }
+    pico.MoveTo(HandSide::Right, position);
+    pico.Hold(HandSide::Right, holding);
 }
 
 ScenarioRunner::Outcome ScenarioRunner::Throw(const ScenarioStep& step, Engine& engine) {

@@ -49,6 +49,8 @@ private:
     Outcome Grab(const ScenarioStep& step, Engine& engine);
     Outcome Throw(const ScenarioStep& step, Engine& engine);
     Outcome Press(const ScenarioStep& step, Engine& engine);
+    /// Where the hand that carries is and whether it holds, for a PICO user.
+    void HandAt(Vec3 position, bool holding);
 
     Scenario _scenario;
     SimulatedHeadset& _headset;

@@ -400,5 +400,45 @@ TEST_F(StovesSceneTest, TheSticksLieWithinReachOutsideBothZonesAndTheFireSitsIns
     }
 }
 
+TEST_F(StovesSceneTest, AThrownStickComesBackToItsTableAndStaysThere) {
+    Step();
+    ASSERT_NE(gm, nullptr);
+    SceneObject& stick = gm->sticks[5]->gameObject();
+    stick.SetActive(true);
+    const Vec3 daheim = stick.transform().position();
+    auto& body = *stick.GetComponent<Rigidbody>();
+    body.isKinematic = false;
+    body.velocity = {0.0f, 2.0f, 6.0f};
+    RunFor(1.0);
+    EXPECT_TRUE(body.isKinematic) << "not back yet";
+    RunFor(1.0);
+    const Vec3 jetzt = stick.transform().position();
+    EXPECT_LT((jetzt - daheim).Magnitude(), 1e-4f);
+    EXPECT_EQ(body.velocity, Vec3::Zero());
+}
+
+TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
+    Step();
+    ASSERT_NE(gm, nullptr);
+    gm->basket->gameObject().SetActive(true);
+    SceneObject& stick = gm->sticks[0]->gameObject();
+    stick.SetActive(true);
+    const Vec3 daheim = stick.transform().position();
+    const AudioSource& stimme = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
+    auto legeIn = [&](Vec3 ort) {
+        stick.transform().SetPosition(ort);
+        Step();
+    };
+    legeIn(gm->basket->transform().position());
+    ASSERT_EQ(gm->basket->sticks.size(), 1u);
+    EXPECT_TRUE(stimme.isPlaying());
+    RunFor(1.1);
+    legeIn(daheim);
+    ASSERT_EQ(gm->basket->sticks.size(), 0u);
+    EXPECT_FALSE(stimme.isPlaying());
+    legeIn(gm->basket->transform().position());
+    EXPECT_TRUE(stimme.isPlaying());
+}
+
 }  // namespace
 }  // namespace obl::app

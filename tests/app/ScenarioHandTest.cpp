@@ -13,6 +13,7 @@
 #include "app/Scenario.h"
 #include "app/ScenarioRunner.h"
 #include "app/SimulatedHeadset.h"
+#include "app/SimulatedPicoInput.h"
 #include "engine/BoxCollider.h"
 #include "engine/Engine.h"
 #include "engine/Rigidbody.h"
@@ -78,12 +79,15 @@ public:
     }
 
     /// Plays `text` to its end, a frame after each tick; the frames it took.
-    int Play(const std::string& text) {
+    int Play(const std::string& text, int maxFrames = 1000) {
         Scenario::Parsed parsed = Scenario::Parse(text);
         EXPECT_TRUE(parsed.scenario) << parsed.error.value_or("");
         runner.emplace(std::move(*parsed.scenario), headset, log, err);
+        return Continue(maxFrames);
+    }
+    int Continue(int maxFrames = 1000) {
         int frames = 0;
-        while (runner->Tick(engine()) && frames < 1000) {
+        while (frames < maxFrames && runner->Tick(engine())) {
             headset.Apply(engine());
             Step();
             ++frames;
@@ -132,6 +136,17 @@ TEST_F(ScenarioHandTest, GrabEndsWhenWhatTheStickIsCarriedIntoTakesIt) {
     EXPECT_EQ(runner->ExitCode(), 0) << err.str();
     // Counted by the outer zone before the fire inside it took the stick.
     EXPECT_EQ(journal, (std::vector<std::string>{"enter Fireplace Stick1", "enter Feuer Stick1"}));
+}
+
+TEST_F(ScenarioHandTest, APicoUsersRightHandHoldsTheStickWhileCarryingAndOpensInside) {
+    headset.Pico().SetInputMode(InputMode::Hands);
+    Play("grab Stick1 to Basket\n", 3);
+    EXPECT_TRUE(headset.Pico().Holding(HandSide::Right));
+    EXPECT_EQ(headset.Pico().Position(HandSide::Right), stick->transform().position());
+    Continue();
+    EXPECT_EQ(runner->ExitCode(), 0) << err.str();
+    EXPECT_FALSE(headset.Pico().Holding(HandSide::Right));
+    EXPECT_EQ(headset.Pico().Position(HandSide::Right), stick->transform().position());
 }
 
 TEST_F(ScenarioHandTest, ThrowLetsTheStickGoWithThatVelocityAndGravity) {
