@@ -10,6 +10,7 @@
 #include "start/StartAuswahl.h"
 #include "start/StartLaden.h"
 #include "start/VersionOverlay.h"
+#include "stoves/GameManager.h"
 
 namespace obl::app {
 
@@ -23,6 +24,8 @@ void AddSceneSettings(SettingsRegistry& r) {
     r.Add("SchoolExperience", "ueberblendDauer", &SchoolExperience::ueberblendDauer);
     r.Add("SchoolExperience", "vorbereitungsZeitlimit", &SchoolExperience::vorbereitungsZeitlimit);
     r.Add("SchoolExperience", "stillstandZeitlimit", &SchoolExperience::stillstandZeitlimit);
+    r.Add("GameManager", "standbildGnadenfristSekunden", &GameManager::standbildGnadenfristSekunden);
+    r.Add("GameManager", "objectPlacementTesting", &GameManager::objectPlacementTesting);
     r.Add("VersionOverlay", "versionText", &VersionOverlay::versionText);
     r.Add("VersionOverlay", "displayDurationSeconds", &VersionOverlay::displayDurationSeconds);
     // The server address and the token come from their own options; the

@@ -3,12 +3,13 @@
 # scene's loading sequence, the school question answered by looking at a
 # button, left to time out, or not asked, the server gone, a scenario that
 # fails, the school experience played to its end on real videos, the
-# headset taken off and put back on, and a PICO user's hands and
-# controllers. Each
+# headset taken off and put back on, a PICO user's hands and
+# controllers, and the stoves experience on the sample content, played to
+# its end with every task done or with its first task left open. Each
 # case is one scenario file under scenarios/.
 #   tests/e2e/app-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
 #   CASE: ja | nein | zeitablauf | bestand | ohne-server | scheitert | bilder | schule | ton |
-#         headset-zurueck | headset-neustart | headset-sync | pico
+#         headset-zurueck | headset-neustart | headset-sync | pico | oefen | oefen-gnadenfrist
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
@@ -22,9 +23,11 @@ if [ "$case_name" = headset-sync ]; then
     for i in 1 2 3 4 5 6 7 8 9; do
         random_file schule "schule-0$i.mp4" $((20000 + i * 1000))
     done
-elif [ "$case_name" = schule ] || [ "$case_name" = ton ] || [ "$case_name" = bilder ]; then
+elif [ "$case_name" = schule ] || [ "$case_name" = ton ] || [ "$case_name" = bilder ] ||
+    [ "${case_name%%-*}" = oefen ]; then
     # The sample videos, with their slots and titles: long enough to look
-    # at an info point while its video plays.
+    # at an info point while its video plays, or to do a stage's task; and
+    # the spoken clips of the stoves.
     bash "$(dirname "$0")/../../scripts/make-sample-content.sh" "$ROOT" > /dev/null
 else
     # Small stock: two stove stages and the nine school videos.
@@ -49,7 +52,8 @@ if [ "$case_name" = headset-sync ]; then
 else
     start_server
 fi
-if [ "$case_name" = schule ] || [ "$case_name" = ton ] || [ "$case_name" = bilder ]; then
+if [ "$case_name" = schule ] || [ "$case_name" = ton ] || [ "$case_name" = bilder ] ||
+    [ "${case_name%%-*}" = oefen ]; then
     wait_digests oefen 5
 elif [ "$case_name" = headset-sync ]; then
     wait_digests oefen 1
@@ -182,8 +186,32 @@ case "$case_name" in
         expect_no_text "$SYNC_ERR" "obl: PICO Links: select"
         expect_no_text "$SYNC_ERR" "[Error]"
         ;;
+    oefen)
+        app_run "$scenarios/oefen-erlebnis.scenario" --sounds "$ROOT/klaenge"
+        expect_run_rc 0
+        expect_request_count '^GET /files/oefen/' 5
+        for i in 1 2 3 4 5; do
+            expect_text "$SYNC_ERR" "[Info] file://$DATA/Videos/oefen/stufe-0$i.mp4"
+        done
+        for i in 0 1 2 3 4; do
+            expect_text "$SYNC_ERR" "[Info] Video of index $i is finished"
+        done
+        expect_text "$SYNC_ERR" "[Info] Stick3 (Stick) added"
+        expect_text "$SYNC_ERR" "[Info] QuizRichtig (AudioSource)"
+        expect_no_text "$SYNC_ERR" "QuizFalsch (AudioSource)"
+        # Every clip was there, and nothing went wrong.
+        expect_no_text "$SYNC_ERR" "Klänge: "
+        expect_no_text "$SYNC_ERR" "[Error]"
+        ;;
+    oefen-gnadenfrist)
+        app_run "$scenarios/oefen-gnadenfrist.scenario" --sounds "$ROOT/klaenge" \
+            --set GameManager.standbildGnadenfristSekunden=2
+        expect_run_rc 0
+        expect_no_text "$SYNC_ERR" "Video of index 1 is finished"
+        expect_no_text "$SYNC_ERR" "[Error]"
+        ;;
     *)
-        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|ton|headset-zurueck|headset-neustart|headset-sync|pico PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 ja|nein|zeitablauf|bestand|ohne-server|scheitert|bilder|schule|ton|headset-zurueck|headset-neustart|headset-sync|pico|oefen|oefen-gnadenfrist PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac
