@@ -241,9 +241,14 @@ ScenarioRunner::Outcome ScenarioRunner::Grab(const ScenarioStep& step, Engine& e
                (target ? "it has no collider" : NoObject(engine, step.target));
         return Outcome::Failed;
     }
-    if (_carry && !engine.FindObject(step.text)->activeInHierarchy()) {
-        // Taken on the way by what it was carried into, as the fire takes a stick.
-        return Outcome::Held;
+    if (const SceneObject* carried = engine.FindObject(step.text); _carry && carried && !carried->activeInHierarchy()) {
+        // Taken inside what it was carried into, as the fire takes a stick.
+        if (Contains(volume->WorldShape(), carried->transform().position())) {
+            return Outcome::Held;
+        }
+        _why =
+            "expected " + Quoted(step.text) + " carried into " + Quoted(step.target) + ", but it was hidden on the way";
+        return Outcome::Failed;
     }
     Rigidbody* body = Graspable(engine, step.text, _why);
     if (!body) {

@@ -166,7 +166,7 @@ QuizTeile Quiz(Engine& e, int nummer, SceneObject& inhalt, GameManager& gm, cons
             AntwortKnopf(e, *teile.panel, name + "Answer" + std::to_string(i + 1), platz, antwort, nummer, gm, d));
     }
     teile.feuerwerk = Feuerwerk(e, name + "Feuerwerk", inhalt, d).GetComponent<ParticleSystem>();
-    // Its quiz shows it; the scene starts without a flash of it.
+    // Its quiz shows it.
     teile.panel->SetActive(false);
     return teile;
 }
@@ -245,6 +245,13 @@ void StovesScene::Build(Engine& e, const StovesSceneData& d, const KlangQuelle& 
     Quizze(e, g.inhalt, gm, d);
     gm.loadingHourglass = Sanduhr(e, g.inhalt, d);
     Klaenge(e, gm, d, klaenge);
+    // The tasks show them when their time comes; the scene starts without a
+    // flash of them (a stick wakes, and takes its place at home, when first shown).
+    gm.basket->gameObject().SetActive(false);
+    gm.fireplace->gameObject().SetActive(false);
+    for (const Ref<Stick>& stick : gm.sticks) {
+        stick->gameObject().SetActive(false);
+    }
 }
 
 }  // namespace obl::app

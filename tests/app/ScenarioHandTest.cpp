@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario:1: expected \"Wall\" to be a body a hand can take, but it has no Rigidbody"},
         Refusal{"HiddenStick", "throw Stick1 0 0 0", [](ScenarioHandTest& t) { t.stick->SetActive(false); },
                 "scenario:1: expected \"Stick1\" to be shown so that a hand can take it, but it is hidden"},
+        Refusal{"HiddenOnTheWay", "grab Stick1 to Plank",
+                [](ScenarioHandTest& t) {
+                    // Taken by the basket it starts from.
+                    t.engine().FindObject("Basket")->GetComponent<Zone>()->hides = true;
+                    t.stick->transform().localPosition = {0.0f, 0.25f, 0.6f};
+                },
+                "scenario:1: expected \"Stick1\" carried into \"Plank\", but it was hidden on the way"},
         Refusal{"TargetWithoutVolume", "grab Stick1 to Label", nullptr,
                 "scenario:1: expected \"Label\" to have a volume to carry \"Stick1\" into, but it has no collider"},
         Refusal{"UnknownTarget", "grab Stick1 to Korb", nullptr,
