@@ -7,8 +7,13 @@
 # is chosen by looking at its button, and the nine school videos play to the
 # end, with half-second fades so the whole run stays under a minute; the
 # headset comes off and back on during them, and after the end off for 8 s
-# and on, which starts the experience over), prints
-# the server's report table, and stops the server. The visible texts of the app
+# and on, which starts the experience over), then runs the app a second time
+# with scenarios/oefen.scenario (the videos are all there, "Öfen" is chosen,
+# three sticks go into the basket and three into the fire, quiz 1 is answered
+# right and quiz 2 wrong, and the five stages play to the end, about a
+# minute and a half with their 3 s fades; the spoken clips come from
+# sample-content/klaenge), prints the server's report table, and stops the
+# server. The visible texts of the app
 # appear on stdout, its log on stderr.
 #   scripts/demo.sh [DATA_DIR]   (default: a fresh temporary folder)
 set -euo pipefail
@@ -64,6 +69,14 @@ build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios
     --set SchoolExperience.ueberblendDauer=0.5 || status=$?
 if [ "$status" -eq 0 ]; then
     echo "demo: the scripted user answered \"Ja\", chose \"Schule\" and watched the school experience to its end"
+    echo
+    echo "== obl run --scenario scenarios/oefen.scenario =="
+    build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/oefen.scenario \
+        --sounds sample-content/klaenge || status=$?
+fi
+if [ "$status" -eq 0 ]; then
+    echo "demo: in a second run the scripted user chose \"Öfen\", did both stick tasks, answered both quizzes and"
+    echo "      watched the stoves experience to its end"
 fi
 
 echo
