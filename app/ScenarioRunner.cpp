@@ -243,7 +243,9 @@ ScenarioRunner::Outcome ScenarioRunner::Grab(const ScenarioStep& step, Engine& e
     }
     if (const SceneObject* carried = engine.FindObject(step.text); _carry && carried && !carried->activeInHierarchy()) {
         // Taken inside what it was carried into, as the fire takes a stick.
-        if (Contains(volume->WorldShape(), carried->transform().position())) {
+        const Collider* own = carried->GetComponent<Collider>();
+        if (own ? own->WorldShape().Overlaps(volume->WorldShape())
+                : Contains(volume->WorldShape(), carried->transform().position())) {
             return Outcome::Held;
         }
         _why =

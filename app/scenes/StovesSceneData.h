@@ -56,7 +56,7 @@ struct StovesSceneData {
         std::vector<Antwort> antworten;
     };
     std::array<Quiz, 2> quizze;
-    /// Both panels stand here, 1.5 m ahead near eye height.
+    /// Both panels stand here, 1.3 m ahead near eye height.
     Vec3 quizOrt;
     Vec2 quizGroesse;
     UiPlatz fragePlatz;
