@@ -65,7 +65,9 @@ inline std::optional<WavContent> ReadWav(const std::filesystem::path& file) {
             w.dataSize = size;
             const std::size_t have = std::min<std::size_t>(size, b.size() - body);
             w.samples.resize(have / 4);
-            std::memcpy(w.samples.data(), b.data() + body, w.samples.size() * 4);
+            if (!w.samples.empty()) {
+                std::memcpy(w.samples.data(), b.data() + body, w.samples.size() * 4);
+            }
         }
         at = body + size + (size % 2);
     }
