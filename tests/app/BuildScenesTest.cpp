@@ -440,5 +440,17 @@ TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
     EXPECT_TRUE(stimme.isPlaying());
 }
 
+TEST_F(StovesSceneTest, PressingAnAnswerReachesItsQuizAndTheRightOneSetsOffTheFirework) {
+    Step();
+    ASSERT_NE(gm, nullptr);
+    gm->quizGroup1->SetActive(true);
+    ASSERT_TRUE(engine().FindObject("Quiz1Answer2")->GetComponent<xr::SimpleInteractable>()->Select());
+    RunFor(0.5);
+    EXPECT_TRUE(gm->quiz1CorrectFrame->gameObject().activeSelf());
+    EXPECT_TRUE(gm->quiz1Firework->gameObject().activeSelf());
+    EXPECT_EQ(gm->quiz1Firework->bursts(), 1u);
+    EXPECT_FALSE(gm->quiz2CorrectFrame->gameObject().activeSelf());
+}
+
 }  // namespace
 }  // namespace obl::app
