@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/video/FfmpegVideoBackend.h"
+#include "engine/AudioMixer.h"
+#include "engine/AudioSource.h"
 #include "engine/RenderTexture.h"
+#include "engine/SceneObject.h"
 #include "engine/VideoPlayer.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/RunProgram.h"
@@ -259,6 +263,53 @@ TEST_F(FfmpegVideoBackendTest, TimeScaleZeroFreezesPictureAndSound) {
     PlayFor(player, 0.25);
     EXPECT_NEAR(player.time(), time + 0.25, 0.02);
     EXPECT_GT(backend.audioFramesPlayed(), sound);
+}
+
+// Keeps the last block the mixer hands over.
+class LastBlockSink final : public AudioSink {
+public:
+    void Write(std::span<const float> block, int, int) override { last.assign(block.begin(), block.end()); }
+    std::vector<float> last;
+};
+
+double Rms(const std::vector<float>& block) {
+    double sum = 0.0;
+    for (float s : block) {
+        sum += static_cast<double>(s) * s;
+    }
+    return block.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(block.size()));
+}
+
+TEST_F(FfmpegVideoBackendTest, TheDecodedToneReachesTheMixThroughItsSourceAndVolumeZeroSilencesIt) {
+    auto sink = std::make_unique<LastBlockSink>();
+    LastBlockSink& heard = *sink;
+    AudioMixer mixer(std::move(sink));
+    VideoPlayer& player = Prepared(TestClips().withSound);
+    auto& ton = player.gameObject().AddComponent<AudioSource>();
+    player.audioOutputMode = VideoAudioOutputMode::AudioSource;
+    player.SetTargetAudioSource(0, &ton);
+    player.Play();
+    // Frames of 1/60 s and 10 ms blocks side by side, as host and audio thread go.
+    double blocksDue = 0.0;
+    const auto playFor = [&](double seconds) {
+        for (double played = 0.0; played + 1e-9 < seconds; played += Frame) {
+            PlayFor(player, Frame);
+            for (blocksDue += Frame * 100.0; blocksDue >= 1.0; blocksDue -= 1.0) {
+                mixer.RenderBlock();
+            }
+        }
+    };
+    playFor(0.3);
+    // The mono tone at ffmpeg's default amplitude of 1/8, spread on both
+    // sides at −3 dB: RMS 1/8 × 0.707 / √2.
+    EXPECT_NEAR(Rms(heard.last), 0.0625, 0.01);
+    ton.volume = 0.0f;
+    playFor(0.1);
+    EXPECT_EQ(Rms(heard.last), 0.0);
+    ton.volume = 1.0f;
+    playFor(0.1);
+    EXPECT_NEAR(Rms(heard.last), 0.0625, 0.01);
+    EXPECT_EQ(ton.stream().framesDropped(), 0u);
 }
 
 TEST_F(FfmpegVideoBackendTest, SeekShowsThePictureAtTheTarget) {
