@@ -2,14 +2,20 @@
 // video picture) with three panels of text, images and a half-filled dwell
 // ring, at 1280 × 720 and at one eye of a current headset (1832 × 1920), on
 // one and on four threads; and what the main thread pays per frame for the
-// copy the snapshot thread renders from.
+// copy the snapshot thread or the preview window's renderer renders from.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "app/render/HeadViewCapture.h"
 #include "app/render/HeadViewRenderer.h"
+#include "app/render/LiveViewWorker.h"
+#include "app/render/SnapshotWorker.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -115,6 +121,60 @@ void BM_FrameWithoutSnapshots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameWithoutSnapshots)->Unit(benchmark::kMicrosecond);
+
+// Frames paced at 72 per second while the video picture changes every frame,
+// timing only the main thread's share: the engine's step plus, when asked
+// for, what `obl run` does at the end of the frame for pictures of every
+// frame (a snapshot whenever the snapshot thread is idle, or the preview
+// window's copy whenever the renderer waits for none and its newest picture).
+enum class Pictures { None, Snapshots, LiveView };
+
+void PacedFrames(benchmark::State& state, Pictures pictures) {
+    Scene scene;
+    auto* picture = dynamic_cast<Texture2D*>(scene.material->mainTexture.get());
+    const render::HeadViewRenderer::Options options{1280, 720, 100.0f, 2};
+    std::optional<render::SnapshotWorker> snapshots;
+    std::optional<render::LiveViewWorker> live;
+    if (pictures == Pictures::Snapshots) {
+        snapshots.emplace(options);
+    } else if (pictures == Pictures::LiveView) {
+        live.emplace(options);
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / "bench-head-view.png").string();
+    render::RgbaImage shown;
+    using Clock = std::chrono::steady_clock;
+    auto slot = Clock::now();
+    for (auto _ : state) {
+        picture->Apply();
+        const auto start = Clock::now();
+        scene.engine.Step();
+        if (snapshots && snapshots->Idle()) {
+            snapshots->Submit(scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity()), path, true);
+        }
+        if (live) {
+            if (!live->Waiting()) {
+                live->Submit(scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity()));
+            }
+            benchmark::DoNotOptimize(live->TakeFinished(shown));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        slot += std::chrono::microseconds(13889);
+        std::this_thread::sleep_until(slot);
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(PacedFrames, NoPictures, Pictures::None)
+    ->Iterations(216)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PacedFrames, SnapshotsEveryFrame, Pictures::Snapshots)
+    ->Iterations(216)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PacedFrames, LiveView, Pictures::LiveView)
+    ->Iterations(216)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace obl::render {
 
@@ -12,33 +17,93 @@ struct Rgb {
     float r, g, b;
 };
 
-// Bilinear in 8-bit fixed point, wrapping around horizontally (u within 0..1)
-// and clamped at the top and bottom rows: the 360° picture's sampling.
-Rgb SampleWrapped(const Pixels& p, float u, float v) {
-    const int fx = static_cast<int>((u * p.width - 0.5f) * 256.0f) + p.width * 256;
-    const int fy = std::clamp(static_cast<int>((v * p.height - 0.5f) * 256.0f), 0, (p.height - 1) * 256);
-    int x0 = fx >> 8;
-    const int wx = fx & 255;
-    const int y0 = fy >> 8;
-    const int wy = fy & 255;
-    x0 = x0 >= p.width ? x0 - p.width : x0;
-    x0 = x0 >= p.width ? x0 - p.width : x0;
-    const int x1 = x0 + 1 == p.width ? 0 : x0 + 1;
-    const int y1 = std::min(y0 + 1, p.height - 1);
-    const std::uint8_t* r0 = &p.rgba[static_cast<std::size_t>(y0) * p.width * 4];
-    const std::uint8_t* r1 = &p.rgba[static_cast<std::size_t>(y1) * p.width * 4];
-    const std::uint8_t* a = r0 + x0 * 4;
-    const std::uint8_t* b = r0 + x1 * 4;
-    const std::uint8_t* c = r1 + x0 * 4;
-    const std::uint8_t* d = r1 + x1 * 4;
-    int out[3];
-    for (int i = 0; i < 3; ++i) {
-        const int top = a[i] * (256 - wx) + b[i] * wx;
-        const int bottom = c[i] * (256 - wx) + d[i] * wx;
-        out[i] = top * (256 - wy) + bottom * wy;
+// Two 8-bit channels per 16-bit lane (red and blue, green and alpha), so one
+// multiply weighs two channels: w runs from 0 (all of a) to 256 (all of b).
+inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t v = 256 - w;
+    const std::uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ga = ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    return rb | (ga << 8);
+}
+
+inline std::uint32_t Load(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void Store(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// The 360° picture's texel position in 16.16 fixed point: u wraps around,
+// v is clamped at the top and bottom rows.
+struct TexelPos {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+#if defined(__SSE2__)
+// Both texels of a row in one load, all four channels of both at once.
+inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx, std::uint32_t wy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+    const __m128i vw = _mm_set1_epi16(static_cast<short>(wy));
+    const __m128i vk = _mm_set1_epi16(static_cast<short>(256 - wy));
+    const __m128i column = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, vk), _mm_mullo_epi16(b, vw)), 8);
+    // Lanes 0..3 weigh the left texel, 4..7 the right one.
+    __m128i weights = _mm_cvtsi32_si128(static_cast<int>((wx << 16) | (256 - wx)));
+    weights = _mm_unpacklo_epi16(weights, weights);
+    weights = _mm_unpacklo_epi32(weights, weights);
+    __m128i h = _mm_mullo_epi16(column, weights);
+    h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
+}
+#else
+inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx, std::uint32_t wy) {
+    return Lerp(Lerp(Load(top), Load(top + 4), wx), Lerp(Load(bottom), Load(bottom + 4), wx), wy);
+}
+#endif
+
+// Bilinear in fixed point on packed pixels, wrapping around horizontally:
+// the 360° picture's sampling.
+inline std::uint32_t SampleWrapped(const std::uint8_t* rgba, int width, int height, TexelPos t) {
+    const std::int64_t full = static_cast<std::int64_t>(width) << 16;
+    // Within a turn and a half either way of the picture (the seam's short
+    // way adds at most one): no division per pixel.
+    std::int64_t fx = t.x;
+    fx += fx < 0 ? full : 0;
+    fx += fx < 0 ? full : 0;
+    fx -= fx >= full ? full : 0;
+    const std::int64_t fy = std::clamp<std::int64_t>(t.y, 0, static_cast<std::int64_t>(height - 1) << 16);
+    const int x0 = static_cast<int>(fx >> 16);
+    const int y0 = static_cast<int>(fy >> 16);
+    const auto wx = static_cast<std::uint32_t>((fx >> 8) & 255);
+    const auto wy = static_cast<std::uint32_t>((fy >> 8) & 255);
+    const int x1 = x0 + 1 == width ? 0 : x0 + 1;
+    const int y1 = y0 + 1 < height ? y0 + 1 : y0;
+    const std::uint8_t* r0 = rgba + static_cast<std::size_t>(y0) * width * 4;
+    const std::uint8_t* r1 = rgba + static_cast<std::size_t>(y1) * width * 4;
+#if defined(__SSE2__)
+    // The seam's column takes the packed path below.
+    if (x1 != 0) {
+        return Bilinear(r0 + x0 * 4, r1 + x0 * 4, wx, wy);
     }
-    constexpr float kScale = 1.0f / (255.0f * 65536.0f);
-    return {out[0] * kScale, out[1] * kScale, out[2] * kScale};
+#endif
+    const std::uint32_t top = Lerp(Load(r0 + x0 * 4), Load(r0 + x1 * 4), wx);
+    const std::uint32_t bottom = Lerp(Load(r1 + x0 * 4), Load(r1 + x1 * 4), wx);
+    return Lerp(top, bottom, wy);
+}
+
+// A tint channel as a factor of 256 (above 256 brightens, clamped at white).
+int TintFactor(float t) { return static_cast<int>(std::max(0.0f, t) * 256.0f + 0.5f); }
+
+inline std::uint32_t Tinted(std::uint32_t p, const int tint[3]) {
+    std::uint32_t out = 0xFF000000u;
+    for (int i = 0; i < 3; ++i) {
+        const int c = static_cast<int>((p >> (8 * i)) & 255u);
+        out |= static_cast<std::uint32_t>(std::min(255, (c * tint[i] + 128) >> 8)) << (8 * i);
+    }
+    return out;
 }
 
 float SampleAlphaBilinear(const Pixels& p, float u, float v, Rgb& rgb) {
@@ -186,6 +251,14 @@ bool HitSolid(const Solid& solid, Vec3 eye, Vec3 d, float& t, Vec3& normal) {
 // 0..1 to a byte, rounded (without lround's library call: this runs per pixel).
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
 
+// Over the pixel in 8-bit steps: `a` runs from 0 to 256.
+inline void BlendInt(std::uint8_t* px, const int c[3], int a) {
+    const int keep = 256 - a;
+    for (int i = 0; i < 3; ++i) {
+        px[i] = static_cast<std::uint8_t>((c[i] * a + px[i] * keep + 128) >> 8);
+    }
+}
+
 void Blend(std::uint8_t* px, Rgb c, float a) {
     a = Clamp01(a);
     px[0] = Byte(Clamp01(c.r) * a + px[0] / 255.0f * (1 - a));
@@ -317,106 +390,174 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     return _image;
 }
 
+namespace {
+
+// The picture's coordinates are exact every kSpan pixels and linear in
+// between: across 8 pixels of a 100° view the error stays far below a pixel.
+constexpr int kSpan = 8;
+
+TexelPos TexelOf(Vec3 d, const Pixels& p) {
+    const float u = 0.5f + FastAtan2(d.x, d.z) / (2.0f * kPi);
+    const float v = 0.5f + FastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kPi;
+    return {static_cast<std::int64_t>((u * p.width - 0.5f) * 65536.0f),
+            static_cast<std::int64_t>((v * p.height - 0.5f) * 65536.0f)};
+}
+
+// Whether the texel and its right and upper neighbours lie in the picture,
+// away from the seam and the top row.
+bool Inside(TexelPos t, const Pixels& p) {
+    return t.x >= 0 && t.x < (static_cast<std::int64_t>(p.width - 1) << 16) && t.y >= 0 &&
+           t.y < (static_cast<std::int64_t>(p.height - 1) << 16);
+}
+
+// A span whose ends are both inside: so is every pixel between them, and
+// nothing needs wrapping or clamping.
+void InsideSpan(const Pixels& p, TexelPos t, std::int64_t dx, std::int64_t dy, int n, std::uint8_t* out) {
+    const std::size_t stride = static_cast<std::size_t>(p.width) * 4;
+    const std::uint8_t* base = p.rgba.data();
+    for (int k = 0; k < n; ++k, t.x += dx, t.y += dy) {
+        const std::uint8_t* top = base + static_cast<std::size_t>(t.y >> 16) * stride + (t.x >> 16) * 4;
+        const auto wx = static_cast<std::uint32_t>((t.x >> 8) & 255);
+        const auto wy = static_cast<std::uint32_t>((t.y >> 8) & 255);
+        Store(out + k * 4, Bilinear(top, top + stride, wx, wy) | 0xFF000000u);
+    }
+}
+
+// One row of the 360° picture, times the tint.
+void SurfaceRow(const Pixels& surface, const int tint[3], bool tinted, Vec3 d, Vec3 step, int w, std::uint8_t* row) {
+    const std::int64_t full = static_cast<std::int64_t>(surface.width) << 16;
+    TexelPos from = TexelOf(d, surface);
+    for (int x0 = 0; x0 < w; x0 += kSpan) {
+        d += step * kSpan;
+        TexelPos to = TexelOf(d, surface);
+        // Across the seam behind the head u jumps by a whole turn: go the short way.
+        if (to.x - from.x > full / 2) {
+            to.x -= full;
+        } else if (from.x - to.x > full / 2) {
+            to.x += full;
+        }
+        const std::int64_t dx = (to.x - from.x) / kSpan;
+        const std::int64_t dy = (to.y - from.y) / kSpan;
+        const int n = std::min(kSpan, w - x0);
+        std::uint8_t* out = row + static_cast<std::size_t>(x0) * 4;
+        if (Inside(from, surface) && Inside(to, surface)) {
+            InsideSpan(surface, from, dx, dy, n, out);
+        } else {
+            TexelPos t = from;
+            for (int k = 0; k < n; ++k, t.x += dx, t.y += dy) {
+                Store(out + k * 4, SampleWrapped(surface.rgba.data(), surface.width, surface.height, t) | 0xFF000000u);
+            }
+        }
+        if (tinted) {
+            for (int k = 0; k < n; ++k) {
+                Store(out + k * 4, Tinted(Load(out + k * 4), tint));
+            }
+        }
+        from = to;
+    }
+}
+
+void EmptyRow(const Color& tint, Vec3 d, Vec3 step, int w, std::uint8_t* row) {
+    for (int x = 0; x < w; ++x, d += step) {
+        const Rgb c = EmptyWorld(d);
+        std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+        px[0] = Byte(c.r * tint.r);
+        px[1] = Byte(c.g * tint.g);
+        px[2] = Byte(c.b * tint.b);
+        px[3] = 255;
+    }
+}
+
+void SolidsRow(const HeadView& view, Vec3 d, Vec3 step, int w, std::uint8_t* row) {
+    const Vec3 light = Vec3{0.3f, 0.8f, -0.5f}.Normalized();
+    for (int x = 0; x < w; ++x, d += step) {
+        float best = 1e30f;
+        const Solid* hit = nullptr;
+        Vec3 normal;
+        for (const Solid& s : view.solids) {
+            float t;
+            Vec3 nrm;
+            if (HitSolid(s, view.eye, d, t, nrm) && t < best) {
+                best = t;
+                hit = &s;
+                normal = nrm;
+            }
+        }
+        if (hit) {
+            const float shade = 0.35f + 0.65f * std::max(0.0f, Dot(normal, light));
+            Blend(row + static_cast<std::size_t>(x) * 4,
+                  {hit->color.r * shade, hit->color.g * shade, hit->color.b * shade}, hit->color.a);
+        }
+    }
+}
+
+}  // namespace
+
 void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepared>& quads, int y0, int y1) {
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
     const int w = _options.width;
     const Pixels* surface = view.surface.get();
-    // Kept in locals: the byte stores below could alias anything else.
-    const Color tint = view.tint;
-    const Vec3 light = Vec3{0.3f, 0.8f, -0.5f}.Normalized();
     const Vec3 step = lens.Ray(1.5f, 0.5f) - lens.Ray(0.5f, 0.5f);
-    // The picture's coordinates are exact every kSpan pixels and linear in
-    // between: across 8 pixels of a 100° view the error stays far below a pixel.
-    constexpr int kSpan = 8;
-    auto uvOf = [](Vec3 d, float& u, float& v) {
-        u = 0.5f + FastAtan2(d.x, d.z) / (2.0f * kPi);
-        v = 0.5f + FastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kPi;
-    };
+    const int tint[3] = {TintFactor(view.tint.r), TintFactor(view.tint.g), TintFactor(view.tint.b)};
+    const bool tinted = tint[0] != 256 || tint[1] != 256 || tint[2] != 256;
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = _image.rgba.data() + static_cast<std::size_t>(y) * w * 4;
-        Vec3 d = lens.Ray(0.5f, y + 0.5f);
-        float u0 = 0, v0 = 0, du = 0, dv = 0;
-        for (int x = 0; x < w; ++x, d += step) {
-            Rgb c;
-            if (surface) {
-                if (x % kSpan == 0) {
-                    float u1, v1;
-                    uvOf(d, u0, v0);
-                    uvOf(d + step * kSpan, u1, v1);
-                    // Across the seam behind the head u jumps by 1: go the short way.
-                    if (u1 - u0 > 0.5f) {
-                        u1 -= 1.0f;
-                    } else if (u0 - u1 > 0.5f) {
-                        u1 += 1.0f;
-                    }
-                    du = (u1 - u0) / kSpan;
-                    dv = (v1 - v0) / kSpan;
-                }
-                const int k = x % kSpan;
-                float u = u0 + du * k;
-                u = u < 0.0f ? u + 1.0f : (u >= 1.0f ? u - 1.0f : u);
-                c = SampleWrapped(*surface, u, v0 + dv * k);
-            } else {
-                c = EmptyWorld(d);
-            }
-            std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
-            px[0] = Byte(c.r * tint.r);
-            px[1] = Byte(c.g * tint.g);
-            px[2] = Byte(c.b * tint.b);
-            px[3] = 255;
-            if (!view.solids.empty()) {
-                float best = 1e30f;
-                const Solid* hit = nullptr;
-                Vec3 normal;
-                for (const Solid& s : view.solids) {
-                    float t;
-                    Vec3 nrm;
-                    if (HitSolid(s, view.eye, d, t, nrm) && t < best) {
-                        best = t;
-                        hit = &s;
-                        normal = nrm;
-                    }
-                }
-                if (hit) {
-                    const float shade = 0.35f + 0.65f * std::max(0.0f, Dot(normal, light));
-                    Blend(px, {hit->color.r * shade, hit->color.g * shade, hit->color.b * shade}, hit->color.a);
-                }
-            }
+        const Vec3 d = lens.Ray(0.5f, y + 0.5f);
+        if (surface) {
+            SurfaceRow(*surface, tint, tinted, d, step, w, row);
+        } else {
+            EmptyRow(view.tint, d, step, w, row);
+        }
+        if (!view.solids.empty()) {
+            SolidsRow(view, d, step, w, row);
         }
         for (const Prepared& q : quads) {
-            if (y < q.y0 || y >= q.y1) {
-                continue;
+            if (y >= q.y0 && y < q.y1) {
+                QuadRow(view, q, lens.Ray(q.x0 + 0.5f, y + 0.5f), step, row);
             }
-            for (int x = q.x0; x < q.x1; ++x) {
-                const Vec3 d = lens.Ray(x + 0.5f, y + 0.5f);
-                const float denom = Dot(d, q.normal);
-                if (std::abs(denom) < 1e-12f) {
-                    continue;
-                }
-                const float t = Dot(q.origin - view.eye, q.normal) / denom;
-                if (t <= 0) {
-                    continue;
-                }
-                const Vec3 rel = view.eye + d * t - q.origin;
-                const float s = Dot(rel, q.right) * q.invRight2;
-                const float r = Dot(rel, q.up) * q.invUp2;
-                if (s < 0 || s > 1 || r < 0 || r > 1) {
-                    continue;
-                }
-                if (q.quad->fill && !InFill(*q.quad->fill, s, r)) {
-                    continue;
-                }
-                Rgb c{q.quad->color.r, q.quad->color.g, q.quad->color.b};
-                float a = q.quad->color.a;
-                if (q.picture) {
-                    Rgb texel{1, 1, 1};
-                    a *= SampleAlphaBilinear(*q.picture, s, r, texel);
-                    c = {c.r * texel.r, c.g * texel.g, c.b * texel.b};
-                }
-                if (a > 0) {
-                    Blend(row + static_cast<std::size_t>(x) * 4, c, a);
-                }
-            }
+        }
+    }
+}
+
+void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, std::uint8_t* row) {
+    // Along the row the ray is d0 + step·i, so its products with the
+    // rectangle's normal and edges grow linearly; only t needs a division.
+    const Vec3 fromOrigin = view.eye - q.origin;
+    const float k = -Dot(fromOrigin, q.normal);
+    const float er = Dot(fromOrigin, q.right);
+    const float eu = Dot(fromOrigin, q.up);
+    const float dn0 = Dot(d0, q.normal), dnStep = Dot(step, q.normal);
+    const float dr0 = Dot(d0, q.right), drStep = Dot(step, q.right);
+    const float du0 = Dot(d0, q.up), duStep = Dot(step, q.up);
+    const Color& colour = q.quad->color;
+    const int flat[3] = {Byte(colour.r), Byte(colour.g), Byte(colour.b)};
+    for (int x = q.x0; x < q.x1; ++x) {
+        const auto i = static_cast<float>(x - q.x0);
+        const float denom = dn0 + dnStep * i;
+        if (std::abs(denom) < 1e-12f) {
+            continue;
+        }
+        const float t = k / denom;
+        if (t <= 0) {
+            continue;
+        }
+        const float s = (er + t * (dr0 + drStep * i)) * q.invRight2;
+        const float r = (eu + t * (du0 + duStep * i)) * q.invUp2;
+        if (s < 0 || s > 1 || r < 0 || r > 1) {
+            continue;
+        }
+        if (q.quad->fill && !InFill(*q.quad->fill, s, r)) {
+            continue;
+        }
+        std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+        if (!q.picture) {
+            BlendInt(px, flat, static_cast<int>(Clamp01(colour.a) * 256.0f + 0.5f));
+            continue;
+        }
+        Rgb texel{1, 1, 1};
+        const float a = colour.a * SampleAlphaBilinear(*q.picture, s, r, texel);
+        if (a > 0) {
+            Blend(px, {colour.r * texel.r, colour.g * texel.g, colour.b * texel.b}, a);
         }
     }
 }

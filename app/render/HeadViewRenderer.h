@@ -39,6 +39,8 @@ public:
 private:
     struct Prepared;
     void RenderRows(const HeadView& view, const std::vector<Prepared>& quads, int y0, int y1);
+    /// One row of a canvas rectangle; `d0` is the ray through its first pixel, `step` from pixel to pixel.
+    static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, std::uint8_t* row);
 
     Options _options;
     TextRasterizer _text;
