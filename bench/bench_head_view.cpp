@@ -23,6 +23,7 @@
 #include "engine/ManualClock.h"
 #include "engine/Material.h"
 #include "engine/RectTransform.h"
+#include "engine/RenderTexture.h"
 #include "engine/Shader.h"
 #include "engine/Text.h"
 #include "engine/Texture2D.h"
@@ -122,16 +123,20 @@ void BM_FrameWithoutSnapshots(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithoutSnapshots)->Unit(benchmark::kMicrosecond);
 
-// Frames paced at 72 per second while the video picture changes every frame,
-// timing only the main thread's share: the engine's step plus, when asked
-// for, what `obl run` does at the end of the frame for pictures of every
-// frame (a snapshot whenever the snapshot thread is idle, or the preview
-// window's copy whenever the renderer waits for none and its newest picture).
+// Frames paced at 72 per second while a 3840 × 1920 video picture arrives in
+// the surface's render texture every frame (handed over as the video
+// backend does; the decoder's side of it is not timed), timing only the main
+// thread's share: the engine's step plus, when asked for, what `obl run`
+// does at the end of the frame for pictures of every frame (a snapshot
+// whenever the snapshot thread is idle, or the preview window's copy
+// whenever the renderer waits for none, and its newest picture).
 enum class Pictures { None, Snapshots, LiveView };
 
 void PacedFrames(benchmark::State& state, Pictures pictures) {
     Scene scene;
-    auto* picture = dynamic_cast<Texture2D*>(scene.material->mainTexture.get());
+    auto video = std::make_shared<RenderTexture>(3840, 1920);
+    scene.material->mainTexture = video;
+    std::vector<std::uint8_t> decoded(std::size_t{3840} * 1920 * 4, 128);
     const render::HeadViewRenderer::Options options{1280, 720, 100.0f, 2};
     std::optional<render::SnapshotWorker> snapshots;
     std::optional<render::LiveViewWorker> live;
@@ -142,11 +147,15 @@ void PacedFrames(benchmark::State& state, Pictures pictures) {
     }
     const std::string path = (std::filesystem::temp_directory_path() / "bench-head-view.png").string();
     render::RgbaImage shown;
+    // The texture's first store is made outside the measurement.
+    video->SwapPixels(decoded);
     using Clock = std::chrono::steady_clock;
     auto slot = Clock::now();
     for (auto _ : state) {
-        picture->Apply();
+        // The decoder's next picture (a store lent to the renderer does not come back).
+        decoded.resize(std::size_t{3840} * 1920 * 4, 128);
         const auto start = Clock::now();
+        video->SwapPixels(decoded);
         scene.engine.Step();
         if (snapshots && snapshots->Idle()) {
             snapshots->Submit(scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity()), path, true);

@@ -6,6 +6,8 @@
 // frames written into it can be inspected. Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -30,18 +32,43 @@ public:
 
     /// Exchanges the pixel store with `pixels`, creating the texture: a
     /// producer that fills whole pictures elsewhere (a video decoder) hands
-    /// them over without copying and gets the old store back for the next one.
+    /// them over without copying and gets the old store back for the next one
+    /// (an empty vector instead while the old store is shared).
     /// False, and nothing exchanged, when `pixels` is not width × height × 4 bytes.
     bool SwapPixels(std::vector<std::uint8_t>& pixels);
 
-    /// The pixels, width × height × 4 bytes; empty while not created.
-    std::span<std::uint8_t> Pixels() { return _pixels; }
-    std::span<const std::uint8_t> Pixels() const { return _pixels; }
+    /// The pixels, width × height × 4 bytes; empty while not created. Writing
+    /// into a shared store first gives the texture a copy of its own.
+    std::span<std::uint8_t> Pixels();
+    std::span<const std::uint8_t> Pixels() const;
+    /// The current picture for a reader on another thread, without a copy:
+    /// the texture never writes into a store it has lent again (empty while
+    /// not created).
+    std::shared_ptr<const std::vector<std::uint8_t>> SharePixels() const;
 
 private:
+    // Where a store lands when its last holder lets it go, so that neither
+    // the main thread nor a reader frees a large picture and the producer
+    // gets it back for the next one.
+    struct Spare {
+        std::mutex mutex;
+        // Guarded by mutex.
+        std::vector<std::uint8_t> pixels;
+    };
+    struct Recycle {
+        std::shared_ptr<Spare> spare;
+        void operator()(std::vector<std::uint8_t>* store) const;
+    };
+    std::shared_ptr<std::vector<std::uint8_t>> Lendable(std::vector<std::uint8_t> pixels) const;
+    std::vector<std::uint8_t> TakeSpare();
+
     int _depth;
     bool _created = false;
-    std::vector<std::uint8_t> _pixels;
+    std::shared_ptr<Spare> _spare = std::make_shared<Spare>();
+    std::shared_ptr<std::vector<std::uint8_t>> _pixels;
+    // Whether _pixels went out through SharePixels: then it belongs to its
+    // readers as it is, and the texture writes into a new store.
+    mutable bool _lent = false;
 };
 
 }  // namespace obl

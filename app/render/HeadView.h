@@ -22,6 +22,11 @@ struct Pixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    /// Instead of `rgba`: a store shared with the texture it came from, which
+    /// the texture no longer writes into (a video picture, not copied).
+    std::shared_ptr<const std::vector<std::uint8_t>> shared;
+
+    const std::uint8_t* data() const { return shared ? shared->data() : rgba.data(); }
 };
 
 /// A text to lay out in its rectangle (canvas units), drawn on the render thread.

@@ -236,26 +236,34 @@ void HeadViewCapture::CaptureGraphics(const SceneObject& object, HeadView& view)
 std::shared_ptr<const Pixels> HeadViewCapture::PicturesOf(const std::shared_ptr<const Texture>& shared) {
     const Texture& texture = *shared;
     std::span<const std::uint8_t> data;
+    std::shared_ptr<const std::vector<std::uint8_t>> store;
     std::uint64_t revision = 0;
     if (const auto* t2 = dynamic_cast<const Texture2D*>(&texture)) {
         data = t2->RawData();
         revision = t2->revision() + 1;
     } else if (const auto* rt = dynamic_cast<const RenderTexture*>(&texture)) {
-        data = rt->Pixels();
+        store = rt->SharePixels();
+        data = store ? std::span<const std::uint8_t>(*store) : std::span<const std::uint8_t>();
     }
     const std::size_t expected = static_cast<std::size_t>(texture.width()) * texture.height() * 4;
     if (data.size() != expected || expected == 0) {
         return nullptr;
     }
-    std::erase_if(_pictures, [](const auto& entry) { return entry.second.texture.expired(); });
-    Cached& cached = _pictures[&texture];
-    // Render textures change under us (video frames): copied every time.
-    if (revision != 0 && cached.revision == revision && cached.pixels) {
-        return cached.pixels;
-    }
     auto pixels = std::make_shared<Pixels>();
     pixels->width = texture.width();
     pixels->height = texture.height();
+    // A render texture (video frames) lends its store: the texture writes the
+    // next picture elsewhere while this one is held. Nothing is kept here, so
+    // once the picture is drawn the video's store goes back to its decoder.
+    if (store) {
+        pixels->shared = std::move(store);
+        return pixels;
+    }
+    std::erase_if(_pictures, [](const auto& entry) { return entry.second.texture.expired(); });
+    Cached& cached = _pictures[&texture];
+    if (cached.revision == revision && cached.pixels) {
+        return cached.pixels;
+    }
     pixels->rgba.assign(data.begin(), data.end());
     cached = {shared, revision, pixels};
     return pixels;

@@ -4,7 +4,8 @@
 // texts, group alphas) and the colliders of 3D objects as plain volumes.
 // Main thread only; the copy it returns belongs to the caller and may go to
 // any thread. Pictures of textures that did not change since the last copy
-// are shared, not copied again.
+// are shared, not copied again; render textures (video frames) lend their
+// store instead of a copy.
 
 #include <cstdint>
 #include <functional>

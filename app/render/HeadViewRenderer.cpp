@@ -119,7 +119,7 @@ float SampleAlphaBilinear(const Pixels& p, float u, float v, Rgb& rgb) {
     const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
     float a = 0, r = 0, g = 0, b = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint8_t* q = &p.rgba[static_cast<std::size_t>(idx[i]) * 4];
+        const std::uint8_t* q = p.data() + static_cast<std::size_t>(idx[i]) * 4;
         const float qa = q[3] * w[i];
         a += qa;
         r += q[0] * qa;
@@ -414,7 +414,7 @@ bool Inside(TexelPos t, const Pixels& p) {
 // nothing needs wrapping or clamping.
 void InsideSpan(const Pixels& p, TexelPos t, std::int64_t dx, std::int64_t dy, int n, std::uint8_t* out) {
     const std::size_t stride = static_cast<std::size_t>(p.width) * 4;
-    const std::uint8_t* base = p.rgba.data();
+    const std::uint8_t* base = p.data();
     for (int k = 0; k < n; ++k, t.x += dx, t.y += dy) {
         const std::uint8_t* top = base + static_cast<std::size_t>(t.y >> 16) * stride + (t.x >> 16) * 4;
         const auto wx = static_cast<std::uint32_t>((t.x >> 8) & 255);
@@ -445,7 +445,7 @@ void SurfaceRow(const Pixels& surface, const int tint[3], bool tinted, Vec3 d, V
         } else {
             TexelPos t = from;
             for (int k = 0; k < n; ++k, t.x += dx, t.y += dy) {
-                Store(out + k * 4, SampleWrapped(surface.rgba.data(), surface.width, surface.height, t) | 0xFF000000u);
+                Store(out + k * 4, SampleWrapped(surface.data(), surface.width, surface.height, t) | 0xFF000000u);
             }
         }
         if (tinted) {

@@ -119,5 +119,38 @@ TEST(RenderTextureTest, SwapPixelsHandsTheStoreOverOnlyAtTheTexturesSize) {
     EXPECT_EQ(rt.Pixels()[0], 1);
 }
 
+TEST(RenderTextureTest, ASharedPictureStaysAsItWasWhileTheTextureMovesOn) {
+    RenderTexture rt(2, 1);
+    std::vector<std::uint8_t> first(8, 1);
+    ASSERT_TRUE(rt.SwapPixels(first));
+    const auto shared = rt.SharePixels();
+    const std::uint8_t* sharedData = shared->data();
+
+    // A new picture handed over: the shared store is not given back for reuse.
+    std::vector<std::uint8_t> second(8, 2);
+    ASSERT_TRUE(rt.SwapPixels(second));
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(*shared, std::vector<std::uint8_t>(8, 1));
+    EXPECT_EQ(rt.Pixels()[0], 2);
+
+    // Writing into a shared store writes into a copy.
+    const auto again = rt.SharePixels();
+    rt.Pixels()[0] = 3;
+    EXPECT_EQ((*again)[0], 2);
+    EXPECT_EQ(rt.Pixels()[0], 3);
+    EXPECT_EQ(shared->data(), sharedData);
+
+    // Once its readers have let go, a lent store comes back to the producer.
+    const std::uint8_t* lentData = rt.SharePixels()->data();
+    std::vector<std::uint8_t> third(8, 4);
+    ASSERT_TRUE(rt.SwapPixels(third));
+    EXPECT_EQ(third.data(), lentData);
+    EXPECT_EQ(rt.Pixels()[0], 4);
+
+    rt.Release();
+    EXPECT_EQ(*again, std::vector<std::uint8_t>(8, 2));
+    EXPECT_EQ(rt.SharePixels(), nullptr);
+}
+
 }  // namespace
 }  // namespace obl::test
