@@ -187,8 +187,13 @@ case "$case_name" in
         expect_no_text "$SYNC_ERR" "[Error]"
         ;;
     oefen)
-        app_run "$scenarios/oefen-erlebnis.scenario" --sounds "$ROOT/klaenge"
+        app_run "$scenarios/oefen-erlebnis.scenario" --sounds "$ROOT/klaenge" --snapshots "$WORK/bilder" \
+            --view-size 160x90
         expect_run_rc 0
+        for picture in ende-vorn ende-unten; do
+            python3 "$(dirname "$0")/png-check.py" "$WORK/bilder/$picture.png" 160 90 --black ||
+                fail "$picture.png: the finished experience's view is not black"
+        done
         expect_request_count '^GET /files/oefen/' 5
         for i in 1 2 3 4 5; do
             expect_text "$SYNC_ERR" "[Info] file://$DATA/Videos/oefen/stufe-0$i.mp4"

@@ -73,13 +73,24 @@ def lower_quartile(rows, channels, w, h, share, inner=None):
     return values[len(values) // 4]
 
 
+def brightest(rows, channels, w):
+    return max(sum(row[x * channels:x * channels + 3]) / 3 for row in rows for x in range(w))
+
+
 def main():
     path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    share = float(sys.argv[4]) if len(sys.argv) > 4 else 0.2
+    black = len(sys.argv) > 4 and sys.argv[4] == "--black"
+    share = float(sys.argv[4]) if len(sys.argv) > 4 and not black else 0.2
     w, h, channels, rows = read_png(path)
     if (w, h) != (width, height):
         print(f"{path}: {w}x{h}, expected {width}x{height}")
         return 1
+    if black:
+        top = brightest(rows, channels, w)
+        if top > 8:
+            print(f"{path}: not black, its brightest pixel is {top:.0f}")
+            return 1
+        return 0
     centre = lower_quartile(rows, channels, w, h, share)
     surround = lower_quartile(rows, channels, w, h, 4 * share, 2.5 * share)
     if not centre < surround - 20:
