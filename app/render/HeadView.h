@@ -67,6 +67,14 @@ struct Solid {
     Color color{0.72f, 0.66f, 0.58f, 1.0f};
 };
 
+/// A particle of a playing burst (a flame, a firework): a small bright disc
+/// of `size` metres across, facing the eye, lighter the more it shows.
+struct Sprite {
+    Vec3 position;
+    float size = 0.04f;
+    Color color = Color::White();
+};
+
 struct HeadView {
     Vec3 eye{0.0f, 1.6f, 0.0f};
     Quat rotation = Quat::Identity();
@@ -76,6 +84,8 @@ struct HeadView {
     std::vector<Solid> solids;
     /// In drawing order: later quads cover earlier ones.
     std::vector<Quad> quads;
+    /// Drawn last, adding their light to what lies behind them.
+    std::vector<Sprite> sprites;
 };
 
 }  // namespace obl::render

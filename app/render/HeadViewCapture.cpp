@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
+#include "engine/ParticleSystem.h"
 #include "engine/RectTransform.h"
 #include "engine/RenderTexture.h"
 #include "engine/SphereCollider.h"
@@ -98,7 +99,26 @@ HeadView HeadViewCapture::Capture(Engine& engine, Vec3 eye, Quat rotation) {
     CaptureSolids(engine, view);
     CaptureMeshes(engine, view);
     CaptureCanvases(engine, view);
+    CaptureParticles(engine, view);
     return view;
+}
+
+void HeadViewCapture::CaptureParticles(Engine& engine, HeadView& view) {
+    engine.ForEachComponent([&](Component& c) {
+        auto* system = dynamic_cast<ParticleSystem*>(&c);
+        if (!system || !Shown(*system) || !system->isPlaying()) {
+            return;
+        }
+        for (int i = 0; i < system->maxParticles; ++i) {
+            const std::optional<ParticleSystem::Teilchen> teilchen = system->Particle(i);
+            if (!teilchen || teilchen->alpha <= 0.0f) {
+                continue;
+            }
+            Color color = system->startColor;
+            color.a *= teilchen->alpha;
+            view.sprites.push_back({teilchen->position, system->startSize, color});
+        }
+    });
 }
 
 void HeadViewCapture::CaptureSurface(Engine& engine, HeadView& view) {

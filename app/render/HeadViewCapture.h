@@ -1,7 +1,8 @@
 #pragma once
 // Copies from the engine's scene what the head-view renderer needs: the 360°
 // surface with its tint, the world-space canvases in their order (images,
-// texts, group alphas) and the colliders of 3D objects as plain volumes.
+// texts, group alphas), the colliders of 3D objects as plain volumes and the
+// particles of playing bursts.
 // Main thread only; the copy it returns belongs to the caller and may go to
 // any thread. Pictures of textures that did not change since the last copy
 // are shared, not copied again; render textures (video frames) lend their
@@ -38,6 +39,7 @@ private:
     void CaptureCanvases(Engine& engine, HeadView& view);
     void CaptureGraphics(const SceneObject& object, HeadView& view);
     void CaptureSolids(Engine& engine, HeadView& view);
+    void CaptureParticles(Engine& engine, HeadView& view);
     std::shared_ptr<const Pixels> PicturesOf(const std::shared_ptr<const Texture>& texture);
 
     // Keyed by address; the weak reference tells when that texture is gone.

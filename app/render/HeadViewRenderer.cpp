@@ -379,13 +379,14 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
         }
     }
 
+    const std::vector<Disc> discs = PrepareSprites(view);
     const int n = std::min(_options.threads, _options.height);
     std::vector<std::jthread> helpers;
     for (int i = 1; i < n; ++i) {
         helpers.emplace_back(
-            [&, i] { RenderRows(view, prepared, _options.height * i / n, _options.height * (i + 1) / n); });
+            [&, i] { RenderRows(view, prepared, discs, _options.height * i / n, _options.height * (i + 1) / n); });
     }
-    RenderRows(view, prepared, 0, _options.height / n);
+    RenderRows(view, prepared, discs, 0, _options.height / n);
     helpers.clear();
     return _image;
 }
@@ -493,7 +494,64 @@ void SolidsRow(const HeadView& view, Vec3 d, Vec3 step, int w, std::uint8_t* row
 
 }  // namespace
 
-void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepared>& quads, int y0, int y1) {
+struct HeadViewRenderer::Disc {
+    float x, y, radius;
+    // 0..255 per channel.
+    float color[3];
+    float alpha;
+};
+
+std::vector<HeadViewRenderer::Disc> HeadViewRenderer::PrepareSprites(const HeadView& view) const {
+    const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
+    const float focal = _options.width * 0.5f / lens.tanX;
+    std::vector<Disc> discs;
+    discs.reserve(view.sprites.size());
+    for (const Sprite& sprite : view.sprites) {
+        const Vec3 d = sprite.position - view.eye;
+        float x, y;
+        if (!lens.Project(d, x, y)) {
+            continue;
+        }
+        // At least a pixel and a half across, so that a distant spark still shows.
+        const float radius = std::max(0.75f, sprite.size * 0.5f * focal / Dot(d, lens.forward));
+        const Color& c = sprite.color;
+        discs.push_back(
+            {x, y, radius, {Clamp01(c.r) * 255.0f, Clamp01(c.g) * 255.0f, Clamp01(c.b) * 255.0f}, Clamp01(c.a)});
+    }
+    return discs;
+}
+
+namespace {
+
+// A glowing disc, its colour strongest at its centre and fading to its rim;
+// many on one spot show their colour, not white.
+void DiscRow(float x0, float y0, float radius, const float color[3], float alpha, float y, int w, std::uint8_t* row) {
+    const float dy = y - y0;
+    const float r2 = radius * radius;
+    if (dy * dy >= r2) {
+        return;
+    }
+    const float half = std::sqrt(r2 - dy * dy);
+    const int from = std::max(0, static_cast<int>(std::floor(x0 - half)));
+    const int to = std::min(w, static_cast<int>(std::ceil(x0 + half)) + 1);
+    for (int x = from; x < to; ++x) {
+        const float dx = x + 0.5f - x0;
+        const float weight = 1.0f - (dx * dx + dy * dy) / r2;
+        if (weight <= 0.0f) {
+            continue;
+        }
+        std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+        const float a = alpha * weight;
+        for (int i = 0; i < 3; ++i) {
+            px[i] = static_cast<std::uint8_t>(px[i] + (color[i] - px[i]) * a + 0.5f);
+        }
+    }
+}
+
+}  // namespace
+
+void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepared>& quads,
+                                  const std::vector<Disc>& discs, int y0, int y1) {
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
     const int w = _options.width;
     const Pixels* surface = view.surface.get();
@@ -515,6 +573,9 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
             if (y >= q.y0 && y < q.y1) {
                 QuadRow(view, q, lens.Ray(q.x0 + 0.5f, y + 0.5f), step, row);
             }
+        }
+        for (const Disc& disc : discs) {
+            DiscRow(disc.x, disc.y, disc.radius, disc.color, disc.alpha, y + 0.5f, w, row);
         }
     }
 }

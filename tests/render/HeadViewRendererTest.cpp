@@ -11,6 +11,7 @@
 #include "engine/Image.h"
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
+#include "engine/ParticleSystem.h"
 #include "engine/RectTransform.h"
 #include "engine/Shader.h"
 #include "engine/SphereCollider.h"
@@ -283,6 +284,31 @@ TEST_F(HeadViewRendererTest, QuadMeshesShowTheirMaterialAndNotTheirCollider) {
     quad.SetActive(false);
     Render();
     EXPECT_EQ(At(kView / 2, kView / 2).b, 0);
+}
+
+TEST_F(HeadViewRendererTest, APlayingBurstGlowsUntilItEnds) {
+    Picture(Color::Black());
+    SceneObject& flame = h.engine().CreateObject("Flammen");
+    flame.transform().localPosition = {0, 0, 2};
+    auto& burst = flame.AddComponent<ParticleSystem>();
+    burst.startSpeed = 0.0f;
+    burst.gravity = Vec3::Zero();
+    burst.startSize = 0.2f;
+    burst.duration = 1.0f;
+    Render();
+    EXPECT_EQ(At(kView / 2, kView / 2).r, 0);
+    burst.Play();
+    Render();
+    // All particles at the origin: one bright orange spot ahead, in its own colour, and nothing around it.
+    const Rgb centre = At(kView / 2, kView / 2);
+    EXPECT_GT(centre.r, 240);
+    EXPECT_NEAR(centre.g, 153, 15);
+    EXPECT_LT(centre.b, 50);
+    EXPECT_EQ(Lit(0, 0, kView / 2 - 3, kView), 0);
+    EXPECT_EQ(Lit(kView / 2 + 4, 0, kView, kView), 0);
+    h.RunFor(1.1);
+    Render();
+    EXPECT_EQ(At(kView / 2, kView / 2).r, 0);
 }
 
 TEST_F(HeadViewRendererTest, ThreadCountDoesNotChangeThePicture) {
