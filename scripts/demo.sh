@@ -10,8 +10,8 @@
 # and on, which starts the experience over), then runs the app a second time
 # with scenarios/oefen.scenario (the videos are all there, "Öfen" is chosen,
 # three sticks go into the basket and three into the fire, quiz 1 is answered
-# right and quiz 2 wrong, and the five stages play to the end, about a
-# minute and a half with their 3 s fades; the spoken clips come from
+# right and quiz 2 wrong, and the five stages play to the end, a little over
+# a minute with their 3 s fades; the spoken clips come from
 # sample-content/klaenge), prints the server's report table, and stops the
 # server. The visible texts of the app
 # appear on stdout, its log on stderr.
