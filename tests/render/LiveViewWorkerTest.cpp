@@ -3,7 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "app/render/HeadViewCapture.h"
 #include "app/render/LiveViewWorker.h"
+#include "engine/Material.h"
+#include "engine/RenderTexture.h"
+#include "engine/Shader.h"
+#include "tests/support/EngineFixture.h"
 
 namespace obl::render {
 namespace {
@@ -50,6 +55,40 @@ TEST(LiveViewWorkerTest, TheNewestViewHandedInIsTheLastPictureFinished) {
         ASSERT_EQ(last->rgba[i], 0) << "pixel " << i / 4;
     }
     EXPECT_FALSE(worker.TakeFinished(picture));
+}
+
+// A video's pictures arrive in its render texture while the renderer draws
+// an earlier one from the lent store: the picture drawn is the one captured,
+// however many arrive meanwhile.
+TEST(LiveViewWorkerTest, AVideoPictureIsDrawnAsItWasWhenCaptured) {
+    test::EngineHarness h;
+    auto video = std::make_shared<RenderTexture>(64, 32);
+    auto material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
+    material->mainTexture = video;
+    HeadViewCapture capture;
+    capture.surfaceMaterial = [&](Engine&) { return material; };
+    auto picture = [](std::uint8_t red) {
+        std::vector<std::uint8_t> rgba(64 * 32 * 4, 255);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = red;
+            rgba[i + 1] = 0;
+        }
+        return rgba;
+    };
+    std::vector<std::uint8_t> next = picture(200);
+    ASSERT_TRUE(video->SwapPixels(next));
+
+    LiveViewWorker worker({32, 16, 100.0f, 2});
+    worker.Submit(capture.Capture(h.engine(), Vec3::Zero(), Quat::Identity()));
+    for (int i = 0; i < 20; ++i) {
+        next = picture(static_cast<std::uint8_t>(i));
+        ASSERT_TRUE(video->SwapPixels(next));
+    }
+    const std::optional<RgbaImage> last = LastPicture(worker);
+    ASSERT_TRUE(last);
+    for (std::size_t i = 0; i < last->rgba.size(); i += 4) {
+        ASSERT_EQ(last->rgba[i], 200) << "pixel " << i / 4;
+    }
 }
 
 }  // namespace
