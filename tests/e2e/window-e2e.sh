@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `obl run --window` on an X server without a screen (Xvfb) of 480 x 270:
 # the window opens at the view size and shows the head view (the school
-# question in front of the head, darker than its surround), Escape in the
-# window ends the run cleanly; without any display the run refuses with a
-# clear message.
+# question in front of the head, darker than its surround), a mouse drag
+# turns the head onto the "Ja" button, Escape in the window ends the run
+# cleanly; without any display the run refuses with a clear message.
 #   tests/support/with-xvfb.sh 480x270 tests/e2e/window-e2e.sh PATH/TO/obl PATH/TO/obl-server
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -52,6 +52,11 @@ for ((i = 0; i < 50; i++)); do
 done
 [ -n "$shown" ] || fail "the window does not show the question: $(cat "$WORK/check.log")"
 [ -z "${OBL_E2E_PICTURES:-}" ] || cp "$WORK/window.png" "$OBL_E2E_PICTURES"/
+
+# A drag to the right turns the head left, onto the "Ja" button about 21
+# pixels left of the centre, until its dwell chooses it.
+xdotool mousemove $((W / 2)) $((H / 2)) mousedown 1 mousemove $((W / 2 + 21)) $((H / 2)) mouseup 1
+wait_log "$SYNC_ERR" "Startladen: „Ja“ gewählt." 15 || fail "the mouse did not turn the head onto the Ja button"
 
 # Escape in the window (under the pointer: no window manager gives focus).
 xdotool mousemove $((W / 2)) $((H / 2)) key Escape
