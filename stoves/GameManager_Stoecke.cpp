@@ -33,7 +33,10 @@ Routine GameManager::BasketRoutine() {
     ZeigeStoecke(true);
     OeffneAufgabe();
     // Due whether or not the task is done by then; never when the video stops first.
-    co_await Until{[this] { return AufgabenzeitErreicht(kKorbErinnerungNachSekunden); }};
+    // A wait of its own statement: GCC 12 destroys an aggregate temporary of
+    // a co_await expression once more than it built it, std::function included.
+    Until erinnerungFaellig{[this] { return AufgabenzeitErreicht(kKorbErinnerungNachSekunden); }};
+    co_await std::move(erinnerungFaellig);
     PlayAudioOverVideo(reminderAudioBasket.Get());
 }
 
@@ -108,7 +111,8 @@ bool GameManager::AufgabenzeitErreicht(float spaeter) const {
 }
 
 Routine GameManager::WarteAufAufgabenzeit() {
-    co_await Until{[this] { return AufgabenzeitErreicht(0.0f); }};
+    Until aufgabenzeit{[this] { return AufgabenzeitErreicht(0.0f); }};
+    co_await std::move(aufgabenzeit);
     if (Recenterer* r = recenterer.Get()) {
         r->RecenterNow();
     }
