@@ -13,30 +13,17 @@
 #include "app/KlangOrdner.h"
 #include "engine/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavBytes.h"
 
 namespace obl::app {
 namespace {
 
-std::string Le(std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-    }
-    return out;
-}
-
 /// A mono 16-bit PCM file of `frames` frames at `rate`, all at half scale.
 void SchreibeWav(const std::filesystem::path& file, std::uint32_t rate, std::uint32_t frames) {
     std::filesystem::create_directories(file.parent_path());
-    std::string data;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        data += Le(16384, 2);
-    }
-    const std::string fmt = Le(1, 2) + Le(1, 2) + Le(rate, 4) + Le(rate * 2, 4) + Le(2, 2) + Le(16, 2);
-    const std::string chunks =
-        "fmt " + Le(16, 4) + fmt + "data" + Le(static_cast<std::uint32_t>(data.size()), 4) + data;
+    const std::string data = test::Pcm16(std::vector<int>(frames, 16384));
     std::ofstream(file, std::ios::binary)
-        << "RIFF" << Le(static_cast<std::uint32_t>(4 + chunks.size()), 4) << "WAVE" << chunks;
+        << test::Riff(test::Chunk("fmt ", test::FmtBody({.rate = rate})) + test::Chunk("data", data));
 }
 
 void ExpectSilentSecond(const std::shared_ptr<AudioClip>& clip) {

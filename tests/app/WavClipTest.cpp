@@ -15,43 +15,18 @@
 #include "app/WavClip.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavBytes.h"
 
 namespace obl::app {
 namespace {
 
-std::string Le(std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-    }
-    return out;
-}
-
-// A chunk; `claimed` writes another size into its header than its body has.
-std::string Chunk(const std::string& id, const std::string& body, std::optional<std::uint32_t> claimed = {}) {
-    std::string out = id + Le(claimed.value_or(static_cast<std::uint32_t>(body.size())), 4) + body;
-    if (body.size() % 2 == 1) {
-        out += '\0';
-    }
-    return out;
-}
-
-std::string Riff(const std::string& chunks, const std::string& form = "WAVE") {
-    return "RIFF" + Le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + form + chunks;
-}
-
-struct Fmt {
-    std::uint16_t tag = 1;
-    std::uint16_t channels = 1;
-    std::uint32_t rate = 48000;
-    std::uint16_t bits = 16;
-    std::optional<std::uint16_t> blockAlign = std::nullopt;
-};
-
-std::string FmtBody(const Fmt& f) {
-    const std::uint16_t align = f.blockAlign.value_or(static_cast<std::uint16_t>(f.channels * f.bits / 8));
-    return Le(f.tag, 2) + Le(f.channels, 2) + Le(f.rate, 4) + Le(f.rate * align, 4) + Le(align, 2) + Le(f.bits, 2);
-}
+using test::Chunk;
+using test::Float32;
+using test::Fmt;
+using test::FmtBody;
+using test::Le;
+using test::Pcm16;
+using test::Riff;
 
 // WAVE_FORMAT_EXTENSIBLE around `subTag`, as ffmpeg writes it for 24-bit and
 // float files.
@@ -61,24 +36,6 @@ std::string ExtensibleFmtBody(Fmt f, std::uint16_t subTag, bool knownGuid = true
     const std::string tail = knownGuid ? std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14)
                                        : std::string(14, '\x42');
     return FmtBody(f) + Le(22, 2) + Le(bits, 2) + Le(f.channels == 2 ? 3 : 4, 4) + Le(subTag, 2) + tail;
-}
-
-std::string Pcm16(const std::vector<int>& values) {
-    std::string out;
-    for (int v : values) {
-        out += Le(static_cast<std::uint32_t>(v), 2);
-    }
-    return out;
-}
-
-std::string Float32(const std::vector<float>& values) {
-    std::string out;
-    for (float v : values) {
-        std::uint32_t raw = 0;
-        std::memcpy(&raw, &v, sizeof raw);
-        out += Le(raw, 4);
-    }
-    return out;
 }
 
 struct GoodCase {
