@@ -34,6 +34,24 @@ BusState& Bus() {
     return state;
 }
 
+// Sources and streams alike: each on its list once, changed under the lock.
+template <class T>
+void AddOnce(std::vector<T*> BusState::*list, T& item) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    std::vector<T*>& entries = bus.*list;
+    if (std::find(entries.begin(), entries.end(), &item) == entries.end()) {
+        entries.push_back(&item);
+    }
+}
+
+template <class T>
+void Remove(std::vector<T*> BusState::*list, T& item) {
+    BusState& bus = Bus();
+    std::lock_guard lock(bus.mutex);
+    std::erase(bus.*list, &item);
+}
+
 void RunFilter(FilterEntry& entry, std::span<float> block, int channels) {
     try {
         entry.filter->OnAudioFilterRead(block, channels);
@@ -49,19 +67,8 @@ void RunFilter(FilterEntry& entry, std::span<float> block, int channels) {
 
 std::mutex& AudioBus::Mutex() { return Bus().mutex; }
 
-void AudioBus::AddSource(AudioSource& source) {
-    BusState& bus = Bus();
-    std::lock_guard lock(bus.mutex);
-    if (std::find(bus.sources.begin(), bus.sources.end(), &source) == bus.sources.end()) {
-        bus.sources.push_back(&source);
-    }
-}
-
-void AudioBus::RemoveSource(AudioSource& source) {
-    BusState& bus = Bus();
-    std::lock_guard lock(bus.mutex);
-    std::erase(bus.sources, &source);
-}
+void AudioBus::AddSource(AudioSource& source) { AddOnce(&BusState::sources, source); }
+void AudioBus::RemoveSource(AudioSource& source) { Remove(&BusState::sources, source); }
 
 void AudioBus::AddFilter(Component& filter) {
     BusState& bus = Bus();
@@ -78,19 +85,8 @@ void AudioBus::RemoveFilter(Component& filter) {
     std::erase_if(bus.filters, [&](const FilterEntry& e) { return e.filter == &filter; });
 }
 
-void AudioBus::AddStream(AudioStream& stream) {
-    BusState& bus = Bus();
-    std::lock_guard lock(bus.mutex);
-    if (std::find(bus.streams.begin(), bus.streams.end(), &stream) == bus.streams.end()) {
-        bus.streams.push_back(&stream);
-    }
-}
-
-void AudioBus::RemoveStream(AudioStream& stream) {
-    BusState& bus = Bus();
-    std::lock_guard lock(bus.mutex);
-    std::erase(bus.streams, &stream);
-}
+void AudioBus::AddStream(AudioStream& stream) { AddOnce(&BusState::streams, stream); }
+void AudioBus::RemoveStream(AudioStream& stream) { Remove(&BusState::streams, stream); }
 
 bool AudioBus::MixerAttached() { return Bus().mixers.load() > 0; }
 void AudioBus::AttachMixer() { Bus().mixers.fetch_add(1); }
