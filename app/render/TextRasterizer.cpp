@@ -162,14 +162,22 @@ std::optional<TextRasterizer::Raster> TextRasterizer::Draw(const TextBlock& bloc
     std::vector<Placed> word;
     int wordWidth = 0;
     auto finishLine = [&] { lines.emplace_back(); };
+    // A word's height goes with it to whichever line it lands on, so a line
+    // that a wrap starts has the height of the words it holds.
+    int wordAscender = 0;
+    int wordHeight = 0;
     auto place = [&](std::vector<Placed>& glyphs, int& width, Line& line) {
         for (Placed p : glyphs) {
             p.x += line.width;
             line.glyphs.push_back(p);
         }
         line.width += width;
+        line.ascender = std::max(line.ascender, wordAscender);
+        line.height = std::max(line.height, wordHeight);
         glyphs.clear();
         width = 0;
+        wordAscender = 0;
+        wordHeight = 0;
     };
     auto addWord = [&] {
         Line* line = &lines.back();
@@ -197,14 +205,16 @@ std::optional<TextRasterizer::Raster> TextRasterizer::Draw(const TextBlock& bloc
         for (char32_t cp : DecodeUtf8(run.text)) {
             if (cp == U'\n') {
                 addWord();
+                // An empty line keeps the height of the text it stands in.
+                lines.back().ascender = std::max(lines.back().ascender, m.ascender);
+                lines.back().height = std::max(lines.back().height, lineHeight);
                 finishLine();
                 lines.back().ascender = m.ascender;
                 lines.back().height = lineHeight;
                 continue;
             }
-            Line& line = lines.back();
-            line.ascender = std::max(line.ascender, m.ascender);
-            line.height = std::max(line.height, lineHeight);
+            wordAscender = std::max(wordAscender, m.ascender);
+            wordHeight = std::max(wordHeight, lineHeight);
             const Glyph& g = GlyphOf(*face, px, cp);
             word.push_back({cp, faceIndex, px, color, wordWidth});
             wordWidth += g.advance;
