@@ -19,9 +19,10 @@
 //   VideoDownloader_Quality.cpp    the display quality log
 //
 // Main thread only, except BildeHash (the "VideoHash" worker), which shares
-// nothing with the component but its HashLauf record. The worker starts
-// with a transfer and follows the growing partial file, so that only the
-// tail is left to hash when the last byte lands.
+// nothing with the component but its HashLauf record, and the "Merkdatei"
+// worker of StarteSpeichern, which shares only its SpeicherLauf. The hash
+// worker starts with a transfer and follows the growing partial file, so
+// that only the tail is left to hash when the last byte lands.
 
 #include <atomic>
 #include <cstdint>
@@ -225,8 +226,19 @@ private:
     /// The attempts with their pauses, until one succeeds or none is left.
     Routine VersucheSlot(const SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
                          const std::string& videoLabel, SlotVersuch& versuch);
+    /// Shared by the main thread and one "Merkdatei" worker: the worker
+    /// writes Fehler, then Fertig with release order; the main thread reads
+    /// Fertig with acquire order, then Fehler.
+    struct SpeicherLauf {
+        std::atomic<bool> Fertig{false};
+        std::optional<std::string> Fehler;  // written before Fertig; read only after it
+    };
     /// Records and reports a loaded slot; a slot that cannot be recorded fails.
     Routine UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch);
+    /// Saves `manifest` at `pfad` on a "Merkdatei" worker; a record already
+    /// finished with the reason when no thread can be started.
+    static std::shared_ptr<const SpeicherLauf> StarteSpeichern(LocalManifest manifest, std::string pfad,
+                                                               const Object* kontext);
     /// Deletes the file a new version's name replaced, unless its name is unsafe.
     void EntferneAlteDatei(const std::string& videosVerzeichnis, int slot, const std::string& alterName);
     /// Shows and reports a failed slot, then leaves the text readable.

@@ -3,6 +3,7 @@
 // retries and growing pauses, record and report each outcome, and tell the
 // caller whether the stock is complete. Offline it judges the local stock.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/Nebenfaden.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -357,8 +360,15 @@ Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slo
     // this one as done.
     LocalManifest neu = lauf.localManifest;
     neu.Set(slot.slot, slot.sha256, slot.fileName);
-    if (const auto speicherFehler = neu.Save(lauf.localManifestPfad)) {
-        Log::Error("Lokales Manifest nicht speicherbar: " + *speicherFehler, this);
+    // The flushes of the save take tens of milliseconds, far more than a
+    // frame, so they happen on a worker that is polled from the next frame on.
+    const std::shared_ptr<const SpeicherLauf> speichern = StarteSpeichern(neu, lauf.localManifestPfad, this);
+    co_await NextFrame{};
+    // The frame holds the record; the condition only looks at it.
+    const SpeicherLauf* beobachtet = speichern.get();
+    co_await Until{[beobachtet] { return beobachtet->Fertig.load(std::memory_order_acquire); }};
+    if (speichern->Fehler) {
+        Log::Error("Lokales Manifest nicht speicherbar: " + *speichern->Fehler, this);
         _pingSuspended = true;
         PlayErrorSound();
         co_await ScheitereSlot(lauf, slot, versuch, "Lokales Manifest nicht speicherbar");
@@ -372,6 +382,28 @@ Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slo
         EntferneAlteDatei(lauf.videosVerzeichnis, slot.slot, *alterName);
     }
     co_await Report(lauf.erlebnisKennung, slot.slot, "done", versuch.bytes, versuch.dauerMs, std::nullopt);
+}
+
+std::shared_ptr<const VideoDownloader::SpeicherLauf> VideoDownloader::StarteSpeichern(LocalManifest manifest,
+                                                                                      std::string pfad,
+                                                                                      const Object* kontext) {
+    auto speichern = std::make_shared<SpeicherLauf>();
+    // The worker holds its own copy of the manifest and its share of the
+    // record, never the component: destroyed mid-save, the component leaves
+    // the file to land whole or not at all.
+    auto arbeit = [manifest = std::move(manifest), pfad = std::move(pfad), speichern] {
+        try {
+            speichern->Fehler = manifest.Save(pfad);
+        } catch (...) {
+            speichern->Fehler = Describe(std::current_exception());
+        }
+        speichern->Fertig.store(true, std::memory_order_release);
+    };
+    if (auto grund = StarteNebenfaden("Merkdatei", std::move(arbeit), "Merkdatei-Thread nicht benennbar: ", kontext)) {
+        speichern->Fehler = std::move(*grund);
+        speichern->Fertig.store(true, std::memory_order_release);
+    }
+    return speichern;
 }
 
 void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, int slot, const std::string& alterName) {

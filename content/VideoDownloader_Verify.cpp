@@ -12,7 +12,6 @@
 // mid-digest gives it up, and it ends at its next read.
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +21,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "content/GleichOhneGross.h"
+#include "content/Nebenfaden.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -45,8 +44,6 @@ namespace obl {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Systemfehler(int err) { return std::generic_category().message(err); }
 
 /// Length of the file at `pfad` as the file system reports it (stat, so a
 /// special file such as a pipe reads as 0 instead of failing).
@@ -207,28 +204,11 @@ std::shared_ptr<VideoDownloader::HashLauf> VideoDownloader::StarteHashWorker(con
                                                                              std::string& fehler) const {
     auto lauf = std::make_shared<HashLauf>();
     lauf->Zustrom.store(zustrom, std::memory_order_release);
-    try {
-        // The worker waits for its name before it starts: a short file is
-        // hashed before the name could be given, and naming a thread that has
-        // already ended fails.
-        std::promise<void> benannt;
-        std::thread worker([pfad, lauf, start = benannt.get_future()]() mutable {
-            start.wait();
-            BildeHash(std::move(pfad), std::move(lauf));
-        });
-        const int rc = ::pthread_setname_np(worker.native_handle(), "VideoHash");
-        benannt.set_value();
-        if (rc != 0) {
-            Log::Warning("Prüfsummen-Thread nicht benennbar: " + Systemfehler(rc), this);
-        }
-        // Never joined, so that the main thread never waits for a read: the
-        // worker owns its share of the record and nothing else of ours, ends
-        // at the end of the file or at its next read once given up, and must
-        // not hold up the app when it quits.
-        worker.detach();
-    } catch (...) {
-        // std::thread reports a thread the system refuses only this way.
-        fehler = Describe(std::current_exception());
+    // The worker owns its share of the record and nothing else of ours; it
+    // ends at the end of the file or at its next read once given up.
+    auto arbeit = [pfad, lauf]() mutable { BildeHash(std::move(pfad), std::move(lauf)); };
+    if (auto grund = StarteNebenfaden("VideoHash", std::move(arbeit), "Prüfsummen-Thread nicht benennbar: ", this)) {
+        fehler = std::move(*grund);
         return nullptr;
     }
     return lauf;

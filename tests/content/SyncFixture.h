@@ -50,31 +50,35 @@ inline std::string Bytes(std::size_t n, char seed = 'a') {
     return s;
 }
 
-/// Threads of this process named "VideoHash" right now.
-inline int HashWorkerCount() {
+/// Threads of this process named `name` right now.
+inline int WorkerCount(std::string_view name) {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == "VideoHash") {
+        std::string gelesen;
+        std::getline(comm, gelesen);
+        if (gelesen == name) {
             ++n;
         }
     }
     return n;
 }
+inline int HashWorkerCount() { return WorkerCount("VideoHash"); }
 
-/// Waits (bounded) until no "VideoHash" worker is left, so that none
+/// Waits (bounded) until no worker named `name` is left, so that none
 /// outlives the test that started it.
-inline bool WaitForHashWorkers(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline bool WaitForWorkers(std::string_view name, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (HashWorkerCount() > 0) {
+    while (WorkerCount(name) > 0) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+inline bool WaitForHashWorkers(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return WaitForWorkers("VideoHash", limit);
 }
 
 /// What a transfer report must say; its measured duration is bounded apart.
@@ -100,7 +104,12 @@ protected:
         downloader->fehlerClip = Clip("Fehler", 0.05f);
         downloader->erfolgsClip = Clip("Erfolg", 0.05f);
     }
-    ~SyncTest() override { EXPECT_TRUE(WaitForHashWorkers()); }
+    // A manifest save still running would write into the data folder the
+    // fixture is about to remove.
+    ~SyncTest() override {
+        EXPECT_TRUE(WaitForHashWorkers());
+        EXPECT_TRUE(WaitForWorkers("Merkdatei"));
+    }
 
     // --- content on the server and on the device -------------------------------------
     /// A slot whose file the server serves at "/videos/<fileName>".

@@ -626,6 +626,88 @@ TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave)
     ExpectReport(2, {"schule", 1, "done", 4, ""});
 }
 
+// --- the manifest save on its worker ----------------------------------------------------
+
+class ManifestSaveTest : public SyncRunTest {
+protected:
+    ManifestSaveTest() {
+        Install("schule", alt, "alt");
+        ServeManifest({herd});
+    }
+    /// Runs frames up to the one that puts the new version in place, which is
+    /// the frame its manifest save starts in.
+    RoutineHandle StartUpToTheSave() {
+        RoutineHandle h = Start("schule");
+        EXPECT_TRUE(Pump([&] { return fs::exists(Folder("schule") / "herd.mp4"); }));
+        return h;
+    }
+    /// The component goes while its save may still run.
+    void DestroyDownloader() {
+        engine().Destroy(downloader->gameObject());
+        Step();
+        downloader = nullptr;
+    }
+    /// The store's own temporary files left in the folder.
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(Folder("schule"))) {
+            if (item.path().filename().string().starts_with(".manifest.local.json.tmp-")) {
+                names.push_back(item.path().filename().string());
+            }
+        }
+        return names;
+    }
+    const Slot alt = Video(1, "herd-alt.mp4", "alt", "Herd");
+    const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
+    const std::vector<LocalManifest::Entry> alteEintraege{{1, alt.sha256, "herd-alt.mp4"}};
+    const std::vector<LocalManifest::Entry> neueEintraege{{1, herd.sha256, "herd.mp4"}};
+};
+
+TEST_F(ManifestSaveTest, TheSaveOutcomeIsActedOnOnlyInALaterFrame) {
+    RoutineHandle h = StartUpToTheSave();
+    // Removing the old version is the first thing done once the save has
+    // succeeded; a save on the main thread would have done it in this frame.
+    EXPECT_TRUE(fs::exists(Folder("schule") / "herd-alt.mp4"));
+
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+    EXPECT_EQ(verdict, true);
+    EXPECT_FALSE(fs::exists(Folder("schule") / "herd-alt.mp4"));
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
+    ASSERT_EQ(Reports().size(), 1u);
+    ExpectReport(0, {"schule", 1, "done", 4, ""});
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ManifestSaveTest, AComponentDestroyedMidSaveLeavesTheOldManifestOrTheNewOneWhole) {
+    RoutineHandle h = StartUpToTheSave();
+    DestroyDownloader();
+    EXPECT_FALSE(h.IsRunning());
+    ASSERT_TRUE(test::WaitForWorkers("Merkdatei"));
+
+    const auto gelesen = LocalManifest::FromJson(TempDir::Read(ManifestPath("schule")));
+    ASSERT_TRUE(gelesen) << gelesen.error();
+    ASSERT_TRUE(gelesen->has_value());
+    const auto& eintraege = (*gelesen)->entries;
+    EXPECT_TRUE(eintraege == alteEintraege || eintraege == neueEintraege);
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+    ExpectCleanedUp();
+}
+
+TEST_F(ManifestSaveTest, ANewRunWhileTheLastRunsSaveIsStillGoingEndsWithTheNewVersionRecorded) {
+    StartUpToTheSave();
+    DestroyDownloader();
+    // No wait for the first worker: both may write the manifest at once.
+    downloader = &engine().CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
+    downloader->baseUrl = server.BaseUrl() + "/";
+    downloader->apiToken = "token-123";
+
+    EXPECT_EQ(Sync("schule"), true);
+    ASSERT_TRUE(test::WaitForWorkers("Merkdatei"));
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
+    EXPECT_TRUE(fs::exists(Folder("schule") / "herd.mp4"));
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
 TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
     server.ServeStall("/videos/herd.mp4", "herd", 0);
     const Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
