@@ -242,7 +242,9 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // C: the server manifest.
     std::optional<VideoManifest> manifest;
-    co_await FetchManifest(erlebnisKennung, [&manifest](std::optional<VideoManifest> m) { manifest = std::move(m); });
+    Routine holen =
+        FetchManifest(erlebnisKennung, [&manifest](std::optional<VideoManifest> m) { manifest = std::move(m); });
+    co_await std::move(holen);
 
     // D: offline, the local stock decides.
     if (!manifest) {
@@ -337,11 +339,12 @@ Routine VideoDownloader::VersucheSlot(const SyncLauf& lauf, const VideoManifest:
             co_await RealSeconds{std::pow(2.0, static_cast<double>(attempt))};
         }
         _pingSuspended = false;
-        co_await DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, lauf.bytesBisher,
-                                    lauf.gesamtBytesZuLaden, videoLabel,
-                                    [&versuch](bool s, std::int64_t b, std::int64_t d) {
-                                        versuch = {s, b, d};
-                                    });
+        Routine laden =
+            DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, lauf.bytesBisher,
+                               lauf.gesamtBytesZuLaden, videoLabel, [&versuch](bool s, std::int64_t b, std::int64_t d) {
+                                   versuch = {s, b, d};
+                               });
+        co_await std::move(laden);
         if (versuch.success) {
             co_return;
         }
@@ -364,9 +367,8 @@ Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slo
     // frame, so they happen on a worker that is polled from the next frame on.
     const std::shared_ptr<const SpeicherLauf> speichern = StarteSpeichern(neu, lauf.localManifestPfad, this);
     co_await NextFrame{};
-    // The frame holds the record; the condition only looks at it.
-    const SpeicherLauf* beobachtet = speichern.get();
-    co_await Until{[beobachtet] { return beobachtet->Fertig.load(std::memory_order_acquire); }};
+    Until gespeichert{[speichern] { return speichern->Fertig.load(std::memory_order_acquire); }};
+    co_await gespeichert;
     if (speichern->Fehler) {
         Log::Error("Lokales Manifest nicht speicherbar: " + *speichern->Fehler, this);
         _pingSuspended = true;

@@ -297,8 +297,9 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
 
     if (!erwarteterHash.empty()) {
         HashErgebnis ergebnis = HashErgebnis::Unklar;
-        co_await PruefeHash(
+        Routine pruefen = PruefeHash(
             tempPfad, erwarteterHash, videoLabel, [&ergebnis](HashErgebnis e) { ergebnis = e; }, std::move(folger));
+        co_await std::move(pruefen);
         if (ergebnis == HashErgebnis::Unklar) {
             Log::Warning("Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen.", this);
             onResult(false, 0, DauerMsSeit(startzeit));

@@ -26,6 +26,14 @@
 // doubt. A condition may stop its own routine (or deactivate its owner): the
 // routine then ends without resuming. Main thread only.
 //
+// Build an awaitable that holds a callable (Until, While, a child routine
+// made from a lambda) as a named local in its own statement and await the
+// local: GCC 12 destroys such temporaries twice when they are made inside the
+// co_await expression itself.
+//
+//   Until fertig{[this] { return _fertig; }};
+//   co_await fertig;
+//
 // Stopping a routine destroys its coroutine frame and the frames of the
 // routines it awaits, innermost first, so the destructors of their locals run:
 // clean-up that must happen however a routine ends is an RAII guard in it.

@@ -264,9 +264,10 @@ Routine SchoolExperience::StarteWiedergabe(int index) {
         const VideoPlayer* vp = videoPlayer.Get();
         return vp && vp->isPlaying();
     };
-    co_await WarteBis(
+    Routine warte = WarteBis(
         engine(), [this, spielt] { return spielt() || _videoFehler.has_value() || !videoPlayer; },
         vorbereitungsZeitlimit);
+    co_await std::move(warte);
     if (spielt()) {
         co_return;
     }

@@ -267,7 +267,8 @@ TEST_F(ReentrancyTest, RoutineStartedFromTheDestructorOfAnotherRoutinesLocalRuns
 }
 
 Routine WaitsOnACondition(std::function<bool()> condition, bool& after) {
-    co_await Until{std::move(condition)};
+    Until erfuellt{std::move(condition)};
+    co_await erfuellt;
     after = true;
 }
 

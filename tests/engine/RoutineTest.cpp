@@ -83,12 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Waits, TimedWaitTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 Routine UntilRoutine(const bool& flag, int& passes) {
-    co_await Until{[&] { return flag; }};
+    Until gesetzt{[&] { return flag; }};
+    co_await gesetzt;
     ++passes;
 }
 
 Routine WhileRoutine(const bool& flag, int& passes) {
-    co_await While{[&] { return flag; }};
+    While gesetzt{[&] { return flag; }};
+    co_await gesetzt;
     ++passes;
 }
 
