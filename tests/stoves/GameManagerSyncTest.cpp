@@ -77,10 +77,17 @@ TEST_F(GameManagerSyncTest, AnUnreachableServerWithoutALocalStockIsAnErrorAndThe
     }
     downloaderUrl = "http://127.0.0.1:" + std::to_string(geschlossen) + "/";
     Baue();
-    Step(kFrame);
-    // Nothing is set up while the sync runs.
-    EXPECT_TRUE(spieler[0]->url.empty());
-    ASSERT_TRUE(Pumpe([this] { return log.Has(LogLevel::Error, kUnvollstaendig); }));
+    // Nothing is set up while the sync runs: until the verdict is logged, in
+    // whichever frame the refused connection comes back, no player has a URL.
+    int framesBeforeTheVerdict = 0;
+    ASSERT_TRUE(Pumpe([this, &framesBeforeTheVerdict] {
+        if (log.Has(LogLevel::Error, kUnvollstaendig)) {
+            return true;
+        }
+        EXPECT_TRUE(spieler[0]->url.empty()) << "after " << framesBeforeTheVerdict << " frames";
+        ++framesBeforeTheVerdict;
+        return false;
+    }));
     EXPECT_EQ(spieler[0]->url, "file://" + Pfad(1));
     ASSERT_TRUE(LaufeBisStation(0, 10.0));
 }
