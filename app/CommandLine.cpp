@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/ZahlAusText.h"
+#include "base/ParseNumber.h"
 
 namespace obl::app {
 
@@ -49,13 +49,13 @@ std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const st
     if (name == "--experience") {
         o.experience = value;
     } else if (name == "--max-retries") {
-        const auto n = ZahlAusText<int>(value);
+        const auto n = ParseNumber<int>(value);
         if (!n || *n < 0 || *n > 1000) {
             return "obl sync: --max-retries needs a whole number from 0 to 1000, not '" + value + "'";
         }
         o.maxRetries = *n;
     } else if (name == "--idle-timeout") {
-        const auto s = ZahlAusText<float>(value);
+        const auto s = ParseNumber<float>(value);
         if (!s || *s <= 0) {
             return "obl sync: --idle-timeout needs a positive number of seconds, not '" + value + "'";
         }
@@ -177,7 +177,7 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
     } else if (name == "--sounds") {
         o.soundsDir = value;
     } else if (name == "--snapshot-every") {
-        const auto s = ZahlAusText<float>(value);
+        const auto s = ParseNumber<float>(value);
         if (!s || *s <= 0) {
             return "obl run: --snapshot-every needs a positive number of seconds, not '" + value + "'";
         }
@@ -189,8 +189,8 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
         o.audioDeviceName = value;
     } else if (name == "--view-size") {
         const auto x = value.find('x');
-        const auto w = x == std::string::npos ? std::nullopt : ZahlAusText<int>(std::string_view(value).substr(0, x));
-        const auto h = x == std::string::npos ? std::nullopt : ZahlAusText<int>(std::string_view(value).substr(x + 1));
+        const auto w = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(0, x));
+        const auto h = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(x + 1));
         if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) {
             return "obl run: --view-size needs WIDTHxHEIGHT in pixels (1 to 8192), not '" + value + "'";
         }

@@ -4,17 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/ExperienceSurface.h"
 #include "app/SimulatedHeadset.h"
-#include "app/render/SnapshotWorker.h"
 #include "engine/Engine.h"
+#include "scenes/ExperienceSurface.h"
+#include "view/SnapshotWorker.h"
 
 namespace obl::app {
 
 namespace fs = std::filesystem;
 
 HeadViewSnapshots::HeadViewSnapshots(const RunOptions& options, std::ostream& err) : _options(options), _err(err) {
-    _capture.surfaceMaterial = &ExperienceSurface;
+    _capture.surfaceMaterial = &scenes::ExperienceSurface;
 }
 
 HeadViewSnapshots::~HeadViewSnapshots() = default;
@@ -56,8 +56,8 @@ void HeadViewSnapshots::Take(Engine& engine, const SimulatedHeadset& headset, co
             std::error_code ec;
             fs::create_directories(*_options.snapshotDir, ec);
         }
-        _worker = std::make_unique<render::SnapshotWorker>(
-            render::HeadViewRenderer::Options{_options.viewWidth, _options.viewHeight, 100.0f, 2});
+        _worker = std::make_unique<view::SnapshotWorker>(
+            view::HeadViewRenderer::Options{_options.viewWidth, _options.viewHeight, 100.0f, 2});
     }
     // A periodic picture the worker has no time for is not even copied.
     if (skippable && !_worker->Idle()) {

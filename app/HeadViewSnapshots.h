@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/render/HeadViewCapture.h"
+#include "view/HeadViewCapture.h"
 
 namespace obl {
 class Engine;
 }  // namespace obl
 
-namespace obl::render {
+namespace obl::view {
 class SnapshotWorker;
-}  // namespace obl::render
+}  // namespace obl::view
 
 namespace obl::app {
 
@@ -46,8 +46,8 @@ private:
 
     const RunOptions& _options;
     std::ostream& _err;
-    render::HeadViewCapture _capture;
-    std::unique_ptr<render::SnapshotWorker> _worker;
+    view::HeadViewCapture _capture;
+    std::unique_ptr<view::SnapshotWorker> _worker;
     std::vector<std::string> _requested;
     std::optional<double> _nextPeriodic;
     int _periodicCount = 0;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ExperienceSurface.h"
 #include "app/SimulatedHeadset.h"
-#include "app/render/LiveViewWorker.h"
 #include "app/window/PreviewWindow.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "scenes/ExperienceSurface.h"
+#include "view/LiveViewWorker.h"
 
 namespace obl::app {
 
@@ -38,9 +38,9 @@ std::unique_ptr<HeadViewWindow> HeadViewWindow::Open(const RunOptions& options, 
 
 HeadViewWindow::HeadViewWindow(std::unique_ptr<window::PreviewWindow> window, const RunOptions& options)
     : _window(std::move(window))
-    , _worker(std::make_unique<render::LiveViewWorker>(
-          render::HeadViewRenderer::Options{options.viewWidth, options.viewHeight, kFieldOfView, kRenderThreads})) {
-    _capture.surfaceMaterial = &ExperienceSurface;
+    , _worker(std::make_unique<view::LiveViewWorker>(
+          view::HeadViewRenderer::Options{options.viewWidth, options.viewHeight, kFieldOfView, kRenderThreads})) {
+    _capture.surfaceMaterial = &scenes::ExperienceSurface;
 }
 
 HeadViewWindow::~HeadViewWindow() = default;

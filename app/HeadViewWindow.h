@@ -10,16 +10,16 @@
 #include <ostream>
 
 #include "app/CommandLine.h"
-#include "app/render/HeadViewCapture.h"
-#include "app/render/HeadViewRenderer.h"
+#include "view/HeadViewCapture.h"
+#include "view/HeadViewRenderer.h"
 
 namespace obl {
 class Engine;
 }  // namespace obl
 
-namespace obl::render {
+namespace obl::view {
 class LiveViewWorker;
-}  // namespace obl::render
+}  // namespace obl::view
 
 namespace obl::window {
 class PreviewWindow;
@@ -54,9 +54,9 @@ public:
 
 private:
     std::unique_ptr<window::PreviewWindow> _window;
-    render::HeadViewCapture _capture;
-    std::unique_ptr<render::LiveViewWorker> _worker;
-    render::RgbaImage _picture;
+    view::HeadViewCapture _capture;
+    std::unique_ptr<view::LiveViewWorker> _worker;
+    view::RgbaImage _picture;
 };
 
 }  // namespace obl::app

@@ -6,20 +6,20 @@
 #include "app/DataFolder.h"
 #include "app/HeadViewSnapshots.h"
 #include "app/HeadViewWindow.h"
-#include "app/KlangOrdner.h"
 #include "app/LogRecord.h"
 #include "app/ScenarioRunner.h"
 #include "app/SceneTree.h"
 #include "app/SimulatedHeadset.h"
 #include "app/StopSignal.h"
 #include "app/TerminalView.h"
-#include "app/audio/AudioOutput.h"
-#include "app/scenes/BuildScenes.h"
-#include "app/video/FfmpegVideoBackend.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
+#include "media/audio/AudioOutput.h"
+#include "media/video/FfmpegVideoBackend.h"
+#include "scenes/BuildScenes.h"
+#include "scenes/SoundFolder.h"
 
 namespace obl::app {
 
@@ -27,7 +27,7 @@ namespace {
 
 // Every video player of the run decodes real files; the factory goes with it.
 struct VideoDekoderFuerDenLauf {
-    VideoDekoderFuerDenLauf() { FfmpegVideoBackend::InstallAsDefault(); }
+    VideoDekoderFuerDenLauf() { media::FfmpegVideoBackend::InstallAsDefault(); }
     ~VideoDekoderFuerDenLauf() { VideoPlayer::SetDefaultBackendFactory({}); }
     VideoDekoderFuerDenLauf(const VideoDekoderFuerDenLauf&) = delete;
     VideoDekoderFuerDenLauf& operator=(const VideoDekoderFuerDenLauf&) = delete;
@@ -40,7 +40,7 @@ RunCommand::RunCommand(RunOptions options, std::string apiToken, std::ostream& o
 
 bool RunCommand::Prepare() {
     for (const std::string& text : _options.settings) {
-        SettingsRegistry::Parsed parsed = SettingsRegistry::Scenes().Parse(text);
+        scenes::SettingsRegistry::Parsed parsed = scenes::SettingsRegistry::Scenes().Parse(text);
         if (parsed.error) {
             _err << "obl run: " << *parsed.error << '\n';
             return false;
@@ -69,7 +69,7 @@ void RunCommand::Configure(Engine& engine) {
         }
     });
     for (const auto& root : engine.Roots()) {
-        SettingsRegistry::Scenes().Apply(_overrides, *root);
+        scenes::SettingsRegistry::Scenes().Apply(_overrides, *root);
     }
     _sceneBuilt = true;
 }
@@ -94,7 +94,7 @@ int RunCommand::Run() {
     {
         // Outlives the engine: the sound plays to the last frame, and the
         // WAV file is finished once every source has gone.
-        AudioOutput::Gestartet ton = AudioOutput::Start(
+        media::AudioOutput::Gestartet ton = media::AudioOutput::Start(
             {.wavFile = _options.audioOut, .device = _options.audioDevice, .deviceName = _options.audioDeviceName});
         if (!ton.ausgabe) {
             _err << "obl run: " << ton.fehler << '\n';
@@ -102,11 +102,11 @@ int RunCommand::Run() {
         }
         const VideoDekoderFuerDenLauf dekoder;
         // Before the engine: the scenes it builds take their clips from here.
-        KlangOrdner klaenge(_options.soundsDir);
+        scenes::SoundFolder klaenge(_options.soundsDir);
         SimulatedHeadset headset;
         Engine engine(std::make_unique<SteadyClock>());
         engine.persistentDataPath = *dataDir;
-        AddBuildScenes(
+        scenes::AddBuildScenes(
             engine, [this](Engine& e) { Configure(e); }, klaenge.Quelle());
 
         TerminalView view(_out);

@@ -11,7 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Scenario.h"
-#include "app/SettingsRegistry.h"
+#include "scenes/SettingsRegistry.h"
 
 namespace obl {
 class Engine;
@@ -43,7 +43,7 @@ private:
     std::string _apiToken;
     std::ostream& _out;
     std::ostream& _err;
-    std::vector<SettingsRegistry::Override> _overrides;
+    std::vector<scenes::SettingsRegistry::Override> _overrides;
     std::optional<Scenario> _scenario;
     bool _sceneBuilt = false;
 };

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/ScenarioPicoSteps.h"
-#include "app/ZahlAusText.h"
+#include "base/ParseNumber.h"
 
 namespace obl::app {
 
@@ -130,7 +130,7 @@ std::optional<double> Zahl(const Token& t) {
     if (t.quoted) {
         return std::nullopt;
     }
-    return ZahlAusText<double>(t.value);
+    return ParseNumber<double>(t.value);
 }
 
 /// Reads `values.size()` numbers from `args` at `from` on; the first word that is none, or absent.
@@ -285,7 +285,7 @@ std::optional<Key> KeyNamed(std::string_view name) {
         return static_cast<Key>(static_cast<int>(Key::Alpha0) + (n[0] - '0'));
     }
     if (n.size() >= 2 && n[0] == 'f') {
-        if (const auto f = ZahlAusText<int>(n.substr(1)); f && *f >= 1 && *f <= 12) {
+        if (const auto f = ParseNumber<int>(n.substr(1)); f && *f >= 1 && *f <= 12) {
             return static_cast<Key>(static_cast<int>(Key::F1) + (*f - 1));
         }
     }

@@ -1,7 +1,7 @@
 #include "app/ScenarioPicoSteps.h"
 
 #include "app/SimulatedPicoInput.h"
-#include "app/ZahlAusText.h"
+#include "base/ParseNumber.h"
 
 namespace obl::app {
 
@@ -30,7 +30,7 @@ Fehler Ort(const std::string& name, const Words& w, ScenarioStep& step) {
         return name + " at needs X Y Z in metres";
     }
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto v = ZahlAusText<double>(w[i + 2]);
+        const auto v = ParseNumber<double>(w[i + 2]);
         if (!v) {
             return name + ": '" + w[i + 2] + "' is not a number";
         }
@@ -77,7 +77,7 @@ Fehler Geste(const Words& w, ScenarioStep& step) {
         return "hand " + geste + " takes one STRENGTH at most";
     }
     if (w.size() == 3) {
-        const auto s = ZahlAusText<double>(w[2]);
+        const auto s = ParseNumber<double>(w[2]);
         if (!s || *s < 0 || *s > 1) {
             return "hand: the STRENGTH must be a number from 0 to 1, not '" + w[2] + "'";
         }
@@ -113,7 +113,7 @@ Fehler SeiteDann(const std::string& name, const Words& w, ScenarioStep& step, Ki
 
 Fehler Gelenke(const Words& w, ScenarioStep& step) {
     const auto seite = Seite(w);
-    const auto anzahl = w.size() == 2 ? ZahlAusText<int>(w[1]) : std::nullopt;
+    const auto anzahl = w.size() == 2 ? ParseNumber<int>(w[1]) : std::nullopt;
     if (!seite || !anzahl || *anzahl < 0 || *anzahl > pico::HandTracking::JointCount) {
         return "hand-joints needs left or right and a COUNT of joints from 0 to 26";
     }

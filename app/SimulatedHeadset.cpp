@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/RaySurface.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/HeadsetEvents.h"
+#include "platform/meta/RaySurface.h"
 #include "platform/meta/SimulatedDisplayService.h"
 #include "platform/pico/AppFocus.h"
 
@@ -93,7 +93,8 @@ void SimulatedHeadset::CastRays(Engine& engine) {
         if (!target || !target->isActiveAndEnabled()) {
             return;
         }
-        if (const auto d = RaySurface::Hit(_position, direction, target->gameObject()); d && *d < nearestDistance) {
+        if (const auto d = meta::RaySurface::Hit(_position, direction, target->gameObject());
+            d && *d < nearestDistance) {
             nearest = target;
             nearestDistance = *d;
         }

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/SceneParts.h"
-#include "app/video/FfmpegVideoBackend.h"
 #include "device/AmbisonicStereoFaltung.h"
 #include "engine/AudioClip.h"
 #include "engine/AudioMixer.h"
@@ -31,6 +29,8 @@
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
 #include "engine/VideoPlayer.h"
+#include "media/video/FfmpegVideoBackend.h"
+#include "scenes/SceneParts.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::shared_ptr<obl::AudioClip> LoopClip(int index) {
 
 Run PlayFor(const std::string& path, double seconds) {
     Run run;
-    obl::app::FfmpegVideoBackend::InstallAsDefault();
+    obl::media::FfmpegVideoBackend::InstallAsDefault();
     {
         obl::AudioMixer mixer(std::make_unique<obl::NullAudioSink>(),
                               {.sampleRate = 48000, .channels = 2, .blockFrames = 480});
@@ -68,7 +68,7 @@ Run PlayFor(const std::string& path, double seconds) {
         player.url = path;
         player.isLooping = true;
         player.playOnAwake = false;
-        obl::AudioSource& ton = obl::app::VideoTonQuelle(player);
+        obl::AudioSource& ton = obl::scenes::VideoTonQuelle(player);
         // Folds without its report: the seven clips would make it warn first.
         video.AddComponent<obl::AmbisonicStereoFaltung>().messwerteProtokollieren = false;
         for (int i = 0; i < 7; ++i) {
@@ -89,7 +89,7 @@ Run PlayFor(const std::string& path, double seconds) {
         engine.Run([&] {
             // The picture goes into a texture of the video's own size, as the scenes' 360° surface.
             if (!sized && player.isPrepared()) {
-                if (auto* backend = dynamic_cast<obl::app::FfmpegVideoBackend*>(player.backend())) {
+                if (auto* backend = dynamic_cast<obl::media::FfmpegVideoBackend*>(player.backend())) {
                     player.targetTexture =
                         std::make_shared<obl::RenderTexture>(backend->videoWidth(), backend->videoHeight());
                     sized = true;

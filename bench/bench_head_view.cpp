@@ -12,10 +12,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/render/HeadViewCapture.h"
-#include "app/render/HeadViewRenderer.h"
-#include "app/render/LiveViewWorker.h"
-#include "app/render/SnapshotWorker.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -27,6 +23,10 @@
 #include "engine/Shader.h"
 #include "engine/Text.h"
 #include "engine/Texture2D.h"
+#include "view/HeadViewCapture.h"
+#include "view/HeadViewRenderer.h"
+#include "view/LiveViewWorker.h"
+#include "view/SnapshotWorker.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ using namespace obl;
 struct Scene {
     Engine engine{std::make_unique<ManualClock>()};
     std::shared_ptr<Material> material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
-    render::HeadViewCapture capture;
+    view::HeadViewCapture capture;
 
     explicit Scene(int videoWidth = 3840, int videoHeight = 1920) {
         auto picture = std::make_shared<Texture2D>(videoWidth, videoHeight);
@@ -79,8 +79,8 @@ struct Scene {
 
 void BM_Render(benchmark::State& state) {
     Scene scene;
-    const render::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
-    render::HeadViewRenderer renderer(
+    const view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
+    view::HeadViewRenderer renderer(
         {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 100.0f, static_cast<int>(state.range(2))});
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderer.Render(view).rgba.data());
@@ -137,16 +137,16 @@ void PacedFrames(benchmark::State& state, Pictures pictures) {
     auto video = std::make_shared<RenderTexture>(3840, 1920);
     scene.material->mainTexture = video;
     std::vector<std::uint8_t> decoded(std::size_t{3840} * 1920 * 4, 128);
-    const render::HeadViewRenderer::Options options{1280, 720, 100.0f, 2};
-    std::optional<render::SnapshotWorker> snapshots;
-    std::optional<render::LiveViewWorker> live;
+    const view::HeadViewRenderer::Options options{1280, 720, 100.0f, 2};
+    std::optional<view::SnapshotWorker> snapshots;
+    std::optional<view::LiveViewWorker> live;
     if (pictures == Pictures::Snapshots) {
         snapshots.emplace(options);
     } else if (pictures == Pictures::LiveView) {
         live.emplace(options);
     }
     const std::string path = (std::filesystem::temp_directory_path() / "bench-head-view.png").string();
-    render::RgbaImage shown;
+    view::RgbaImage shown;
     // The texture's first store is made outside the measurement.
     video->SwapPixels(decoded);
     using Clock = std::chrono::steady_clock;

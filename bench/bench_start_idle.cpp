@@ -20,7 +20,6 @@
 
 #include "app/SimulatedHeadset.h"
 #include "app/TerminalView.h"
-#include "app/scenes/BuildScenes.h"
 #include "bench/CountingNew.h"
 #include "content/LocalManifest.h"
 #include "content/VideoDownloader.h"
@@ -28,6 +27,7 @@
 #include "engine/Log.h"
 #include "engine/ManualClock.h"
 #include "engine/SceneObject.h"
+#include "scenes/BuildScenes.h"
 #include "school/SchoolExperience.h"
 
 namespace {
@@ -64,7 +64,7 @@ void BM_StartSceneIdle(benchmark::State& state) {
         obl::app::SimulatedHeadset headset;
         obl::Engine engine(std::move(clock));
         engine.persistentDataPath = data.string();
-        obl::app::AddBuildScenes(engine, [](obl::Engine& e) {
+        obl::scenes::AddBuildScenes(engine, [](obl::Engine& e) {
             e.ForEachComponent([](obl::Component& c) {
                 if (auto* d = dynamic_cast<obl::VideoDownloader*>(&c)) {
                     d->baseUrl = "http://127.0.0.1:1";  // nobody there: the local stock decides

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/video/FfmpegVideoBackend.h"
 #include "engine/RenderTexture.h"
+#include "media/video/FfmpegVideoBackend.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool WaitPrepared(obl::app::FfmpegVideoBackend& backend) {
+bool WaitPrepared(obl::media::FfmpegVideoBackend& backend) {
     for (int i = 0; i < 100000; ++i) {
         const auto events = backend.Advance(0.0);
         if (events.error) {
@@ -55,7 +55,7 @@ bool WaitPrepared(obl::app::FfmpegVideoBackend& backend) {
 
 Run PlayEveryPicture(const std::string& path, int threads) {
     Run run;
-    obl::app::FfmpegVideoBackend backend({.decoderThreads = threads});
+    obl::media::FfmpegVideoBackend backend({.decoderThreads = threads});
     const auto start = Clock::now();
     backend.Prepare(path);
     if (!WaitPrepared(backend)) {

@@ -4,10 +4,10 @@
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "experience/ExperienceState.h"
 #include "platform/meta/DisplayService.h"
 #include "platform/meta/HeadsetEvents.h"
 #include "platform/pico/AppFocus.h"
-#include "stoves/GameManager.h"
 
 namespace obl {
 
@@ -33,7 +33,7 @@ void MountHeadsetController::OnDestroy() {
 void MountHeadsetController::OnHeadsetUnmounted() {
     OBL_ASSERT_MAIN_THREAD();
     engine().SetTimeScale(0.0f);
-    if (GameManager::Finished) {
+    if (ExperienceState::finished) {
         return;
     }
     StoppeNeustart();
@@ -50,7 +50,7 @@ void MountHeadsetController::OnHeadsetUnmounted() {
 
 void MountHeadsetController::OnHeadsetMounted() {
     OBL_ASSERT_MAIN_THREAD();
-    if (GameManager::Finished) {
+    if (ExperienceState::finished) {
         engine().SetTimeScale(1.0f);
         LadeAktiveSzeneNeu();
         return;

@@ -5,6 +5,7 @@
 
 #include "content/LocalManifest.h"
 #include "content/VideoDownloader.h"
+#include "experience/ExperienceState.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -15,7 +16,6 @@
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
 #include "protocol/SafeName.h"
-#include "stoves/GameManager.h"
 
 namespace obl {
 
@@ -50,9 +50,8 @@ std::string Verbinde(const std::vector<std::string>& teile) {
 }  // namespace
 
 bool SchoolExperience::IstKurzVorSchluss(const VideoPlayer& vp) {
-    OBL_ASSERT_MAIN_THREAD();
     // The stoves sequence holds its still frame by the same rule.
-    return GameManager::IstKurzVorSchluss(vp);
+    return ExperienceState::IsNearTheEnd(vp);
 }
 
 Routine SchoolExperience::WarteBis(const Engine& engine, std::function<bool()> bedingung, float zeitgrenze) {
@@ -90,7 +89,7 @@ Routine SchoolExperience::Ablauf() {
         co_return;
     }
     videoMaterial->SetColor(TintEigenschaft, kSchwarz);
-    GameManager::Finished = false;
+    ExperienceState::finished = false;
     VerbergeAlleInfoGruppen();
     RichteSpielerEin(*vp);
 
@@ -315,7 +314,7 @@ Routine SchoolExperience::Blende(Color ziel) {
 
 void SchoolExperience::KehreZurStartszeneZurueck() {
     Log::Info(std::string(kPrefix) + "alle Videos gespielt.", this);
-    GameManager::Finished = true;
+    ExperienceState::finished = true;
 }
 
 void SchoolExperience::OnVideoEndeGemeldet(VideoPlayer* quelle) {

@@ -40,6 +40,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
+#include "experience/ExperienceState.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
 
@@ -57,10 +58,9 @@ public:
     /// The stoves experience's id: its manifest on the server and its folder
     /// in the video store.
     static constexpr std::string_view ErlebnisKennung = "oefen";
-    /// An experience has played to its end; false at program start. Every
-    /// experience clears it when it starts and sets it at its end; the
-    /// headset mount handling reads it.
-    static inline bool Finished = false;
+    /// An experience has played to its end (the flag both experiences and
+    /// the headset mount handling share).
+    static inline bool& Finished = ExperienceState::finished;
 
     // --- settings (assigned by the scene) ----------------------------------------
     Ref<StickCounter> basket;
@@ -149,10 +149,8 @@ public:
 
     /// The number of stages: the entries of videoClips.
     int AnzahlStationen() const { return static_cast<int>(videoClips.size()); }
-    /// Whether the player stands at the end of its video: on the
-    /// second-to-last frame or later (clips of three frames or more), or
-    /// within one and a half frames of its length (0.0495 s without a frame
-    /// rate).
+    /// Whether the player stands at the end of its video (the rule both
+    /// experiences share).
     static bool IstKurzVorSchluss(const VideoPlayer& vp);
 
     // --- the sequence (GameManager.cpp) ------------------------------------------

@@ -1,17 +1,14 @@
 #include "stoves/GameManager.h"
 
-#include <cstdint>
-
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/ThreadCheck.h"
+#include "experience/ExperienceState.h"
 
 namespace obl {
 
 namespace {
-
-constexpr double kRandOhneBildrate = 0.0495;
 
 void SetzeVideoton(const Ref<VideoPlayer>& spieler, float lautstaerke) {
     if (const VideoPlayer* vp = spieler.Get()) {
@@ -23,21 +20,7 @@ void SetzeVideoton(const Ref<VideoPlayer>& spieler, float lautstaerke) {
 
 }  // namespace
 
-bool GameManager::IstKurzVorSchluss(const VideoPlayer& vp) {
-    OBL_ASSERT_MAIN_THREAD();
-    const std::uint64_t bilder = vp.frameCount();
-    const std::int64_t bild = vp.frame();
-    if (bilder >= 3 && bild >= 0 && static_cast<std::uint64_t>(bild) >= bilder - 2) {
-        return true;
-    }
-    const double laenge = vp.length();
-    if (laenge <= 0.0) {
-        return false;
-    }
-    const float rate = vp.frameRate();
-    const double rand = rate > 0.0f ? 1.5 / static_cast<double>(rate) : kRandOhneBildrate;
-    return vp.time() >= laenge - rand;
-}
+bool GameManager::IstKurzVorSchluss(const VideoPlayer& vp) { return ExperienceState::IsNearTheEnd(vp); }
 
 Routine GameManager::StandbildHalten(Ref<VideoPlayer> vp, int stageAtStart) {
     for (;;) {

@@ -170,7 +170,7 @@ PreviewWindow::Events PreviewWindow::Poll() {
     return events;
 }
 
-void PreviewWindow::Show(const render::RgbaImage& picture) {
+void PreviewWindow::Show(const view::RgbaImage& picture) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.rgba.size() != static_cast<std::size_t>(picture.width) * picture.height * 4) {
         return;

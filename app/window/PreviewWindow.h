@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/HeadViewRenderer.h"
 #include "engine/Input.h"
+#include "view/HeadViewRenderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -51,7 +51,7 @@ public:
 
     Events Poll();
     /// Shows the picture (of the window's size; another size is scaled).
-    void Show(const render::RgbaImage& picture);
+    void Show(const view::RgbaImage& picture);
     /// How many pictures have been shown.
     int shown() const { return _shown; }
 

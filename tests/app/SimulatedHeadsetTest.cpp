@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/RaySurface.h"
 #include "app/SimulatedHeadset.h"
 #include "engine/BoxCollider.h"
 #include "engine/Canvas.h"
@@ -13,6 +12,7 @@
 #include "engine/SphereCollider.h"
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
+#include "platform/meta/RaySurface.h"
 #include "platform/xr/HoverTarget.h"
 #include "tests/support/EngineFixture.h"
 
@@ -122,15 +122,15 @@ TEST_F(SimulatedHeadsetTest, RaySurfacesOfEachShape) {
     ball.AddComponent<SphereCollider>().radius = 0.5f;
     SceneObject& bare = engine().CreateObject("Ohne");
 
-    const auto boxHit = RaySurface::Hit({0, 0, 0}, {0, 0, 1}, box);
+    const auto boxHit = meta::RaySurface::Hit({0, 0, 0}, {0, 0, 1}, box);
     ASSERT_TRUE(boxHit);
     EXPECT_NEAR(*boxHit, 3.0f - 0.7071f, 1e-3f);  // the turned box's front edge
-    const auto ballHit = RaySurface::Hit({0, 0, 0}, {0, 0, 1}, ball);
+    const auto ballHit = meta::RaySurface::Hit({0, 0, 0}, {0, 0, 1}, ball);
     ASSERT_TRUE(ballHit);
     EXPECT_NEAR(*ballHit, 4.5f, 1e-4f);
-    EXPECT_FALSE(RaySurface::Hit({0, 0, 0}, {0, 0, -1}, ball));
-    EXPECT_FALSE(RaySurface::Hit({0, 2, 0}, {0, 0, 1}, box));
-    EXPECT_FALSE(RaySurface::Hit({0, 0, 0}, {0, 0, 1}, bare));
+    EXPECT_FALSE(meta::RaySurface::Hit({0, 0, 0}, {0, 0, -1}, ball));
+    EXPECT_FALSE(meta::RaySurface::Hit({0, 2, 0}, {0, 0, 1}, box));
+    EXPECT_FALSE(meta::RaySurface::Hit({0, 0, 0}, {0, 0, 1}, bare));
 }
 
 }  // namespace

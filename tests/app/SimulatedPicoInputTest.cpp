@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/HandSkeleton.h"
-#include "app/scenes/PicoHaende.h"
 #include "device/PicoHandSteuerung.h"
 #include "engine/LogCapture.h"
 #include "engine/SceneObject.h"
 #include "platform/pico/HandTracking.h"
 #include "platform/xr/InputDevices.h"
+#include "scenes/PicoHaende.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::app {
@@ -34,9 +34,9 @@ class SimulatedPicoInputTest : public test::EngineTest {
 protected:
     SimulatedPicoInputTest() : haende(Baue()) {}
 
-    PicoHaende Baue() {
+    scenes::PicoHaende Baue() {
         Engine::AwakeBatch batch(engine());
-        return BauePicoHaende(engine(), engine().CreateObject("TrackingSpace"));
+        return scenes::BauePicoHaende(engine(), engine().CreateObject("TrackingSpace"));
     }
 
     /// One frame as `obl run` runs it: the simulation, then the engine.
@@ -66,7 +66,7 @@ protected:
 
     LogCapture log;
     SimulatedPicoInput input;
-    PicoHaende haende;
+    scenes::PicoHaende haende;
 };
 
 TEST_F(SimulatedPicoInputTest, BeforeAnInputIsPickedTheDesktopHasNoPico) {

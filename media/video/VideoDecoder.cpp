@@ -1,0 +1,373 @@
+#include "media/video/VideoDecoder.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace obl::media {
+
+namespace {
+
+// Behind the clock by this much, the decoder starts skipping.
+constexpr double CatchUpAfterSeconds = 0.25;
+// A key frame at least this far ahead of the decoder is worth a jump.
+constexpr double JumpGainSeconds = 0.5;
+constexpr std::size_t MinPicturesAhead = 2;
+constexpr std::size_t MaxPicturesAhead = 8;
+// Decoded pictures that may wait for the converter beyond the converted ones,
+// so that the codec's threads go on while the converter catches up.
+constexpr std::size_t JobsAhead = 4;
+// Sound is decoded this far ahead of the clock, reading past pictures if need be.
+constexpr double AudioLeadSeconds = 0.5;
+
+double FrameDuration(const MediaInfo& info) { return info.frameRate > 0.0 ? 1.0 / info.frameRate : 0.04; }
+
+}  // namespace
+
+VideoDecoder::VideoDecoder(std::string path, Options options)
+    : _path(std::move(path)), _options(options), _thread([this] { Run(); }) {}
+
+VideoDecoder::~VideoDecoder() {
+    RequestStop();
+    _thread.join();
+}
+
+void VideoDecoder::RequestStop() {
+    _cancel.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+}
+
+VideoDecoder::Status VideoDecoder::status() const {
+    std::lock_guard lock(_mutex);
+    return Status{_info, _error, _ended};
+}
+
+void VideoDecoder::SetClock(double seconds) {
+    {
+        // Under the lock, so that a decoder about to wait for the clock sees it move.
+        std::lock_guard lock(_mutex);
+        _clock.store(seconds);
+    }
+    _wake.notify_all();
+}
+
+void VideoDecoder::Seek(double seconds) {
+    {
+        std::lock_guard lock(_mutex);
+        _seekTarget = seconds;
+        ++_serial;
+        for (auto& picture : _pictures) {
+            if (_spare.size() < SpareCapacity()) {
+                _spare.push_back(std::move(picture.rgba));
+            }
+        }
+        _pictures.clear();
+        _audio.clear();
+        _audioSeconds = 0.0;
+        _ended = false;
+        _clock.store(seconds);
+    }
+    _wake.notify_all();
+}
+
+std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
+    std::optional<DecodedPicture> due;
+    {
+        std::lock_guard lock(_mutex);
+        while (!_pictures.empty() && _pictures.front().time <= seconds + 1e-6) {
+            if (due && _spare.size() < SpareCapacity()) {
+                _spare.push_back(std::move(due->rgba));
+            }
+            due = std::move(_pictures.front());
+            _pictures.pop_front();
+        }
+    }
+    if (due) {
+        _wake.notify_all();
+    }
+    return due;
+}
+
+void VideoDecoder::Recycle(std::vector<std::uint8_t> buffer) {
+    std::lock_guard lock(_mutex);
+    if (_spare.size() < SpareCapacity()) {
+        _spare.push_back(std::move(buffer));
+    }
+}
+
+void VideoDecoder::TakeAudio(std::deque<AudioChunk>& into) {
+    std::lock_guard lock(_mutex);
+    for (auto& chunk : _audio) {
+        into.push_back(std::move(chunk));
+    }
+    _audio.clear();
+    _audioSeconds = 0.0;
+}
+
+void VideoDecoder::SetOutputSize(int width, int height) {
+    std::lock_guard lock(_mutex);
+    _outputWidth = width;
+    _outputHeight = height;
+}
+
+void VideoDecoder::Run() {
+    pthread_setname_np(pthread_self(), "VideoDecoder");
+    _converter = std::thread([this] { ConvertPictures(); });
+    try {
+        auto opened = MediaFile::Open(_path, _options.decoderThreads, &_cancel);
+        if (opened.file) {
+            Decode(*opened.file);
+        } else {
+            Fail(opened.error);
+        }
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    } catch (...) {
+        Fail("Unknown failure while decoding");
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _decodingDone = true;
+    }
+    _wake.notify_all();
+    _converter.join();
+    // The file, its codec threads and the converter are gone by now.
+    _finished.store(true, std::memory_order_release);
+}
+
+void VideoDecoder::ConvertPictures() {
+    pthread_setname_np(pthread_self(), "VideoConvert");
+    PictureScaler scaler;
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        // Converted pictures are what costs memory: at most Capacity() wait.
+        _wake.wait(lock,
+                   [this] { return _stopping || _decodingDone || (!_jobs.empty() && _pictures.size() < Capacity()); });
+        if (_stopping || _jobs.empty()) {
+            return;
+        }
+        Job job = std::move(_jobs.front());
+        _jobs.pop_front();
+        if (job.serial != _serial) {
+            continue;  // of the place before a seek
+        }
+        if (!ConvertJob(scaler, job, lock)) {
+            _error = scaler.error();
+            _ended = true;
+            return;
+        }
+    }
+}
+
+bool VideoDecoder::ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<std::mutex>& lock) {
+    DecodedPicture picture;
+    picture.width = _outputWidth;
+    picture.height = _outputHeight;
+    picture.time = job.time;
+    picture.index = job.index;
+    if (!_spare.empty()) {
+        picture.rgba = std::move(_spare.back());
+        _spare.pop_back();
+    }
+    _converting = true;
+    lock.unlock();
+    const bool converted = scaler.Convert(*job.frame, picture.width, picture.height, picture.rgba);
+    job.frame.reset();
+    lock.lock();
+    _converting = false;
+    if (!converted) {
+        return false;
+    }
+    if (job.serial == _serial) {
+        _pictures.push_back(std::move(picture));
+        if (job.first) {
+            _info = _probed;
+        }
+    } else if (_spare.size() < SpareCapacity()) {
+        _spare.push_back(std::move(picture.rgba));
+    }
+    lock.unlock();
+    _wake.notify_all();
+    lock.lock();
+    return true;
+}
+
+void VideoDecoder::Decode(MediaFile& file) {
+    if (!DecodeFirstPicture(file)) {
+        return;
+    }
+    const MediaFile::AudioOut audioOut = [this](double seconds, std::span<const float> samples) {
+        PushAudio(seconds, samples);
+    };
+    for (Work work = WaitForWork(file); work != Work::Stop; work = WaitForWork(file)) {
+        if (work == Work::Sound) {
+            if (!file.ReadAhead(audioOut)) {
+                return Fail(file.error());
+            }
+            continue;
+        }
+        switch (file.DecodeNextPicture(audioOut)) {
+            case MediaFile::Status::Picture:
+                _decodedSinceSeek = true;
+                OnPicture(file);
+                break;
+            case MediaFile::Status::End:
+                // The last picture is shown even when the clock has passed it
+                // (played or jumped to the very end): it stays on screen.
+                if (_decodedSinceSeek && !_lastPictureShown && !Submit(file)) {
+                    return;
+                }
+                MarkEnded();
+                break;
+            case MediaFile::Status::Failed:
+                return Fail(file.error());
+        }
+    }
+}
+
+bool VideoDecoder::DecodeFirstPicture(MediaFile& file) {
+    {
+        std::lock_guard lock(_mutex);
+        _outputWidth = file.info().width;
+        _outputHeight = file.info().height;
+        _probed = file.info();
+    }
+    const MediaFile::AudioOut audioOut = [this](double seconds, std::span<const float> samples) {
+        PushAudio(seconds, samples);
+    };
+    switch (file.DecodeNextPicture(audioOut)) {
+        case MediaFile::Status::Picture:
+            break;
+        case MediaFile::Status::End:
+            // A video stream without one decodable picture is not a video.
+            Fail(FfmpegErrorText(AVERROR_INVALIDDATA));
+            return false;
+        case MediaFile::Status::Failed:
+            Fail(file.error());
+            return false;
+    }
+    _decodedSinceSeek = true;
+    return Submit(file, true);
+}
+
+VideoDecoder::Work VideoDecoder::WaitForWork(MediaFile& file) {
+    std::unique_lock lock(_mutex);
+    const auto pictureWanted = [this] { return !_ended && PicturesAhead() < Capacity() + JobsAhead; };
+    const auto soundWanted = [this, &file] { return file.WantsAudioUntil(_clock.load() + AudioLeadSeconds); };
+    _wake.wait(lock, [&] { return _stopping || _seekTarget || pictureWanted() || soundWanted(); });
+    if (_stopping) {
+        return Work::Stop;
+    }
+    if (!_seekTarget) {
+        return pictureWanted() ? Work::Picture : Work::Sound;
+    }
+    const double target = *std::exchange(_seekTarget, std::nullopt);
+    _threadSerial = _serial;
+    lock.unlock();
+    // Should the jump fail, decoding goes on from where it is and the clock
+    // rule still skips what comes before the target.
+    file.SeekTo(target);
+    file.SetSkipNonReference(false);
+    _skipping = false;
+    _lastPictureShown = false;
+    _decodedSinceSeek = false;
+    return Work::Picture;
+}
+
+void VideoDecoder::OnPicture(MediaFile& file) {
+    const double time = file.PictureTime();
+    const double clock = _clock.load();
+    _lastPictureShown = false;
+    if (time + FrameDuration(file.info()) <= clock) {
+        CatchUp(file, time, clock);
+        return;
+    }
+    if (_skipping) {
+        file.SetSkipNonReference(false);
+        _skipping = false;
+    }
+    Submit(file);
+}
+
+void VideoDecoder::CatchUp(MediaFile& file, double pictureTime, double clock) {
+    if (clock - pictureTime < CatchUpAfterSeconds) {
+        return;
+    }
+    if (!_skipping) {
+        file.SetSkipNonReference(true);
+        _skipping = true;
+    }
+    const auto keyFrame = file.KeyFrameAtOrBefore(clock);
+    if (keyFrame && *keyFrame > pictureTime + JumpGainSeconds) {
+        file.SeekTo(clock);
+    }
+}
+
+bool VideoDecoder::Submit(MediaFile& file, bool first) {
+    Job job{file.ClonePicture(), file.PictureTime(), 0, _threadSerial, first};
+    if (!job.frame) {
+        Fail(FfmpegErrorText(AVERROR(ENOMEM)));
+        return false;
+    }
+    const double index = std::floor(job.time * file.info().frameRate + 0.5);
+    job.index = std::max<std::int64_t>(0, static_cast<std::int64_t>(index));
+    {
+        std::lock_guard lock(_mutex);
+        if (_threadSerial != _serial) {
+            return true;  // a seek came in meanwhile; this picture is of the old place
+        }
+        _jobs.push_back(std::move(job));
+    }
+    _wake.notify_all();
+    _lastPictureShown = true;
+    return true;
+}
+
+void VideoDecoder::PushAudio(double seconds, std::span<const float> samples) {
+    const double duration = static_cast<double>(samples.size()) / MediaFile::AudioChannels / MediaFile::AudioSampleRate;
+    std::lock_guard lock(_mutex);
+    if (_threadSerial != _serial) {
+        return;
+    }
+    _audio.push_back(AudioChunk{seconds, std::vector<float>(samples.begin(), samples.end())});
+    _audioSeconds += duration;
+    while (_audioSeconds > _options.audioBudgetSeconds && _audio.size() > 1) {
+        _audioSeconds -=
+            static_cast<double>(_audio.front().samples.size()) / MediaFile::AudioChannels / MediaFile::AudioSampleRate;
+        _audio.pop_front();
+    }
+}
+
+void VideoDecoder::MarkEnded() {
+    std::lock_guard lock(_mutex);
+    if (_threadSerial == _serial) {
+        _ended = true;
+    }
+}
+
+void VideoDecoder::Fail(std::string message) {
+    std::lock_guard lock(_mutex);
+    _error = std::move(message);
+    _ended = true;
+}
+
+std::size_t VideoDecoder::PicturesAhead() const { return _pictures.size() + _jobs.size() + (_converting ? 1 : 0); }
+
+// Besides the queue, one picture is on show and the target texture holds the
+// store of the one before; all of them come back here in turn.
+std::size_t VideoDecoder::SpareCapacity() const { return Capacity() + 2; }
+
+std::size_t VideoDecoder::Capacity() const {
+    const auto bytes =
+        static_cast<std::size_t>(std::max(_outputWidth, 1)) * static_cast<std::size_t>(std::max(_outputHeight, 1)) * 4;
+    return std::clamp(_options.pictureBudget / bytes, MinPicturesAhead, MaxPicturesAhead);
+}
+
+}  // namespace obl::media

@@ -1,0 +1,48 @@
+#include "scenes/BuildScenes.h"
+
+#include "engine/AudioClip.h"
+#include "engine/Engine.h"
+#include "scenes/SchoolScene.h"
+#include "scenes/SchoolSceneData.h"
+#include "scenes/StartScene.h"
+#include "scenes/StartSceneData.h"
+#include "scenes/StovesScene.h"
+#include "scenes/StovesSceneData.h"
+
+namespace obl::scenes {
+
+namespace {
+
+void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
+         const std::function<void(Engine&)>& afterBuild) {
+    e.AddSceneToBuild({szene.name, szene.pfad, [build = std::move(build), afterBuild](Engine& engine) {
+                           build(engine);
+                           if (afterBuild) {
+                               afterBuild(engine);
+                           }
+                       }});
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> StilleFuer(const std::string& datei) {
+    constexpr int kRate = 48000;
+    return AudioClip::Create(datei, kRate, 1, kRate, false);
+}
+
+void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, KlangQuelle klaenge) {
+    if (!klaenge) {
+        klaenge = StilleFuer;
+    }
+    Add(
+        e, StartSzenenDaten().szene, [](Engine& engine) { StartScene::Build(engine, StartSzenenDaten()); }, afterBuild);
+    Add(
+        e, SchulSzenenDaten().szene, [](Engine& engine) { SchoolScene::Build(engine, SchulSzenenDaten()); },
+        afterBuild);
+    Add(
+        e, OefenSzenenDaten().szene,
+        [klaenge = std::move(klaenge)](Engine& engine) { StovesScene::Build(engine, OefenSzenenDaten(), klaenge); },
+        afterBuild);
+}
+
+}  // namespace obl::scenes

@@ -1,0 +1,43 @@
+#pragma once
+// Shapes of scene data shared by the scenes' data files: where a UI element
+// stands on its canvas and what a dwell button shows; and where a scene gets
+// its sound clips from.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Math.h"
+
+namespace obl {
+class AudioClip;
+}  // namespace obl
+
+namespace obl::scenes {
+
+/// A UI element's rectangle on its canvas, in canvas units (1 mm): its
+/// centre relative to the canvas centre (x right, y up) and its size.
+struct UiPlatz {
+    Vec2 mitte;
+    Vec2 groesse;
+};
+
+/// A dwell button: the object's name, its label and its rectangle.
+struct KnopfDaten {
+    std::string objekt;
+    std::string beschriftung;
+    UiPlatz platz;
+};
+
+/// A scene of the build: the name the engine knows it by and its path (the
+/// file name without folder and extension is what buttons name).
+struct BuildSzene {
+    std::string name;
+    std::string pfad;
+};
+
+/// The clip of a sound file named by its path below the host's sounds
+/// folder ("oefen/lob.wav"); never empty, whatever the file's fate.
+using KlangQuelle = std::function<std::shared_ptr<AudioClip>(const std::string& datei)>;
+
+}  // namespace obl::scenes

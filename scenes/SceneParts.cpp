@@ -1,0 +1,99 @@
+#include "scenes/SceneParts.h"
+
+#include "content/VideoDownloader.h"
+#include "device/MountHeadsetController.h"
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Image.h"
+#include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "engine/Text.h"
+#include "engine/VideoPlayer.h"
+#include "interaction/Recenterer.h"
+#include "platform/meta/CameraRig.h"
+#include "scenes/PicoHaende.h"
+
+namespace obl::scenes {
+
+namespace {
+
+constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
+constexpr Color kPanelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Color kRingFarbe{0.35f, 0.8f, 1.0f, 1.0f};
+
+}  // namespace
+
+Grundausstattung BaueGrundausstattung(Engine& e) {
+    SceneObject& rigObject = e.CreateObject("KameraRig");
+    auto& rig = rigObject.AddComponent<meta::CameraRig>();
+    Transform& auge = rig.CreateAnchors();
+    auge.gameObject().tag = "MainCamera";
+    auge.gameObject().AddComponent<Camera>();
+
+    SceneObject& inhalt = e.CreateObject("Inhalt");
+    auto& recenterer = e.CreateObject("Recenterer").AddComponent<Recenterer>();
+    recenterer.globalParent = inhalt.transform();
+    recenterer.cameraRig = rig;
+
+    auto& downloader = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
+    downloader.cameraRig = rig;
+
+    // Every scene pauses while the headset is off and starts over after a while.
+    e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();
+    // On PICO headsets both hands reach the interaction framework through these.
+    BauePicoHaende(e, auge.parent()->gameObject());
+    return {rig, inhalt, recenterer, downloader};
+}
+
+AudioSource& VideoTonQuelle(VideoPlayer& player) {
+    auto& quelle = player.gameObject().AddComponent<AudioSource>();
+    player.audioOutputMode = VideoAudioOutputMode::AudioSource;
+    player.SetTargetAudioSource(0, &quelle);
+    return quelle;
+}
+
+SceneObject& WeltCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 groesse) {
+    SceneObject& object = e.CreateObject(name, &parent);
+    auto& canvas = object.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    canvas.rectTransform().SetSizeDelta(groesse);
+    object.transform().localPosition = ort;
+    object.transform().localScale = Vec3{kCanvasScale, kCanvasScale, kCanvasScale};
+    object.AddComponent<Image>().color = kPanelFarbe;
+    return object;
+}
+
+SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz) {
+    SceneObject& object = e.CreateObject(name, &parent);
+    RectTransform& rect = RectTransform::Of(object);
+    rect.SetSizeDelta(platz.groesse);
+    rect.SetAnchoredPosition(platz.mitte);
+    object.transform().localPosition = {platz.mitte.x, platz.mitte.y, 0.0f};
+    return object;
+}
+
+Text& TextFeld(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz, const std::string& text,
+               int schriftgroesse) {
+    Text& feld = UiElement(e, name, parent, platz).AddComponent<Text>();
+    feld.text = text;
+    feld.font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
+    feld.fontSize = schriftgroesse;
+    feld.alignment = Text::TextAnchor::MiddleCenter;
+    feld.color = Color::White();
+    return feld;
+}
+
+Image& Ring(Engine& e, SceneObject& parent, const UiPlatz& platz) {
+    Image& ring = UiElement(e, "Kreis", parent, platz).AddComponent<Image>();
+    ring.type = Image::Type::Filled;
+    ring.fillMethod = Image::FillMethod::Radial360;
+    ring.fillAmount = 0.0f;
+    ring.color = kRingFarbe;
+    ring.raycastTarget = false;
+    return ring;
+}
+
+}  // namespace obl::scenes

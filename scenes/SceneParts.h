@@ -1,0 +1,58 @@
+#pragma once
+// The pieces every scene of the build is made of, as a scene file would hold
+// them: the camera rig with its centre-eye anchor (the main camera), the
+// content root with its Recenterer, the scene's VideoDownloader, its
+// MountHeadsetController and the PICO hand input of both sides; and the UI elements the scenes lay out on
+// world-space canvases. Each UI element's Transform carries its place on the
+// canvas and its RectTransform its size, so rays and looks find it where it
+// is drawn.
+
+#include <string>
+
+#include "scenes/SceneData.h"
+
+namespace obl {
+class AudioSource;
+class Engine;
+class Image;
+class Recenterer;
+class SceneObject;
+class Text;
+class VideoDownloader;
+class VideoPlayer;
+namespace meta {
+class CameraRig;
+}  // namespace meta
+}  // namespace obl
+
+namespace obl::scenes {
+
+struct Grundausstattung {
+    meta::CameraRig& rig;
+    /// The content root: the Recenterer places it at the user's feet.
+    SceneObject& inhalt;
+    Recenterer& recenterer;
+    VideoDownloader& downloader;
+};
+
+/// Builds the rig, the content root with its Recenterer, the downloader,
+/// the headset mount handling and the PICO hands (PicoHaende).
+Grundausstattung BaueGrundausstattung(Engine& e);
+
+/// The sound of `player`'s audio track 0 through an AudioSource on the
+/// player's object, so that the source's volume (0 mutes) and the filters
+/// beside it apply.
+AudioSource& VideoTonQuelle(VideoPlayer& player);
+
+/// A world-space canvas at `ort` (metres, in the parent's space), `groesse`
+/// canvas units large at 1 mm per unit, with a dark panel.
+SceneObject& WeltCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 groesse);
+/// A UI element on its parent's canvas.
+SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz);
+/// A white, centred text in the legacy UI font.
+Text& TextFeld(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz, const std::string& text,
+               int schriftgroesse);
+/// A dwell ring (a radially filled image, empty) on the object "Kreis".
+Image& Ring(Engine& e, SceneObject& parent, const UiPlatz& platz);
+
+}  // namespace obl::scenes

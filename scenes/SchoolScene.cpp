@@ -1,0 +1,137 @@
+#include "scenes/SchoolScene.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "content/VideoDownloader.h"
+#include "device/AmbisonicStereoFaltung.h"
+#include "device/PermissionRequester.h"
+#include "engine/CanvasGroup.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Material.h"
+#include "engine/RenderTexture.h"
+#include "engine/SceneObject.h"
+#include "engine/Shader.h"
+#include "engine/Text.h"
+#include "engine/VideoPlayer.h"
+#include "interaction/Blickpunkt.h"
+#include "interaction/Recenterer.h"
+#include "platform/meta/CameraRig.h"
+#include "platform/meta/RayInteractable.h"
+#include "platform/xr/HoverTarget.h"
+#include "scenes/SceneParts.h"
+#include "scenes/SchoolSceneData.h"
+#include "school/InfoPunkt.h"
+#include "school/InfoPunkteAnker.h"
+#include "school/SchoolExperience.h"
+
+namespace obl::scenes {
+
+namespace {
+
+constexpr float kGradInRad = 0.017453292f;
+constexpr Color kTafelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.8f};
+
+/// The direction of a marker as seen from the head, in the anchor's space.
+Vec3 Richtung(float gierGrad, float neigungGrad) {
+    const float gier = gierGrad * kGradInRad;
+    const float neigung = neigungGrad * kGradInRad;
+    return {std::sin(gier) * std::cos(neigung), std::sin(neigung), std::cos(gier) * std::cos(neigung)};
+}
+
+/// The 360° surface: its material shows the player's picture through "_Tint".
+std::shared_ptr<Material> Leinwand(VideoPlayer& player, const SchoolSceneData& d) {
+    auto bild = std::make_shared<RenderTexture>(d.bildBreite, d.bildHoehe);
+    player.targetTexture = bild;
+    auto material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
+    material->name = "Schule360";
+    material->mainTexture = bild;
+    return material;
+}
+
+/// One info point "InfoPunkt <video>-<n>": the marker facing the head with
+/// its hit surfaces and ring, and beside it the panel "Tafel <video>-<n>"
+/// with its texts, hidden until opened.
+SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nummer,
+                           const SchoolSceneData::InfoPunktDaten& p, const SchoolSceneData& d) {
+    const Vec3 richtung = Richtung(p.gierGrad, p.neigungGrad);
+    SceneObject& marke = WeltCanvas(e, "InfoPunkt " + nummer, gruppe, richtung * d.markenAbstand, d.markenGroesse);
+    marke.transform().localRotation = Quat::LookRotation(richtung, Vec3::Up());
+    marke.GetComponent<Image>()->color = kMarkenFarbe;
+    // The marker's own targets come first on its object, so aiming at it by
+    // name never picks the panel's.
+    auto& markeTreffer = marke.AddComponent<meta::RayInteractable>();
+    auto& xriMarkeTreffer = marke.AddComponent<xr::HoverTarget>();
+    Image& ring = Ring(e, marke, d.ringPlatz);
+
+    SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.tafelPlatz);
+    tafel.AddComponent<Image>().color = kTafelFarbe;
+    auto& blende = tafel.AddComponent<CanvasGroup>();
+    blende.alpha = 0.0f;
+    auto& tafelTreffer = tafel.AddComponent<meta::RayInteractable>();
+    auto& xriTafelTreffer = tafel.AddComponent<xr::HoverTarget>();
+    // The info point writes its texts into the fields when it wakes.
+    Text& ueberschrift = TextFeld(e, "Ueberschrift", tafel, d.ueberschriftPlatz, "", d.ueberschriftSchriftgroesse);
+    Text& beschreibung = TextFeld(e, "Beschreibung", tafel, d.beschreibungPlatz, "", d.beschreibungSchriftgroesse);
+    tafel.SetActive(false);
+
+    auto& punkt = marke.AddComponent<InfoPunkt>();
+    punkt.ueberschrift = p.ueberschrift;
+    punkt.beschreibung = p.beschreibung;
+    punkt.markeTreffer = markeTreffer;
+    punkt.xriMarkeTreffer = xriMarkeTreffer;
+    punkt.tafelTreffer = tafelTreffer;
+    punkt.xriTafelTreffer = xriTafelTreffer;
+    punkt.ringFortschritt = ring;
+    punkt.tafel = tafel;
+    punkt.tafelBlende = blende;
+    punkt.ueberschriftFeld = ueberschrift;
+    punkt.beschreibungFeld = beschreibung;
+    return marke;
+}
+
+}  // namespace
+
+void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
+    const Grundausstattung g = BaueGrundausstattung(e);
+
+    auto& player = e.CreateObject("VideoPlayer").AddComponent<VideoPlayer>();
+    // The picture and the sound stand while the headset is off.
+    player.timeReference = VideoTimeReference::InternalTime;
+    player.playOnAwake = false;
+    // The videos' sound arrives as ambisonic W/Y.
+    VideoTonQuelle(player);
+    player.gameObject().AddComponent<AmbisonicStereoFaltung>();
+    e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
+
+    // Keeps the info points centred on the head; not under the content
+    // root, which turns with every recentring while the picture does not.
+    SceneObject& anker = e.CreateObject("InfoPunkte");
+    anker.AddComponent<InfoPunkteAnker>().cameraRig = g.rig;
+
+    auto& schule = e.CreateObject("SchoolExperience").AddComponent<SchoolExperience>();
+    schule.videoPlayer = player;
+    schule.videoMaterial = Leinwand(player, d);
+    schule.recenterer = g.recenterer;
+    schule.cameraRig = g.rig;
+    schule.videoDownloader = g.downloader;
+    for (std::size_t video = 0; video < d.infoPunkte.size(); ++video) {
+        const std::string nummer = std::to_string(video + 1);
+        SceneObject& gruppe = e.CreateObject("InfoGruppe " + nummer, &anker);
+        const auto& punkte = d.infoPunkte[video];
+        for (std::size_t n = 0; n < punkte.size(); ++n) {
+            BaueInfoPunkt(e, gruppe, nummer + "-" + std::to_string(n + 1), punkte[n], d);
+        }
+        schule.infoGruppen.emplace_back(gruppe);
+    }
+
+    // Not "Blickpunkt": that is the name of the dot it builds.
+    auto& blickpunkt = e.CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
+    blickpunkt.cameraRig = g.rig;
+    blickpunkt.nurNahZielen = d.blickpunktNurNahZielen;
+}
+
+}  // namespace obl::scenes

@@ -1,0 +1,89 @@
+#include "scenes/SchoolSceneData.h"
+
+namespace obl::scenes {
+
+namespace {
+
+using Punkt = SchoolSceneData::InfoPunktDaten;
+
+std::array<std::vector<Punkt>, 9> InfoPunkte() {
+    return {{
+        // 1 Am Tor mit Direktor
+        {Punkt{"Der Direktor",
+               "Der Schulleiter empfängt die Besucher jeden Morgen selbst am Tor. Er kennt fast alle Kinder beim "
+               "Namen und weiß, wer einen weiten Schulweg hat.",
+               -20.0f, 0.0f},
+         Punkt{"Das Schultor",
+               "Das Tor wird vor dem Unterricht geöffnet und danach wieder geschlossen. Viele Kinder sind zu diesem "
+               "Zeitpunkt schon eine Stunde zu Fuß unterwegs gewesen.",
+               35.0f, 5.0f}},
+        // 2 Ilvane mit Schülerschar
+        {Punkt{"Ilvane",
+               "Ilvane ist Lehrerin an dieser Schule. Sie sammelt ihre Klasse auf dem Hof, bevor es gemeinsam in den "
+               "Unterricht geht.",
+               0.0f, -5.0f}},
+        // 3 Schülerin am Tank
+        {Punkt{"Der Wassertank",
+               "Der große Tank sammelt das Regenwasser vom Schuldach. In der Trockenzeit ist er die wichtigste "
+               "Wasserquelle der Schule.",
+               15.0f, 0.0f},
+         Punkt{"Wasser holen",
+               "Die Kinder füllen hier ihre Flaschen und Kanister. Jeder Tropfen wird sparsam verwendet, damit das "
+               "Wasser bis zum nächsten Regen reicht.",
+               -30.0f, -10.0f}},
+        // 4 Im Unterricht
+        {Punkt{"Das Klassenzimmer",
+               "In diesem Raum lernen oft mehr als vierzig Kinder gleichzeitig. Hefte und Stifte werden geteilt, "
+               "die Tafel ist das wichtigste Arbeitsmittel.",
+               0.0f, 5.0f}},
+        // 5 Brenold am Tank
+        {Punkt{"Brenold",
+               "Brenold kümmert sich um die Wasserversorgung der Schule. Er prüft den Tank und die Hähne und "
+               "repariert, was undicht geworden ist.",
+               -15.0f, 0.0f}},
+        // 6 Am Sanddamm
+        {Punkt{"Der Sanddamm",
+               "Der Damm im trockenen Flussbett hält nach dem Regen Sand und Wasser zurück. Unter der Oberfläche "
+               "bleibt das Wasser monatelang sauber gespeichert.",
+               25.0f, -5.0f}},
+        // 7 Farm Pond
+        {Punkt{"Der Teich",
+               "Der angelegte Teich fängt Regenwasser für die Felder auf. Mit ihm lässt sich auch in der Trockenzeit "
+               "Gemüse anbauen.",
+               -10.0f, -10.0f}},
+        // 8 School Garden
+        {Punkt{"Der Schulgarten",
+               "Im Schulgarten ziehen die Kinder Gemüse, das in der Schulküche gekocht wird. Dabei lernen sie, wie "
+               "man mit wenig Wasser viel erntet.",
+               20.0f, -10.0f}},
+        // 9 Tanz
+        {Punkt{"Der Tanz",
+               "Zum Abschied des Besuchs tanzen und singen die Kinder. Die Lieder erzählen vom Regen, vom Wasser und "
+               "vom gemeinsamen Lernen.",
+               0.0f, 0.0f}},
+    }};
+}
+
+}  // namespace
+
+const SchoolSceneData& SchulSzenenDaten() {
+    static const SchoolSceneData daten{
+        .szene = {"Schule", "Szenen/Schule.szene"},
+        .infoPunkte = InfoPunkte(),
+        .markenAbstand = 2.5f,
+        .markenGroesse = {160.0f, 160.0f},
+        .ringPlatz = {{0.0f, 0.0f}, {140.0f, 140.0f}},
+        // Right of the marker, its top level with the marker's centre.
+        .tafelPlatz = {{480.0f, -100.0f}, {700.0f, 360.0f}},
+        .ueberschriftPlatz = {{0.0f, 130.0f}, {660.0f, 70.0f}},
+        .ueberschriftSchriftgroesse = 40,
+        .beschreibungPlatz = {{0.0f, -40.0f}, {660.0f, 250.0f}},
+        .beschreibungSchriftgroesse = 28,
+        .blickpunktNurNahZielen = true,
+        .bildBreite = 1280,
+        .bildHoehe = 640,
+    };
+    return daten;
+}
+
+}  // namespace obl::scenes

@@ -1,0 +1,95 @@
+#pragma once
+// The scene settings `obl run --set Class.field=VALUE` may override, per
+// component class, and the overrides themselves. An override applies to
+// every instance of its class in every scene as the scene is built, after
+// the scene's own values and before the components wake. References to
+// other objects and secrets (the API token) are not settings here. Main
+// thread only.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace obl {
+class Component;
+class SceneObject;
+}  // namespace obl
+
+namespace obl::scenes {
+
+class SettingsRegistry {
+public:
+    using Value = std::variant<float, int, bool, std::string>;
+
+    struct Override {
+        std::string className;
+        std::string field;
+        Value value;
+    };
+
+    struct Parsed {
+        std::optional<Override> setting;
+        /// Set when the text names no known setting or carries a value of the
+        /// wrong type: a one-line message naming it.
+        std::optional<std::string> error;
+    };
+
+    /// The settings of the app's scene components.
+    static const SettingsRegistry& Scenes();
+
+    /// Registers `field` of component class `C` (float, int, bool or
+    /// std::string member).
+    template <class C, class T>
+    void Add(std::string className, std::string field, T C::*member) {
+        _fields.push_back({std::move(className), std::move(field), KindOf<T>(), [member](Component& c, const Value& v) {
+                               auto* target = dynamic_cast<C*>(&c);
+                               if (!target) {
+                                   return false;
+                               }
+                               target->*member = std::get<T>(v);
+                               return true;
+                           }});
+    }
+
+    /// Reads "Class.field=VALUE".
+    Parsed Parse(std::string_view text) const;
+
+    /// Applies `overrides` to every component of `root` and below it,
+    /// inactive objects included; returns how many fields were set.
+    int Apply(std::span<const Override> overrides, SceneObject& root) const;
+
+private:
+    enum class Kind { Number, WholeNumber, Flag, Text };
+    struct Field {
+        std::string className;
+        std::string field;
+        Kind kind;
+        std::function<bool(Component&, const Value&)> set;
+    };
+
+    template <class T>
+    static constexpr Kind KindOf() {
+        if constexpr (std::is_same_v<T, float>) {
+            return Kind::Number;
+        } else if constexpr (std::is_same_v<T, int>) {
+            return Kind::WholeNumber;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return Kind::Flag;
+        } else {
+            static_assert(std::is_same_v<T, std::string>, "settings are float, int, bool or std::string");
+            return Kind::Text;
+        }
+    }
+
+    const Field* Find(std::string_view className, std::string_view field) const;
+    bool KnowsClass(std::string_view className) const;
+
+    std::vector<Field> _fields;
+};
+
+}  // namespace obl::scenes

@@ -1,0 +1,36 @@
+#include "scenes/StartSceneData.h"
+
+namespace obl::scenes {
+
+const StartSceneData& StartSzenenDaten() {
+    static const StartSceneData daten = [] {
+        StartSceneData d;
+        d.szene = {"Start", "Szenen/Start.szene"};
+
+        // 2 m ahead at eye height; the buttons leave a gap in the middle, so
+        // a user who looks straight ahead chooses nothing by accident.
+        d.frageOrt = {0.0f, 0.7f, 2.0f};
+        d.frageGroesse = {1000.0f, 600.0f};
+        d.frageText = "Die Videos der Schule sind noch nicht alle auf der Brille.\nSollen sie jetzt geladen werden?";
+        d.frageTextPlatz = {{0.0f, 190.0f}, {940.0f, 160.0f}};
+        d.jaKnopf = {"JaKnopf", "Ja", {{-220.0f, -20.0f}, {300.0f, 180.0f}}};
+        d.neinKnopf = {"NeinKnopf", "Nein", {{220.0f, -20.0f}, {300.0f, 180.0f}}};
+        d.restzeitPlatz = {{0.0f, -220.0f}, {940.0f, 80.0f}};
+
+        d.auswahlOrt = {0.0f, 0.7f, 2.0f};
+        d.auswahlGroesse = {1100.0f, 500.0f};
+        d.auswahlTitel = "Welches Erlebnis möchtest du sehen?\nSchau auf ein Bild und halte den Blick.";
+        d.auswahlTitelPlatz = {{0.0f, 170.0f}, {1040.0f, 130.0f}};
+        d.erlebnisse = {
+            {{"ErlebnisSchule", "Schule", {{-270.0f, -60.0f}, {440.0f, 260.0f}}}, "Schule"},
+            {{"ErlebnisOefen", "Öfen", {{270.0f, -60.0f}, {440.0f, 260.0f}}}, "Oefen"},
+        };
+
+        d.ringPlatz = {{0.0f, 0.0f}, {120.0f, 120.0f}};
+        d.versionText = "v1.0.0";
+        return d;
+    }();
+    return daten;
+}
+
+}  // namespace obl::scenes

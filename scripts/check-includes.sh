@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Fails when an `#include "folder/…"` crosses the dependency lines of the
+# README's Layout section ("app → scenes view" …): a folder may include from
+# itself, from the folders its line names and from whatever those may include.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+python3 - <<'PY'
+import os, re, sys
+
+rules = {}
+for line in open("README.md", encoding="utf-8"):
+    m = re.match(r"^    ([a-z]+)\s+→\s*(.*)$", line.rstrip("\n"))
+    if m:
+        rules[m.group(1)] = m.group(2).split()
+if not rules:
+    sys.exit("check-includes: README.md has no dependency lines")
+for folder, deps in rules.items():
+    for dep in deps:
+        if dep not in rules and not os.path.isdir(dep):
+            sys.exit(f"check-includes: README names '{dep}' below '{folder}', which is no folder")
+
+def reachable(folder):
+    seen, todo = set(), list(rules.get(folder, []))
+    while todo:
+        dep = todo.pop()
+        if dep not in seen:
+            seen.add(dep)
+            todo.extend(rules.get(dep, []))
+    return seen
+
+top_folders = {d for d in os.listdir(".") if os.path.isdir(d) and not d.startswith(".")}
+include = re.compile(r'^\s*#\s*include\s+"([^/"]+)/')
+faults = []
+for folder in sorted(rules):
+    allowed = reachable(folder) | {folder}
+    for root, _, files in os.walk(folder):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(root, name)
+            with open(path, encoding="utf-8") as f:
+                for number, text in enumerate(f, 1):
+                    m = include.match(text)
+                    if m and m.group(1) in top_folders and m.group(1) not in allowed:
+                        faults.append(f"{path}:{number}: {folder}/ includes from {m.group(1)}/, "
+                                      f"which its line in README.md does not reach")
+for fault in faults:
+    print(fault)
+if faults:
+    sys.exit(f"check-includes: {len(faults)} include(s) cross the dependency lines")
+print(f"check-includes: {len(rules)} folders keep to their dependency lines")
+PY

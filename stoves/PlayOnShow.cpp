@@ -1,0 +1,13 @@
+#include "stoves/PlayOnShow.h"
+
+#include "engine/ParticleSystem.h"
+
+namespace obl {
+
+void PlayOnShow::OnEnable() {
+    if (particles) {
+        particles->Play();
+    }
+}
+
+}  // namespace obl

@@ -1,0 +1,54 @@
+#pragma once
+// Copies from the engine's scene what the head-view renderer needs: the 360°
+// surface with its tint, the world-space canvases in their order (images,
+// texts, group alphas), the colliders of 3D objects as plain volumes and the
+// particles of playing bursts.
+// Main thread only; the copy it returns belongs to the caller and may go to
+// any thread. Pictures of textures that did not change since the last copy
+// are shared, not copied again; render textures (video frames) lend their
+// store instead of a copy.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "view/HeadView.h"
+
+namespace obl {
+class Engine;
+class Material;
+class SceneObject;
+class Texture;
+}  // namespace obl
+
+namespace obl::view {
+
+class HeadViewCapture {
+public:
+    /// The material of the 360° surface in the running scene, or nullptr.
+    /// Without one, the surface is the first playing video player's target
+    /// texture, untinted.
+    std::function<std::shared_ptr<Material>(Engine&)> surfaceMaterial;
+
+    HeadView Capture(Engine& engine, Vec3 eye, Quat rotation);
+
+private:
+    void CaptureSurface(Engine& engine, HeadView& view);
+    void CaptureMeshes(Engine& engine, HeadView& view);
+    void CaptureCanvases(Engine& engine, HeadView& view);
+    void CaptureGraphics(const SceneObject& object, HeadView& view);
+    void CaptureSolids(Engine& engine, HeadView& view);
+    void CaptureParticles(Engine& engine, HeadView& view);
+    std::shared_ptr<const Pixels> PicturesOf(const std::shared_ptr<const Texture>& texture);
+
+    // Keyed by address; the weak reference tells when that texture is gone.
+    struct Cached {
+        std::weak_ptr<const Texture> texture;
+        std::uint64_t revision = 0;
+        std::shared_ptr<const Pixels> pixels;
+    };
+    std::map<const Texture*, Cached> _pictures;
+};
+
+}  // namespace obl::view

@@ -1,0 +1,53 @@
+#pragma once
+// Draws a HeadView into an RGBA picture as the headset would show it: the
+// 360° surface as an equirectangular picture around the head (centre column
+// straight ahead, yaw growing to the right, top row up; bilinear, times the
+// tint), then the volumes, shaded, then the canvas rectangles in their
+// order, then the particles as glowing discs. Pixel rows are shared out among `threads` threads. One renderer is
+// used by one thread at a time; it keeps its text rasteriser and picture.
+
+#include <cstdint>
+#include <vector>
+
+#include "view/HeadView.h"
+#include "view/TextRasterizer.h"
+
+namespace obl::view {
+
+/// A picture, rows from the top, RGBA8 (as PNG files and windows take them).
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+class HeadViewRenderer {
+public:
+    struct Options {
+        int width = 1280;
+        int height = 720;
+        /// Across the wider side of the picture, in degrees.
+        float fieldOfView = 100.0f;
+        int threads = 1;
+    };
+
+    explicit HeadViewRenderer(Options options);
+
+    const Options& options() const { return _options; }
+    const RgbaImage& Render(const HeadView& view);
+
+private:
+    struct Prepared;
+    struct Disc;
+    void RenderRows(const HeadView& view, const std::vector<Prepared>& quads, const std::vector<Disc>& discs, int y0,
+                    int y1);
+    std::vector<Disc> PrepareSprites(const HeadView& view) const;
+    /// One row of a canvas rectangle; `d0` is the ray through its first pixel, `step` from pixel to pixel.
+    static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, std::uint8_t* row);
+
+    Options _options;
+    TextRasterizer _text;
+    RgbaImage _image;
+};
+
+}  // namespace obl::view

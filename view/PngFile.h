@@ -1,0 +1,20 @@
+#pragma once
+// Writing pictures as PNG files (libpng). The file appears complete or not
+// at all: it is written beside its place and renamed.
+
+#include <optional>
+#include <string>
+
+#include "view/HeadViewRenderer.h"
+
+namespace obl::view {
+
+class PngFile {
+public:
+    /// Writes `image` to `path`; the reason it failed, or absent.
+    static std::optional<std::string> Write(const RgbaImage& image, const std::string& path);
+    /// Reads an RGBA (or RGB) 8-bit PNG; absent when it is not one.
+    static std::optional<RgbaImage> Read(const std::string& path);
+};
+
+}  // namespace obl::view

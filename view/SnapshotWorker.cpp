@@ -1,0 +1,67 @@
+#include "view/SnapshotWorker.h"
+
+#include "view/PngFile.h"
+
+#include <utility>
+
+namespace obl::view {
+
+SnapshotWorker::SnapshotWorker(HeadViewRenderer::Options options)
+    : _renderer(options), _thread([this](std::stop_token stop) { Work(stop); }) {}
+
+SnapshotWorker::~SnapshotWorker() {
+    Drain();
+    _thread.request_stop();
+    _wake.notify_all();
+}
+
+bool SnapshotWorker::Submit(HeadView view, std::string path, bool skippable) {
+    {
+        std::lock_guard lock(_mutex);
+        if (skippable && (_busy || !_jobs.empty())) {
+            return false;
+        }
+        _jobs.push_back({std::move(view), std::move(path)});
+    }
+    _wake.notify_one();
+    return true;
+}
+
+bool SnapshotWorker::Idle() {
+    std::lock_guard lock(_mutex);
+    return _jobs.empty() && !_busy;
+}
+
+std::vector<std::string> SnapshotWorker::TakeFailures() {
+    std::lock_guard lock(_mutex);
+    return std::exchange(_failures, {});
+}
+
+void SnapshotWorker::Drain() {
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
+}
+
+void SnapshotWorker::Work(std::stop_token stop) {
+    std::unique_lock lock(_mutex);
+    while (true) {
+        if (!_wake.wait(lock, stop, [this] { return !_jobs.empty(); })) {
+            return;
+        }
+        Job job = std::move(_jobs.front());
+        _jobs.pop_front();
+        _busy = true;
+        lock.unlock();
+        std::optional<std::string> failure = PngFile::Write(_renderer.Render(job.view), job.path);
+        lock.lock();
+        _busy = false;
+        if (failure) {
+            _failures.push_back(std::move(*failure));
+        }
+        if (_jobs.empty()) {
+            _idle.notify_all();
+        }
+    }
+}
+
+}  // namespace obl::view

@@ -1,0 +1,55 @@
+#pragma once
+// Renders head views and writes them as PNG files on a thread of its own, so
+// the main thread only pays for the copy of the scene. Pictures are written
+// in the order they were handed in; the destructor writes what is still
+// queued and then ends the thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "view/HeadView.h"
+#include "view/HeadViewRenderer.h"
+
+namespace obl::view {
+
+class SnapshotWorker {
+public:
+    explicit SnapshotWorker(HeadViewRenderer::Options options);
+    ~SnapshotWorker();
+    SnapshotWorker(const SnapshotWorker&) = delete;
+    SnapshotWorker& operator=(const SnapshotWorker&) = delete;
+
+    /// Queues a picture of `view` for `path`. A `skippable` one (a periodic
+    /// snapshot) is dropped, returning false, while earlier pictures still
+    /// wait, so a slow disk never piles up copies of the scene.
+    bool Submit(HeadView view, std::string path, bool skippable = false);
+    /// True when no picture is queued or being written.
+    bool Idle();
+    /// The reasons pictures could not be written since the last call.
+    std::vector<std::string> TakeFailures();
+    /// Waits until every queued picture is written (the end of a run).
+    void Drain();
+
+private:
+    struct Job {
+        HeadView view;
+        std::string path;
+    };
+    void Work(std::stop_token stop);
+
+    HeadViewRenderer _renderer;
+    std::mutex _mutex;
+    std::condition_variable_any _wake;
+    std::condition_variable _idle;
+    std::deque<Job> _jobs;
+    bool _busy = false;
+    std::vector<std::string> _failures;
+    std::jthread _thread;
+};
+
+}  // namespace obl::view
