@@ -37,6 +37,15 @@ const SettingsRegistry::Field* SettingsRegistry::Find(std::string_view className
     return nullptr;
 }
 
+std::vector<std::string> SettingsRegistry::Names() const {
+    std::vector<std::string> names;
+    names.reserve(_fields.size());
+    for (const Field& f : _fields) {
+        names.push_back(f.className + "." + f.field);
+    }
+    return names;
+}
+
 bool SettingsRegistry::KnowsClass(std::string_view className) const {
     for (const Field& f : _fields) {
         if (f.className == className) {

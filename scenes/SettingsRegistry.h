@@ -59,6 +59,9 @@ public:
     /// Reads "Class.field=VALUE".
     Parsed Parse(std::string_view text) const;
 
+    /// Every setting as "Class.field", in the order they were added.
+    std::vector<std::string> Names() const;
+
     /// Applies `overrides` to every component of `root` and below it,
     /// inactive objects included; returns how many fields were set.
     int Apply(std::span<const Override> overrides, SceneObject& root) const;
