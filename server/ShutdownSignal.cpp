@@ -13,9 +13,11 @@ namespace {
 int pipeFds[2] = {-1, -1};
 struct sigaction previousTerm {};
 struct sigaction previousInt {};
+volatile std::sig_atomic_t shutdownAsked = 0;
 
 void OnSignal(int signal) {
     const int saved = errno;
+    shutdownAsked = 1;
     const unsigned char byte = static_cast<unsigned char>(signal);
     // Nothing useful is left to do if the pipe is full: a wake-up is pending.
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
@@ -30,6 +32,7 @@ void WriteWakeByte(unsigned char byte) {
 }  // namespace
 
 ShutdownSignal::ShutdownSignal() {
+    shutdownAsked = 0;
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create the signal pipe");
     }
@@ -42,8 +45,19 @@ ShutdownSignal::ShutdownSignal() {
 }
 
 ShutdownSignal::~ShutdownSignal() {
-    ::sigaction(SIGTERM, &previousTerm, nullptr);
-    ::sigaction(SIGINT, &previousInt, nullptr);
+    // Once a stop was asked for, the same request again (a supervisor that
+    // signals the process and its group, a second Ctrl-C) must not turn the
+    // clean stop under way into a death by signal with its exit status.
+    if (shutdownAsked != 0) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGTERM, &ignore, nullptr);
+        ::sigaction(SIGINT, &ignore, nullptr);
+    } else {
+        ::sigaction(SIGTERM, &previousTerm, nullptr);
+        ::sigaction(SIGINT, &previousInt, nullptr);
+    }
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;

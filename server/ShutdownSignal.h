@@ -8,7 +8,9 @@ class ShutdownSignal {
 public:
     /// Installs the handlers. One instance per process at a time.
     ShutdownSignal();
-    /// Restores the previous handlers and closes the pipe.
+    /// Restores the previous handlers and closes the pipe; after a signal
+    /// has arrived, SIGTERM and SIGINT are ignored instead, so that a
+    /// repeated request cannot kill the process while it stops.
     ~ShutdownSignal();
     ShutdownSignal(const ShutdownSignal&) = delete;
     ShutdownSignal& operator=(const ShutdownSignal&) = delete;

@@ -116,7 +116,10 @@ wait_digests() {
 stop_server() {
     kill -TERM "$SERVER_PID"
     wait_gone "$SERVER_PID" 20 || fail "obl-server still running after SIGTERM"
-    wait "$SERVER_PID" || fail "obl-server exit code after SIGTERM"
+    local rc=0
+    wait "$SERVER_PID" || rc=$?
+    [ "$rc" -eq 0 ] || fail "obl-server exit code $rc after SIGTERM; its log ends:
+$(tail -n 5 "$SERVER_LOG")"
     grep -q " stopped$" "$SERVER_LOG" || fail "obl-server did not stop cleanly"
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace obl::server {
@@ -23,6 +24,35 @@ TEST(ShutdownSignal, CancelWakesWithoutSignal) {
     std::thread waiter([&] { EXPECT_EQ(signal.Wait(), 0); });
     signal.Cancel();
     waiter.join();
+}
+
+// timeout(1) and supervisors send SIGTERM to the process and to its group:
+// the second one may arrive after the server has stopped cleanly.
+TEST(ShutdownSignalDeathTest, ASecondSignalAfterTheStopDoesNotKillTheProcess) {
+    EXPECT_EXIT(
+        {
+            {
+                ShutdownSignal signal;
+                std::raise(SIGTERM);
+                if (signal.Wait() != SIGTERM) {
+                    std::_Exit(3);
+                }
+            }
+            std::raise(SIGTERM);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShutdownSignalDeathTest, WithoutASignalThePreviousHandlersComeBack) {
+    EXPECT_EXIT(
+        {
+            { ShutdownSignal signal; }
+            std::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace
