@@ -38,6 +38,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/TestSeam.h"
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
 #include "experience/ExperienceState.h"
@@ -125,27 +126,8 @@ public:
     /// does not play before the sequence moves on without it.
     float ausfallAnzeigeSekunden = 10.0f;
 
-    // --- run-time state -----------------------------------------------------------
-    RoutineHandle _currentRoutine;
-    RoutineHandle _skipRoutine;
-    RoutineHandle _standbildRoutine;
-    RoutineHandle _gnadenfristRoutine;
-    /// The sound last started over the video.
-    Ref<AudioSource> _currentAudio;
-    int _stageIndex = 0;
-    /// An advance has begun for the current stage; further ones do nothing
-    /// until the next stage's video is being prepared.
-    bool _videoFinishedHandled = false;
-    /// The current stage's task is shown and not yet completed.
-    bool _warteAufAufgabe = false;
     /// For running the scene inside an editor; nothing here reads it.
     std::string editorVideoBasePath;
-    std::optional<LocalManifest> _localManifest;
-    /// Watches a stage whose video has not started and moves on without it.
-    RoutineHandle _ausfallRoutine;
-    /// The message panel ("Oefen_Meldung"), built on first use.
-    Ref<Canvas> _meldungsCanvas;
-    Ref<Text> _meldungsText;
 
     /// The number of stages: the entries of videoClips.
     int AnzahlStationen() const { return static_cast<int>(videoClips.size()); }
@@ -193,6 +175,28 @@ protected:
     void OnDestroy() override;
 
 private:
+    friend struct TestSeam<GameManager>;
+
+    // --- run-time state -----------------------------------------------------------
+    RoutineHandle _currentRoutine;
+    RoutineHandle _skipRoutine;
+    RoutineHandle _standbildRoutine;
+    RoutineHandle _gnadenfristRoutine;
+    /// The sound last started over the video.
+    Ref<AudioSource> _currentAudio;
+    int _stageIndex = 0;
+    /// An advance has begun for the current stage; further ones do nothing
+    /// until the next stage's video is being prepared.
+    bool _videoFinishedHandled = false;
+    /// The current stage's task is shown and not yet completed.
+    bool _warteAufAufgabe = false;
+    std::optional<LocalManifest> _localManifest;
+    /// Watches a stage whose video has not started and moves on without it.
+    RoutineHandle _ausfallRoutine;
+    /// The message panel ("Oefen_Meldung"), built on first use.
+    Ref<Canvas> _meldungsCanvas;
+    Ref<Text> _meldungsText;
+
     Routine StartAblauf();
     Routine Synchronisiere();
     void RichteSpielerEin();

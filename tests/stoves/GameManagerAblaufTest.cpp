@@ -14,6 +14,7 @@
 #include "engine/Text.h"
 #include "platform/meta/HeadsetEvents.h"
 #include "stoves/EditorHelper.h"
+#include "tests/stoves/GameManagerSeam.h"
 #include "tests/stoves/StovesFixture.h"
 
 namespace obl {
@@ -278,7 +279,7 @@ TEST_F(GameManagerAblaufTest, AnOpenTaskHoldsTheLastPictureAndTheGracePeriodAdva
     EXPECT_TRUE(log.Has(LogLevel::Info, Gnadenfrist(0)));
     EXPECT_TRUE(log.Has(LogLevel::Info, Beendet(0)));
     EXPECT_EQ(Station(), 1);
-    EXPECT_FALSE(gm->_warteAufAufgabe);
+    EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     engine().SetTimeScale(1.0f);
     ASSERT_TRUE(LaufeBisStation(1, 10.0));
 }
@@ -320,7 +321,7 @@ TEST_F(GameManagerAblaufTest, AnOpenTaskAtTheVideosNaturalEndPausesAndStartsOneG
     Baue();
     ASSERT_TRUE(LaufeBisStation(0));
     // The end comes between two checks of the still-frame watch.
-    gm->_warteAufAufgabe = true;
+    GameManagerSeam::_warteAufAufgabe(*gm) = true;
     SpringeVorsEnde(0.01);
     ASSERT_TRUE(LaufeBis([this] { return !Aktueller().isPlaying(); }, 1.0));
     EXPECT_TRUE(log.Has(LogLevel::Info,
@@ -453,7 +454,7 @@ TEST_F(GameManagerAblaufTest, AfterTheLastStageThePlayersStopTheSurfaceTurnsBlac
     }
     Laufen(3.0);
     ASSERT_EQ(Tint(), kWeiss);
-    gm->_skipRoutine = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
+    GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
     gm->PlayAudioOverVideo(quiz2Explanation);
     SpringeVorsEnde(0.1);
     ASSERT_TRUE(LaufeBis([] { return GameManager::Finished; }, 1.0));

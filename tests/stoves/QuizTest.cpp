@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/stoves/GameManagerSeam.h"
 #include "tests/stoves/TaskFixture.h"
 
 namespace obl {
@@ -75,7 +76,7 @@ TEST_P(QuizAnswerTest, AnAnswerMarksTheRightOneAndPlaysFeedbackThenExplanationOv
     const int stufe = Station();
     log.Clear();
     ASSERT_TRUE(Druecke(c.quiz, c.button));
-    EXPECT_FALSE(gm->_warteAufAufgabe);
+    EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
 
     Hoeren(0.25 - kFrame);
     EXPECT_FALSE(Rahmen(c.quiz).gameObject().activeSelf());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/stoves/GameManagerSeam.h"
 #include "tests/stoves/TaskFixture.h"
 
 namespace obl {
@@ -62,14 +63,14 @@ TEST_F(StickTaskTest, ThreeSticksOneAfterAnotherAnnounceOneTwoThreeAndThePraiseE
     BisZumKorb();
     InDenKorb(0);
     InDenKorb(1);
-    EXPECT_TRUE(gm->_warteAufAufgabe);
+    EXPECT_TRUE(GameManagerSeam::_warteAufAufgabe(*gm));
     EXPECT_FALSE(superAudio->isPlaying());
     InDenKorb(2);
     EXPECT_EQ(korbZaehlt, (Counts{1, 2, 3}));
     for (const char* name : {"Stick1 (Stick) added", "Stick2 (Stick) added", "Stick3 (Stick) added"}) {
         EXPECT_TRUE(log.Has(LogLevel::Info, name)) << name;
     }
-    EXPECT_FALSE(gm->_warteAufAufgabe);
+    EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     EXPECT_EQ(Zuhoerer(*korb), 0u);
     ASSERT_EQ(Gehoert().size(), 1u);
     EXPECT_EQ(Gehoert()[0].ton, "Super");
@@ -87,12 +88,12 @@ TEST_F(StickTaskTest, AStickTakenOutDropsTheCountAndOnlyThreeAgainCompletes) {
     InDenKorb(1);
     AusDemKorb(0);
     EXPECT_EQ(korbZaehlt, (Counts{1, 2, 1}));
-    EXPECT_TRUE(gm->_warteAufAufgabe);
+    EXPECT_TRUE(GameManagerSeam::_warteAufAufgabe(*gm));
     InDenKorb(3);
-    EXPECT_TRUE(gm->_warteAufAufgabe);
+    EXPECT_TRUE(GameManagerSeam::_warteAufAufgabe(*gm));
     InDenKorb(0);
     EXPECT_EQ(korbZaehlt, (Counts{1, 2, 1, 2, 3}));
-    EXPECT_FALSE(gm->_warteAufAufgabe);
+    EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     EXPECT_EQ(GehoerteToene(), Names{"Super"});
 }
 
@@ -124,7 +125,7 @@ TEST_F(StickTaskTest, TheBasketReminderComesTwentySecondsOfVideoTimeAfterTheTask
     EXPECT_GE(Aktueller().time(), faellig);
     EXPECT_EQ(GehoerteToene(), Names{"ReminderBasket"});
     EXPECT_TRUE(Gehoert()[0].videoStumm);
-    EXPECT_TRUE(gm->_warteAufAufgabe);
+    EXPECT_TRUE(GameManagerSeam::_warteAufAufgabe(*gm));
 }
 
 TEST_F(StickTaskTest, TheBasketReminderReplacesThePraiseButTheStageEndsAfterThePraisesLength) {
@@ -158,7 +159,7 @@ TEST_F(StickTaskTest, TheFireReminderPlaysTheMomentTheFireTaskIsShown) {
     BisZumKorb();
     BisStation(1);
     OhrZuruecksetzen();
-    ASSERT_TRUE(HoereBis([this] { return gm->_warteAufAufgabe; }));
+    ASSERT_TRUE(HoereBis([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }));
     EXPECT_EQ(GehoerteToene(), Names{"ReminderFire"});
     EXPECT_TRUE(Gehoert()[0].videoStumm);
     EXPECT_TRUE(feuerstelle->gameObject().activeSelf());
@@ -220,7 +221,7 @@ TEST_F(StickTaskTest, ThreeSticksIntoTheFireVanishInFlameAndThePraiseEndsTheStag
     }
     EXPECT_EQ(flammen->bursts(), 3u);
     EXPECT_EQ(feuerZaehlt, (Counts{1, 2, 3}));
-    EXPECT_FALSE(gm->_warteAufAufgabe);
+    EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     EXPECT_EQ(Zuhoerer(*feuerstelle), 0u);
     ASSERT_EQ(GehoerteToene(), Names{"Super"});
     EXPECT_TRUE(Gehoert()[0].videoStumm);

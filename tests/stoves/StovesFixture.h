@@ -41,6 +41,7 @@
 #include "stoves/GameManager.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
+#include "tests/stoves/GameManagerSeam.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -137,11 +138,11 @@ public:
     }
     /// Until the current stage's task is shown.
     bool LaufeBisAufgabe(double hoechstens = 600.0) {
-        return LaufeBis([this] { return gm->_warteAufAufgabe; }, hoechstens);
+        return LaufeBis([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }, hoechstens);
     }
 
     // --- what a test looks at -------------------------------------------------------
-    int Station() const { return gm->_stageIndex; }
+    int Station() const { return GameManagerSeam::_stageIndex(*gm); }
     bool SpieltStation(int station) const {
         const VideoPlayer* vp = gm->currentVideoPlayer.Get();
         return Station() == station && vp == spieler[static_cast<std::size_t>(station)] && vp->isPlaying();
@@ -157,16 +158,17 @@ public:
     /// Completes the open task as a task handler does, with `ton` as the
     /// sound that follows and the stage's end after its length.
     void SchliesseAufgabeAb(AudioSource* ton) {
-        gm->_warteAufAufgabe = false;
+        GameManagerSeam::_warteAufAufgabe(*gm) = false;
         Aktueller().isLooping = false;
         gm->BeendeStandbildFallsAktiv();
         gm->PlayAudioOverVideo(ton);
-        gm->_skipRoutine = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(ton));
+        GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(ton));
     }
     /// Opens a task on the current stage as a task routine does.
     void OeffneAufgabe() {
-        gm->_warteAufAufgabe = true;
-        gm->_standbildRoutine = gm->StartRoutine(gm->StandbildHalten(gm->currentVideoPlayer, gm->_stageIndex));
+        GameManagerSeam::_warteAufAufgabe(*gm) = true;
+        GameManagerSeam::_standbildRoutine(*gm) =
+            gm->StartRoutine(gm->StandbildHalten(gm->currentVideoPlayer, GameManagerSeam::_stageIndex(*gm)));
     }
 
     TempDir data;
