@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/FailureCause.h"
 #include "content/LocalManifest.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -244,8 +245,9 @@ private:
     /// Shows and reports a failed slot, then leaves the text readable.
     Routine ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
                           std::string fehlertext);
-    /// The end of a run: the verdict on the panel, with the success sound.
-    Routine SchliesseLaufAb(bool alleDa);
+    /// The end of a run: the verdict on the panel, with the success sound;
+    /// a failed run's text gives the advice of its worst failure.
+    Routine SchliesseLaufAb(const SyncLauf& lauf);
 
     // --- keep-alive ------------------------------------------------------------------
     void HalteGeraetWach();
@@ -289,6 +291,9 @@ private:
     bool _ladeDienstLaeuft = false;
     mutable std::optional<std::string> _deviceId;
     mutable bool _tokenZurueckgehaltenGemeldet = false;
+    /// Why the last manifest request or transfer attempt failed; set by the
+    /// step that fails, before it hands over its verdict.
+    FailureCause _lastFailure;
 
     static inline bool s_laeuftDownload = false;
 };

@@ -152,6 +152,7 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
     co_await AbwartenHoechstens(req, engine().time(), kManifestZeitlimit);
 
     std::optional<VideoManifest> manifest;
+    _lastFailure = FailureCause::Of(req);
     if (req.Failure() == HttpFailure::BodyLimit) {
         Log::Error("Manifest unlesbar: " + req.Error(), this);
     } else if (!req.Succeeded()) {
@@ -160,6 +161,7 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
         manifest = std::move(*gelesen);
     } else {
         Log::Error("Manifest unlesbar: " + gelesen.error(), this);
+        _lastFailure = {FailureCause::Kind::Server, "Manifest unlesbar"};
     }
     if (onResult) {
         onResult(std::move(manifest));

@@ -3,6 +3,7 @@
 // retries and growing pauses, record and report each outcome, and tell the
 // caller whether the stock is complete. Offline it judges the local stock.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -148,6 +149,8 @@ struct VideoDownloader::SyncLauf {
     int ladeIndex = 0;
     std::int64_t bytesBisher = 0;
     bool alleDa = true;
+    /// The display's advice for the worst failure so far.
+    FailureCause::Advice rat = FailureCause::Advice::Network;
 };
 
 /// The verdict of a slot's last attempt.
@@ -155,6 +158,7 @@ struct VideoDownloader::SlotVersuch {
     bool success = false;
     std::int64_t bytes = 0;
     std::int64_t dauerMs = 0;
+    FailureCause cause;
 };
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
@@ -271,7 +275,7 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     }
 
     // G: the end.
-    co_await SchliesseLaufAb(lauf.alleDa);
+    co_await SchliesseLaufAb(lauf);
     onComplete(lauf.alleDa);
 }
 
@@ -304,10 +308,21 @@ bool VideoDownloader::UrteileOhneManifest(const SyncLauf& lauf) {
     StopPing();
     if (vollstaendig) {
         DestroyDownloadUI();
-    } else {
-        UpdateStatusText("Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+        return true;
     }
-    return vollstaendig;
+    switch (_lastFailure.Advises()) {
+        case FailureCause::Advice::Access:
+            UpdateStatusText("Zugang zum Server verweigert. Bitte Betreuer fragen.");
+            break;
+        case FailureCause::Advice::Server:
+            UpdateStatusText("Der Server meldet einen Fehler. Bitte Betreuer fragen.");
+            break;
+        case FailureCause::Advice::Network:
+        case FailureCause::Advice::Storage:
+            UpdateStatusText("Keine Verbindung zum Server. Bitte WLAN prüfen und die App neu starten.");
+            break;
+    }
+    return false;
 }
 
 Routine VideoDownloader::LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad) {
@@ -322,9 +337,14 @@ Routine VideoDownloader::LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slo
     if (versuch.success) {
         co_await UebernehmeSlot(lauf, slot, versuch);
     } else {
-        co_await ScheitereSlot(
-            lauf, slot, versuch,
-            Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1));
+        // The operator reads the last attempt's cause in the report; the
+        // attempts count alone says nothing about what to mend.
+        std::string fehlertext =
+            Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1);
+        if (versuch.cause.kind != FailureCause::Kind::None) {
+            fehlertext += ": " + versuch.cause.Text();
+        }
+        co_await ScheitereSlot(lauf, slot, versuch, std::move(fehlertext));
     }
 }
 
@@ -339,15 +359,17 @@ Routine VideoDownloader::VersucheSlot(const SyncLauf& lauf, const VideoManifest:
             co_await RealSeconds{std::pow(2.0, static_cast<double>(attempt))};
         }
         _pingSuspended = false;
+        _lastFailure = {};
         Routine laden =
             DownloadWithResume(slot.url, zielPfad, slot.sizeBytes, slot.sha256, lauf.bytesBisher,
                                lauf.gesamtBytesZuLaden, videoLabel, [&versuch](bool s, std::int64_t b, std::int64_t d) {
-                                   versuch = {s, b, d};
+                                   versuch = {s, b, d, {}};
                                });
         co_await std::move(laden);
         if (versuch.success) {
             co_return;
         }
+        versuch.cause = _lastFailure;
         _pingSuspended = true;
         PlayErrorSound();
     }
@@ -373,6 +395,7 @@ Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slo
         Log::Error("Lokales Manifest nicht speicherbar: " + *speichern->Fehler, this);
         _pingSuspended = true;
         PlayErrorSound();
+        lauf.rat = std::max(lauf.rat, FailureCause::Advice::Storage);
         co_await ScheitereSlot(lauf, slot, versuch, "Lokales Manifest nicht speicherbar");
         co_return;
     }
@@ -425,21 +448,35 @@ void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, in
 Routine VideoDownloader::ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
                                        std::string fehlertext) {
     lauf.alleDa = false;
+    lauf.rat = std::max(lauf.rat, versuch.cause.Advises());
     UpdateStatusText("Fehler beim Laden von " + (slot.label.empty() ? Format("Slot {0}", slot.slot) : slot.label));
     co_await Report(lauf.erlebnisKennung, slot.slot, "failed", 0, versuch.dauerMs, std::move(fehlertext));
     co_await RealSeconds{3.0};
 }
 
-Routine VideoDownloader::SchliesseLaufAb(bool alleDa) {
+Routine VideoDownloader::SchliesseLaufAb(const SyncLauf& lauf) {
     _isDownloading = false;
     StopPing();
-    if (alleDa) {
+    if (lauf.alleDa) {
         UpdateStatusText("Alle Videos geladen!");
         PlaySuccessSound();
         co_await RealSeconds{1.0};
         DestroyDownloadUI();
-    } else {
-        UpdateStatusText("Videos konnten nicht geladen werden — bitte WLAN prüfen");
+        co_return;
+    }
+    switch (lauf.rat) {
+        case FailureCause::Advice::Network:
+            UpdateStatusText("Videos konnten nicht geladen werden — bitte WLAN prüfen");
+            break;
+        case FailureCause::Advice::Server:
+            UpdateStatusText("Videos konnten nicht geladen werden — Fehler am Server, bitte Betreuer fragen");
+            break;
+        case FailureCause::Advice::Access:
+            UpdateStatusText("Videos konnten nicht geladen werden — Zugang verweigert, bitte Betreuer fragen");
+            break;
+        case FailureCause::Advice::Storage:
+            UpdateStatusText("Videos konnten nicht geladen werden — bitte Speicher prüfen");
+            break;
     }
 }
 

@@ -89,6 +89,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     const auto schema = SchemaVon(url);
     if (!schema || (*schema != "http" && *schema != "https")) {
         Log::Warning("Video-Adresse mit unzulässigem Schema abgelehnt: " + schema.value_or("(keines)"), this);
+        _lastFailure = {FailureCause::Kind::Server, "Adressschema " + schema.value_or("(keines)")};
         onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }
@@ -130,12 +131,14 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // and the wait for the first byte counts as silence.
     std::uint64_t letzteBytes = 0;
     double letzteBewegung = zeit.realtimeSinceStartup;
+    bool stillAbgebrochen = false;
     while (!req->IsDone()) {
         const std::uint64_t empfangen = req->BytesReceived();
         if (empfangen == letzteBytes) {
             if (zeit.realtimeSinceStartup - letzteBewegung > idleTimeoutSeconds) {
                 Log::Warning(Format("Seit {0} s keine Daten — Abbruch.", idleTimeoutSeconds), this);
                 req->Abort();
+                stillAbgebrochen = true;
                 break;
             }
         } else {
@@ -161,6 +164,10 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
         // Not the network's fault: the log must name the cause (full storage,
         // file size limit), or the only hint left is to check the Wi-Fi.
         Log::Warning("Teildatei nicht beschreibbar: " + req->Error(), this);
+    }
+    _lastFailure = FailureCause::Of(*req);
+    if (stillAbgebrochen) {
+        _lastFailure.detail = Format("seit {0} s keine Daten", idleTimeoutSeconds);
     }
     onResult(false, 0, DauerMsSeit(startzeit));
     req.reset();

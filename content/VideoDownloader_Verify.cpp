@@ -283,6 +283,7 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
     const std::int64_t endgroesse = Dateilaenge(tempPfad, fehler);
     if (fehler) {
         Log::Warning("Teildatei nicht lesbar: " + fehler.message(), this);
+        _lastFailure = {FailureCause::Kind::Storage, fehler.message()};
         onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }
@@ -290,6 +291,8 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         Log::Warning("Größe weicht ab (" + std::to_string(endgroesse) + " statt " + std::to_string(erwarteteGroesse) +
                          ") — Datei verworfen.",
                      this);
+        _lastFailure = {FailureCause::Kind::Size,
+                        std::to_string(endgroesse) + " statt " + std::to_string(erwarteteGroesse)};
         fs::remove(tempPfad, fehler);
         onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
@@ -302,11 +305,13 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         co_await std::move(pruefen);
         if (ergebnis == HashErgebnis::Unklar) {
             Log::Warning("Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen.", this);
+            _lastFailure = {FailureCause::Kind::DigestUnsettled, {}};
             onResult(false, 0, DauerMsSeit(startzeit));
             co_return;
         }
         if (ergebnis == HashErgebnis::Abweichung) {
             Log::Warning("Prüfsumme weicht ab — Datei verworfen.", this);
+            _lastFailure = {FailureCause::Kind::Digest, {}};
             fs::remove(tempPfad, fehler);
             onResult(false, 0, DauerMsSeit(startzeit));
             co_return;
@@ -319,6 +324,7 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
     if (fehler) {
         // The complete partial file stays; the next attempt verifies it again.
         Log::Error("Datei nicht an ihren Platz zu bringen: " + fehler.message(), this);
+        _lastFailure = {FailureCause::Kind::Storage, fehler.message()};
         onResult(false, 0, DauerMsSeit(startzeit));
         co_return;
     }

@@ -71,6 +71,24 @@ Statement Database::Prepare(const char* sql) { return Statement(_db, sql); }
 
 std::vector<SqlStore::Row> Database::Run(std::string_view sql, const std::vector<Value>& params) {
     auto lock = Lock();
+    return RunLocked(sql, params);
+}
+
+void Database::RunInTransaction(const std::vector<Step>& steps) {
+    auto lock = Lock();
+    Execute("BEGIN IMMEDIATE");
+    try {
+        for (const auto& step : steps) {
+            RunLocked(step.sql, step.params);
+        }
+        Execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<SqlStore::Row> Database::RunLocked(std::string_view sql, const std::vector<Value>& params) {
     Statement st(_db, std::string(sql).c_str());
     for (std::size_t i = 0; i < params.size(); ++i) {
         std::visit([&](const auto& value) { st.Bind(static_cast<int>(i + 1), value); }, params[i]);

@@ -26,9 +26,7 @@ public:
 
     /// The database cannot take writes: its file is gone, was replaced, or
     /// refuses them. What is written now would be lost.
-    struct Unavailable : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
+    using Unavailable = SqlStore::Unavailable;
 
     /// Opens (and for CreateOrOpen creates) the file and sets WAL mode and a
     /// busy timeout. Throws std::runtime_error with SQLite's reason on failure.
@@ -53,12 +51,16 @@ public:
 
     Dialect Kind() const override { return Dialect::Sqlite; }
     std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    void RunInTransaction(const std::vector<Step>& steps) override;
     void Migrate(const char* sql) override;
     void CheckWritable() const override { CheckFile(); }
 
     sqlite3* Handle() const { return _db; }
 
 private:
+    // The caller holds the lock.
+    std::vector<Row> RunLocked(std::string_view sql, const std::vector<Value>& params);
+
     sqlite3* _db = nullptr;
     std::filesystem::path _file;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> _identity;  ///< device and inode when opened

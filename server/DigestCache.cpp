@@ -39,12 +39,30 @@ DigestCache::DigestCache(SqlStore& db, AccessLog& log) : _db(db), _log(log) {
         "CREATE TABLE IF NOT EXISTS digests ("
         " path TEXT PRIMARY KEY, size_bytes BIGINT NOT NULL,"
         " mtime_ns BIGINT NOT NULL, sha256 TEXT NOT NULL)");
+    for (const auto& row : _db.Run("SELECT path, size_bytes, mtime_ns, sha256 FROM digests")) {
+        _known[row.at(0)] = {std::stoll(row.at(1)), std::stoll(row.at(2)), row.at(3)};
+    }
+}
+
+std::optional<std::string> DigestCache::Known(const Key& key) {
+    std::lock_guard lock(_mutex);
+    const auto it = _known.find(std::get<0>(key));
+    if (it == _known.end() || std::get<0>(it->second) != std::get<1>(key) ||
+        std::get<1>(it->second) != std::get<2>(key)) {
+        return std::nullopt;
+    }
+    return std::get<2>(it->second);
+}
+
+void DigestCache::Remember(const Key& key, const std::string& sha256) {
+    std::lock_guard lock(_mutex);
+    _known[std::get<0>(key)] = {std::get<1>(key), std::get<2>(key), sha256};
 }
 
 std::optional<std::string> DigestCache::Sha256(const FileVersion& version) {
     const Key key{version.path.string(), version.sizeBytes, version.mtimeNs};
-    if (auto stored = Stored(key)) {
-        return stored;
+    if (auto known = Known(key)) {
+        return known;
     }
     std::promise<std::optional<std::string>> promise;
     std::shared_future<std::optional<std::string>> pending;
@@ -70,26 +88,47 @@ std::optional<std::string> DigestCache::Sha256(const FileVersion& version) {
 }
 
 std::optional<std::string> DigestCache::ComputeAndStore(const FileVersion& version, const Key& key) {
+    // Another thread may have finished this version between our first look
+    // and taking the in-flight slot, or another replica may have hashed it.
+    if (auto known = Known(key)) {
+        return known;
+    }
+    if (auto stored = Stored(key)) {
+        Remember(key, *stored);
+        return stored;
+    }
+    std::optional<std::string> result;
     try {
-        // Another thread may have finished this version between our first
-        // look and taking the in-flight slot.
-        if (auto stored = Stored(key)) {
-            return stored;
-        }
-        auto result = Compute(version);
-        if (result) {
-            Store(key, *result);
-        }
+        result = Compute(version);
+    } catch (const std::exception& e) {
+        _log.Warning("digest failed for " + version.path.string() + ": " + e.what());
+    }
+    if (!result) {
         return result;
+    }
+    Remember(key, *result);
+    try {
+        Store(key, *result);
+    } catch (const SqlStore::Unavailable&) {
+        // The store logs the episode. The digest serves from memory; a
+        // replica that meets this version hashes it for itself.
     } catch (const std::exception& e) {
         _log.Warning("digest not stored: " + std::string(e.what()));
-        return std::nullopt;
     }
+    return result;
 }
 
 std::optional<std::string> DigestCache::Stored(const Key& key) {
-    const auto rows = _db.Run("SELECT sha256 FROM digests WHERE path = $1 AND size_bytes = $2 AND mtime_ns = $3",
-                              {std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+    std::vector<SqlStore::Row> rows;
+    try {
+        rows = _db.Run("SELECT sha256 FROM digests WHERE path = $1 AND size_bytes = $2 AND mtime_ns = $3",
+                       {std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+    } catch (const SqlStore::Unavailable&) {
+        return std::nullopt;  // hashed here instead; the store logs the episode
+    } catch (const std::exception& e) {
+        _log.Warning("digest lookup failed: " + std::string(e.what()));
+        return std::nullopt;
+    }
     if (rows.empty()) {
         return std::nullopt;
     }

@@ -3,6 +3,10 @@
 // size, modification time) and kept in the server's database, so neither a
 // restart nor a repeated manifest request reads an unchanged file again.
 // Concurrent requests for the same new version share one computation.
+// Known digests are also kept in memory: a manifest of unchanged files asks
+// the database nothing, so it is served while the database is away. The
+// database stays the record the replicas share: a version this server has
+// not seen is looked up there before it is hashed.
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +50,8 @@ public:
 private:
     using Key = std::tuple<std::string, std::int64_t, std::int64_t>;
 
+    std::optional<std::string> Known(const Key& key);
+    void Remember(const Key& key, const std::string& sha256);
     std::optional<std::string> Stored(const Key& key);
     void Store(const Key& key, const std::string& sha256);
     std::optional<std::string> ComputeAndStore(const FileVersion& version, const Key& key);
@@ -53,8 +59,10 @@ private:
 
     SqlStore& _db;
     AccessLog& _log;
-    std::mutex _mutex;
+    std::mutex _mutex;  // guards _inFlight and _known
     std::map<Key, std::shared_future<std::optional<std::string>>> _inFlight;
+    /// Per path, its newest known version's size, mtime and digest.
+    std::map<std::string, std::tuple<std::int64_t, std::int64_t, std::string>> _known;
     std::atomic<std::uint64_t> _hashesComputed{0};
     std::atomic<bool> _cancelled{false};
 };

@@ -1,6 +1,12 @@
 #include "server/PgDatabase.h"
 
+#include "server/AccessLog.h"
+
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+
 #include <stdexcept>
 
 namespace obl::server {
@@ -34,40 +40,186 @@ std::string MessageOf(pg_conn* conn) {
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+// Refused at once during an episode that is logged already.
+struct StillDown : SqlStore::Unavailable {
+    StillDown() : Unavailable("PostgreSQL unavailable") {}
+};
+
+std::string Seconds(std::chrono::milliseconds ms) {
+    const auto tenths = (ms.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
+/// Waits until the socket is ready for `events` or the deadline passes.
+bool WaitFor(int socket, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd fd{socket, events, 0};
+        const int n = ::poll(&fd, 1, static_cast<int>(left.count()));
+        if (n > 0) {
+            return true;
+        }
+        if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
+
+void PgDatabase::Closer::operator()(pg_conn* conn) const { PQfinish(conn); }
 
 bool PgDatabase::IsUrl(std::string_view text) {
     return text.starts_with("postgresql://") || text.starts_with("postgres://");
 }
 
-PgDatabase::PgDatabase(const std::string& url) : _url(url) {
+PgDatabase::PgDatabase(const std::string& url, Limits limits, AccessLog* log) : _url(url), _limits(limits), _log(log) {
     if (HasPassword(url)) {
         throw std::runtime_error("put the database password in PGPASSWORD or ~/.pgpass, not in --db");
     }
-    EnsureConnected();
+    if (_limits.connections < 1) {
+        _limits.connections = 1;
+    }
+    // A server that cannot reach its database at start says so and stops.
+    Connection first = Connect(Clock::now() + _limits.connect);
+    {
+        std::lock_guard lock(_mutex);
+        ++_open;
+    }
+    Release(std::move(first));
 }
 
-PgDatabase::~PgDatabase() {
-    if (_conn != nullptr) {
-        PQfinish(_conn);
+PgDatabase::~PgDatabase() = default;
+
+PgDatabase::Connection PgDatabase::Connect(Clock::time_point deadline) {
+    Connection conn(PQconnectStart(_url.c_str()));
+    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) {
+        throw Unavailable("cannot connect to PostgreSQL: " + MessageOf(conn.get()));
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED) {
+            throw Unavailable("cannot connect to PostgreSQL: " + MessageOf(conn.get()));
+        }
+        const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        if (!WaitFor(PQsocket(conn.get()), events, deadline)) {
+            throw Unavailable("cannot connect to PostgreSQL: no answer within " + Seconds(_limits.connect));
+        }
+        state = PQconnectPoll(conn.get());
+    }
+    if (PQsetnonblocking(conn.get(), 1) != 0) {
+        throw Unavailable("postgresql: " + MessageOf(conn.get()));
+    }
+    return conn;
+}
+
+PgDatabase::Connection PgDatabase::Acquire() {
+    const auto deadline = Clock::now() + _limits.statement;
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        const auto now = Clock::now();
+        if (_downSince && now < _nextTry) {
+            throw StillDown();
+        }
+        if (!_idle.empty()) {
+            Connection conn = std::move(_idle.back());
+            _idle.pop_back();
+            return conn;
+        }
+        if (_open < _limits.connections) {
+            ++_open;
+            if (_downSince) {
+                // Only this caller tries the database again for now.
+                _nextTry = now + _limits.retry;
+            }
+            lock.unlock();
+            try {
+                return Connect(Clock::now() + _limits.connect);
+            } catch (...) {
+                lock.lock();
+                --_open;
+                _freed.notify_one();
+                throw;
+            }
+        }
+        if (_freed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            throw Unavailable("every PostgreSQL connection busy for " + Seconds(_limits.statement));
+        }
     }
 }
 
-void PgDatabase::EnsureConnected() {
-    if (_conn != nullptr && PQstatus(_conn) == CONNECTION_OK) {
+void PgDatabase::Release(Connection conn) {
+    std::lock_guard lock(_mutex);
+    if (conn && PQstatus(conn.get()) == CONNECTION_OK && PQtransactionStatus(conn.get()) == PQTRANS_IDLE) {
+        _idle.push_back(std::move(conn));
+    } else {
+        --_open;
+    }
+    _freed.notify_one();
+}
+
+void PgDatabase::Failed(const std::string& reason) {
+    std::lock_guard lock(_mutex);
+    // Idle connections to a database that failed are most likely dead too.
+    _open -= static_cast<int>(_idle.size());
+    _idle.clear();
+    _nextTry = Clock::now() + _limits.retry;
+    if (_downSince) {
         return;
     }
-    if (_conn == nullptr) {
-        _conn = PQconnectdb(_url.c_str());
-    } else {
-        PQreset(_conn);
-    }
-    if (PQstatus(_conn) != CONNECTION_OK) {
-        throw std::runtime_error("cannot connect to PostgreSQL: " + MessageOf(_conn));
+    _downSince = Clock::now();
+    if (_log != nullptr) {
+        _log->Error("database unavailable, reports are refused with 503 until it is back: " + reason);
     }
 }
 
-std::vector<SqlStore::Row> PgDatabase::Run(std::string_view sql, const std::vector<Value>& params) {
+void PgDatabase::Succeeded() {
+    std::lock_guard lock(_mutex);
+    if (!_downSince) {
+        return;
+    }
+    const auto down = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *_downSince);
+    _downSince.reset();
+    if (_log != nullptr) {
+        _log->Info("database available again after " + Seconds(down));
+    }
+}
+
+template <class Body>
+auto PgDatabase::WithConnection(Body body) {
+    Connection conn;
+    try {
+        conn = Acquire();
+    } catch (const StillDown&) {
+        throw;
+    } catch (const Unavailable& e) {
+        // A failed connect or a pool kept busy past the limit begins an episode.
+        Failed(e.what());
+        throw;
+    }
+    try {
+        auto result = body(conn.get(), Clock::now() + _limits.statement);
+        Release(std::move(conn));
+        Succeeded();
+        return result;
+    } catch (const Unavailable& e) {
+        conn.reset();
+        Release(nullptr);
+        Failed(e.what());
+        throw;
+    } catch (...) {
+        Release(std::move(conn));
+        Succeeded();
+        throw;
+    }
+}
+
+std::vector<SqlStore::Row> PgDatabase::Execute(pg_conn* conn, std::string_view sql, const std::vector<Value>& params,
+                                               Clock::time_point deadline) {
     std::vector<std::string> texts;
     for (const auto& value : params) {
         texts.push_back(std::holds_alternative<std::int64_t>(value) ? std::to_string(std::get<std::int64_t>(value))
@@ -78,35 +230,91 @@ std::vector<SqlStore::Row> PgDatabase::Run(std::string_view sql, const std::vect
         values.push_back(text.c_str());
     }
     const std::string statement(sql);
-    std::lock_guard lock(_mutex);
-    EnsureConnected();
-    Result result(PQexecParams(_conn, statement.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0),
-                  PQclear);
-    const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        throw std::runtime_error("postgresql: " + MessageOf(_conn));
+    const auto broken = [&](const std::string& why) { return Unavailable("postgresql: " + why); };
+    if (PQsendQueryParams(conn, statement.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0) == 0) {
+        throw broken(MessageOf(conn));
+    }
+    for (int flushed = PQflush(conn); flushed != 0; flushed = PQflush(conn)) {
+        if (flushed < 0 || !WaitFor(PQsocket(conn), POLLOUT | POLLIN, deadline)) {
+            throw broken(flushed < 0 ? MessageOf(conn) : "no answer within " + Seconds(_limits.statement));
+        }
+    }
+    while (PQisBusy(conn) != 0) {
+        if (!WaitFor(PQsocket(conn), POLLIN, deadline)) {
+            throw broken("no answer within " + Seconds(_limits.statement));
+        }
+        if (PQconsumeInput(conn) == 0) {
+            throw broken(MessageOf(conn));
+        }
     }
     std::vector<Row> rows;
-    for (int r = 0; r < PQntuples(result.get()); ++r) {
-        Row row;
-        for (int c = 0; c < PQnfields(result.get()); ++c) {
-            row.emplace_back(PQgetvalue(result.get(), r, c), static_cast<std::size_t>(PQgetlength(result.get(), r, c)));
+    std::string error;
+    while (PGresult* raw = PQgetResult(conn)) {
+        const Result result(raw, PQclear);
+        const auto status = PQresultStatus(raw);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            error = MessageOf(conn);
+            continue;
         }
-        rows.push_back(std::move(row));
+        for (int r = 0; r < PQntuples(raw); ++r) {
+            Row row;
+            for (int c = 0; c < PQnfields(raw); ++c) {
+                row.emplace_back(PQgetvalue(raw, r, c), static_cast<std::size_t>(PQgetlength(raw, r, c)));
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        throw broken(error.empty() ? MessageOf(conn) : error);
+    }
+    if (!error.empty()) {
+        throw std::runtime_error("postgresql: " + error);
     }
     return rows;
 }
 
+std::vector<SqlStore::Row> PgDatabase::Run(std::string_view sql, const std::vector<Value>& params) {
+    return WithConnection(
+        [&](pg_conn* conn, Clock::time_point deadline) { return Execute(conn, sql, params, deadline); });
+}
+
+void PgDatabase::RunInTransaction(const std::vector<Step>& steps) {
+    WithConnection([&](pg_conn* conn, Clock::time_point deadline) {
+        Execute(conn, "BEGIN", {}, deadline);
+        try {
+            for (const auto& step : steps) {
+                Execute(conn, step.sql, step.params, deadline);
+            }
+            Execute(conn, "COMMIT", {}, deadline);
+        } catch (const Unavailable&) {
+            throw;
+        } catch (...) {
+            Execute(conn, "ROLLBACK", {}, deadline);
+            throw;
+        }
+        return 0;
+    });
+}
+
 void PgDatabase::Migrate(const char* sql) {
-    Run(SchemaLock);
-    try {
-        Run(sql);
-    } catch (...) {
-        Run(SchemaUnlock);
-        throw;
-    }
-    Run(SchemaUnlock);
+    // The advisory lock belongs to the session: lock, schema and unlock on
+    // one connection.
+    WithConnection([&](pg_conn* conn, Clock::time_point) {
+        // Another server may hold the lock while it creates the schema.
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        Execute(conn, SchemaLock, {}, deadline);
+        try {
+            Execute(conn, sql, {}, deadline);
+        } catch (const Unavailable&) {
+            throw;
+        } catch (...) {
+            Execute(conn, SchemaUnlock, {}, deadline);
+            throw;
+        }
+        Execute(conn, SchemaUnlock, {}, deadline);
+        return 0;
+    });
 }
 
 }  // namespace obl::server

@@ -1,13 +1,21 @@
 #pragma once
 // Reports and digests in a PostgreSQL database that several obl-server
-// processes share ("--db postgresql://…"). One connection per process,
-// shared by the worker threads under a lock, opened again when the database
-// went away in between. The password comes from PGPASSWORD or ~/.pgpass,
-// never from the URL on the command line.
+// processes share ("--db postgresql://…"). A small pool of connections, so a
+// slow statement holds up one request, not all of them; every connect and
+// every statement has a time limit on our side, because a database that
+// hangs (stopped, or its host gone) answers neither the statement nor a
+// cancel. Once the database fails, calls are refused at once as Unavailable
+// and one caller per retry interval tries again; the log gets one line when
+// an episode begins and one when it ends. The password comes from
+// PGPASSWORD or ~/.pgpass, never from the URL on the command line.
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/SqlStore.h"
 
@@ -15,28 +23,70 @@ struct pg_conn;
 
 namespace obl::server {
 
+class AccessLog;
+
 class PgDatabase : public SqlStore {
 public:
+    struct Limits {
+        std::chrono::milliseconds connect{std::chrono::seconds(2)};
+        std::chrono::milliseconds statement{std::chrono::seconds(5)};
+        /// How long calls are refused at once after a failure before one tries again.
+        std::chrono::milliseconds retry{std::chrono::seconds(1)};
+        int connections = 4;
+    };
+
     /// True for "postgresql://…" and "postgres://…".
     static bool IsUrl(std::string_view text);
 
     /// Connects; throws std::runtime_error with the server's reason, or when
-    /// the URL carries a password.
-    explicit PgDatabase(const std::string& url);
+    /// the URL carries a password. `log` (may be null) gets the episodes and
+    /// must outlive the database.
+    PgDatabase(const std::string& url, Limits limits, AccessLog* log);
+    explicit PgDatabase(const std::string& url) : PgDatabase(url, Limits{}, nullptr) {}
     ~PgDatabase() override;
     PgDatabase(const PgDatabase&) = delete;
     PgDatabase& operator=(const PgDatabase&) = delete;
 
     Dialect Kind() const override { return Dialect::Postgres; }
     std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    void RunInTransaction(const std::vector<Step>& steps) override;
     void Migrate(const char* sql) override;
+    bool LogsOutages() const override { return _log != nullptr; }
 
 private:
-    void EnsureConnected();
+    struct Closer {
+        void operator()(pg_conn* conn) const;
+    };
+    using Connection = std::unique_ptr<pg_conn, Closer>;
+    using Clock = std::chrono::steady_clock;
+
+    /// An idle or new connection; throws Unavailable while the database is
+    /// down or when none frees up within the statement limit.
+    Connection Acquire();
+    /// Back to the pool; a broken one is dropped.
+    void Release(Connection conn);
+    Connection Connect(Clock::time_point deadline);
+    /// One statement within `deadline`. Throws Unavailable when the
+    /// connection broke or the time ran out (the connection is then
+    /// useless), std::runtime_error for an error of the statement itself.
+    std::vector<Row> Execute(pg_conn* conn, std::string_view sql, const std::vector<Value>& params,
+                             Clock::time_point deadline);
+    /// Runs `body` on one connection of the pool, keeping the episode record.
+    template <class Body>
+    auto WithConnection(Body body);
+    void Failed(const std::string& reason);
+    void Succeeded();
 
     std::string _url;
-    pg_conn* _conn = nullptr;
+    Limits _limits;
+    AccessLog* _log;
     std::mutex _mutex;
+    std::condition_variable _freed;
+    // Guarded by _mutex.
+    std::vector<Connection> _idle;
+    int _open = 0;
+    std::optional<Clock::time_point> _downSince;
+    Clock::time_point _nextTry{};
 };
 
 }  // namespace obl::server

@@ -196,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewVersionTest,
 struct FailCase {
     const char* name;
     int status;  // 0: the server's file is shorter than announced (416 on resume)
+    const char* error;
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -246,17 +247,21 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
 
     ASSERT_EQ(Reports().size(), 2u);
     // The duration is the last attempt's only, not the pauses'.
-    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"}, 999);
+    ExpectReport(0, {"schule", 1, "failed", 0, GetParam().error}, 999);
     ExpectReport(1, {"schule", 2, "done", 5, ""});
 
-    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — Fehler am Server, bitte Betreuer fragen");
     EXPECT_NE(downloader->DownloadCanvas(), nullptr) << "the display stays";
     EXPECT_FALSE(downloader->IsDownloading());
     ExpectCleanedUp();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailingSlotTest,
-                         ::testing::Values(FailCase{"NotFound", 404}, FailCase{"RangeNotSatisfiable", 0}), FallName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingSlotTest,
+    ::testing::Values(FailCase{"NotFound", 404, "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)"},
+                      FailCase{"RangeNotSatisfiable", 0,
+                               "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 416)"}),
+    FallName);
 
 struct RetryCase {
     const char* name;
@@ -287,10 +292,11 @@ TEST_P(MaxRetriesTest, MaxRetriesSetsTheNumberOfAttempts) {
     ExpectReport(0, {"schule", 1, "failed", 0, c.error});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MaxRetriesTest,
-                         ::testing::Values(RetryCase{"NoRetry", 0, 1, "Download fehlgeschlagen nach 1 Versuchen"},
-                                           RetryCase{"NoAttempt", -1, 0, "Download fehlgeschlagen nach 0 Versuchen"}),
-                         FallName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaxRetriesTest,
+    ::testing::Values(RetryCase{"NoRetry", 0, 1, "Download fehlgeschlagen nach 1 Versuchen: Serverfehler (HTTP 404)"},
+                      RetryCase{"NoAttempt", -1, 0, "Download fehlgeschlagen nach 0 Versuchen"}),
+    FallName);
 
 TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     const Slot gut = Video(5, "gut.mp4", "gut", "Gut");
@@ -421,8 +427,10 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
         EXPECT_EQ(text.find("-"), std::string::npos) << text;
     }
     ASSERT_EQ(Reports().size(), 2u);
-    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 1 Versuchen"});
-    ExpectReport(1, {"schule", 2, "failed", 0, "Download fehlgeschlagen nach 1 Versuchen"});
+    ExpectReport(0, {"schule", 1, "failed", 0,
+                     "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (3 statt 9223372036854775807)"});
+    ExpectReport(1, {"schule", 2, "failed", 0,
+                     "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (3 statt 9223372036854775807)"});
 }
 
 // --- storage that refuses --------------------------------------------------------------
@@ -591,7 +599,7 @@ TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotButTheRunEndsCleanly) 
     EXPECT_EQ(TempDir::Read(Folder("schule") / "herd.mp4"), "herd") << "the file itself lies in place";
     EXPECT_GE(StatusIndex("Fehler beim Laden von Herd"), 0);
     EXPECT_GE(StatusIndex("Fehler beim Laden von Tisch"), 0);
-    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte Speicher prüfen");
     ASSERT_EQ(Reports().size(), 2u);
     ExpectReport(0, {"schule", 1, "failed", 0, "Lokales Manifest nicht speicherbar"});
     ExpectReport(1, {"schule", 2, "failed", 0, "Lokales Manifest nicht speicherbar"});
