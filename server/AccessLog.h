@@ -34,8 +34,9 @@ public:
     void Error(std::string_view text);
     void Info(std::string_view text);
 
-    /// Text with control bytes, quotes and backslashes written as \xHH, so a
-    /// crafted request line cannot forge or split log lines.
+    /// Text with control bytes, quotes and backslashes written as \xHH and
+    /// bidirectional controls as \uXXXX, so a crafted request line or report
+    /// can neither forge or split log lines nor reorder what is shown.
     static std::string Printable(std::string_view text);
 
 private:

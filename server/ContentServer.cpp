@@ -5,6 +5,7 @@
 #include "server/AccessLog.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
+#include "server/SqlStore.h"
 #include "server/StatusPage.h"
 #include "server/TimeText.h"
 
@@ -21,6 +22,17 @@ namespace {
 constexpr std::size_t ImmediateRefusalBytes = std::size_t{1} << 20;
 
 constexpr std::string_view FilesPrefix = "/files/";
+constexpr std::string_view DevicePagePrefix = "/status/";
+
+bool IsStatusPath(std::string_view path) {
+    return path == "/status" || path == "/api/status" || path.starts_with(DevicePagePrefix);
+}
+
+// Experience ids are plain names: a control byte, or a "%" left over from an
+// escape that cannot be decoded (such as %00), makes the request malformed.
+bool IsPlainId(std::string_view id) {
+    return std::none_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '%'; });
+}
 
 // A Host header only ever becomes part of a URL we hand back when it looks
 // like a host name or address with an optional port.
@@ -71,6 +83,7 @@ HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
     daemon.workerThreads = settings.threads;
     daemon.maxBodyBytes = TransferReport::MaxBodyBytes;
     daemon.requestDeadline = settings.requestDeadline;
+    daemon.maxConnections = settings.maxConnections;
     return daemon;
 }
 
@@ -82,7 +95,10 @@ ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log)
     , _catalog(_settings.root, log)
     , _digests(db, log)
     , _manifests(_digests)
+    , _db(db)
     , _reports(db, true)
+    , _seen(_reports, log, _settings.seenWriteEvery)
+    , _problems(log)
     , _http(DaemonSettings(_settings), *this) {}
 
 ContentServer::~ContentServer() {
@@ -91,7 +107,22 @@ ContentServer::~ContentServer() {
     _http.Close();
 }
 
+bool ContentServer::AllowsStatus(const HttpRequest& req) const {
+    const auto header = req.Header("Authorization");
+    const TokenCheck& login = _settings.operatorToken.Required() ? _settings.operatorToken : _settings.token;
+    return (_settings.token.Required() && _settings.token.Allows(header)) || login.AllowsBasic(header);
+}
+
 std::optional<HttpReply> ContentServer::Screen(const HttpRequest& req) {
+    if (IsStatusPath(req.path)) {
+        if (!AllowsStatus(req)) {
+            // A browser asks for the login on this challenge.
+            auto reply = HttpReply::Text(401, "log in with the token as password");
+            reply.Header("WWW-Authenticate", "Basic realm=\"obl-server\", charset=\"UTF-8\"");
+            return reply;
+        }
+        return std::nullopt;
+    }
     if (!_settings.token.Allows(req.Header("Authorization"))) {
         auto reply = HttpReply::Text(401, "missing or wrong bearer token");
         reply.Header("WWW-Authenticate", "Bearer realm=\"obl\"");
@@ -124,7 +155,7 @@ HttpReply ContentServer::Route(const HttpRequest& req) {
     if (req.path == "/api/report") {
         return req.method == "POST" ? HandleReport(req) : HttpReply::Text(405, "method not allowed");
     }
-    if (req.path == "/status" || req.path == "/api/status") {
+    if (IsStatusPath(req.path)) {
         return get ? HandleStatus(req) : HttpReply::Text(405, "method not allowed");
     }
     if (get && req.path.starts_with(FilesPrefix)) {
@@ -138,8 +169,13 @@ HttpReply ContentServer::HandleManifest(const HttpRequest& req) {
     if (!experience) {
         return HttpReply::Text(400, "missing experience");
     }
-    if (!SafeName::IstSichererDateiname(*experience)) {
+    if (!SafeName::IstSichererDateiname(*experience) || !IsPlainId(*experience)) {
         return HttpReply::Text(400, "invalid experience id");
+    }
+    // Complete headsets check in without a report; this is how the operator
+    // sees that they are still about.
+    if (const auto device = req.Header("X-Device-Id")) {
+        _seen.Note(*device, TimeText::UtcNow());
     }
     const auto listing = _catalog.Slots(*experience);
     if (listing.status == ContentCatalog::Status::UnknownExperience) {
@@ -183,28 +219,74 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
         _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
     } catch (const std::exception& e) {
         // The device must not take a lost report for a stored one.
-        _log.Error(std::string("report not stored: ") + e.what());
+        NoteReportStore(&e);
         return HttpReply::Text(503, "report store unavailable, see server log");
     }
+    NoteReportStore(nullptr);
     HttpReply reply;
     reply.status = 204;
     return reply;
 }
 
+void ContentServer::NoteReportStore(const std::exception* failure) {
+    if (failure == nullptr) {
+        if (_reportsFailing.exchange(false)) {
+            _log.Info("reports are stored again");
+        }
+        return;
+    }
+    const bool loggedByStore = _db.LogsOutages() && dynamic_cast<const SqlStore::Unavailable*>(failure) != nullptr;
+    if (!_reportsFailing.exchange(true) && !loggedByStore) {
+        _log.Error(std::string("report not stored: ") + failure->what());
+    }
+}
+
+std::vector<StatusPage::Experience> ContentServer::CurrentExperiences() const {
+    std::vector<StatusPage::Experience> experiences;
+    for (const auto& id : _catalog.ExperienceIds()) {
+        auto listing = _catalog.Slots(id);
+        if (listing.status == ContentCatalog::Status::Found) {
+            experiences.push_back({id, std::move(listing.slots)});
+        }
+    }
+    return experiences;
+}
+
 HttpReply ContentServer::HandleStatus(const HttpRequest& req) {
     const auto now = std::chrono::system_clock::now();
-    const auto rows = StatusPage::Rows(_reports.Latest(), TimeText::Utc(now - std::chrono::hours(24)));
+    std::vector<StatusPage::Device> fleet;
+    try {
+        auto devices = _reports.Devices();
+        for (const auto& [id, seen] : _seen.Pending()) {
+            auto& known = devices[id];
+            known.lastSeen = std::max(known.lastSeen, seen);
+        }
+        fleet = StatusPage::Fleet(_reports.Latest(), devices, CurrentExperiences(),
+                                  TimeText::Utc(now - std::chrono::hours(24)));
+    } catch (const SqlStore::Unavailable&) {
+        return HttpReply::Text(503, "report store unavailable, see server log");
+    }
     HttpReply reply;
     reply.Header("Cache-Control", "no-store");
     if (req.path == "/api/status") {
         reply.Header("Content-Type", "application/json");
-        reply.body = StatusPage::Json(rows, TimeText::Utc(now));
-    } else {
-        reply.Header("Content-Type", "text/html; charset=utf-8");
-        // The page needs nothing but its own inline style.
-        reply.Header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-        reply.body = StatusPage::Html(rows, TimeText::Utc(now));
+        reply.body = StatusPage::Json(fleet, TimeText::Utc(now));
+        return reply;
     }
+    reply.Header("Content-Type", "text/html; charset=utf-8");
+    // The page needs nothing but its own inline style.
+    reply.Header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    if (req.path.starts_with(DevicePagePrefix)) {
+        const std::string id = req.path.substr(DevicePagePrefix.size());
+        const auto device =
+            std::find_if(fleet.begin(), fleet.end(), [&](const StatusPage::Device& d) { return d.deviceId == id; });
+        if (device == fleet.end()) {
+            return HttpReply::Text(404, "no such device");
+        }
+        reply.body = StatusPage::DeviceHtml(*device, TimeText::Utc(now));
+        return reply;
+    }
+    reply.body = StatusPage::Html(fleet, TimeText::Utc(now));
     return reply;
 }
 
@@ -286,6 +368,6 @@ void ContentServer::Finished(const HttpRequest& req, int status, std::uint64_t b
     _log.Request({req.remoteAddress, req.method, target, status, bytes, elapsed});
 }
 
-void ContentServer::Problem(std::string_view text) { _log.Warning(text); }
+void ContentServer::Problem(std::string_view text) { _problems.Warn(text); }
 
 }  // namespace obl::server

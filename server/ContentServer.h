@@ -5,10 +5,13 @@
 //   GET  /api/manifest?experience=ID   manifest JSON (400 bad id, 404 unknown)
 //   GET  /files/ID/NAME  (and HEAD)    the file, with single-range support
 //   POST /api/report                   one transfer report, answered 204
-//   GET  /status, /api/status          the fleet's latest reports, HTML and JSON
+//   GET  /status, /api/status          the fleet at a glance, HTML and JSON
+//   GET  /status/DEVICE-ID             one headset's slots
 //
 // With a token configured every request needs "Authorization: Bearer <token>"
-// (401 otherwise), checked before anything else of the request is read.
+// (401 otherwise), checked before anything else of the request is read. The
+// status pages also take HTTP Basic credentials whose password is the token
+// (or the operator token when one is set), so a browser can log in.
 // Connections are multiplexed on a few threads; manifests (which may hash new
 // files) and reports are answered on worker threads.
 
@@ -20,13 +23,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/ContentCatalog.h"
 #include "server/DigestCache.h"
 #include "server/HttpDaemon.h"
 #include "server/ListenAddress.h"
 #include "server/ManifestBuilder.h"
+#include "server/ProblemLog.h"
 #include "server/ReportStore.h"
+#include "server/SeenDevices.h"
+#include "server/StatusPage.h"
 #include "server/TokenCheck.h"
 
 namespace obl::server {
@@ -42,6 +49,8 @@ public:
         std::optional<std::string> publicUrl;     ///< default: scheme://listen host:port
         std::optional<std::string> filesBaseUrl;  ///< default: public URL + "/files"
         TokenCheck token;
+        /// For the status pages' Basic login instead of `token`; none required: `token`.
+        TokenCheck operatorToken;
         std::optional<std::filesystem::path> tlsCert;  ///< both or neither
         std::optional<std::filesystem::path> tlsKey;
         int threads = 8;  ///< workers for manifests and reports
@@ -49,6 +58,10 @@ public:
         std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
         /// Time requests that have begun get to finish after Stop.
         std::chrono::milliseconds drainTimeout{std::chrono::seconds(5)};
+        /// Open connections at most; each holds memory before its token is checked.
+        unsigned maxConnections = 1000;
+        /// How often the headsets' last manifest requests are written to the database.
+        std::chrono::milliseconds seenWriteEvery{std::chrono::seconds(5)};
     };
 
     /// Throws std::runtime_error for an unusable root or TLS files. `db` and
@@ -97,6 +110,10 @@ private:
     HttpReply HandleFile(const HttpRequest& req);
     HttpReply HandleReport(const HttpRequest& req);
     HttpReply HandleStatus(const HttpRequest& req);
+    bool AllowsStatus(const HttpRequest& req) const;
+    std::vector<StatusPage::Experience> CurrentExperiences() const;
+    /// Logs a report that could not be stored once per outage, and the end of one.
+    void NoteReportStore(const std::exception* failure);
     std::optional<std::string> FilesBaseUrl(const HttpRequest& req) const;
 
     Settings _settings;
@@ -104,7 +121,11 @@ private:
     ContentCatalog _catalog;
     DigestCache _digests;
     ManifestBuilder _manifests;
+    SqlStore& _db;
     ReportStore _reports;
+    SeenDevices _seen;
+    ProblemLog _problems;
+    std::atomic<bool> _reportsFailing{false};
     HttpDaemon _http;
     std::mutex _stopMutex;
     std::condition_variable _stopRequested;

@@ -160,7 +160,8 @@ int HttpDaemon::Start() {
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpDaemonCallbacks::OnLog), this},
         {MHD_OPTION_LISTEN_SOCKET, libraryFd, nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(ConnectionLimit()), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(std::min(ConnectionLimit(), _settings.maxConnections)),
+         nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_settings.idleTimeout.count()), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(_settings.connectionMemoryBytes), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HttpDaemonCallbacks::OnCompleted), this},

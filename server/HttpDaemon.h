@@ -65,6 +65,8 @@ public:
         std::size_t connectionMemoryBytes = 64 * 1024;
         std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
         std::chrono::seconds idleTimeout{60};
+        /// Open connections at most (also held below the open-file limit).
+        unsigned maxConnections = 1000;
     };
 
     /// `handler` must outlive the daemon.

@@ -1,9 +1,12 @@
 #pragma once
 // Transfer reports in the server's database: one row per received report with
-// the time received and the "X-Device-Id" header, and the latest state per
-// device, experience and slot for the operator.
+// the time received and the "X-Device-Id" header, the latest state per
+// device, experience and slot (kept in its own table as reports arrive, so
+// the operator's view reads a row per slot, not the whole history), and per
+// device the name an operator gave it and when it last asked for a manifest.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,17 @@ public:
         std::string receivedAt;
     };
 
+    /// What the operator told and the fleet showed of one device.
+    struct Device {
+        std::string name;      ///< empty: none given
+        std::string lastSeen;  ///< newest manifest request, in the reports' time format; empty: never
+    };
+
     /// `db` must outlive the store. `createSchema` is false for read-only use.
     ReportStore(SqlStore& db, bool createSchema);
 
     /// Stores one report. Throws std::runtime_error when it cannot be stored
-    /// (Database::Unavailable when the SQLite file is gone).
+    /// (SqlStore::Unavailable when the database is away or its file gone).
     void Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId);
 
     /// Latest row per (deviceId, experience, slot), sorted by those keys.
@@ -33,6 +42,16 @@ public:
 
     /// Number of stored reports.
     std::int64_t Count();
+
+    /// Gives a device its name (an empty name removes it).
+    void SetName(const std::string& deviceId, const std::string& name);
+
+    /// Records manifest requests: per device id the time of its newest one.
+    /// An older time never replaces a newer one.
+    void RecordSeen(const std::map<std::string, std::string>& newestByDevice);
+
+    /// Every device with a name or a recorded manifest request, by id.
+    std::map<std::string, Device> Devices();
 
 private:
     SqlStore& _db;

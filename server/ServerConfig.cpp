@@ -3,6 +3,7 @@
 #include "server/FileUrl.h"
 
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -18,6 +19,27 @@ bool SetUrl(std::optional<std::string>& field, const std::string& value, std::st
         return false;
     }
     field = FileUrl::WithoutTrailingSlashes(value);
+    return true;
+}
+
+bool SetMaxConnections(ServerConfig& config, const std::string& value, std::string& error) {
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), config.maxConnections);
+    if (ec != std::errc() || end != value.data() + value.size() || config.maxConnections < 1 ||
+        config.maxConnections > 1000000) {
+        error = "--max-connections must be a number from 1 to 1000000";
+        return false;
+    }
+    return true;
+}
+
+bool SetDbTimeout(ServerConfig& config, const std::string& value, std::string& error) {
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (ec != std::errc() || end != value.data() + value.size() || !(seconds >= 0.1 && seconds <= 600)) {
+        error = "--db-timeout must be a number of seconds from 0.1 to 600";
+        return false;
+    }
+    config.dbTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
     return true;
 }
 
@@ -70,12 +92,19 @@ const std::map<std::string, Setter>& Options() {
              return true;
          }},
         {"--threads", SetThreads},
+        {"--operator-token-file",
+         [](ServerConfig& c, const std::string& v, std::string&) {
+             c.operatorTokenFile = v;
+             return true;
+         }},
+        {"--max-connections", SetMaxConnections},
+        {"--db-timeout", SetDbTimeout},
     };
     return options;
 }
 
 bool Validate(const ServerConfig& config, bool sawListen, std::string& error) {
-    if (config.command == ServerConfig::Command::Reports) {
+    if (config.command == ServerConfig::Command::Reports || config.command == ServerConfig::Command::Name) {
         return true;
     }
     if (config.root.empty() || !sawListen) {
@@ -103,6 +132,15 @@ std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& 
     if (!args.empty() && args[0] == "reports") {
         config.command = Command::Reports;
         i = 1;
+    } else if (!args.empty() && args[0] == "name") {
+        if (args.size() < 3 || args[1].empty() || args[1].starts_with("--")) {
+            error = "name needs a DEVICE-ID and a NAME";
+            return std::nullopt;
+        }
+        config.command = Command::Name;
+        config.deviceId = args[1];
+        config.deviceName = args[2];
+        i = 3;
     }
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -137,6 +175,7 @@ std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& 
 std::string ServerConfig::Usage() {
     return "usage: obl-server --root DIR --listen HOST:PORT [options]\n"
            "       obl-server reports [--db FILE|URL]\n"
+           "       obl-server name DEVICE-ID NAME [--db FILE|URL]\n"
            "\n"
            "Serves each experience folder below DIR (manifest, files, transfer reports).\n"
            "\n"
@@ -154,9 +193,15 @@ std::string ServerConfig::Usage() {
            "  --tls-key FILE         PEM private key for HTTPS\n"
            "  --threads N            threads for manifests and reports (default: 8);\n"
            "                         open connections and downloads hold none\n"
+           "  --operator-token-file FILE\n"
+           "                         token of the status pages' browser login (user name\n"
+           "                         free, the token as password); default: the bearer token\n"
+           "  --max-connections N    open connections at most (default: 1000)\n"
+           "  --db-timeout SECONDS   time limit of each PostgreSQL statement (default: 5)\n"
            "  --help                 this text\n"
            "\n"
-           "reports: prints the latest report per device and slot.\n";
+           "reports: prints the latest report per device and slot.\n"
+           "name: gives a device the name the status page shows (\"\" removes it).\n";
 }
 
 }  // namespace obl::server

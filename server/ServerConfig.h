@@ -3,9 +3,12 @@
 //   obl-server --root DIR --listen HOST:PORT [--public-url URL]
 //              [--files-base-url URL] [--db FILE] [--token-file FILE]
 //              [--tls-cert FILE --tls-key FILE] [--threads N]
+//              [--operator-token-file FILE] [--max-connections N] [--db-timeout SECONDS]
 //   obl-server reports [--db FILE|URL]
+//   obl-server name DEVICE-ID NAME [--db FILE|URL]
 // The token never comes from an argument (it would show in the process list).
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +19,7 @@
 namespace obl::server {
 
 struct ServerConfig {
-    enum class Command { Serve, Reports, Help };
+    enum class Command { Serve, Reports, Name, Help };
 
     Command command = Command::Serve;
     std::filesystem::path root;
@@ -28,6 +31,13 @@ struct ServerConfig {
     std::optional<std::filesystem::path> tlsCert;
     std::optional<std::filesystem::path> tlsKey;
     int threads = 8;  ///< workers for manifests and reports; connections hold no thread
+    std::optional<std::filesystem::path> operatorTokenFile;  ///< the status pages' login instead of the token
+    unsigned maxConnections = 1000;
+    /// Time limit of each database statement (PostgreSQL); connecting gets at most 2 s of it.
+    std::chrono::milliseconds dbTimeout{std::chrono::seconds(5)};
+    /// For `name`: the device and the name it is given.
+    std::string deviceId;
+    std::string deviceName;
 
     /// Reads the arguments after the program name. None with a one-line reason
     /// in `error` for unknown or incomplete options, and for plain HTTP on an

@@ -1,36 +1,66 @@
 #pragma once
-// The operator's view of the fleet: one row per device and experience with
-// the latest state of each slot, devices silent for over a day marked. As a
-// plain HTML page (no scripts, no external assets) and as JSON for scripts.
-// Everything in a row comes from devices, so the page escapes all of it.
+// The operator's view of the fleet: one row per headset with its name, how
+// far each experience is against its current manifest, when it last asked
+// for one, and the cause of its latest failure; failures and silent headsets
+// first, under a summary line. A page per headset has its slots. Plain HTML
+// in German (no scripts, no external assets, refreshed by a meta tag), and
+// JSON for scripts. Everything from a device is escaped, and bidirectional
+// controls are shown as code points so they cannot reorder what surrounds
+// them.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "server/ContentCatalog.h"
 #include "server/ReportStore.h"
 
 namespace obl::server {
 
 class StatusPage {
 public:
-    struct Row {
-        std::string deviceId;
-        std::string experience;
-        std::string lastReportAt;  ///< newest report of this device and experience
-        bool stale = false;        ///< the device's newest report of all is older than the cut-off
-        std::vector<ReportStore::LatestRow> slots;
+    /// An experience as its manifest lists it now.
+    struct Experience {
+        std::string id;
+        std::vector<ContentCatalog::Entry> slots;
     };
 
-    /// Groups the latest reports (sorted by device, experience, slot) into
-    /// rows. `staleBefore` is a time in the stored reports' format.
-    static std::vector<Row> Rows(const std::vector<ReportStore::LatestRow>& latest, const std::string& staleBefore);
+    /// How far a device is with one experience.
+    struct Progress {
+        std::string experience;
+        int done = 0;  ///< listed slots whose latest report is a done of the current file
+        int listed = 0;
+    };
 
-    static std::string Html(const std::vector<Row>& rows, const std::string& now);
-    static std::string Json(const std::vector<Row>& rows, const std::string& now);
+    struct Device {
+        std::string deviceId;
+        std::string name;      ///< the operator's; empty: none
+        std::string lastSeen;  ///< newest manifest request or report, reports' time format
+        bool stale = false;    ///< last seen before the cut-off, or never
+        bool ready = false;    ///< every experience complete
+        std::vector<Progress> progress;
+        /// The newest latest-row that failed: a slot still failed.
+        std::optional<ReportStore::LatestRow> failure;
+        std::vector<ReportStore::LatestRow> slots;  ///< by experience, slot
+    };
+
+    /// The fleet, failures first, then silent, then unfinished, then ready
+    /// headsets, each group by name (or id). `staleBefore` is a time in the
+    /// reports' format.
+    static std::vector<Device> Fleet(const std::vector<ReportStore::LatestRow>& latest,
+                                     const std::map<std::string, ReportStore::Device>& devices,
+                                     const std::vector<Experience>& experiences, const std::string& staleBefore);
+
+    static std::string Html(const std::vector<Device>& fleet, const std::string& now);
+    static std::string DeviceHtml(const Device& device, const std::string& now);
+    static std::string Json(const std::vector<Device>& fleet, const std::string& now);
 
     /// Text safe inside HTML elements and quoted attributes.
     static std::string EscapeHtml(std::string_view text);
+    /// The name, else the id cut to its first characters.
+    static std::string Label(const Device& device);
+    /// Bytes in MB or GB with a decimal comma ("407,0 MB").
+    static std::string Size(std::int64_t bytes);
 };
 
 }  // namespace obl::server

@@ -16,6 +16,10 @@ public:
     /// The same format for any moment; texts of this format sort by time.
     static std::string Utc(std::chrono::system_clock::time_point moment);
 
+    /// A time of the format above in the server's local time zone, as the
+    /// operator reads it: "01.05.2024, 14:00:00". Other text comes back as it is.
+    static std::string LocalGerman(const std::string& utcText);
+
     /// IMF-fixdate, e.g. "Wed, 01 May 2024 12:00:00 GMT", of seconds since the epoch.
     static std::string HttpDate(std::int64_t secondsSinceEpoch);
 };

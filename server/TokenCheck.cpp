@@ -1,6 +1,9 @@
 #include "server/TokenCheck.h"
 
+#include "server/HttpText.h"
+
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <strings.h>
 #include <fstream>
@@ -62,6 +65,41 @@ bool TokenCheck::Allows(std::optional<std::string_view> authorizationHeader) con
         return false;
     }
     const Digest offered = Sha256(authorizationHeader->substr(Scheme.size()));
+    return CRYPTO_memcmp(offered.data(), _digest.data(), _digest.size()) == 0;
+}
+
+bool TokenCheck::AllowsBasic(std::optional<std::string_view> authorizationHeader) const {
+    if (!_required) {
+        return true;
+    }
+    constexpr std::string_view Scheme = "Basic ";
+    if (!authorizationHeader || authorizationHeader->size() < Scheme.size() || authorizationHeader->size() > 4096 ||
+        strncasecmp(authorizationHeader->data(), Scheme.data(), Scheme.size()) != 0) {
+        return false;
+    }
+    std::string encoded(HttpText::Trim(authorizationHeader->substr(Scheme.size())));
+    if (encoded.empty() || encoded.size() % 4 != 0) {
+        return false;
+    }
+    std::string decoded(encoded.size() / 4 * 3, '\0');
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                        reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
+    if (length < 0) {
+        return false;
+    }
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    std::size_t size = static_cast<std::size_t>(length);
+    for (auto it = encoded.rbegin(); it != encoded.rend() && *it == '='; ++it) {
+        --size;
+    }
+    decoded.resize(size);
+    const auto colon = decoded.find(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    const Digest offered = Sha256(std::string_view(decoded).substr(colon + 1));
+    OPENSSL_cleanse(decoded.data(), decoded.size());
     return CRYPTO_memcmp(offered.data(), _digest.data(), _digest.size()) == 0;
 }
 

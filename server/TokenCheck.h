@@ -30,6 +30,11 @@ public:
     /// (scheme case-insensitive).
     bool Allows(std::optional<std::string_view> authorizationHeader) const;
 
+    /// True when no token is required or the header value is HTTP Basic
+    /// credentials ("Basic " + base64 of "user:password") whose password is
+    /// the token, whatever the user name: how a browser logs in.
+    bool AllowsBasic(std::optional<std::string_view> authorizationHeader) const;
+
 private:
     using Digest = std::array<unsigned char, 32>;
     static Digest Sha256(std::string_view text);

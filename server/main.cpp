@@ -23,11 +23,24 @@ using namespace obl::server;
 constexpr int ExitUsage = 2;
 
 // The SQLite file, or a PostgreSQL database shared by several servers.
-std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode mode) {
+std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode mode, AccessLog* log = nullptr) {
     if (PgDatabase::IsUrl(config.db.string())) {
-        return std::make_unique<PgDatabase>(config.db.string());
+        PgDatabase::Limits limits;
+        limits.statement = config.dbTimeout;
+        limits.connect = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(2));
+        limits.retry = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(1));
+        return std::make_unique<PgDatabase>(config.db.string(), limits, log);
     }
     return std::make_unique<Database>(config.db, mode);
+}
+
+int NameDevice(const ServerConfig& config) {
+    const auto db = OpenStore(config, Database::Mode::CreateOrOpen);
+    ReportStore store(*db, true);
+    store.SetName(config.deviceId, config.deviceName);
+    std::cout << (config.deviceName.empty() ? "name of " + config.deviceId + " removed\n"
+                                            : config.deviceId + " is now named " + config.deviceName + "\n");
+    return 0;
 }
 
 int PrintReports(const ServerConfig& config) {
@@ -48,15 +61,19 @@ ContentServer::Settings SettingsFrom(const ServerConfig& config) {
             config.publicUrl,
             config.filesBaseUrl,
             TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile),
+            config.operatorTokenFile ? TokenCheck::Load(nullptr, config.operatorTokenFile) : TokenCheck(),
             config.tlsCert,
             config.tlsKey,
-            config.threads};
+            config.threads,
+            std::chrono::seconds(10),
+            std::chrono::seconds(5),
+            config.maxConnections};
 }
 
 int Serve(const ServerConfig& config) {
     AccessLog log(std::cerr);
     const auto settings = SettingsFrom(config);
-    const auto db = OpenStore(config, Database::Mode::CreateOrOpen);
+    const auto db = OpenStore(config, Database::Mode::CreateOrOpen, &log);
     ContentServer server(settings, *db, log);
     ShutdownSignal signal;
     server.Bind();
@@ -93,6 +110,8 @@ int main(int argc, char** argv) {
                 return 0;
             case ServerConfig::Command::Reports:
                 return PrintReports(*config);
+            case ServerConfig::Command::Name:
+                return NameDevice(*config);
             case ServerConfig::Command::Serve:
                 return Serve(*config);
         }

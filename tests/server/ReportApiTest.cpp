@@ -110,7 +110,7 @@ TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
     EXPECT_EQ(header.find("RECEIVED_AT"), first.find("20")) << table;
 }
 
-TEST_F(ReportApiTest, DeletedDatabaseIsAnsweredUnavailableAndLogged) {
+TEST_F(ReportApiTest, DeletedDatabaseIsAnsweredUnavailableAndLoggedOncePerOutage) {
     Start();
     ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -127,7 +127,9 @@ TEST_F(ReportApiTest, DeletedDatabaseIsAnsweredUnavailableAndLogged) {
     const std::string log = _server->StopAndLog();
     EXPECT_NE(log.find("error: report not stored: database file " + DbFile().string() + " is gone"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("was replaced by another file"), std::string::npos) << log;
+    // One line for the outage, not one per refused report.
+    EXPECT_EQ(log.find("was replaced by another file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("report not stored"), log.rfind("report not stored")) << log;
 }
 
 TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {

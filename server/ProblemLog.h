@@ -1,0 +1,45 @@
+#pragma once
+// The HTTP layer's messages for the operator, held to one line per kind of
+// message a minute: a client that is refused again and again, or a flood of
+// broken connections, must not bury the log. A message is cut to a line's
+// worth; the next line of its kind says how many were left out.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace obl::server {
+
+class AccessLog;
+
+class ProblemLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// `log` must outlive this.
+    explicit ProblemLog(AccessLog& log, Clock::duration every = std::chrono::minutes(1));
+
+    /// Logs `text` as a warning unless a message of its kind went out within
+    /// the interval; `now` for tests.
+    void Warn(std::string_view text, Clock::time_point now = Clock::now());
+
+    /// The kind of a message: its text up to the first digit, quote or colon
+    /// (addresses, numbers and quoted details vary within a kind).
+    static std::string KindOf(std::string_view text);
+
+private:
+    struct Kind {
+        Clock::time_point lastLogged;
+        std::uint64_t leftOut = 0;
+    };
+
+    AccessLog& _log;
+    Clock::duration _every;
+    std::mutex _mutex;
+    std::map<std::string, Kind> _kinds;  // guarded by _mutex
+};
+
+}  // namespace obl::server

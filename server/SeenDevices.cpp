@@ -1,0 +1,90 @@
+#include "server/SeenDevices.h"
+
+#include "server/AccessLog.h"
+#include "server/ReportStore.h"
+#include "server/SqlStore.h"
+
+namespace obl::server {
+
+namespace {
+
+// Authenticated headsets only, but each may send any id: the memory held
+// while the database is away stays bounded.
+constexpr std::size_t MaxPending = 100000;
+constexpr std::size_t MaxIdBytes = 200;
+
+void KeepNewest(std::map<std::string, std::string>& into, const std::string& id, const std::string& at) {
+    auto& known = into[id];
+    if (at > known) {
+        known = at;
+    }
+}
+
+}  // namespace
+
+SeenDevices::SeenDevices(ReportStore& store, AccessLog& log, std::chrono::milliseconds writeEvery)
+    : _store(store), _log(log), _writeEvery(writeEvery), _writer([this] { Run(); }) {}
+
+SeenDevices::~SeenDevices() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    _writer.join();
+    Write();
+}
+
+void SeenDevices::Note(std::string_view deviceId, const std::string& at) {
+    if (deviceId.empty() || deviceId.size() > MaxIdBytes) {
+        return;
+    }
+    std::lock_guard lock(_mutex);
+    if (_pending.size() >= MaxPending && !_pending.contains(std::string(deviceId))) {
+        return;
+    }
+    KeepNewest(_pending, std::string(deviceId), at);
+}
+
+std::map<std::string, std::string> SeenDevices::Pending() const {
+    std::lock_guard lock(_mutex);
+    return _pending;
+}
+
+void SeenDevices::Write() {
+    std::map<std::string, std::string> batch;
+    {
+        std::lock_guard lock(_mutex);
+        batch.swap(_pending);
+    }
+    if (batch.empty()) {
+        return;
+    }
+    try {
+        _store.RecordSeen(batch);
+        return;
+    } catch (const SqlStore::Unavailable&) {
+        // The store logs the outage; the batch waits for the next write.
+    } catch (const std::exception& e) {
+        _log.Warning(std::string("last-seen times not stored: ") + e.what());
+    }
+    std::lock_guard lock(_mutex);
+    for (const auto& [id, at] : batch) {
+        KeepNewest(_pending, id, at);
+    }
+}
+
+void SeenDevices::Run() {
+    std::unique_lock lock(_mutex);
+    while (!_stopping) {
+        _wake.wait_for(lock, _writeEvery, [this] { return _stopping; });
+        if (_stopping) {
+            break;
+        }
+        lock.unlock();
+        Write();
+        lock.lock();
+    }
+}
+
+}  // namespace obl::server
