@@ -30,10 +30,24 @@ bool HasPassword(std::string_view url) {
     return query != std::string_view::npos && rest.find("password=", query) != std::string_view::npos;
 }
 
+// libpq's message on one line: its lines joined, indentation dropped.
 std::string MessageOf(pg_conn* conn) {
-    std::string text = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
+    const std::string raw = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
+    std::string text;
+    bool lineStart = false;
+    for (const char c : raw) {
+        if (c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && (c == ' ' || c == '\t')) {
+            continue;
+        }
+        if (lineStart && !text.empty()) {
+            text += " ";
+        }
+        lineStart = false;
+        text.push_back(c);
     }
     return text;
 }
