@@ -90,7 +90,11 @@ std::vector<std::string> ContentCatalog::ExperienceIds() const {
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(_root, ec)) {
         const std::string id = item.path().filename().string();
-        if (ExperienceFolder(id)) {
+        // An experience is a folder with a slots.json or with videos; a
+        // folder of anything else (the sample content's sounds) is none.
+        const auto folder = ExperienceFolder(id);
+        std::error_code ec;
+        if (folder && (fs::exists(*folder / SlotsFile::FileName, ec) || !DefaultSlots(*folder).empty())) {
             ids.push_back(id);
         }
     }

@@ -52,7 +52,8 @@ public:
     /// The listed slot whose fileName is exactly `fileName`; none otherwise.
     std::optional<Entry> File(std::string_view experience, std::string_view fileName) const;
 
-    /// Ids of the experience folders now in the root, sorted.
+    /// Ids of the experience folders now in the root, sorted: folders with a
+    /// slots.json or at least one video file.
     std::vector<std::string> ExperienceIds() const;
 
     /// The real path of the content root.

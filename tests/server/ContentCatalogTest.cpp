@@ -89,6 +89,15 @@ TEST_F(ContentCatalogTest, NamesOfTheDevicesStoreFilesAreNeverListed) {
     }
 }
 
+TEST_F(ContentCatalogTest, OnlyFoldersWithVideosOrASlotsFileAreExperiences) {
+    test::WriteFile(Root() / "oefen" / "stufe-01.mp4", "v");
+    test::WriteFile(Root() / "schule" / "slots.json", "[]");
+    test::WriteFile(Root() / "klaenge" / "oefen" / "lob.wav", "RIFF");
+    test::WriteFile(Root() / "notizen" / "liesmich.txt", "x");
+    test::WriteFile(Root() / "leer" / ".neu.mp4", "halb");
+    EXPECT_EQ(ContentCatalog(Root(), _log).ExperienceIds(), (std::vector<std::string>{"oefen", "schule"}));
+}
+
 TEST_F(ContentCatalogTest, BrokenSlotsFileAndUnknownExperiences) {
     test::WriteFile(Root() / "schule" / "slots.json", "{not json");
     fs::create_directories(Root() / ".hidden");

@@ -67,4 +67,11 @@ if grep -q "$TOKEN" "$WORK/err"; then fail "token in the log"; fi
 table="$("$SERVER" reports --db "$WORK/obl.db")"
 echo "$table" | head -1 | grep -q '^DEVICE  EXPERIENCE  SLOT  EVENT' || fail "table header: $table"
 echo "$table" | grep -q '^hs-07  *oefen  *1  *done  *3  *42' || fail "table row: $table"
+"$SERVER" name hs-07 "Brille 7" --db "$WORK/obl.db" | grep -q "hs-07 is now named Brille 7" || fail "naming a device"
+[ "$(sqlite3 -batch "$WORK/obl.db" "SELECT name FROM devices WHERE device_id = 'hs-07'")" = "Brille 7" ] ||
+  fail "the name is not kept"
+set +e
+"$SERVER" name hs-07 2>"$WORK/err"; code=$?
+set -e
+[ "$code" -eq 2 ] || fail "name without a NAME should exit 2, got $code"
 echo "cli-test: ok"
