@@ -76,10 +76,20 @@ ContentCatalog::Listing ContentCatalog::Slots(std::string_view experience) const
 
 std::optional<ContentCatalog::Entry> ContentCatalog::File(std::string_view experience,
                                                           std::string_view fileName) const {
-    Listing listing = Slots(experience);
-    for (auto& entry : listing.slots) {
-        if (entry.fileName == fileName) {
-            return std::move(entry);
+    // Only the file asked for is resolved: resolving every listed path for
+    // each request of a fleet cost a symlink lookup per path component.
+    const auto folder = ExperienceFolder(experience);
+    if (!folder) {
+        return std::nullopt;
+    }
+    std::string error;
+    const auto listed = ListedSlots(*folder, error);
+    if (!error.empty()) {
+        return std::nullopt;
+    }
+    for (const auto& slot : listed ? *listed : DefaultSlots(*folder)) {
+        if (slot.fileName == fileName) {
+            return Resolve(*folder, slot);
         }
     }
     return std::nullopt;
