@@ -3,17 +3,24 @@
 # scale, on loopback (not run by CI):
 #   - one client fetching 1 GiB, and 16 parallel clients of 256 MiB each;
 #   - fleets of 50, 100 and 200 real `obl sync` processes, each syncing an
-#     experience of 5 files (for nginx the manifest still comes from
-#     obl-server, whose --files-base-url points the files at nginx);
+#     experience of 5 files of FLEET_FILE_MIB (default 20) MiB (for nginx the
+#     manifests and reports go to a second obl-server, whose --files-base-url
+#     points the files at nginx; its CPU counts on nginx's side);
 #   - the 65th-headset case: a manifest request while 500 slow readers
 #     (curl --limit-rate 1M of the 1 GiB file) hold connections.
-# Wall time, CPU seconds per GiB served (of the process serving the files)
-# and peak RSS (VmHWM). Replaces the "Fleet" section of RESULTS.md.
-#   bench/server/fleet.sh BUILD_DIR
+# Each case runs REPEAT (default 3) times, obl-server and nginx alternating;
+# the medians of wall time and CPU seconds per GiB served count, with the
+# load average before and after. A sync that fails ends the bench with its
+# log. The section goes to stdout and, when given, replaces the "Fleet"
+# section of OUT (e.g. bench/server/RESULTS.md); nothing else is written
+# outside a temporary folder.
+#   bench/server/fleet.sh BUILD_DIR [OUT]
 set -euo pipefail
 
-BUILD_DIR="${1:?usage: $0 BUILD_DIR}"
-HERE="$(cd "$(dirname "$0")" && pwd)"
+BUILD_DIR="${1:?usage: $0 BUILD_DIR [OUT]}"
+OUT="${2:-}"
+REPEAT="${REPEAT:-3}"
+FLEET_FILE_MIB="${FLEET_FILE_MIB:-20}"
 SERVER="$(cd "$BUILD_DIR" && pwd)/server/obl-server"
 OBL="$(cd "$BUILD_DIR" && pwd)/app/obl"
 [ -x "$SERVER" ] && [ -x "$OBL" ] || { echo "build obl and obl-server first" >&2; exit 1; }
@@ -40,14 +47,14 @@ wait_for() {
 now() { date +%s.%N; }
 # CPU seconds (user + system, 100 ticks/s) and peak RSS of a process, or of
 # every nginx worker together when given "nginx".
-pids_of() { if [ "$1" = nginx ]; then pgrep -P "$(cat "$WORK/nginx/nginx.pid")"; else echo "$1"; fi; }
+pids_of() { if [ "$1" = nginx ]; then pgrep -P "$(cat "$WORK/nginx/nginx.pid")"; echo "$MANIFEST_PID"; else echo "$1"; fi; }
 cpu_s() { local p; for p in $(pids_of "$1"); do cat "/proc/$p/stat"; done | awk '{t += $14 + $15} END {printf "%.2f", t / 100}'; }
 rss_mib() { local p; for p in $(pids_of "$1"); do cat "/proc/$p/status"; done | awk '/VmHWM/ {t += $2} END {printf "%.0f", t / 1024}'; }
 GIB=1073741824
 
 mkdir -p "$WORK/root/big" "$WORK/root/fleet"
 head -c "$GIB" /dev/urandom > "$WORK/root/big/big.mp4"
-for i in 1 2 3 4 5; do head -c $((4 * 1024 * 1024)) /dev/urandom > "$WORK/root/fleet/stufe-0$i.mp4"; done
+for i in 1 2 3 4 5; do head -c $((FLEET_FILE_MIB * 1024 * 1024)) /dev/urandom > "$WORK/root/fleet/stufe-0$i.mp4"; done
 cat "$WORK/root/big/big.mp4" "$WORK/root/fleet/"* > /dev/null
 
 SERVER_PORT="$(free_port)"
@@ -59,7 +66,8 @@ PIDS+=("$OBL_PID")
 # The manifests for the nginx runs: file URLs point at nginx.
 "$SERVER" --root "$WORK/root" --listen "127.0.0.1:$MANIFEST_PORT" --db "$WORK/b.db" \
   --files-base-url "http://127.0.0.1:$NGINX_PORT" 2>"$WORK/manifest.log" &
-PIDS+=($!)
+MANIFEST_PID=$!
+PIDS+=("$MANIFEST_PID")
 mkdir -p "$WORK/nginx"
 # As many nginx workers as obl-server has connection threads.
 WORKERS="$(( $(nproc) < 8 ? $(nproc) : 8 ))"
@@ -96,48 +104,69 @@ NGINX_WORKER=nginx
 for _ in $(seq 1 600); do grep -q "digests of fleet" "$WORK/server.log" && grep -q "digests of fleet" "$WORK/manifest.log" && break; sleep 0.1; done
 
 ROWS=()
-# measure NAME BYTES PID COMMAND...: one row of wall time, CPU per GiB of PID.
-measure() {
-  local name="$1" bytes="$2" pid="$3" t0 t1 c0 c1 wall cpu
-  shift 3
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+# once PID BYTES COMMAND...: "wall cpu_per_gib" of one run.
+once() {
+  local pid="$1" bytes="$2" t0 t1 c0 c1
+  shift 2
   c0="$(cpu_s "$pid")"; t0="$(now)"
   "$@"
   t1="$(now)"; c1="$(cpu_s "$pid")"
-  wall="$(echo "$t1 - $t0" | bc -l)"
-  cpu="$(echo "($c1 - $c0) * $GIB / $bytes" | bc -l)"
-  printf -v row '%.2f|%.2f' "$wall" "$cpu"
-  ROWS+=("$name|$row")
-  echo "$name: wall ${wall}s, cpu $(printf '%.2f' "$cpu") s/GiB"
+  echo "$(echo "$t1 - $t0" | bc -l) $(echo "($c1 - $c0) * $GIB / $bytes" | bc -l)"
+}
+# compare NAME BYTES OBL_COMMAND... -- NGINX_COMMAND...: REPEAT alternating
+# runs of each; one row of medians and their ratios.
+compare() {
+  local name="$1" bytes="$2" i load0 obl=() ngx=() ow oc nw nc
+  shift 2
+  local split
+  for ((split = 1; split <= $#; split++)); do [ "${!split}" = "--" ] && break; done
+  local obl_cmd=("${@:1:split-1}") ngx_cmd=("${@:split+1}")
+  load0="$(load)"
+  for ((i = 0; i < REPEAT; i++)); do
+    obl+=("$(once "$OBL_PID" "$bytes" "${obl_cmd[@]}")")
+    ngx+=("$(once nginx "$bytes" "${ngx_cmd[@]}")")
+  done
+  ow="$(printf '%s\n' "${obl[@]}" | cut -d' ' -f1 | median)"
+  oc="$(printf '%s\n' "${obl[@]}" | cut -d' ' -f2 | median)"
+  nw="$(printf '%s\n' "${ngx[@]}" | cut -d' ' -f1 | median)"
+  nc="$(printf '%s\n' "${ngx[@]}" | cut -d' ' -f2 | median)"
+  printf -v row '%s|%.2f|%.2f|%.2f|%.2f|%.2f|%.2f|%s → %s' "$name" "$ow" "$nw" "$(echo "$ow / $nw" | bc -l)" \
+    "$oc" "$nc" "$(echo "$oc / $nc" | bc -l)" "$load0" "$(load)"
+  ROWS+=("$row")
+  echo "$row"
 }
 
-one_client() { curl -s -o /dev/null "$1/big/big.mp4"; }
+one_client() { curl -sf -o /dev/null "$1/big/big.mp4" || { echo "curl of $1 failed" >&2; exit 1; }; }
 parallel_clients() {
   local i pids=()
-  for i in $(seq 1 16); do curl -s -o /dev/null -r 0-268435455 "$1/big/big.mp4" & pids+=($!); done
-  wait "${pids[@]}"
+  for i in $(seq 1 16); do curl -sf -o /dev/null -r 0-268435455 "$1/big/big.mp4" & pids+=($!); done
+  for i in "${pids[@]}"; do wait "$i" || { echo "a parallel curl of $1 failed" >&2; exit 1; }; done
 }
 fleet() { # BASE_URL COUNT
-  local i pids=() failed=0
+  local i pids=() failed=()
   rm -rf "$WORK/data"
   for i in $(seq 1 "$2"); do
     "$OBL" sync --experience fleet --base-url "$1" --data-dir "$WORK/data/$i" >/dev/null 2>"$WORK/sync-$i.err" &
     pids+=($!)
   done
-  for i in "${pids[@]}"; do wait "$i" || failed=$((failed + 1)); done
-  [ "$failed" -eq 0 ] || echo "  $failed of $2 syncs failed" >&2
+  for i in $(seq 1 "$2"); do wait "${pids[i - 1]}" || failed+=("$i"); done
+  if [ "${#failed[@]}" -gt 0 ]; then
+    echo "${#failed[@]} of $2 syncs against $1 failed; the first one's log:" >&2
+    tail -n 20 "$WORK/sync-${failed[0]}.err" >&2
+    exit 1
+  fi
 }
 
 OBL_URL="http://127.0.0.1:$SERVER_PORT"
 NGINX_URL="http://127.0.0.1:$NGINX_PORT"
 MANIFEST_URL="http://127.0.0.1:$MANIFEST_PORT"
-measure "obl-server: 1 client, 1 GiB" "$GIB" "$OBL_PID" one_client "$OBL_URL/files"
-measure "nginx: 1 client, 1 GiB" "$GIB" "$NGINX_WORKER" one_client "$NGINX_URL"
-measure "obl-server: 16 clients, 256 MiB each" $((16 * 268435456)) "$OBL_PID" parallel_clients "$OBL_URL/files"
-measure "nginx: 16 clients, 256 MiB each" $((16 * 268435456)) "$NGINX_WORKER" parallel_clients "$NGINX_URL"
+compare "1 client, 1 GiB" "$GIB" one_client "$OBL_URL/files" -- one_client "$NGINX_URL"
+compare "16 clients, 256 MiB each" $((16 * 268435456)) parallel_clients "$OBL_URL/files" -- parallel_clients "$NGINX_URL"
 for n in 50 100 200; do
-  bytes=$((n * 5 * 4 * 1048576))
-  measure "obl-server: fleet of $n obl sync" "$bytes" "$OBL_PID" fleet "$OBL_URL" "$n"
-  measure "nginx: fleet of $n obl sync" "$bytes" "$NGINX_WORKER" fleet "$MANIFEST_URL" "$n"
+  bytes=$((n * 5 * FLEET_FILE_MIB * 1048576))
+  compare "fleet of $n obl sync" "$bytes" fleet "$OBL_URL" "$n" -- fleet "$MANIFEST_URL" "$n"
 done
 OBL_RSS="$(rss_mib "$OBL_PID")"
 NGINX_RSS="$(rss_mib "$NGINX_WORKER")"
@@ -156,11 +185,8 @@ kill "${SLOW[@]}" 2>/dev/null || true
 wait "${SLOW[@]}" 2>/dev/null || true
 
 table() {
-  local row name wall cpu
-  for row in "${ROWS[@]}"; do
-    IFS='|' read -r name wall cpu <<< "$row"
-    echo "| $name | $wall | $cpu |"
-  done
+  local row
+  for row in "${ROWS[@]}"; do echo "| ${row//|/ | } |"; done
 }
 SECTION="$(cat <<MD
 ## Fleet and connections
@@ -168,13 +194,14 @@ SECTION="$(cat <<MD
 Recorded by \`bench/server/fleet.sh\` on $(date -u +%Y-%m-%d), $(nproc) cores, loopback,
 files in the page cache, $(nginx -v 2>&1 | sed 's/^nginx version: //') with sendfile and $WORKERS workers
 (obl-server: as many connection threads).
-One run each, on a machine shared with other work (load average at the end:
-$(cut -d' ' -f1-3 /proc/loadavg)); expect some noise. CPU is that of the process
-serving the files (for nginx all its workers; its manifests and reports went
-to a second obl-server, so obl-server's fleet CPU also covers those). Fleet members sync 5 files of 4 MiB each into their own data folder.
+Medians of $REPEAT runs each, obl-server and nginx alternating, on a machine
+shared with other work (load average, 1 min, before → after each case). CPU
+is that of the processes answering: obl-server alone on its side; on nginx's
+all its workers plus the second obl-server that answered the manifests and
+reports. Fleet members sync 5 files of $FLEET_FILE_MIB MiB each into their own data folder.
 
-| Run | wall s | CPU s per GiB |
-|---|---|---|
+| Case | obl-server wall s | nginx wall s | wall ratio | obl-server CPU s/GiB | nginx CPU s/GiB | CPU ratio | load |
+|---|---|---|---|---|---|---|---|
 $(table)
 
 Peak RSS (VmHWM) after all runs: obl-server $OBL_RSS MiB, nginx workers together $NGINX_RSS MiB.
@@ -184,8 +211,10 @@ holding connections ($CONNECTIONS descriptors open in obl-server, RSS then $SLOW
 a manifest request was answered in $MANIFEST_S s.
 MD
 )"
-if grep -q '^## Fleet and connections' "$HERE/RESULTS.md"; then
-  sed -i '/^## Fleet and connections/,$d' "$HERE/RESULTS.md"
-fi
-printf '\n%s\n' "$SECTION" >> "$HERE/RESULTS.md"
 echo "$SECTION"
+if [ -n "$OUT" ]; then
+  if grep -q '^## Fleet and connections' "$OUT" 2>/dev/null; then
+    sed -i '/^## Fleet and connections/,$d' "$OUT"
+  fi
+  printf '\n%s\n' "$SECTION" >> "$OUT"
+fi
