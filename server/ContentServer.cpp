@@ -361,6 +361,19 @@ void ContentServer::WarmDigests() {
 
 void ContentServer::Finished(const HttpRequest& req, int status, std::uint64_t bytes,
                              std::chrono::microseconds elapsed) {
+    if (status == 401) {
+        // Anyone can send these, as fast as they like: one line per client
+        // address and kind of request a minute.
+        const std::string kind = req.path.starts_with(FilesPrefix) ? std::string(FilesPrefix) : req.path;
+        const auto leftOut = _problems.Admit("401 " + req.remoteAddress + " " + req.method + " " + kind);
+        if (!leftOut) {
+            return;
+        }
+        if (*leftOut > 0) {
+            _log.Warning(std::to_string(*leftOut) + " more requests from " + req.remoteAddress + " to " + kind +
+                         " refused for their token in the last minute");
+        }
+    }
     std::string target = req.path;
     if (const auto experience = req.Param("experience")) {
         target += "?experience=" + *experience;

@@ -21,28 +21,31 @@ std::string ProblemLog::KindOf(std::string_view text) {
     return std::string(text.substr(0, std::min<std::size_t>(end == std::string_view::npos ? text.size() : end, 60)));
 }
 
+std::optional<std::uint64_t> ProblemLog::Admit(std::string kind, Clock::time_point now) {
+    std::lock_guard lock(_mutex);
+    if (_kinds.size() >= MaxKinds && !_kinds.contains(kind)) {
+        kind = "(other)";
+    }
+    auto [it, fresh] = _kinds.try_emplace(kind);
+    if (!fresh && now - it->second.lastLogged < _every) {
+        ++it->second.leftOut;
+        return std::nullopt;
+    }
+    it->second.lastLogged = now;
+    return std::exchange(it->second.leftOut, 0);
+}
+
 void ProblemLog::Warn(std::string_view text, Clock::time_point now) {
-    std::string kind = KindOf(text);
-    std::uint64_t leftOut = 0;
-    {
-        std::lock_guard lock(_mutex);
-        if (_kinds.size() >= MaxKinds && !_kinds.contains(kind)) {
-            kind = "(other)";
-        }
-        auto [it, fresh] = _kinds.try_emplace(kind);
-        if (!fresh && now - it->second.lastLogged < _every) {
-            ++it->second.leftOut;
-            return;
-        }
-        leftOut = std::exchange(it->second.leftOut, 0);
-        it->second.lastLogged = now;
+    const auto leftOut = Admit(KindOf(text), now);
+    if (!leftOut) {
+        return;
     }
     std::string line(text.substr(0, MaxLineBytes));
     if (text.size() > MaxLineBytes) {
         line += "…";
     }
-    if (leftOut > 0) {
-        line += " (" + std::to_string(leftOut) + " more like it left out)";
+    if (*leftOut > 0) {
+        line += " (" + std::to_string(*leftOut) + " more like it left out)";
     }
     _log.Warning(line);
 }

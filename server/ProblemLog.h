@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP layer's messages for the operator, held to one line per kind of
-// message a minute: a client that is refused again and again, or a flood of
+// Warnings for the operator that a client can cause at will (the HTTP
+// layer's messages, requests refused for their token), held to one line per
+// kind a minute: a client that is refused again and again, or a flood of
 // broken connections, must not bury the log. A message is cut to a line's
 // worth; the next line of its kind says how many were left out.
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,9 @@ public:
     /// Logs `text` as a warning unless a message of its kind went out within
     /// the interval; `now` for tests.
     void Warn(std::string_view text, Clock::time_point now = Clock::now());
+    /// Whether a line of `kind` may go out now: none while one went out
+    /// within the interval (it is counted), else how many were left out since.
+    std::optional<std::uint64_t> Admit(std::string kind, Clock::time_point now = Clock::now());
 
     /// The kind of a message: its text up to the first digit, quote or colon
     /// (addresses, numbers and quoted details vary within a kind).

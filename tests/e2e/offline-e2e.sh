@@ -37,7 +37,9 @@ expect_rc 0
 expect_text "$SYNC_ERR" "Manifest nicht erreichbar: "
 expect_no_text "$SYNC_OUT" "$no_connection"
 expect_line "$SYNC_OUT" "obl sync: 'schule' is complete"
-expect_requests "GET /api/manifest?experience=schule 401"
+# A second refusal of the same client and request within a minute is not
+# logged again.
+expect_requests
 
 # The server is gone.
 stop_server

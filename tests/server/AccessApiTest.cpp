@@ -48,6 +48,12 @@ TEST_F(AccessApiTest, EveryEndpointNeedsTheToken) {
     const std::string log = server.StopAndLog();
     EXPECT_EQ(log.find(Token), std::string::npos) << log;
     EXPECT_EQ(log.find("Bearer"), std::string::npos) << log;
+    // Four refusals of each kind from one address: one line per kind a minute.
+    for (const char* line :
+         {"\"GET /api/manifest?experience=oefen\" 401", "\"GET /files/oefen/a.mp4\" 401", "\"POST /api/report\" 401"}) {
+        EXPECT_EQ(log.find(line), log.rfind(line)) << line << "\n" << log;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
 }
 
 TEST_F(AccessApiTest, WithoutTokenAnEmptyBearerIsFine) {
