@@ -235,8 +235,11 @@ void ContentServer::NoteReportStore(const std::exception* failure) {
         }
         return;
     }
-    const bool loggedByStore = _db.LogsOutages() && dynamic_cast<const SqlStore::Unavailable*>(failure) != nullptr;
-    if (!_reportsFailing.exchange(true) && !loggedByStore) {
+    // The store that logs its own outages has said so, and will say when it ends.
+    if (_db.LogsOutages() && dynamic_cast<const SqlStore::Unavailable*>(failure) != nullptr) {
+        return;
+    }
+    if (!_reportsFailing.exchange(true)) {
         _log.Error(std::string("report not stored: ") + failure->what());
     }
 }

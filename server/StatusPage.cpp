@@ -1,6 +1,7 @@
 #include "server/StatusPage.h"
 
 #include "server/AccessLog.h"
+#include "server/FileUrl.h"
 #include "server/TimeText.h"
 
 #include <algorithm>
@@ -61,7 +62,8 @@ std::string PageHead(const std::string& title) {
 std::string FleetRow(const StatusPage::Device& d) {
     const char* kind = d.failure ? "failed" : d.stale ? "stale" : d.ready ? "ready" : "pending";
     std::string row = std::string("<tr class=\"") + kind + "\" data-device=\"" + Shown(d.deviceId) + "\">";
-    row += "<td class=\"name\"><a href=\"/status/" + Shown(d.deviceId) + "\">" + Shown(StatusPage::Label(d)) + "</a>";
+    row += "<td class=\"name\"><a href=\"/status/" + StatusPage::EscapeHtml(FileUrl::PercentEncode(d.deviceId)) +
+           "\">" + Shown(StatusPage::Label(d)) + "</a>";
     if (!d.name.empty()) {
         row += " <span class=\"id\">" + Shown(d.deviceId.substr(0, 8)) + "</span>";
     }

@@ -34,7 +34,20 @@ std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode m
     return std::make_unique<Database>(config.db, mode);
 }
 
+// The commands that read or amend a server's records never make a new one.
+bool DatabaseExists(const ServerConfig& config) {
+    std::error_code ec;
+    if (PgDatabase::IsUrl(config.db.string()) || std::filesystem::exists(config.db, ec)) {
+        return true;
+    }
+    std::cerr << "obl-server: no database at " << config.db.string() << "\n";
+    return false;
+}
+
 int NameDevice(const ServerConfig& config) {
+    if (!DatabaseExists(config)) {
+        return 1;
+    }
     const auto db = OpenStore(config, Database::Mode::CreateOrOpen);
     ReportStore store(*db, true);
     store.SetName(config.deviceId, config.deviceName);
@@ -44,9 +57,7 @@ int NameDevice(const ServerConfig& config) {
 }
 
 int PrintReports(const ServerConfig& config) {
-    std::error_code ec;
-    if (!PgDatabase::IsUrl(config.db.string()) && !std::filesystem::exists(config.db, ec)) {
-        std::cerr << "obl-server: no database at " << config.db.string() << "\n";
+    if (!DatabaseExists(config)) {
         return 1;
     }
     const auto db = OpenStore(config, Database::Mode::ReadOnly);

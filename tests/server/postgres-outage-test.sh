@@ -96,7 +96,7 @@ for s in a b; do
   recoveries="$(grep -c 'database available again after' "$WORK/$s.log" || true)"
   [ "$failures" = 2 ] || fail "$s: $failures failure lines for two outages"
   [ "$recoveries" = 2 ] || fail "$s: $recoveries recovery lines for two outages"
-  grep -q 'report not stored' "$WORK/$s.log" && fail "$s logged refused reports one by one"
+  grep -q 'report not stored\|reports are stored again' "$WORK/$s.log" && fail "$s logged the outage twice"
 done
 echo "postgres-outage-test: ok: $(grep -c '^manifest' "$WORK/all.requests") syncs," \
   "$(grep -c '^report 204 ' "$WORK/all.requests") reports stored, $(grep -c '^report 503 ' "$WORK/all.requests") refused;" \
