@@ -31,28 +31,28 @@ FailureCause FailureCause::Of(const HttpRequest& req) {
 }
 
 std::string FailureCause::Text() const {
-    const std::string mitDetail = detail.empty() ? std::string() : " (" + detail + ")";
+    const std::string withDetail = detail.empty() ? std::string() : " (" + detail + ")";
     switch (kind) {
         case Kind::None:
             return {};
         case Kind::Network:
-            return "keine Verbindung" + mitDetail;
+            return "keine Verbindung" + withDetail;
         case Kind::Timeout:
-            return "Zeitüberschreitung" + mitDetail;
+            return "Zeitüberschreitung" + withDetail;
         case Kind::Refused:
-            return "Zugang verweigert" + mitDetail;
+            return "Zugang verweigert" + withDetail;
         case Kind::Unavailable:
-            return "Server nicht verfügbar" + mitDetail;
+            return "Server nicht verfügbar" + withDetail;
         case Kind::Server:
-            return "Serverfehler" + mitDetail;
+            return "Serverfehler" + withDetail;
         case Kind::Size:
-            return "Größe weicht ab" + mitDetail;
+            return "Größe weicht ab" + withDetail;
         case Kind::Digest:
             return "Prüfsumme weicht ab";
         case Kind::DigestUnsettled:
-            return "Prüfsumme unvollständig" + mitDetail;
+            return "Prüfsumme unvollständig" + withDetail;
         case Kind::Storage:
-            return "Speicher voll oder nicht beschreibbar" + mitDetail;
+            return "Speicher voll oder nicht beschreibbar" + withDetail;
     }
     return {};
 }

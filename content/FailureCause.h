@@ -46,7 +46,8 @@ struct FailureCause {
     /// counts as a time-out: the routines abort only when a limit has passed.
     static FailureCause Of(const HttpRequest& req);
 
-    /// The cause as the report's error text appends it, e.g. "HTTP 401".
+    /// The cause as the report's error text appends it, e.g.
+    /// "Zugang verweigert (HTTP 401)".
     std::string Text() const;
 
     Advice Advises() const;
