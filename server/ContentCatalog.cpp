@@ -125,6 +125,9 @@ std::optional<fs::path> ContentCatalog::ExperienceFolder(std::string_view experi
 }
 
 std::optional<fs::path> ContentCatalog::Confined(const fs::path& path) const {
+    if (auto plain = PlainBelowRoot(path)) {
+        return plain;
+    }
     std::error_code ec;
     fs::path real = fs::canonical(path, ec);
     if (ec) {
@@ -135,6 +138,28 @@ std::optional<fs::path> ContentCatalog::Confined(const fs::path& path) const {
         return std::nullopt;
     }
     return real;
+}
+
+std::optional<fs::path> ContentCatalog::PlainBelowRoot(const fs::path& path) const {
+    // The root is a real path already. Below it, a path without a symlink,
+    // "." or ".." is its own real path: a few lstat calls instead of a
+    // readlink for every component, for every request of a fleet.
+    const fs::path relative = path.lexically_relative(_root);
+    if (relative.empty() || *relative.begin() == "..") {
+        return std::nullopt;
+    }
+    fs::path walked = _root;
+    for (const auto& part : relative) {
+        if (part == "." || part == ".." || part.empty()) {
+            return std::nullopt;
+        }
+        walked /= part;
+        struct stat st {};
+        if (::lstat(walked.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
+            return std::nullopt;
+        }
+    }
+    return walked;
 }
 
 std::optional<std::vector<SlotsFile::Slot>> ContentCatalog::ListedSlots(const fs::path& folder,

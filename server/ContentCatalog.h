@@ -65,6 +65,8 @@ public:
 private:
     std::optional<std::filesystem::path> ExperienceFolder(std::string_view experience) const;
     std::optional<std::filesystem::path> Confined(const std::filesystem::path& path) const;
+    /// `path` itself when it lies below the root with no symlink on the way.
+    std::optional<std::filesystem::path> PlainBelowRoot(const std::filesystem::path& path) const;
     std::optional<std::vector<SlotsFile::Slot>> ListedSlots(const std::filesystem::path& folder,
                                                             std::string& error) const;
     std::vector<SlotsFile::Slot> DefaultSlots(const std::filesystem::path& folder) const;

@@ -204,7 +204,7 @@ reports. Fleet members sync 5 files of $FLEET_FILE_MIB MiB each into their own d
 |---|---|---|---|---|---|---|---|
 $(table)
 
-Peak RSS (VmHWM) after all runs: obl-server $OBL_RSS MiB, nginx workers together $NGINX_RSS MiB.
+Peak RSS (VmHWM) after all runs: obl-server $OBL_RSS MiB, nginx workers and its manifest server together $NGINX_RSS MiB.
 
 The 65th headset: with 500 slow readers (curl --limit-rate 1M of the 1 GiB file)
 holding connections ($CONNECTIONS descriptors open in obl-server, RSS then $SLOW_RSS_NOW MiB),
