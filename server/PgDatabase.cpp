@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <stdexcept>
@@ -121,7 +122,7 @@ PgDatabase::Connection PgDatabase::Connect(Clock::time_point deadline) {
         }
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
         if (!WaitFor(PQsocket(conn.get()), events, deadline)) {
-            throw Unavailable("cannot connect to PostgreSQL: no answer within " + Seconds(_limits.connect));
+            throw Unavailable("cannot connect to PostgreSQL: no answer in time");
         }
         state = PQconnectPoll(conn.get());
     }
@@ -131,8 +132,7 @@ PgDatabase::Connection PgDatabase::Connect(Clock::time_point deadline) {
     return conn;
 }
 
-PgDatabase::Connection PgDatabase::Acquire() {
-    const auto deadline = Clock::now() + _limits.statement;
+PgDatabase::Connection PgDatabase::Acquire(Clock::time_point deadline) {
     std::unique_lock lock(_mutex);
     for (;;) {
         const auto now = Clock::now();
@@ -152,7 +152,7 @@ PgDatabase::Connection PgDatabase::Acquire() {
             }
             lock.unlock();
             try {
-                return Connect(Clock::now() + _limits.connect);
+                return Connect(std::min(Clock::now() + _limits.connect, deadline));
             } catch (...) {
                 lock.lock();
                 --_open;
@@ -161,7 +161,7 @@ PgDatabase::Connection PgDatabase::Acquire() {
             }
         }
         if (_freed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            throw Unavailable("every PostgreSQL connection busy for " + Seconds(_limits.statement));
+            throw Unavailable("no PostgreSQL connection free within " + Seconds(_limits.statement));
         }
     }
 }
@@ -205,9 +205,12 @@ void PgDatabase::Succeeded() {
 
 template <class Body>
 auto PgDatabase::WithConnection(Body body) {
+    // One limit for the whole call: waiting for a connection, connecting and
+    // the statement together.
+    const auto deadline = Clock::now() + _limits.statement;
     Connection conn;
     try {
-        conn = Acquire();
+        conn = Acquire(deadline);
     } catch (const StillDown&) {
         throw;
     } catch (const Unavailable& e) {
@@ -216,7 +219,7 @@ auto PgDatabase::WithConnection(Body body) {
         throw;
     }
     try {
-        auto result = body(conn.get(), Clock::now() + _limits.statement);
+        auto result = body(conn.get(), deadline);
         Release(std::move(conn));
         Succeeded();
         return result;

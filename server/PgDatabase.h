@@ -29,6 +29,7 @@ class PgDatabase : public SqlStore {
 public:
     struct Limits {
         std::chrono::milliseconds connect{std::chrono::seconds(2)};
+        /// The whole call: waiting for a connection, connecting, the statement.
         std::chrono::milliseconds statement{std::chrono::seconds(5)};
         /// How long calls are refused at once after a failure before one tries again.
         std::chrono::milliseconds retry{std::chrono::seconds(1)};
@@ -61,8 +62,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     /// An idle or new connection; throws Unavailable while the database is
-    /// down or when none frees up within the statement limit.
-    Connection Acquire();
+    /// down or when none frees up and connects before `deadline`.
+    Connection Acquire(Clock::time_point deadline);
     /// Back to the pool; a broken one is dropped.
     void Release(Connection conn);
     Connection Connect(Clock::time_point deadline);

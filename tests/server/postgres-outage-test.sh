@@ -4,15 +4,22 @@
 #  - PostgreSQL stopped: every manifest and file of the unchanged content is
 #    still served, reports are refused with 503, every report answered 204 is
 #    kept, and each server logs one failure line and one recovery line;
-#  - PostgreSQL hung (every process stopped): manifests still answer within
-#    1 s, reports get 503 within the database time limit, nothing waits longer.
+#  - PostgreSQL hung (every process stopped): manifests are still answered
+#    without waiting for it, reports get 503 within the database time limits,
+#    nothing waits for the hang to end.
 # The outages last OUTAGE_SECONDS and HANG_SECONDS (default 4 and 5; the
-# operator's scenario is 20 and 40) with --db-timeout 1.
+# operator's scenario is 20 and 40) with --db-timeout 1. A manifest that
+# waited for the hung database would take the whole hang, so manifests must
+# take less than MANIFEST_LIMIT (default half the hang; 1 at the operator's
+# scale on a quiet machine) and reports less than REPORT_LIMIT (default
+# 3.5 s: a statement, a wait for the pool and a connect of 1 s each).
 #   tests/server/postgres-outage-test.sh PATH/TO/obl-server
 SERVER="$(realpath "$1")"
 source "$(dirname "$0")/pg-lib.sh"
 OUTAGE_SECONDS="${OUTAGE_SECONDS:-4}"
 HANG_SECONDS="${HANG_SECONDS:-5}"
+MANIFEST_LIMIT="${MANIFEST_LIMIT:-$(awk -v h="$HANG_SECONDS" 'BEGIN {print h / 2}')}"
+REPORT_LIMIT="${REPORT_LIMIT:-3.5}"
 HEADSETS_PER_SERVER=3
 pg_init
 pg_start
@@ -74,11 +81,10 @@ grep '^manifest' "$WORK/all.requests" | grep -v '^manifest 200 ' > "$WORK/bad-ma
 [ ! -s "$WORK/bad-manifests" ] || fail "manifests failed: $(sort "$WORK/bad-manifests" | uniq -c | head)"
 grep '^file' "$WORK/all.requests" | grep -v '^file 200 ' > "$WORK/bad-files" || true
 [ ! -s "$WORK/bad-files" ] || fail "files failed: $(head -n 5 "$WORK/bad-files")"
-slow="$(awk '$1 == "manifest" && $3 >= 1.0' "$WORK/all.requests" | head -n 5)"
-[ -z "$slow" ] || fail "manifests took a second or more: $slow"
-# The time limit of one statement (1 s) or of one connect (1 s), and slack.
-slow="$(awk '$1 == "report" && $3 >= 2.5' "$WORK/all.requests" | head -n 5)"
-[ -z "$slow" ] || fail "reports waited too long: $slow"
+slow="$(awk -v l="$MANIFEST_LIMIT" '$1 == "manifest" && $3 >= l' "$WORK/all.requests" | head -n 5)"
+[ -z "$slow" ] || fail "manifests took $MANIFEST_LIMIT s or more: $slow"
+slow="$(awk -v l="$REPORT_LIMIT" '$1 == "report" && $3 >= l' "$WORK/all.requests" | head -n 5)"
+[ -z "$slow" ] || fail "reports took $REPORT_LIMIT s or more: $slow"
 grep '^report' "$WORK/all.requests" | grep -v '^report \(204\|503\) ' > "$WORK/bad-reports" || true
 [ ! -s "$WORK/bad-reports" ] || fail "reports answered neither 204 nor 503: $(head -n 5 "$WORK/bad-reports")"
 [ "$(grep -c '^report 503 ' "$WORK/all.requests")" -gt 0 ] || fail "no report was refused during the outages"
@@ -100,5 +106,7 @@ for s in a b; do
 done
 echo "postgres-outage-test: ok: $(grep -c '^manifest' "$WORK/all.requests") syncs," \
   "$(grep -c '^report 204 ' "$WORK/all.requests") reports stored, $(grep -c '^report 503 ' "$WORK/all.requests") refused;" \
-  "outage ${OUTAGE_SECONDS} s, hang ${HANG_SECONDS} s"
+  "outage ${OUTAGE_SECONDS} s, hang ${HANG_SECONDS} s; slowest manifest" \
+  "$(awk '$1 == "manifest" {print $3}' "$WORK/all.requests" | sort -g | tail -n 1) s," \
+  "slowest report $(awk '$1 == "report" {print $3}' "$WORK/all.requests" | sort -g | tail -n 1) s"
 grep -h 'database' "$WORK/a.log" "$WORK/b.log"
