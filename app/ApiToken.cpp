@@ -1,7 +1,9 @@
 #include "app/ApiToken.h"
 
-#include <fstream>
 #include <string_view>
+#include <system_error>
+
+#include "engine/BoundedRead.h"
 
 namespace obl::app {
 
@@ -20,16 +22,16 @@ std::string OhneRand(std::string_view s) {
 
 ApiToken::Result ApiToken::Resolve(const std::optional<std::string>& tokenFile, const char* environmentValue) {
     if (tokenFile) {
-        std::ifstream in(*tokenFile, std::ios::binary);
-        if (!in) {
+        const BoundedRead file = ReadFileBounded(*tokenFile, MaxFileBytes);
+        if (file.error == std::errc::file_too_large) {
+            return {{},
+                    "the token file '" + *tokenFile + "' is larger than " + std::to_string(MaxFileBytes) +
+                        " bytes, the most a token file may have"};
+        }
+        if (file.error) {
             return {{}, "cannot read the token file '" + *tokenFile + "'"};
         }
-        std::string line;
-        std::getline(in, line);
-        if (in.bad()) {
-            return {{}, "cannot read the token file '" + *tokenFile + "'"};
-        }
-        return {OhneRand(line), std::nullopt};
+        return {OhneRand(std::string_view(file.text).substr(0, file.text.find('\n'))), std::nullopt};
     }
     if (environmentValue) {
         return {OhneRand(environmentValue), std::nullopt};

@@ -3,6 +3,7 @@
 // from: a file named on the command line, else the environment. Never from
 // an argument, and the token itself never goes into a message.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ public:
         /// command to put its name before.
         std::optional<std::string> error;
     };
+
+    /// A token is a line; a file beyond this is no token file.
+    static constexpr std::size_t MaxFileBytes = 64 * 1024;
 
     /// The first line of `tokenFile` (without its line end and surrounding
     /// blanks) when given, else `environmentValue` (OBL_API_TOKEN; may be

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/ParseNumber.h"
+#include "scenes/DownloaderLimits.h"
 
 namespace obl::app {
 
@@ -50,14 +51,16 @@ std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const st
         o.experience = value;
     } else if (name == "--max-retries") {
         const auto n = ParseNumber<int>(value);
-        if (!n || *n < 0 || *n > 1000) {
-            return "obl sync: --max-retries needs a whole number from 0 to 1000, not '" + value + "'";
+        if (!n || !scenes::DownloaderLimits::MaxRetries.accepts(*n)) {
+            return "obl sync: --max-retries needs " + std::string(scenes::DownloaderLimits::MaxRetries.needs) +
+                   ", not '" + value + "'";
         }
         o.maxRetries = *n;
     } else if (name == "--idle-timeout") {
         const auto s = ParseNumber<float>(value);
-        if (!s || *s <= 0) {
-            return "obl sync: --idle-timeout needs a positive number of seconds, not '" + value + "'";
+        if (!s || !scenes::DownloaderLimits::IdleTimeoutSeconds.accepts(*s)) {
+            return "obl sync: --idle-timeout needs " + std::string(scenes::DownloaderLimits::IdleTimeoutSeconds.needs) +
+                   ", not '" + value + "'";
         }
         o.idleTimeoutSeconds = *s;
     }

@@ -100,55 +100,69 @@ int RunCommand::Run() {
             _err << "obl run: " << ton.fehler << '\n';
             return UsageError;
         }
-        const VideoDekoderFuerDenLauf dekoder;
-        // Before the engine: the scenes it builds take their clips from here.
-        scenes::SoundFolder klaenge(_options.soundsDir);
-        SimulatedHeadset headset;
-        Engine engine(std::make_unique<SteadyClock>());
-        engine.persistentDataPath = *dataDir;
-        scenes::AddBuildScenes(
-            engine, [this](Engine& e) { Configure(e); }, klaenge.Quelle());
-
-        TerminalView view(_out);
-        HeadViewSnapshots snapshots(_options, _err);
-        engine.renderHook = [&](Engine& e) {
-            snapshots.EndOfFrame(e, headset);
-            if (window) {
-                window->EndOfFrame(e, headset);
-            }
-            if (_sceneBuilt && _options.printScene) {
-                SceneTree::Print(e, _out);
-            }
-            _sceneBuilt = false;
-            view.Observe(e);
-        };
-        std::optional<ScenarioRunner> runner;
-        if (_scenario) {
-            runner.emplace(std::move(*_scenario), headset, log, _err);
-            runner->snapshot = [&](const std::string& file) { snapshots.Request(file); };
-        }
-
-        engine.LoadSceneImmediately(0);
-        engine.renderHook(engine);
-        engine.Run([&] {
-            if (stop.Requested() || (runner && !runner->Tick(engine))) {
-                return false;
-            }
-            if (window && !window->BeforeFrame(engine, headset)) {
-                return false;
-            }
-            headset.Apply(engine);
-            return true;
-        });
-        view.Flush();
-        exitCode = runner ? runner->ExitCode() : std::nullopt;
-        if (!snapshots.Finish(engine, headset) && exitCode.value_or(Done) == Done) {
+        exitCode = RunScenes(*dataDir, stop, log, window.get());
+        // Whatever the scenes did, a requested output that lost sound makes
+        // the run fail, as a snapshot that cannot be written does.
+        if (!ton.ausgabe->Stop() && exitCode.value_or(Done) == Done) {
             exitCode = StepFailed;
         }
-        // The engine ends here: every scene object is destroyed, so a sync run
-        // still going does its clean-up and leaves its partial file to resume.
     }
     return exitCode.value_or(Done);
+}
+
+std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopSignal& stop, const LogRecord& log,
+                                         HeadViewWindow* window) {
+    const VideoDekoderFuerDenLauf dekoder;
+    // Before the engine: the scenes it builds take their clips from here.
+    scenes::SoundFolder klaenge(_options.soundsDir);
+    SimulatedHeadset headset;
+    Engine engine(std::make_unique<SteadyClock>());
+    engine.persistentDataPath = dataDir;
+    scenes::AddBuildScenes(
+        engine, [this](Engine& e) { Configure(e); }, klaenge.Quelle());
+
+    TerminalView view(_out);
+    HeadViewSnapshots snapshots(_options, _err);
+    engine.renderHook = [&](Engine& e) {
+        snapshots.EndOfFrame(e, headset);
+        if (window) {
+            window->EndOfFrame(e, headset);
+        }
+        if (_sceneBuilt && _options.printScene) {
+            SceneTree::Print(e, _out);
+        }
+        _sceneBuilt = false;
+        view.Observe(e);
+    };
+    std::optional<ScenarioRunner> runner;
+    if (_scenario) {
+        runner.emplace(std::move(*_scenario), headset, log, _err);
+        runner->snapshot = [&](const std::string& file) { snapshots.Request(file); };
+    }
+
+    engine.LoadSceneImmediately(0);
+    engine.renderHook(engine);
+    engine.Run([&] {
+        if (stop.Requested() || (runner && !runner->Tick(engine))) {
+            return false;
+        }
+        if (window && !window->BeforeFrame(engine, headset)) {
+            return false;
+        }
+        headset.Apply(engine);
+        return true;
+    });
+    view.Flush();
+    if (runner && stop.Requested()) {
+        runner->Interrupt(stop.Signal(), StopSignal::Name(stop.Signal()));
+    }
+    std::optional<int> exitCode = runner ? runner->ExitCode() : std::nullopt;
+    if (!snapshots.Finish(engine, headset) && exitCode.value_or(Done) == Done) {
+        exitCode = StepFailed;
+    }
+    // The engine ends on return: every scene object is destroyed, so a sync
+    // run still going does its clean-up and leaves its partial file to resume.
+    return exitCode;
 }
 
 }  // namespace obl::app

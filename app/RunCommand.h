@@ -19,12 +19,18 @@ class Engine;
 
 namespace obl::app {
 
+class HeadViewWindow;
+class LogRecord;
+class StopSignal;
+
 class RunCommand {
 public:
     /// Exit codes.
     static constexpr int Done = 0;
     static constexpr int StepFailed = 1;
     static constexpr int UsageError = 2;
+    // A scenario cut short by a stop signal: ScenarioRunner::InterruptedBase
+    // + the signal.
 
     RunCommand(RunOptions options, std::string apiToken, std::ostream& out, std::ostream& err);
 
@@ -38,6 +44,10 @@ private:
     /// After a scene's build, before it wakes: the connection settings of
     /// every downloader, then the overrides.
     void Configure(Engine& engine);
+    /// The engine with the scenes, until the scenario ends or a stop; the
+    /// scenario's exit code, none without a scenario.
+    std::optional<int> RunScenes(const std::string& dataDir, const StopSignal& stop, const LogRecord& log,
+                                 HeadViewWindow* window);
 
     RunOptions _options;
     std::string _apiToken;

@@ -1,12 +1,13 @@
 #include "app/Scenario.h"
 
 #include <array>
-#include <fstream>
 #include <span>
-#include <sstream>
+#include <string>
+#include <system_error>
 
 #include "app/ScenarioPicoSteps.h"
 #include "base/ParseNumber.h"
+#include "engine/BoundedRead.h"
 
 namespace obl::app {
 
@@ -324,6 +325,7 @@ Scenario::Parsed Scenario::Parse(std::string_view text) {
         }
         ScenarioStep step;
         step.line = lineNumber;
+        step.name = form->name;
         step.kind = form->kind;
         const std::vector<Token> args(tokens->begin() + 1, tokens->end());
         if (auto why = Fill(*form, args, step)) {
@@ -338,16 +340,15 @@ Scenario::Parsed Scenario::Parse(std::string_view text) {
 }
 
 Scenario::Parsed Scenario::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {std::nullopt, "scenario: cannot read '" + path + "'"};
+    BoundedRead file = ReadFileBounded(path, MaxFileBytes);
+    if (file.error == std::errc::file_too_large) {
+        return {std::nullopt, "scenario: '" + path + "' is larger than " + std::to_string(MaxFileBytes) +
+                                  " bytes, the most a scenario may have"};
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        return {std::nullopt, "scenario: cannot read '" + path + "'"};
+    if (file.error) {
+        return {std::nullopt, "scenario: cannot read '" + path + "': " + file.error.message()};
     }
-    return Parse(content.str());
+    return Parse(file.text);
 }
 
 }  // namespace obl::app

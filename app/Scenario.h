@@ -36,6 +36,7 @@
 // into. throw lets STICK go with that velocity (m/s, y up) and gravity on.
 // press selects BUTTON's SimpleInteractable, as a pointer pressing on it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,8 @@ struct ScenarioStep {
     static constexpr double DefaultTimeout = 10.0;
 
     int line = 0;
+    /// The step's word as written ("wait-for-log").
+    std::string_view name;
     Kind kind = Kind::Quit;
     /// The TEXT, NAME or OBJECT; empty for aim none / xr-aim none. grab,
     /// throw: the STICK; press: the BUTTON.
@@ -115,7 +118,10 @@ struct Scenario {
 
     struct Parsed;
     static Parsed Parse(std::string_view text);
-    /// Reads and parses a file; a file that cannot be read is an error too.
+    /// Hundreds of times what a scripted user needs; a file beyond it is refused.
+    static constexpr std::size_t MaxFileBytes = 1024 * 1024;
+    /// Reads and parses a file; a file that cannot be read (a folder, one
+    /// past MaxFileBytes) is an error too.
     static Parsed Load(const std::string& path);
 };
 

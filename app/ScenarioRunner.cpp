@@ -13,6 +13,7 @@
 #include "engine/Input.h"
 #include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
+#include "engine/TerminalText.h"
 #include "engine/Transform.h"
 #include "platform/xr/SimpleInteractable.h"
 
@@ -53,7 +54,7 @@ std::string VisibleTexts(const Engine& engine) {
 
 std::string LastLog(const LogRecord& log) {
     const auto last = log.Last();
-    return last ? "the last log line was " + Quoted(*last) : "nothing was logged";
+    return last ? "the last log line was " + Quoted(TerminalLine(*last)) : "nothing was logged";
 }
 
 std::string ActiveScene(const Engine& engine) { return "the active scene is " + Quoted(engine.ActiveScene().name); }
@@ -143,6 +144,22 @@ bool ScenarioRunner::Tick(Engine& engine) {
     }
     _exit = 0;
     return false;
+}
+
+void ScenarioRunner::Interrupt(int signal, std::string_view signalName) {
+    if (_exit) {
+        return;
+    }
+    // A CI job stopped by its time limit must not pass: the run did not
+    // get to the end of what it was to check.
+    if (_next < _scenario.steps.size()) {
+        const ScenarioStep& step = _scenario.steps[_next];
+        _err << "scenario:" << step.line << ": stopped by " << signalName << " at step " << step.name << '\n'
+             << std::flush;
+    } else {
+        _err << "scenario: stopped by " << signalName << '\n' << std::flush;
+    }
+    _exit = InterruptedBase + signal;
 }
 
 bool ScenarioRunner::Fail(const ScenarioStep& step) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/Scenario.h"
 #include "engine/Math.h"
@@ -25,6 +26,10 @@ class SimulatedHeadset;
 
 class ScenarioRunner {
 public:
+    /// A scenario cut short by a stop signal exits with this + the signal's
+    /// number (130 for Ctrl-C, 143 for SIGTERM), as a shell reports it.
+    static constexpr int InterruptedBase = 128;
+
     ScenarioRunner(Scenario scenario, SimulatedHeadset& headset, const LogRecord& log, std::ostream& err);
 
     /// Takes the picture of a snapshot step (the file name as written);
@@ -34,8 +39,13 @@ public:
     /// Runs the steps that can run now; false once the scenario has ended.
     bool Tick(Engine& engine);
     /// 0 when the last step held (or a quit step came), 1 when a step
-    /// failed; absent while the scenario runs.
+    /// failed, 128 + the signal when one cut it short; absent while the
+    /// scenario runs.
     std::optional<int> ExitCode() const { return _exit; }
+    /// A stop signal ends a scenario that still runs with
+    /// "scenario:LINE: stopped by SIGTERM at step NAME"; one that has ended
+    /// keeps its exit code.
+    void Interrupt(int signal, std::string_view signalName);
 
 private:
     enum class Outcome { Held, Waiting, Failed };

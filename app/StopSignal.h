@@ -4,6 +4,8 @@
 // app ends between frames and its clean-up runs. The previous handlers come
 // back when it ends. One at a time, on the main thread.
 
+#include <string_view>
+
 namespace obl::app {
 
 class StopSignal {
@@ -15,6 +17,10 @@ public:
 
     /// Whether a stop has been asked for since construction.
     bool Requested() const;
+    /// The signal that asked for it (SIGINT, SIGTERM); 0 while none has.
+    int Signal() const;
+    /// "SIGINT" or "SIGTERM", for messages.
+    static std::string_view Name(int signal);
 };
 
 }  // namespace obl::app

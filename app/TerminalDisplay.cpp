@@ -2,6 +2,7 @@
 
 #include "content/VideoDownloader.h"
 #include "engine/Slider.h"
+#include "engine/TerminalText.h"
 #include "engine/Text.h"
 
 namespace obl::app {
@@ -9,7 +10,7 @@ namespace obl::app {
 TerminalDisplay::TerminalDisplay(std::ostream& out, double progressInterval)
     : _out(out), _progressInterval(progressInterval) {}
 
-void TerminalDisplay::Print(const std::string& line) { _out << line << '\n' << std::flush; }
+void TerminalDisplay::Print(const std::string& text) { _out << TerminalLine(text) << '\n' << std::flush; }
 
 void TerminalDisplay::Flush() {
     if (_pending) {

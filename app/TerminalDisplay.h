@@ -26,7 +26,8 @@ public:
     void Flush();
 
 private:
-    void Print(const std::string& line);
+    /// One text as one terminal line (TerminalLine).
+    void Print(const std::string& text);
 
     std::ostream& _out;
     double _progressInterval;

@@ -6,6 +6,7 @@
 #include "engine/CanvasGroup.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "engine/TerminalText.h"
 #include "engine/Text.h"
 
 namespace obl::app {
@@ -18,19 +19,7 @@ bool TerminalView::IsVisible(const Text& text) {
     return !text.text.empty() && text.isActiveAndEnabled() && CanvasGroup::EffectiveAlpha(text.gameObject()) > 0.0f;
 }
 
-std::string TerminalView::Line(const Text& text) {
-    const std::string plain = text.PlainText();
-    std::string line;
-    line.reserve(plain.size());
-    for (char c : plain) {
-        if (c == '\n') {
-            line += " / ";
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return line;
-}
+std::string TerminalView::Line(const Text& text) { return TerminalLine(text.PlainText()); }
 
 std::vector<std::string> TerminalView::VisibleLines(const Engine& engine) {
     std::vector<std::string> lines;

@@ -1,13 +1,13 @@
 #include "content/LocalManifest.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/AtomicFile.h"
+#include "engine/BoundedRead.h"
 #include "engine/Log.h"
 #include "protocol/JsonRecord.h"
 #include "protocol/StoreNames.h"
@@ -18,49 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Unexpected<std::string> Unlesbar(const std::string& path) {
-    return Unexpected("'" + path + "' nicht lesbar: " + std::strerror(errno));
-}
-
-/// Closes the descriptor it owns.
-class ReadFd {
-public:
-    explicit ReadFd(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadFd() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    ReadFd(const ReadFd&) = delete;
-    ReadFd& operator=(const ReadFd&) = delete;
-    int fd() const { return _fd; }
-
-private:
-    int _fd;
-};
-
-// A read error (a failing medium) must surface as unreadable, never pass as an
-// empty file.
-Result<std::string> ReadWholeFile(const std::string& path) {
-    const ReadFd in(path);
-    if (in.fd() < 0) {
-        return Unlesbar(path);
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(in.fd(), buffer, sizeof buffer);
-        if (n == 0) {
-            return text;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Unlesbar(path);
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+/// Entries no sync run writes: slot numbers start at 1, and a slot has one
+/// entry (reads take the first). Dropped, so that junk costs nothing later.
+std::size_t OhneUnbrauchbare(std::vector<LocalManifest::Entry>& entries) {
+    std::unordered_set<std::int32_t> gesehen;
+    const std::size_t vorher = entries.size();
+    std::erase_if(entries,
+                  [&gesehen](const LocalManifest::Entry& e) { return e.slot < 1 || !gesehen.insert(e.slot).second; });
+    return vorher - entries.size();
 }
 
 /// The reason a save failed, in the words of the store's other errors.
@@ -96,15 +61,23 @@ LocalManifest LocalManifest::Load(const std::string& path) {
         Log::Warning("Lokales Manifest unlesbar, wird neu angelegt: " + grund);
         return LocalManifest{};
     };
-    const auto text = ReadWholeFile(path);
-    if (!text) {
-        return unlesbar(text.error());
+    const BoundedRead text = ReadFileBounded(path, MaxFileBytes);
+    if (text.error == std::errc::file_too_large) {
+        return unlesbar("'" + path + "' größer als " + std::to_string(MaxFileBytes) + " Bytes");
     }
-    auto m = FromJson(*text);
+    if (text.error) {
+        return unlesbar("'" + path + "' nicht lesbar: " + text.error.message());
+    }
+    auto m = FromJson(text.text);
     if (!m) {
         return unlesbar(m.error());
     }
-    return std::move(*m).value_or(LocalManifest{});
+    LocalManifest manifest = std::move(*m).value_or(LocalManifest{});
+    if (const std::size_t verworfen = OhneUnbrauchbare(manifest.entries)) {
+        Log::Warning("Lokales Manifest: " + std::to_string(verworfen) +
+                     " unbrauchbare Einträge übergangen (Slot kleiner als 1 oder doppelt)");
+    }
+    return manifest;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The local manifest: what has been downloaded and accepted, kept beside the
 // videos in "manifest.local.json".
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,9 +24,14 @@ public:
 
     std::vector<Entry> entries;
 
+    /// Tens of thousands of entries; a file beyond it is unreadable.
+    static constexpr std::size_t MaxFileBytes = 4u * 1024u * 1024u;
+
     /// Reads the file at `path`. Never fails: a missing or empty file (or a
-    /// folder in its place) gives an empty manifest silently; an unreadable
-    /// or malformed one logs a warning and gives an empty one.
+    /// folder in its place) gives an empty manifest silently; an unreadable,
+    /// malformed or oversized one logs a warning and gives an empty one.
+    /// Entries no run writes (slot below 1, a slot's second entry) are
+    /// dropped with a warning.
     static LocalManifest Load(const std::string& path);
     /// Parses the manifest form; empty input gives none; malformed input
     /// gives the reason.

@@ -187,6 +187,9 @@ private:
     /// Whether the bearer token may travel to `url`: https, or http to
     /// 127.0.0.0/8, ::1 or localhost. False for anything unparsable.
     static bool DarfTokenSenden(std::string_view url);
+    /// Logs a request the server refused for its credentials (401, 403) as
+    /// an error; any other outcome is left to the caller.
+    void MeldeVerweigerung(const HttpRequest& req) const;
     Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
     Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
                    std::int64_t dauerMs, std::optional<std::string> fehler);
@@ -206,6 +209,9 @@ private:
     /// thread can be started (then `fehler` says why).
     std::shared_ptr<HashLauf> StarteHashWorker(const std::string& pfad, Zufluss zustrom, std::string& fehler) const;
     static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
+    /// A transfer that passed the slot's size: logged; the partial file goes
+    /// when `keinAnschluss` (the body did not continue it).
+    void VerwirfUeberlauf(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss);
     /// Whole milliseconds of real time since `startzeit` (an attempt's start),
     /// truncated: the duration every slot verdict reports.
     std::int64_t DauerMsSeit(double startzeit) const;

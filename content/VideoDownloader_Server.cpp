@@ -141,6 +141,16 @@ HttpRequest& VideoDownloader::Authorized(HttpRequest& req, std::string_view url)
     return req;
 }
 
+void VideoDownloader::MeldeVerweigerung(const HttpRequest& req) const {
+    const auto status = req.StatusCode();
+    if (req.Failure() != HttpFailure::Status || (status != 401 && status != 403)) {
+        return;
+    }
+    // Not the network's fault and no retry mends it: an operator must see
+    // that the token is wrong or missing, and a scripted run must be able to.
+    Log::Error("Zugangsschlüssel vom Server abgelehnt (HTTP " + std::to_string(*status) + ")", this);
+}
+
 Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
                                        std::function<void(std::optional<VideoManifest>)> onResult) {
     const std::string url = Base() + "/api/manifest?experience=" + UrlEscape::Form(erlebnisKennung);
@@ -157,6 +167,7 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
         Log::Error("Manifest unlesbar: " + req.Error(), this);
     } else if (!req.Succeeded()) {
         Log::Error("Manifest nicht erreichbar: " + req.Error(), this);
+        MeldeVerweigerung(req);
     } else if (auto gelesen = VideoManifest::FromJson(req.Body())) {
         manifest = std::move(*gelesen);
     } else {

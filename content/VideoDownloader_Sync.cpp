@@ -117,10 +117,15 @@ std::int64_t SaettigendeSumme(std::int64_t a, std::int64_t b) {
 }
 
 /// Whether the local stock of `slot` is the server's current version. The
-/// remembered digest stands for the file; no file is hashed for this.
-bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal) {
+/// remembered digest stands for the file; no file is hashed for this. The
+/// players open the remembered name, and only a safe one: an entry whose name
+/// they refuse is no stock, whatever lies under the server's name.
+bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal,
+                bool (*istSicher)(std::string_view)) {
+    const std::optional<std::string> gemerkt = lokal.GetFileName(slot.slot);
     std::error_code ec;
-    return fs::is_regular_file(zielPfad, ec) && lokal.GetHash(slot.slot) == slot.sha256;
+    return gemerkt && istSicher(*gemerkt) && fs::is_regular_file(zielPfad, ec) &&
+           lokal.GetHash(slot.slot) == slot.sha256;
 }
 
 /// Which slots are to be loaded and how many bytes they claim together.
@@ -128,7 +133,8 @@ Plan Plane(const VideoManifest& manifest, const std::string& videosVerzeichnis, 
            bool (*istSicher)(std::string_view)) {
     Plan plan{SlotListe(manifest, istSicher)};
     for (const auto& g : plan.slots) {
-        if (g.mangel == Mangel::Keiner && !IstAktuell(g.slot, fs::path(videosVerzeichnis) / g.slot.fileName, lokal)) {
+        if (g.mangel == Mangel::Keiner &&
+            !IstAktuell(g.slot, fs::path(videosVerzeichnis) / g.slot.fileName, lokal, istSicher)) {
             ++plan.ladeGesamt;
             plan.gesamtBytesZuLaden = SaettigendeSumme(plan.gesamtBytesZuLaden, g.slot.sizeBytes);
         }
@@ -269,7 +275,7 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
             continue;
         }
         const std::string zielPfad = (fs::path(lauf.videosVerzeichnis) / slot.fileName).string();
-        if (!IstAktuell(slot, zielPfad, lauf.localManifest)) {
+        if (!IstAktuell(slot, zielPfad, lauf.localManifest, &IstSichererDateiname)) {
             co_await LadeSlot(lauf, slot, zielPfad);
         }
     }

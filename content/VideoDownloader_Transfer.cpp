@@ -1,6 +1,7 @@
 // VideoDownloader: one transfer attempt of one slot, resumed from its partial
 // file, watched for silence, and handed to verification when complete.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -74,6 +75,17 @@ private:
 
 }  // namespace
 
+void VideoDownloader::VerwirfUeberlauf(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss) {
+    Log::Warning("Server sendet mehr als " + std::to_string(erwarteteGroesse) + " Bytes — Abbruch.", this);
+    // A range answered with the whole file was appended to what lay there:
+    // no prefix of the slot's file. Bytes that continue the partial file are
+    // kept for the next attempt, which asks for the rest again.
+    if (keinAnschluss) {
+        std::error_code ec;
+        fs::remove(tempPfad, ec);
+    }
+}
+
 Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
                                             std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
                                             std::int64_t gesamtBytesZuLaden, std::string videoLabel,
@@ -115,6 +127,10 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     if (vorhanden > 0) {
         req->SetHeader("Range", "bytes=" + std::to_string(vorhanden) + "-");
     }
+    // A server that sends more than the slot's size (no end, a lying length,
+    // the whole file for a range) must not fill the storage: the transfer
+    // ends before a byte beyond the size is written.
+    req->SetMaxBodyBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(erwarteteGroesse - vorhanden, 0)));
 
     // The digest follows the partial file from byte 0 while it grows, so that
     // only the tail is left when the last byte lands. Without a thread the
@@ -160,7 +176,11 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                           std::move(onResult), folger);
         co_return;
     }
-    if (req->Failure() == HttpFailure::Storage) {
+    if (req->Failure() == HttpFailure::BodyLimit) {
+        VerwirfUeberlauf(tempPfad, erwarteteGroesse, req->StatusCode() != 206);
+    } else if (req->Failure() == HttpFailure::Status) {
+        MeldeVerweigerung(*req);
+    } else if (req->Failure() == HttpFailure::Storage) {
         // Not the network's fault: the log must name the cause (full storage,
         // file size limit), or the only hint left is to check the Wi-Fi.
         Log::Warning("Teildatei nicht beschreibbar: " + req->Error(), this);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct FilterEntry {
 
 struct BusState {
     std::mutex mutex;
+    /// One source's share of a block before it joins the mix; audio thread,
+    /// under the lock. Grows once to the block size.
+    std::vector<float> share;
     std::vector<AudioSource*> sources;
     std::vector<FilterEntry> filters;
     std::vector<AudioStream*> streams;
@@ -50,6 +55,14 @@ void Remove(std::vector<T*> BusState::*list, T& item) {
     BusState& bus = Bus();
     std::lock_guard lock(bus.mutex);
     std::erase(bus.*list, &item);
+}
+
+/// Adds `share` to `block`, each sample that is not a finite number as
+/// silence: a broken clip or filter must not turn the whole mix into NaN.
+void AddFinite(std::span<float> block, std::span<const float> share) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] += std::isfinite(share[i]) ? share[i] : 0.0f;
+    }
 }
 
 void RunFilter(FilterEntry& entry, std::span<float> block, int channels) {
@@ -96,15 +109,27 @@ void AudioBus::Render(std::span<float> block, int channels, int sampleRate) {
     BusState& bus = Bus();
     std::lock_guard lock(bus.mutex);
     std::fill(block.begin(), block.end(), 0.0f);
+    bus.share.resize(std::max(bus.share.size(), block.size()));
+    const std::span<float> share(bus.share.data(), block.size());
+    const auto mix = [&](const auto& into) {
+        std::fill(share.begin(), share.end(), 0.0f);
+        into(share);
+        AddFinite(block, share);
+    };
     for (AudioSource* source : bus.sources) {
-        source->MixInto(block, channels, sampleRate);
+        mix([&](std::span<float> b) { source->MixInto(b, channels, sampleRate); });
     }
     for (AudioStream* stream : bus.streams) {
-        stream->MixInto(block, channels, sampleRate, 1.0f);
+        mix([&](std::span<float> b) { stream->MixInto(b, channels, sampleRate, 1.0f); });
     }
     for (FilterEntry& entry : bus.filters) {
         if (!entry.failed) {
             RunFilter(entry, block, channels);
+        }
+    }
+    for (float& sample : block) {
+        if (!std::isfinite(sample)) {
+            sample = 0.0f;
         }
     }
 }

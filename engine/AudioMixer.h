@@ -61,6 +61,8 @@ public:
     };
     /// Any thread.
     Timing timing() const;
+    /// Whether the sink lost sound it was given (see AudioSink::failed).
+    bool sinkFailed() const { return _sink && _sink->failed(); }
 
 private:
     void RunThread();

@@ -21,6 +21,9 @@ public:
     /// Blocks that came after the output had played everything before them
     /// (it ran dry, and a device would have played a gap). Any thread.
     virtual std::uint64_t lateBlocks() const { return 0; }
+    /// Whether sound it was given could not be put out (a file that could
+    /// not be written to its end). Any thread.
+    virtual bool failed() const { return false; }
 };
 
 }  // namespace obl

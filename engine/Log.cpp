@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/Object.h"
+#include "engine/TerminalText.h"
 
 namespace obl {
 
@@ -46,7 +47,9 @@ void Log::Write(LogLevel level, std::string_view message, const Object* context)
     std::lock_guard lock(s.mutex);
     if (s.stderrEnabled && level >= s.stderrMinimum) {
         const std::string_view lv = ToString(level);
-        std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(lv.size()), lv.data(), entry.message.c_str());
+        // Messages carry texts from outside (a server's names and status lines).
+        const std::string line = TerminalLine(entry.message);
+        std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(lv.size()), lv.data(), line.c_str());
         std::fflush(stderr);
     }
     for (LogSink* sink : s.sinks) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -214,6 +215,12 @@ Result<std::shared_ptr<AudioClip>> Decode(const Format& f, Bytes data, std::stri
     std::vector<float> samples(data.size() / bytesPerSample);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = SampleAt(f, data, i * bytesPerSample);
+        // One NaN in the mix makes every sample after it NaN, the other
+        // sources' included.
+        if (!std::isfinite(samples[i])) {
+            return Unexpected("sample " + std::to_string(i / f.channels) + " of channel " +
+                              std::to_string(i % f.channels + 1) + " is not a finite number");
+        }
     }
     auto clip = AudioClip::Create(std::move(name), frames, f.channels, static_cast<int>(f.rate), false);
     if (!clip || !clip->SetData(samples, 0)) {

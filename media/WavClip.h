@@ -7,7 +7,8 @@
 //
 // A file is read whole and checked before a clip exists: a bad file yields a
 // one-line reason ("PATH: why"), never a half-filled clip, and no chunk size
-// in the file can make the reader look past the file's end. The read blocks;
+// in the file can make the reader look past the file's end. A float sample
+// that is NaN or infinite makes the file bad. The read blocks;
 // it is meant for setting up a scene, not for every frame.
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "interaction/FaceUser.h"
 #include "interaction/Recenterer.h"
 #include "interaction/VerweilKnopf.h"
+#include "scenes/DownloaderLimits.h"
 #include "scenes/SettingsRegistry.h"
 #include "school/SchoolExperience.h"
 #include "start/ErlebnisSchaltflaeche.h"
@@ -30,8 +31,9 @@ void AddSceneSettings(SettingsRegistry& r) {
     r.Add("VersionOverlay", "displayDurationSeconds", &VersionOverlay::displayDurationSeconds);
     // The server address and the token come from their own options; the
     // token is never an argument.
-    r.Add("VideoDownloader", "idleTimeoutSeconds", &VideoDownloader::idleTimeoutSeconds);
-    r.Add("VideoDownloader", "maxRetries", &VideoDownloader::maxRetries);
+    r.Add("VideoDownloader", "idleTimeoutSeconds", &VideoDownloader::idleTimeoutSeconds,
+          DownloaderLimits::IdleTimeoutSeconds);
+    r.Add("VideoDownloader", "maxRetries", &VideoDownloader::maxRetries, DownloaderLimits::MaxRetries);
     r.Add("Recenterer", "yOffsetMeters", &Recenterer::yOffsetMeters);
     r.Add("Recenterer", "forwardOffsetMeters", &Recenterer::forwardOffsetMeters);
     r.Add("FaceUser", "keepUpright", &FaceUser::keepUpright);

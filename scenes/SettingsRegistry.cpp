@@ -75,12 +75,12 @@ SettingsRegistry::Parsed SettingsRegistry::Parse(std::string_view text) const {
     switch (f->kind) {
         case Kind::Number:
             if (const auto v = ParseNumber<float>(value)) {
-                return {Override{className, field, *v}, std::nullopt};
+                return Checked(*f, Override{className, field, *v}, value);
             }
             return {std::nullopt, "--set " + name + " needs a number, not '" + std::string(value) + "'"};
         case Kind::WholeNumber:
             if (const auto v = ParseNumber<int>(value)) {
-                return {Override{className, field, *v}, std::nullopt};
+                return Checked(*f, Override{className, field, *v}, value);
             }
             return {std::nullopt, "--set " + name + " needs a whole number, not '" + std::string(value) + "'"};
         case Kind::Flag:
@@ -92,6 +92,16 @@ SettingsRegistry::Parsed SettingsRegistry::Parse(std::string_view text) const {
             break;
     }
     return {Override{className, field, std::string(value)}, std::nullopt};
+}
+
+SettingsRegistry::Parsed SettingsRegistry::Checked(const Field& f, Override o, std::string_view text) const {
+    if (f.refuses) {
+        if (const auto needs = f.refuses(o.value)) {
+            return {std::nullopt, "--set " + f.className + "." + f.field + " needs " + std::string(*needs) + ", not '" +
+                                      std::string(text) + "'"};
+        }
+    }
+    return {std::move(o), std::nullopt};
 }
 
 int SettingsRegistry::Apply(std::span<const Override> overrides, SceneObject& root) const {

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "scenes/DownloaderLimits.h"
+
 namespace obl {
 class Component;
 class SceneObject;
@@ -43,17 +45,27 @@ public:
     static const SettingsRegistry& Scenes();
 
     /// Registers `field` of component class `C` (float, int, bool or
-    /// std::string member).
+    /// std::string member); with `check`, a value it refuses is a usage error.
     template <class C, class T>
-    void Add(std::string className, std::string field, T C::*member) {
-        _fields.push_back({std::move(className), std::move(field), KindOf<T>(), [member](Component& c, const Value& v) {
-                               auto* target = dynamic_cast<C*>(&c);
-                               if (!target) {
-                                   return false;
-                               }
-                               target->*member = std::get<T>(v);
-                               return true;
-                           }});
+    void Add(std::string className, std::string field, T C::*member,
+             std::type_identity_t<std::optional<SettingCheck<T>>> check = {}) {
+        Field f{std::move(className), std::move(field), KindOf<T>(), [member](Component& c, const Value& v) {
+                    auto* target = dynamic_cast<C*>(&c);
+                    if (!target) {
+                        return false;
+                    }
+                    target->*member = std::get<T>(v);
+                    return true;
+                }};
+        if (check) {
+            f.refuses = [c = *check](const Value& v) -> std::optional<std::string_view> {
+                if (c.accepts(std::get<T>(v))) {
+                    return std::nullopt;
+                }
+                return c.needs;
+            };
+        }
+        _fields.push_back(std::move(f));
     }
 
     /// Reads "Class.field=VALUE".
@@ -73,7 +85,13 @@ private:
         std::string field;
         Kind kind;
         std::function<bool(Component&, const Value&)> set;
+        /// What the value needs when the field's check refuses it; absent
+        /// when it takes it (or has no check).
+        std::function<std::optional<std::string_view>(const Value&)> refuses = {};
     };
+
+    /// The override, or the usage error when `f`'s check refuses its value.
+    Parsed Checked(const Field& f, Override o, std::string_view text) const;
 
     template <class T>
     static constexpr Kind KindOf() {

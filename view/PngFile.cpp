@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -23,7 +24,7 @@ std::optional<std::string> PngFile::Write(const RgbaImage& image, const std::str
     const std::string part = path + ".part";
     File file(std::fopen(part.c_str(), "wb"));
     if (!file) {
-        return "cannot write " + path;
+        return "cannot write " + path + ": " + std::generic_category().message(errno);
     }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -39,15 +40,17 @@ std::optional<std::string> PngFile::Write(const RgbaImage& image, const std::str
     }
     const bool ok = png_image_write_to_stdio(&png, file.get(), 0, rgb.data(), 0, nullptr) != 0;
     const bool closed = std::fclose(file.release()) == 0;
+    const int closeError = errno;
     std::error_code ec;
     if (!ok || !closed) {
         std::filesystem::remove(part, ec);
-        return "cannot write " + path + (ok ? "" : std::string(": ") + png.message);
+        return "cannot write " + path + ": " + (ok ? std::generic_category().message(closeError) : png.message);
     }
     std::filesystem::rename(part, path, ec);
     if (ec) {
+        const std::string why = ec.message();
         std::filesystem::remove(part, ec);
-        return "cannot write " + path;
+        return "cannot write " + path + ": " + why;
     }
     return std::nullopt;
 }

@@ -53,6 +53,11 @@ AudioOutput::Gestartet AudioOutput::Start(const Wahl& wahl) {
 AudioOutput::AudioOutput(std::unique_ptr<AudioSink> sink, std::string beschreibung)
     : _mixer(std::make_unique<AudioMixer>(std::move(sink), Einstellungen)), _beschreibung(std::move(beschreibung)) {}
 
+bool AudioOutput::Stop() {
+    _mixer->Stop();
+    return !_mixer->sinkFailed();
+}
+
 AudioOutput::~AudioOutput() {
     _mixer->Stop();
     const AudioMixer::Timing t = _mixer->timing();

@@ -37,6 +37,9 @@ public:
     /// Stops the audio thread (the WAV file is finished on it) and logs the
     /// blocks' timing.
     ~AudioOutput();
+    /// Stops the audio thread as the destructor does; false when the
+    /// requested output could not be written whole.
+    [[nodiscard]] bool Stop();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 

@@ -29,6 +29,7 @@ void WavFileSink::Write(std::span<const float> block, int channels, int sampleRa
 
 void WavFileSink::Fail(const std::string& reason) {
     Log::Error("Audio output: " + reason + "; the sound after this is not in " + _path);
+    _failed.store(true, std::memory_order_release);
     if (auto error = _datei->Close()) {
         Log::Error("Audio output: " + *error);
     }
@@ -43,6 +44,7 @@ void WavFileSink::Finish() {
     const int rate = _datei->sampleRate();
     if (auto error = _datei->Close()) {
         Log::Error("Audio output: " + *error);
+        _failed.store(true, std::memory_order_release);
     } else {
         Log::Info(
             Format("Audio output: {0} frames ({1:F2} s) written to ", frames, static_cast<double>(frames) / rate) +

@@ -8,6 +8,7 @@
 // A write error or a full file is logged once; the run goes on without
 // writing, still paced.
 
+#include <atomic>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +32,7 @@ public:
     void Write(std::span<const float> block, int channels, int sampleRate) override;
     void Finish() override;
     std::uint64_t lateBlocks() const override { return _takt.lateBlocks(); }
+    bool failed() const override { return _failed.load(std::memory_order_acquire); }
 
     const std::string& path() const { return _path; }
 
@@ -42,6 +44,7 @@ private:
     // Audio thread; gone once finished or failed.
     std::unique_ptr<WavWriter> _datei;
     NullAudioSink _takt;
+    std::atomic<bool> _failed{false};
 };
 
 }  // namespace obl::media

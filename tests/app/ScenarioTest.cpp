@@ -133,7 +133,7 @@ TEST(ScenarioTest, ALineItCannotReadNamesItsNumberAndWhy) {
 TEST(ScenarioTest, AFileThatCannotBeReadIsAnError) {
     const Scenario::Parsed p = Scenario::Load("/nonexistent/obl.scenario");
     EXPECT_FALSE(p.scenario);
-    EXPECT_EQ(p.error.value_or(""), "scenario: cannot read '/nonexistent/obl.scenario'");
+    EXPECT_EQ(p.error.value_or(""), "scenario: cannot read '/nonexistent/obl.scenario': No such file or directory");
 }
 
 }  // namespace

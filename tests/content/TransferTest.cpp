@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -160,27 +162,107 @@ TEST_F(TransferTest, ProgressCountsThePartialFileAndTheEarlierSlots) {
     EXPECT_EQ(TempDir::Read(Ziel()), content);
 }
 
-TEST_F(TransferTest, AServerIgnoringRangeOvergrowsTheFileWhichIsDroppedAndLoadedAfresh) {
-    const std::string content = Bytes(900);
-    const Slot slot = Video(1, "film.mp4", content, "", TestHttpServer::RangeMode::Ignore);
-    TempDir::Write(Teil(), content.substr(0, 400));
+// --- servers that send more than the slot's size ------------------------------------
 
-    RunAttempt(slot);
-    EXPECT_FALSE(ergebnis.success);
-    EXPECT_EQ(ergebnis.bytes, 0);
-    EXPECT_TRUE(log.Has(LogLevel::Warning, "Größe weicht ab (1300 statt 900) — Datei verworfen."));
-    EXPECT_FALSE(fs::exists(Teil()));
+/// What a hostile or broken server answers for the slot's file.
+enum class Ueberlauf {
+    /// The file and more after it, chunked, without Content-Length.
+    OhneLaenge,
+    /// The file and more, announced with a Content-Length of its own.
+    FalscheLaenge,
+    /// The whole file with 200 to a request for the rest of a partial file.
+    GanzeDateiAufRange,
+    /// Zeros without end.
+    EndloseNullen,
+};
+
+struct UeberlaufFall {
+    const char* name;
+    Ueberlauf antwort;
+    /// Bytes of the right file already in the partial file.
+    std::size_t teil;
+};
+
+void PrintTo(const UeberlaufFall& c, std::ostream* os) { *os << c.name; }
+
+class OverlongAnswerTest : public TransferTest, public ::testing::WithParamInterface<UeberlaufFall> {
+protected:
+    static constexpr std::size_t kGroesse = 300000;
+
+    /// Serves `antwort` for the file; the endless one stops once the client
+    /// has gone (or after a safety limit).
+    void ServeHostile(Ueberlauf antwort, const std::string& content) {
+        if (antwort == Ueberlauf::GanzeDateiAufRange) {
+            server.ServeBytes("/videos/film.mp4", content, TestHttpServer::RangeMode::Ignore);
+            return;
+        }
+        const auto koerper = std::make_shared<std::string>(content + Bytes(3 * kGroesse, 'q'));
+        server.On("GET", "/videos/film.mp4", [antwort, koerper](const httplib::Request&, httplib::Response& res) {
+            if (antwort == Ueberlauf::FalscheLaenge) {
+                res.set_content(*koerper, "application/octet-stream");
+                return;
+            }
+            const bool endlos = antwort == Ueberlauf::EndloseNullen;
+            res.set_chunked_content_provider(
+                "application/octet-stream", [endlos, koerper](std::size_t offset, httplib::DataSink& sink) {
+                    static const std::string nullen(65536, '\0');
+                    if (!endlos && offset >= koerper->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    if (endlos) {
+                        return offset < (256u << 20) && sink.write(nullen.data(), nullen.size());
+                    }
+                    const std::size_t n = std::min<std::size_t>(65536, koerper->size() - offset);
+                    return sink.write(koerper->data() + offset, n);
+                });
+        });
+    }
+};
+
+TEST_P(OverlongAnswerTest, TheTransferStopsAtTheSlotsSizeAndTheNextSyncLoadsTheFile) {
+    const UeberlaufFall& c = GetParam();
+    const std::string content = Bytes(kGroesse);
+    ServeHostile(c.antwort, content);
+    const Slot slot{1, "Film", server.Url("/videos/film.mp4"), "film.mp4", kGroesse, test::Sha256Hex(content)};
+    ServeManifest({slot});
+    if (c.teil > 0) {
+        TempDir::Write(Teil(), content.substr(0, c.teil));
+    }
+    downloader->maxRetries = 0;
+
+    std::uintmax_t groesstesTeil = 0;
+    RoutineHandle h = Start("schule");
+    ASSERT_TRUE(Pump([&] {
+        std::error_code ec;
+        groesstesTeil = std::max(groesstesTeil, fs::file_size(Teil(), ec) * !ec);
+        return !h.IsRunning();
+    }));
+    EXPECT_EQ(verdict, false);
+    EXPECT_LE(groesstesTeil, kGroesse) << "never a byte past the slot's size on disk";
+    EXPECT_EQ(log.Messages(LogLevel::Warning),
+              std::vector<std::string>{"Server sendet mehr als 300000 Bytes — Abbruch."});
+    EXPECT_FALSE(fs::exists(Teil())) << "what arrived is no prefix of the slot's file";
     EXPECT_FALSE(fs::exists(Ziel()));
+    for (const std::string& text : StatusTexts()) {
+        EXPECT_EQ(text.find("101 %"), std::string::npos) << text;
+    }
 
-    ergebnis = {};
-    RunAttempt(slot);
-    EXPECT_TRUE(ergebnis.success);
+    server.ServeBytes("/videos/film.mp4", content);
+    EXPECT_EQ(Sync("schule"), true);
     EXPECT_EQ(TempDir::Read(Ziel()), content);
     const auto requests = FileRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].Header("Range"), "bytes=400-");
     EXPECT_EQ(requests[1].Header("Range"), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverlongAnswerTest,
+                         ::testing::Values(UeberlaufFall{"TooLongWithoutContentLength", Ueberlauf::OhneLaenge, 0},
+                                           UeberlaufFall{"TooLongWithItsOwnContentLength", Ueberlauf::FalscheLaenge, 0},
+                                           UeberlaufFall{"WholeFileInsteadOfTheRest", Ueberlauf::GanzeDateiAufRange,
+                                                         100000},
+                                           UeberlaufFall{"EndlessZeros", Ueberlauf::EndloseNullen, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, SixtySecondsOfSilenceAbortKeepingWhatArrived) {
     const std::string content = Bytes(900);

@@ -1,0 +1,24 @@
+#pragma once
+// Reading a small file whole, up to a limit: a scenario, a token file, a
+// local manifest. A file that holds more than the limit, or never ends (a
+// device such as /dev/zero, a pipe), is refused once limit + 1 bytes have
+// come, so no input makes the reader hold more than that. Any thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace obl {
+
+struct BoundedRead {
+    std::string text;
+    /// Why the file was not read whole: the system's error (a folder reads
+    /// as "Is a directory"), or std::errc::file_too_large when it holds more
+    /// than the limit. Empty when `text` is the whole file.
+    std::error_code error;
+};
+
+BoundedRead ReadFileBounded(const std::filesystem::path& path, std::size_t limit);
+
+}  // namespace obl
