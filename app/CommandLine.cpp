@@ -353,9 +353,11 @@ std::string CommandLine::RunHelp() {
            "                      (default: the system's default); without one the\n"
            "                      run goes on without sound, with an error logged\n"
            "\n"
-           "Exit status: 0 when the scenario's last step held (or after Ctrl-C), 1 when\n"
-           "a step failed, 2 for a usage error, a scenario that cannot be read or\n"
-           "--window without a display.\n";
+           "Exit status: 0 when the scenario's last step held (or, without a scenario,\n"
+           "after Ctrl-C), 1 when a step failed or the --audio-out file or a snapshot\n"
+           "could not be written, 2 for a usage error, a scenario or token file that\n"
+           "cannot be read or --window without a display, 128 + the signal (130, 143)\n"
+           "when Ctrl-C or SIGTERM cut a scenario short.\n";
 }
 
 }  // namespace obl::app

@@ -241,7 +241,9 @@ void VideoDownloader::UpdateOverallText(int ladeIndex, int ladeGesamt, const std
 void VideoDownloader::UpdateGesamtFortschritt(std::int64_t geladenBytes, std::int64_t gesamtBytes) {
     // Sizes are the server's numbers: whatever arrives, the panel never
     // claims more than the whole.
-    geladenBytes = std::clamp<std::int64_t>(geladenBytes, 0, std::max<std::int64_t>(gesamtBytes, 0));
+    if (gesamtBytes > 0) {
+        geladenBytes = std::clamp<std::int64_t>(geladenBytes, 0, gesamtBytes);
+    }
     const float p = gesamtBytes <= 0 ? 0.0f : static_cast<float>(geladenBytes) / static_cast<float>(gesamtBytes);
     UpdateProgressBar(p);
     UpdateStatusText(Format(De(), "{0:F0}", p * 100.0f) + " %  ·  " + Format(De(), kGbFormat, InGb(geladenBytes)) +

@@ -64,6 +64,39 @@ TEST_F(OblSyncTest, LoadsTheExperienceAndShowsWhatTheHeadsetShows) {
     EXPECT_EQ(server.RequestsTo("/api/manifest").at(0).query, "experience=schule");
 }
 
+TEST_F(OblSyncTest, ALabelWithEveryControlCharacterIsOneLineWithNothingRaw) {
+    std::string label = "Tor";
+    for (int c = 0; c < 0x20; ++c) {
+        label += static_cast<char>(c);
+    }
+    label += "\x7f\x1b[2J\r\nfake line";
+    server.ServeBytes("/videos/a.mp4", "Video A");
+    VideoManifest m;
+    m.slots.push_back({1, label, server.Url("/videos/a.mp4"), "a.mp4", 7, ""});
+    server.ServeBytes("/api/manifest", m.ToJson());
+
+    EXPECT_EQ(Obl(), 0) << err.str();
+
+    const std::string shown = out.str();
+    for (const char c : shown) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7f)) << "raw byte " << int{b} << " in " << shown;
+    }
+    std::istringstream lines(shown);
+    std::string line;
+    int labelLines = 0;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("Video 1 von 1: Tor")) {
+            ++labelLines;
+            EXPECT_NE(line.find("Tor\\x00\\x01"), std::string::npos) << line;
+            EXPECT_NE(line.find("\\x08\\x09 / \\x0b"), std::string::npos) << line;
+            EXPECT_NE(line.find("\\x1f\\x7f\\x1b[2J / fake line"), std::string::npos) << line;
+        }
+        EXPECT_FALSE(line.starts_with("fake line")) << "a faked line";
+    }
+    EXPECT_EQ(labelLines, 1) << shown;
+}
+
 TEST_F(OblSyncTest, OfflineWithoutStockExitsWithOne) {
     server.ServeStatus("/api/manifest", 503);
     EXPECT_EQ(Obl(), 1);

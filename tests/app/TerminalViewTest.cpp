@@ -53,6 +53,26 @@ TEST_F(TerminalViewTest, ALineWithoutMarkupAndWithLineBreaksShown) {
     EXPECT_EQ(TerminalView::Line(t), "Schule / in dieser Fassung nicht enthalten");
 }
 
+TEST_F(TerminalViewTest, ControlCharactersFromOutsideAreShownEscapedOnTheOneLine) {
+    struct Case {
+        std::string text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Tor\x1b[2J\r\nfake line", "Tor\\x1b[2J / fake line"},
+        {"a\rb\tc\x7f", "a\\x0db\\x09c\\x7f"},
+        {std::string("nul\0", 4) + "\x01", "nul\\x00\\x01"},
+        {"csi\xc2\x9b"
+         "2J, \xc3\xb6 bleibt",
+         "csi\\u009b2J, \xc3\xb6 bleibt"},
+    };
+    for (const Case& c : cases) {
+        Text& t = engine().CreateObject("Zeile").AddComponent<Text>();
+        t.text = c.text;
+        EXPECT_EQ(TerminalView::Line(t), c.line);
+    }
+}
+
 TEST_F(TerminalViewTest, PrintsWhenATextAppearsOrChangesOnly) {
     SceneObject& wurzel = engine().CreateObject("Wurzel");
     Text& t = AddText("Restzeit", "Ohne Antwort wird in 3 Sekunden geladen.", &wurzel);

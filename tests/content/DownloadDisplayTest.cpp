@@ -237,7 +237,7 @@ TEST_F(DownloadDisplayTest, OverallProgressShowsPercentAndGigabytesInGerman) {
         {5 * GiB, 0, 0.0f, "0 %  ·  5,00 / 0,00 GB"},
         {3 * GiB, 4 * GiB, 0.75f, "75 %  ·  3,00 / 4,00 GB"},
         {1234567890, 1234567890, 1.0f, "100 %  ·  1,15 / 1,15 GB"},
-        {12 * GiB, 10 * GiB, 1.0f, "120 %  ·  12,00 / 10,00 GB"},  // the bar stops at full
+        {12 * GiB, 10 * GiB, 1.0f, "100 %  ·  10,00 / 10,00 GB"},  // never more than the whole
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

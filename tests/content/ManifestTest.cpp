@@ -84,6 +84,33 @@ INSTANTIATE_TEST_SUITE_P(Files, LocalManifestLoadTest,
                                            LoadCase{"wrongType", R"({"entries":"x"})", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LocalManifestTest, EntriesNoRunWritesAreDroppedAndTheValidOnesKept) {
+    TempDir dir;
+    const auto path = dir / "manifest.local.json";
+    TempDir::Write(path,
+                   R"({"entries":[{"slot":0,"sha256":"n","fileName":"n.mp4"},)"
+                   R"({"slot":1,"sha256":"a","fileName":"a.mp4"},{"slot":-3,"sha256":"m","fileName":"m.mp4"},)"
+                   R"({"slot":2,"sha256":"b","fileName":"../b.mp4"},{"slot":1,"sha256":"dup","fileName":"d.mp4"}]})");
+    LogCapture log;
+    const LocalManifest m = LocalManifest::Load(path.string());
+    EXPECT_EQ(m.entries, (std::vector<LocalManifest::Entry>{{1, "a", "a.mp4"}, {2, "b", "../b.mp4"}}))
+        << "an unsafe name is the sync run's to refuse, not the reader's";
+    EXPECT_EQ(log.Messages(LogLevel::Warning),
+              std::vector<std::string>{
+                  "Lokales Manifest: 3 unbrauchbare Einträge übergangen (Slot kleiner als 1 oder doppelt)"});
+}
+
+TEST(LocalManifestTest, AFileBeyondTheLimitIsUnreadableWithoutBeingReadWhole) {
+    TempDir dir;
+    const auto path = dir / "manifest.local.json";
+    std::filesystem::create_symlink("/dev/zero", path);
+    LogCapture log;
+    EXPECT_TRUE(LocalManifest::Load(path.string()).entries.empty());
+    EXPECT_EQ(log.Messages(LogLevel::Warning),
+              std::vector<std::string>{"Lokales Manifest unlesbar, wird neu angelegt: '" + path.string() +
+                                       "' größer als 4194304 Bytes"});
+}
+
 TEST(LocalManifestTest, AReadErrorWarnsAndAFolderCountsAsNoFile) {
     TempDir dir;
     const auto path = dir / "manifest.local.json";

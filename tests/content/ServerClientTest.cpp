@@ -258,7 +258,9 @@ TEST_F(ServerClientTest, TheTokenAppearsInNoLogLineOnAnyFailure) {
     const std::string dead = DeadBaseUrl();
     downloader->baseUrl = "http://nutzer:" + std::string(kToken) + "@" + dead.substr(std::string("http://").size());
     Fetch();
-    EXPECT_EQ(log.Count(LogLevel::Error), 4);
+    // The refused token is one error more.
+    EXPECT_EQ(log.Count(LogLevel::Error), 5);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Zugangsschlüssel vom Server abgelehnt (HTTP 401)"));
     EXPECT_FALSE(AnyLogMentionsToken());
 }
 

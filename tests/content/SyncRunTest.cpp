@@ -321,6 +321,40 @@ TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte WLAN prüfen");
 }
 
+TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem) {
+    // The files lie under the server's names; the local manifest, edited or
+    // written by something else, names them by a way out of the folder.
+    std::vector<Slot> slots;
+    for (int nr = 1; nr <= 9; ++nr) {
+        const std::string name = "schule-0" + std::to_string(nr) + ".mp4";
+        const std::string content = Bytes(100 + nr, static_cast<char>('a' + nr));
+        slots.push_back(Video(nr, name, content));
+        TempDir::Write(Folder("schule") / name, content);
+    }
+    LocalManifest lokal;
+    for (const Slot& s : slots) {
+        lokal.Set(s.slot, s.sha256, "../schule/" + s.fileName);
+    }
+    ASSERT_EQ(lokal.Save(ManifestPath("schule")), std::nullopt);
+    ServeManifest(slots);
+    ASSERT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 9));
+
+    EXPECT_EQ(Sync("schule"), true);
+
+    EXPECT_EQ(VideoRequests(), 9) << "each slot is fetched again under its safe name";
+    EXPECT_TRUE(VideoDownloader::HatVollstaendigenBestand("schule", 9)) << "the players' rule finds every video";
+    const LocalManifest danach = LocalManifest::Load(ManifestPath("schule"));
+    for (const Slot& s : slots) {
+        EXPECT_EQ(danach.GetFileName(s.slot), s.fileName);
+        EXPECT_TRUE(fs::is_regular_file(Folder("schule") / s.fileName)) << s.fileName;
+    }
+    // The old, unsafe names lead to the same files: nothing is deleted through them.
+    EXPECT_EQ(log.Count(LogLevel::Error, "Unsicherer alter Dateiname in der Merkdatei übersprungen"), 9);
+
+    EXPECT_EQ(Sync("schule"), true);
+    EXPECT_EQ(VideoRequests(), 9) << "the next sync finds everything up to date";
+}
+
 TEST_F(SyncRunTest, NamesOfTheStoresOwnFilesAreRefusedCountedAsFailedAndTouchNothing) {
     const Slot alt = Video(9, "alt.mp4", "alt", "Alt");
     Install("schule", alt, "alt");

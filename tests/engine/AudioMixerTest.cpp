@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <pthread.h>
+#include <limits>
 
 #include <atomic>
 #include <chrono>
@@ -151,6 +153,21 @@ TEST_F(AudioMixerTest, MixesClipAndOneShotWithVolumesIntoStereo) {
     block = _sink->Last();
     EXPECT_FLOAT_EQ(block[100], 0.25f + 0.1f);
     EXPECT_FLOAT_EQ(block[101], 0.25f + 0.1f);
+}
+
+TEST_F(AudioMixerTest, ASourceOfNonFiniteSamplesIsSilenceAndTheOthersStayHeard) {
+    AudioMixer& mixer = MakeMixer();
+    MakeSource().PlayOneShot(Constant(48000, 48000, std::numeric_limits<float>::quiet_NaN()));
+    MakeSource().PlayOneShot(Constant(48000, 48000, std::numeric_limits<float>::infinity()));
+    AudioSource& video = MakeSource();
+    video.clip = Constant(48000, 48000, 0.25f);
+    video.Play();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(mixer.RenderBlock());
+        for (const float sample : _sink->Last()) {
+            ASSERT_EQ(sample, 0.25f) << "block " << i;
+        }
+    }
 }
 
 TEST_F(AudioMixerTest, PlaybackAdvancesWithTheMixerNotWithFrames) {

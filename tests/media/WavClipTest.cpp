@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -174,7 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "chunk \"LIST\" claims 4294967280 bytes"},
         BadCase{"HalfAFrame", Riff(Chunk("fmt ", FmtBody({.channels = 2})) + Chunk("data", Pcm16({1, 2, 3}))),
                 "data chunk of 6 bytes is not whole frames of 4 bytes"},
-        BadCase{"NoSamples", Riff(kFmt + Chunk("data", "")), "no samples"}),
+        BadCase{"NoSamples", Riff(kFmt + Chunk("data", "")), "no samples"},
+        // One NaN would make the whole mix NaN while the clip plays.
+        BadCase{"NotANumber",
+                Riff(Chunk("fmt ", FmtBody({.tag = 3, .channels = 2, .bits = 32})) +
+                     Chunk("data", Float32({0.5f, 0.25f, 0.0f, std::numeric_limits<float>::quiet_NaN()}))),
+                "sample 1 of channel 2 is not a finite number"},
+        BadCase{"Infinite",
+                Riff(Chunk("fmt ", FmtBody({.tag = 3, .bits = 32})) +
+                     Chunk("data", Float32({-std::numeric_limits<float>::infinity()}))),
+                "sample 0 of channel 1 is not a finite number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavClipTest, AMissingFileIsNamedAsMissing) {
