@@ -9,9 +9,11 @@
 #include "app/TerminalDisplay.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
+#include "engine/FrameAlarm.h"
 #include "engine/Ref.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
+#include "net/HttpClient.h"
 
 namespace obl::app {
 
@@ -19,6 +21,14 @@ SyncCommand::SyncCommand(SyncOptions options, std::string apiToken, std::ostream
     : _options(std::move(options)), _apiToken(std::move(apiToken)), _out(out), _err(err) {}
 
 namespace {
+
+/// Rings the frame alarm whenever an HTTP request is done, while it lives.
+struct DoneListener {
+    DoneListener() { HttpClient::SetDoneListener(&FrameAlarm::Ring); }
+    ~DoneListener() { HttpClient::SetDoneListener(nullptr); }
+    DoneListener(const DoneListener&) = delete;
+    DoneListener& operator=(const DoneListener&) = delete;
+};
 
 /// The frame statistics' name for what the run is doing; none outside a run.
 std::optional<std::string> PhaseName(VideoDownloader::SyncPhase phase) {
@@ -46,6 +56,11 @@ int SyncCommand::Run() {
 
     Engine engine(std::make_unique<SteadyClock>());
     engine.persistentDataPath = *dataDir;
+    // Nothing is drawn here at a headset's rate: a transfer, digest or save
+    // that has finished is looked at in a frame right away, so many small
+    // files go at the network's pace rather than a few frames' each.
+    engine.frameOnAlarm = true;
+    const DoneListener wecker;
     Ref<VideoDownloader> downloader;
     engine.AddSceneToBuild({"Sync", "", [&](Engine& e) {
                                 auto& d = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();

@@ -95,6 +95,11 @@ public:
         std::string Berechnet;   // written before Fertig; read only after it
         std::string Fehlertext;  // written before Fertig; read only after it
         std::atomic<Zufluss> Zustrom{Zufluss::Beendet};
+        /// Set before the worker starts: the bytes after which the digest is
+        /// final however the transfer goes on, since it never writes past the
+        /// slot's size (a longer file fails the size test anyway). Negative:
+        /// the end of the file is the end of the digest.
+        std::int64_t Erwartet = -1;
     };
 
     /// Body of a transfer report: the record the server reads.
@@ -205,9 +210,11 @@ private:
                                      SlotErgebnis onResult, std::shared_ptr<HashLauf> folger = nullptr);
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
                        std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger = nullptr);
-    /// Starts a "VideoHash" worker on `pfad` with `zustrom`; none when no
+    /// Starts a "VideoHash" worker on `pfad` with `zustrom`, its digest final
+    /// after `erwartet` bytes (negative: at the end of the file); none when no
     /// thread can be started (then `fehler` says why).
-    std::shared_ptr<HashLauf> StarteHashWorker(const std::string& pfad, Zufluss zustrom, std::string& fehler) const;
+    std::shared_ptr<HashLauf> StarteHashWorker(const std::string& pfad, Zufluss zustrom, std::int64_t erwartet,
+                                               std::string& fehler) const;
     static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
     /// A transfer that passed the slot's size: logged; the partial file goes
     /// when `keinAnschluss` (the body did not continue it).

@@ -25,6 +25,7 @@
 #include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
+#include "engine/FrameAlarm.h"
 #include "engine/Log.h"
 #include "engine/ThreadCheck.h"
 
@@ -429,6 +430,7 @@ std::shared_ptr<const VideoDownloader::SpeicherLauf> VideoDownloader::StarteSpei
             speichern->Fehler = Describe(std::current_exception());
         }
         speichern->Fertig.store(true, std::memory_order_release);
+        FrameAlarm::Ring();
     };
     if (auto grund = StarteNebenfaden("Merkdatei", std::move(arbeit), "Merkdatei-Thread nicht benennbar: ", kontext)) {
         speichern->Fehler = std::move(*grund);

@@ -138,7 +138,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     std::shared_ptr<HashLauf> folger;
     if (!erwarteterHash.empty()) {
         std::string ohneFolger;
-        folger = StarteHashWorker(tempPfad, Zufluss::Laeuft, ohneFolger);
+        folger = StarteHashWorker(tempPfad, Zufluss::Laeuft, erwarteteGroesse, ohneFolger);
     }
     const FolgerAufgabe folgerAufgabe(folger);
     req->Send();

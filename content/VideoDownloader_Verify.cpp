@@ -36,6 +36,7 @@
 #include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
+#include "engine/FrameAlarm.h"
 #include "engine/Log.h"
 #include "protocol/Sha256.h"
 
@@ -138,6 +139,15 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
     std::vector<unsigned char> puffer(VideoDownloader::HashHaeppchenBytes);
     Sha256 sha;
     std::size_t gefuellt = 0;
+    // Bytes of the file in the digest or the buffer.
+    std::int64_t gelesen = 0;
+    const auto uebrig = [&]() -> std::size_t {
+        const std::size_t frei = puffer.size() - gefuellt;
+        if (lauf.Erwartet < 0) {
+            return frei;
+        }
+        return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frei), lauf.Erwartet - gelesen));
+    };
     const auto haeppchenFertig = [&] {
         sha.Update(puffer.data(), gefuellt);
         gefuellt = 0;
@@ -154,11 +164,17 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
         if (!sha.Ok()) {
             return sha.Finish();
         }
-        const ssize_t n = datei.Lies(puffer.data() + gefuellt, puffer.size() - gefuellt);
+        // Every byte the transfer may write is in: no need to wait for it to
+        // say so, and the verdict can follow in the frame that sees it end.
+        if (lauf.Erwartet >= 0 && gelesen >= lauf.Erwartet) {
+            break;
+        }
+        const ssize_t n = datei.Lies(puffer.data() + gefuellt, uebrig());
         if (n < 0) {
             return Unexpected(FehlerBei(DigestError::Step::Read));
         }
         gefuellt += static_cast<std::size_t>(n);
+        gelesen += n;
         if (gefuellt == puffer.size()) {
             haeppchenFertig();
         } else if (n == 0 && zustrom == Zufluss::Beendet) {
@@ -198,11 +214,14 @@ void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf
     // Last of all, after the file and the buffer are gone: whoever sees it
     // also sees the texts.
     lauf->Fertig.store(true, std::memory_order_release);
+    FrameAlarm::Ring();
 }
 
 std::shared_ptr<VideoDownloader::HashLauf> VideoDownloader::StarteHashWorker(const std::string& pfad, Zufluss zustrom,
+                                                                             std::int64_t erwartet,
                                                                              std::string& fehler) const {
     auto lauf = std::make_shared<HashLauf>();
+    lauf->Erwartet = erwartet;
     lauf->Zustrom.store(zustrom, std::memory_order_release);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
@@ -228,7 +247,7 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
     std::shared_ptr<HashLauf> lauf = std::move(folger);
     if (!lauf) {
         std::string fehlerText;
-        lauf = StarteHashWorker(pfad, Zufluss::Beendet, fehlerText);
+        lauf = StarteHashWorker(pfad, Zufluss::Beendet, -1, fehlerText);
         if (!lauf) {
             Log::Error("Prüfsumme konnte nicht gebildet werden: " + fehlerText, this);
             onResult(HashErgebnis::Unklar);

@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Describe.h"
+#include "engine/FrameAlarm.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
@@ -416,7 +417,9 @@ void Engine::Run(const std::function<bool()>& keepRunning, double targetFps) {
         const double begin = _clock->Now();
         Step();
         const double spent = _clock->Now() - begin;
-        if (frame > spent) {
+        if (frameOnAlarm) {
+            FrameAlarm::WaitFor(std::chrono::duration<double>(std::max(frame - spent, 0.0)));
+        } else if (frame > spent) {
             std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
         }
     }

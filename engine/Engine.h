@@ -162,8 +162,13 @@ public:
     /// Runs one frame.
     void Step();
     /// Host loop: steps frames until `keepRunning` returns false, pacing to
-    /// `targetFps` by sleeping between frames.
+    /// `targetFps` by sleeping between frames. With `frameOnAlarm`, a
+    /// FrameAlarm::Ring() from any thread ends that sleep early.
     void Run(const std::function<bool()>& keepRunning, double targetFps = 72.0);
+    /// For a host that draws nothing at a fixed rate (`obl sync`): a frame
+    /// follows at once when a background operation has finished, and at the
+    /// latest when it is due.
+    bool frameOnAlarm = false;
 
     RoutineScheduler& routines() {
         OBL_ASSERT_MAIN_THREAD();

@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include <atomic>
+
 #include <pthread.h>
 
 #include <utility>
@@ -24,6 +26,20 @@ HttpClient::~HttpClient() {
     _worker->Stop();
     if (_thread.joinable()) {
         _thread.join();
+    }
+}
+
+namespace {
+
+std::atomic<void (*)()> g_doneListener{nullptr};
+
+}  // namespace
+
+void HttpClient::SetDoneListener(void (*listener)()) { g_doneListener.store(listener, std::memory_order_release); }
+
+void HttpClient::NotifyDone() {
+    if (auto* listener = g_doneListener.load(std::memory_order_acquire)) {
+        listener();
     }
 }
 

@@ -48,6 +48,13 @@ public:
 
     const Settings& GetSettings() const { return _settings; }
 
+    /// Called, on whichever thread finishes it, each time a request of any
+    /// client becomes done (after IsDone() turns true), for a host whose frame
+    /// loop should look at once. Null (the default) for none. Must not block.
+    static void SetDoneListener(void (*listener)());
+    /// Calls the listener, if one is set.
+    static void NotifyDone();
+
 private:
     friend class HttpRequest;
     /// Hands a transfer to the worker; never blocks.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "net/HttpClient.h"
 #include "net/HttpWorker.h"
 
 namespace obl {
@@ -130,6 +131,7 @@ void HttpTransfer::FinishLocked(HttpFailure failure, std::optional<long> status,
     _status = status;
     _error = std::move(error);
     _done.store(true, std::memory_order_release);
+    HttpClient::NotifyDone();
 }
 
 }  // namespace obl

@@ -14,6 +14,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev libpng-dev
   libsdl2-dev xvfb xauth xdotool espeak-ng
+  # The sync benchmark's file server (bench/sync/bench_small_files.sh); no test needs it.
+  nginx-light
 )
 
 missing=()

@@ -396,6 +396,20 @@ TEST_F(TransferTest, TheDigestFollowsTheGrowingFileSoOnlyTheTailIsLeftWhenTheLas
     EXPECT_NE(pruefTexte.front(), "Prüfe Video 1 von 1… 0 %") << "the check starts with the head already digested";
 }
 
+TEST_F(TransferTest, AFileHashedToTheSlotsSizeIsJudgedInTheFrameThatSeesTheTransferEnd) {
+    const std::string content = Bytes(2 * 1048576 + 7);
+    const Slot slot = Video(1, "film.mp4", content);
+
+    RoutineHandle h = Attempt(slot);
+    // No frame runs meanwhile: the transfer ends on its own thread, and the
+    // worker, once it has read the slot's size, ends without being told.
+    ASSERT_TRUE(Eventually([] { return test::HashWorkerCount() == 0; }));
+    Step(0.02);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(ergebnis.success);
+    EXPECT_EQ(TempDir::Read(Ziel()), content);
+}
+
 TEST_F(TransferTest, AResumedDigestCoversTheBytesOfTheEarlierRunToo) {
     const std::string content = Bytes(900);
     const Slot slot = Video(1, "film.mp4", content);
