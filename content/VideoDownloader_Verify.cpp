@@ -146,7 +146,8 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
         if (lauf.Erwartet < 0) {
             return frei;
         }
-        return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frei), lauf.Erwartet - gelesen));
+        return static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(frei), lauf.Erwartet - gelesen));
     };
     const auto haeppchenFertig = [&] {
         sha.Update(puffer.data(), gefuellt);

@@ -93,21 +93,7 @@ for _ in $(seq 100); do curl -fs "$BASE/api/manifest?experience=klein" >/dev/nul
 curl -fs -o /dev/null "$BASE/files/klein/video1.mp4" || { echo "nginx does not serve the files" >&2; cat "$WORK/nginx-error.log" >&2; exit 1; }
 
 # Seconds from start until a line equal to $1 shows on the command's stdout.
-time_until_line() {
-  local line="$1"; shift
-  python3 - "$line" "$@" <<'PY'
-import subprocess, sys, time
-want, cmd = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-seen = None
-for out in p.stdout:
-    if seen is None and out.rstrip("\n") == want:
-        seen = time.monotonic() - start
-p.wait()
-print(f"{seen:.3f}" if seen is not None else "nan")
-PY
-}
+time_until_line() { python3 bench/sync/time-until-line.py "$@"; }
 
 # One curl for every file of the experience (one connection), then one
 # openssl for every file.

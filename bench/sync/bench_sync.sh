@@ -50,21 +50,7 @@ curl -fs "$BASE/api/manifest?experience=gross" > "$WORK/manifest.json"
 mapfile -t URLS < <(python3 -c 'import json,sys; [print(s["url"]) for s in json.load(open(sys.argv[1]))["slots"]]' "$WORK/manifest.json")
 
 # Seconds from start until a line equal to $1 shows on the command's stdout.
-time_until_line() {
-  local line="$1"; shift
-  python3 - "$line" "$@" <<'PY'
-import subprocess, sys, time
-want, cmd = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-seen = None
-for out in p.stdout:
-    if seen is None and out.rstrip("\n") == want:
-        seen = time.monotonic() - start
-p.wait()
-print(f"{seen:.3f}" if seen is not None else "nan")
-PY
-}
+time_until_line() { python3 bench/sync/time-until-line.py "$@"; }
 
 # curl fetches every file, then openssl hashes every file: one after the other.
 baseline() {
