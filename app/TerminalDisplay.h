@@ -4,7 +4,8 @@
 // lines that come with a moving progress bar (transfer and digest progress)
 // are printed at most once per `progressInterval` seconds; the newest one
 // still shows before the next message and at the end. Every line is flushed
-// as it is written, so a pipe or `tee` sees it at once. Main thread only.
+// as it is written, so a pipe or `tee` sees it at once; a text's control
+// characters are shown escaped (TerminalLine). Main thread only.
 
 #include <optional>
 #include <ostream>

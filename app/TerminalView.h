@@ -1,9 +1,10 @@
 #pragma once
 // What the user of `obl run` would see, on a terminal: every visible UI text
 // of the active scene goes to the output when it appears or changes, one
-// line each, line breaks inside a text shown as " / ". The download
-// display's lines come through TerminalDisplay, exactly as `obl sync`
-// prints them. A text is visible when its object and all parents are
+// line each, line breaks inside a text shown as " / " and other control
+// characters escaped, so that a server's text cannot steer the terminal.
+// The download display's lines come through TerminalDisplay, exactly as
+// `obl sync` prints them. A text is visible when its object and all parents are
 // active, its component is enabled, its canvas groups leave an alpha above
 // 0 and it is not empty. Looking costs no allocation while nothing changes.
 // Main thread only.
@@ -35,7 +36,8 @@ public:
     void Flush();
 
     static bool IsVisible(const Text& text);
-    /// The text as a terminal line: without markup, line breaks as " / ".
+    /// The text as a terminal line: without markup, line breaks as " / ",
+    /// other control characters escaped (TerminalLine).
     static std::string Line(const Text& text);
     /// Every visible text of the engine's scene as a terminal line, the
     /// download display's included.
