@@ -14,8 +14,10 @@ struct AlarmState {
     bool ringing = false;
 };
 
+// Never destroyed: detached workers (a digest given up on) may ring while the
+// process exits.
 AlarmState& State() {
-    static AlarmState state;
+    static AlarmState& state = *new AlarmState;
     return state;
 }
 
