@@ -186,6 +186,11 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
         Log::Warning("Teildatei nicht beschreibbar: " + req->Error(), this);
     }
     _lastFailure = FailureCause::Of(*req);
+    if (req->Failure() == HttpFailure::BodyLimit) {
+        // The server's file is not the one announced: the transfer stopped at
+        // the announced size, before the size test could see how much longer.
+        _lastFailure = {FailureCause::Kind::Size, "mehr als " + std::to_string(erwarteteGroesse) + " Bytes"};
+    }
     if (stillAbgebrochen) {
         _lastFailure.detail = Format("seit {0} s keine Daten", idleTimeoutSeconds);
     }

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CauseCase{"ChecksumMismatch", &SlotFailureCauseTest::Corrupt,
                                 "Download fehlgeschlagen nach 1 Versuchen: Prüfsumme weicht ab", kWlan},
                       CauseCase{"SizeMismatch", &SlotFailureCauseTest::Longer,
-                                "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (5 statt 4)", kWlan},
+                                "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (mehr als 4 Bytes)", kWlan},
                       CauseCase{"StorageFull", &SlotFailureCauseTest::StorageFull,
                                 "Download fehlgeschlagen nach 1 Versuchen: Speicher voll oder nicht beschreibbar (",
                                 "Videos konnten nicht geladen werden — bitte Speicher prüfen"}),

@@ -247,6 +247,8 @@ TEST_P(OverlongAnswerTest, TheTransferStopsAtTheSlotsSizeAndTheNextSyncLoadsTheF
     for (const std::string& text : StatusTexts()) {
         EXPECT_EQ(text.find("101 %"), std::string::npos) << text;
     }
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].find("Größe weicht ab (mehr als 300000 Bytes)"), std::string::npos) << Reports()[0];
 
     server.ServeBytes("/videos/film.mp4", content);
     EXPECT_EQ(Sync("schule"), true);
