@@ -81,6 +81,9 @@ struct HeadView {
     /// The 360° picture (equirectangular; absent shows an empty sky and floor).
     std::shared_ptr<const Pixels> surface;
     Color tint = Color::White();
+    /// The surface object's rotation: the picture's centre column lies along
+    /// this rotation's forward.
+    Quat surfaceRotation = Quat::Identity();
     std::vector<Solid> solids;
     /// In drawing order: later quads cover earlier ones.
     std::vector<Quad> quads;

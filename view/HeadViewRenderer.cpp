@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "view/LinearLight.h"
+
 namespace obl::view {
 
 namespace {
@@ -251,19 +253,18 @@ bool HitSolid(const Solid& solid, Vec3 eye, Vec3 d, float& t, Vec3& normal) {
 // 0..1 to a byte, rounded (without lround's library call: this runs per pixel).
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
 
-// Over the pixel in 8-bit steps: `a` runs from 0 to 256.
-inline void BlendInt(std::uint8_t* px, const int c[3], int a) {
-    const int keep = 256 - a;
-    for (int i = 0; i < 3; ++i) {
-        px[i] = static_cast<std::uint8_t>((c[i] * a + px[i] * keep + 128) >> 8);
-    }
-}
-
+// Over the pixel in linear light; `c` is sRGB-encoded 0..1.
 void Blend(std::uint8_t* px, Rgb c, float a) {
     a = Clamp01(a);
-    px[0] = Byte(Clamp01(c.r) * a + px[0] / 255.0f * (1 - a));
-    px[1] = Byte(Clamp01(c.g) * a + px[1] / 255.0f * (1 - a));
-    px[2] = Byte(Clamp01(c.b) * a + px[2] / 255.0f * (1 - a));
+    if (a <= 0.0f) {
+        return;
+    }
+    const LinearLight& light = LinearLight::Get();
+    const float channels[3] = {c.r, c.g, c.b};
+    for (int i = 0; i < 3; ++i) {
+        const float l = light.Linear(Byte(channels[i]));
+        px[i] = light.Encoded(l * a + light.Linear(px[i]) * (1.0f - a));
+    }
 }
 
 }  // namespace
@@ -325,21 +326,14 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     for (const Quad& q : view.quads) {
         Prepared p{&q, q.origin, q.right, q.up, Cross(q.right, q.up), 0, 0, q.picture, 0, 0, 0, 0};
         if (q.text) {
-            const Vec3 centre = q.origin + q.right * 0.5f + q.up * 0.5f;
-            const float distance = std::max(0.05f, Dot(centre - view.eye, lens.forward));
-            const float unitsToWorld = q.size.x > 0 ? q.right.Magnitude() / q.size.x : 0.0f;
-            // Steps of a quarter octave, so that a slowly moving head does not redraw every frame's glyphs anew.
-            float scale = std::clamp(focal * unitsToWorld / distance, 0.05f, 8.0f);
-            scale = std::exp2(std::round(std::log2(scale) * 4.0f) / 4.0f);
-            auto raster = _text.Draw(*q.text, q.size, scale);
+            auto raster = _text.Draw(*q.text, q.size, TextRasterizer::ScaleFor(q, view.eye, lens.forward, focal));
             if (!raster || q.size.x <= 0 || q.size.y <= 0) {
                 continue;
             }
-            const Vec3 ux = q.right * (1.0f / q.size.x);
-            const Vec3 uy = q.up * (1.0f / q.size.y);
-            p.origin = q.origin + ux * raster->min.x + uy * raster->min.y;
-            p.right = ux * (raster->max.x - raster->min.x);
-            p.up = uy * (raster->max.y - raster->min.y);
+            const TextRasterizer::Placement placed = TextRasterizer::Place(q, *raster);
+            p.origin = placed.origin;
+            p.right = placed.right;
+            p.up = placed.up;
             p.picture = std::make_shared<const Pixels>(std::move(raster->pixels));
         }
         if (p.right.SqrMagnitude() <= 0 || p.up.SqrMagnitude() <= 0) {
@@ -541,10 +535,7 @@ void DiscRow(float x0, float y0, float radius, const float color[3], float alpha
             continue;
         }
         std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
-        const float a = alpha * weight;
-        for (int i = 0; i < 3; ++i) {
-            px[i] = static_cast<std::uint8_t>(px[i] + (color[i] - px[i]) * a + 0.5f);
-        }
+        Blend(px, {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f}, alpha * weight);
     }
 }
 
@@ -591,7 +582,6 @@ void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0,
     const float dr0 = Dot(d0, q.right), drStep = Dot(step, q.right);
     const float du0 = Dot(d0, q.up), duStep = Dot(step, q.up);
     const Color& colour = q.quad->color;
-    const int flat[3] = {Byte(colour.r), Byte(colour.g), Byte(colour.b)};
     for (int x = q.x0; x < q.x1; ++x) {
         const auto i = static_cast<float>(x - q.x0);
         const float denom = dn0 + dnStep * i;
@@ -612,7 +602,7 @@ void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0,
         }
         std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
         if (!q.picture) {
-            BlendInt(px, flat, static_cast<int>(Clamp01(colour.a) * 256.0f + 0.5f));
+            Blend(px, {colour.r, colour.g, colour.b}, colour.a);
             continue;
         }
         Rgb texel{1, 1, 1};

@@ -302,4 +302,19 @@ std::optional<TextRasterizer::Raster> TextRasterizer::Draw(const TextBlock& bloc
     return r;
 }
 
+float TextRasterizer::ScaleFor(const Quad& q, Vec3 eye, Vec3 forward, float focal) {
+    const Vec3 centre = q.origin + q.right * 0.5f + q.up * 0.5f;
+    const float distance = std::max(0.05f, Dot(centre - eye, forward));
+    const float unitsToWorld = q.size.x > 0 ? q.right.Magnitude() / q.size.x : 0.0f;
+    const float scale = std::clamp(focal * unitsToWorld / distance, 0.05f, 8.0f);
+    return std::exp2(std::round(std::log2(scale) * 4.0f) / 4.0f);
+}
+
+TextRasterizer::Placement TextRasterizer::Place(const Quad& q, const Raster& raster) {
+    const Vec3 ux = q.right * (1.0f / q.size.x);
+    const Vec3 uy = q.up * (1.0f / q.size.y);
+    return {q.origin + ux * raster.min.x + uy * raster.min.y, ux * (raster.max.x - raster.min.x),
+            uy * (raster.max.y - raster.min.y)};
+}
+
 }  // namespace obl::view

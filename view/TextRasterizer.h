@@ -37,6 +37,20 @@ public:
     /// `scale` pixels per canvas unit; absent when nothing is drawn.
     std::optional<Raster> Draw(const TextBlock& block, Vec2 size, float scale);
 
+    /// The pixels per canvas unit that a text quad is drawn at, seen from
+    /// `eye` looking along `forward` with `focal` pixels per unit of tangent:
+    /// in steps of a quarter octave, so that a slowly moving head does not
+    /// redraw every frame's glyphs anew. Both renderers draw text at it.
+    static float ScaleFor(const Quad& quad, Vec3 eye, Vec3 forward, float focal);
+    /// Where in the world `raster` of `quad`'s text lies: its lower-left
+    /// corner and full edges.
+    struct Placement {
+        Vec3 origin;
+        Vec3 right;
+        Vec3 up;
+    };
+    static Placement Place(const Quad& quad, const Raster& raster);
+
 private:
     struct Glyph {
         int advance = 0;

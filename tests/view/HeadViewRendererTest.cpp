@@ -144,11 +144,12 @@ TEST_F(HeadViewRendererTest, PanelOpacityAndGroupAlphaBlendOverTheVideo) {
     Picture(Color::White());
     SceneObject& panel = Panel({1000, 1000}, 2.0f, Color{0, 0, 0, 0.85f});
     Render();
-    EXPECT_NEAR(At(kView / 2, kView / 2).r, 38, 1);  // 255 × 0.15
+    // Mixed in linear light: 0.15 of white is sRGB 108 (not 255 × 0.15 = 38).
+    EXPECT_NEAR(At(kView / 2, kView / 2).r, 108, 1);
     EXPECT_EQ(At(0, 0).r, 255);
     panel.AddComponent<CanvasGroup>().alpha = 0.5f;
     Render();
-    EXPECT_NEAR(At(kView / 2, kView / 2).r, 147, 1);  // 255 × (1 − 0.425)
+    EXPECT_NEAR(At(kView / 2, kView / 2).r, 200, 1);  // 1 − 0.425 of white
 }
 
 TEST_F(HeadViewRendererTest, PanelBehindTheHeadIsNotDrawn) {

@@ -1,0 +1,103 @@
+#include "view/vulkan/VulkanMemory.h"
+
+namespace obl::view {
+
+std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage) {
+    VkDevice device = ctx.device();
+    VkBufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = size;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VkBuffer raw = VK_NULL_HANDLE;
+    if (vkCreateBuffer(device, &info, nullptr, &raw) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    HostBuffer out;
+    out.buffer = VulkanBuffer(device, raw);
+    out.size = size;
+    VkMemoryRequirements req;
+    vkGetBufferMemoryRequirements(device, raw, &req);
+    const std::uint32_t type =
+        ctx.MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (type == UINT32_MAX) {
+        return std::nullopt;
+    }
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = type;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    if (vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    out.memory = VulkanMemory(device, memory);
+    if (vkBindBufferMemory(device, raw, memory, 0) != VK_SUCCESS ||
+        vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &out.mapped) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,
+                                     VkImageUsageFlags usage) {
+    VkDevice device = ctx.device();
+    VkImageCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = {extent.width, extent.height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkImage raw = VK_NULL_HANDLE;
+    if (vkCreateImage(device, &info, nullptr, &raw) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    DeviceImage out;
+    out.image = VulkanImage(device, raw);
+    out.extent = extent;
+    VkMemoryRequirements req;
+    vkGetImageMemoryRequirements(device, raw, &req);
+    std::uint32_t type = ctx.MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (type == UINT32_MAX) {
+        type = ctx.MemoryType(req.memoryTypeBits, 0);
+    }
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = type;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    if (type == UINT32_MAX || vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    out.memory = VulkanMemory(device, memory);
+    if (vkBindImageMemory(device, raw, memory, 0) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    out.view = MakeView(ctx, raw, format, 0);
+    if (!out.view) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer) {
+    VkImageViewCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    info.image = image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = format;
+    info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, layer, 1};
+    VkImageView view = VK_NULL_HANDLE;
+    if (vkCreateImageView(ctx.device(), &info, nullptr, &view) != VK_SUCCESS) {
+        return {};
+    }
+    return VulkanImageView(ctx.device(), view);
+}
+
+}  // namespace obl::view

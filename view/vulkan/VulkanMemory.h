@@ -1,0 +1,33 @@
+#pragma once
+// Buffers and images with their own memory: host-visible buffers stay mapped
+// for their lifetime (frame data, staging), images live in device memory.
+
+#include <cstddef>
+#include <optional>
+
+#include "view/vulkan/VulkanContext.h"
+#include "view/vulkan/VulkanHandle.h"
+
+namespace obl::view {
+
+struct HostBuffer {
+    VulkanBuffer buffer;
+    VulkanMemory memory;
+    void* mapped = nullptr;
+    VkDeviceSize size = 0;
+};
+
+struct DeviceImage {
+    VulkanImage image;
+    VulkanMemory memory;
+    VulkanImageView view;
+    VkExtent2D extent{0, 0};
+};
+
+/// Absent when the device has no host-visible coherent memory or is out of memory.
+std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
+std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,
+                                     VkImageUsageFlags usage);
+VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer);
+
+}  // namespace obl::view

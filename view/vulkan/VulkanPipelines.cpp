@@ -1,0 +1,263 @@
+#include "view/vulkan/VulkanPipelines.h"
+
+#include <cstdint>
+#include <span>
+
+namespace obl::view {
+
+namespace {
+
+const std::uint32_t kFullscreenVert[] = {
+#include "view/vulkan/fullscreen.vert.inc"
+};
+const std::uint32_t kSurfaceFrag[] = {
+#include "view/vulkan/surface.frag.inc"
+};
+const std::uint32_t kSolidsFrag[] = {
+#include "view/vulkan/solids.frag.inc"
+};
+const std::uint32_t kQuadVert[] = {
+#include "view/vulkan/quad.vert.inc"
+};
+const std::uint32_t kQuadFrag[] = {
+#include "view/vulkan/quad.frag.inc"
+};
+const std::uint32_t kSpriteVert[] = {
+#include "view/vulkan/sprite.vert.inc"
+};
+const std::uint32_t kSpriteFrag[] = {
+#include "view/vulkan/sprite.frag.inc"
+};
+
+VulkanShaderModule MakeModule(VkDevice device, std::span<const std::uint32_t> words) {
+    VkShaderModuleCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = words.size_bytes();
+    info.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    if (vkCreateShaderModule(device, &info, nullptr, &module) != VK_SUCCESS) {
+        return {};
+    }
+    return VulkanShaderModule(device, module);
+}
+
+VulkanDescriptorSetLayout MakeSetLayout(VkDevice device, std::span<const VkDescriptorSetLayoutBinding> bindings) {
+    VkDescriptorSetLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    info.bindingCount = static_cast<std::uint32_t>(bindings.size());
+    info.pBindings = bindings.data();
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    if (vkCreateDescriptorSetLayout(device, &info, nullptr, &layout) != VK_SUCCESS) {
+        return {};
+    }
+    return VulkanDescriptorSetLayout(device, layout);
+}
+
+}  // namespace
+
+VulkanPipelines::VulkanPipelines(const VulkanContext& ctx) : _ctx(ctx) {
+    if (!MakeLayouts()) {
+        _error = "cannot make the pipeline layout";
+        return;
+    }
+    if (!MakeShaders()) {
+        _error = "cannot load the shaders";
+        return;
+    }
+    _ready = true;
+}
+
+bool VulkanPipelines::MakeLayouts() {
+    VkDevice device = _ctx.device();
+    const VkDescriptorSetLayoutBinding picture{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                                               VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    _pictureSet = MakeSetLayout(device, std::span(&picture, 1));
+    const VkDescriptorSetLayoutBinding frame[2] = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+         nullptr},
+        {1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+    _frameSet = MakeSetLayout(device, frame);
+    if (!_pictureSet || !_frameSet) {
+        return false;
+    }
+    const VkDescriptorSetLayout sets[2] = {_pictureSet.get(), _frameSet.get()};
+    const VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                                   sizeof(QuadConstants)};
+    VkPipelineLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.setLayoutCount = 2;
+    info.pSetLayouts = sets;
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &push;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    if (vkCreatePipelineLayout(device, &info, nullptr, &layout) != VK_SUCCESS) {
+        return false;
+    }
+    _layout = VulkanPipelineLayout(device, layout);
+    return true;
+}
+
+bool VulkanPipelines::MakeShaders() {
+    VkDevice d = _ctx.device();
+    _fullscreenVert = MakeModule(d, kFullscreenVert);
+    _surfaceFrag = MakeModule(d, kSurfaceFrag);
+    _solidsFrag = MakeModule(d, kSolidsFrag);
+    _quadVert = MakeModule(d, kQuadVert);
+    _quadFrag = MakeModule(d, kQuadFrag);
+    _spriteVert = MakeModule(d, kSpriteVert);
+    _spriteFrag = MakeModule(d, kSpriteFrag);
+    return _fullscreenVert && _surfaceFrag && _solidsFrag && _quadVert && _quadFrag && _spriteVert && _spriteFrag;
+}
+
+VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) {
+    auto& pass = _passes[{format, layout}];
+    if (pass) {
+        return pass.get();
+    }
+    // The surface covers every pixel first, so nothing is loaded.
+    VkAttachmentDescription colour{};
+    colour.format = format;
+    colour.samples = VK_SAMPLE_COUNT_1_BIT;
+    colour.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    colour.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    colour.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    colour.initialLayout = layout;
+    colour.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
+    const VkAttachmentReference ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass{};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &ref;
+    // Earlier work on the image (the previous frame, a copy out of it, the
+    // runtime's use) ends before this pass writes it; uploads of this frame
+    // are visible to its fragment shaders.
+    VkSubpassDependency in{};
+    in.srcSubpass = VK_SUBPASS_EXTERNAL;
+    in.dstSubpass = 0;
+    in.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT;
+    in.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+    in.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT;
+    in.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
+    VkSubpassDependency out{};
+    out.srcSubpass = 0;
+    out.dstSubpass = VK_SUBPASS_EXTERNAL;
+    out.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    out.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    out.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    out.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    const VkSubpassDependency deps[2] = {in, out};
+    VkRenderPassCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = 1;
+    info.pAttachments = &colour;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 2;
+    info.pDependencies = deps;
+    VkRenderPass raw = VK_NULL_HANDLE;
+    if (vkCreateRenderPass(_ctx.device(), &info, nullptr, &raw) != VK_SUCCESS) {
+        return VK_NULL_HANDLE;
+    }
+    pass = VulkanRenderPass(_ctx.device(), raw);
+    return raw;
+}
+
+VkPipeline VulkanPipelines::Pipeline(VkFormat format, Kind kind) {
+    auto& set = _pipelines[format];
+    if (!set[kind]) {
+        // Pipelines work with every render pass of the same format.
+        VkRenderPass pass = RenderPass(format, VK_IMAGE_LAYOUT_UNDEFINED);
+        if (pass == VK_NULL_HANDLE) {
+            return VK_NULL_HANDLE;
+        }
+        set[kind] = MakePipeline(pass, kind);
+    }
+    return set[kind].get();
+}
+
+VulkanPipeline VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind) {
+    VkShaderModule vert = kind == kQuad ? _quadVert.get() : kind == kSprite ? _spriteVert.get() : _fullscreenVert.get();
+    VkShaderModule frag = kind == kSurface  ? _surfaceFrag.get()
+                          : kind == kSolids ? _solidsFrag.get()
+                          : kind == kQuad   ? _quadFrag.get()
+                                            : _spriteFrag.get();
+    VkPipelineShaderStageCreateInfo stages[2]{};
+    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vert,
+                 "main", nullptr};
+    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT, frag,
+                 "main", nullptr};
+
+    // A particle's disc and tone, per instance.
+    const VkVertexInputBindingDescription binding{0, 8 * sizeof(float), VK_VERTEX_INPUT_RATE_INSTANCE};
+    const VkVertexInputAttributeDescription attributes[2] = {{0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+                                                             {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 4 * sizeof(float)}};
+    VkPipelineVertexInputStateCreateInfo input{};
+    input.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    if (kind == kSprite) {
+        input.vertexBindingDescriptionCount = 1;
+        input.pVertexBindingDescriptions = &binding;
+        input.vertexAttributeDescriptionCount = 2;
+        input.pVertexAttributeDescriptions = attributes;
+    }
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = kind == kQuad || kind == kSprite ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
+                                                         : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineViewportStateCreateInfo viewport{};
+    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo raster{};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample{};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineColorBlendAttachmentState blend{};
+    blend.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    if (kind != kSurface) {
+        blend.blendEnable = VK_TRUE;
+        blend.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+        blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        blend.colorBlendOp = VK_BLEND_OP_ADD;
+        blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+        blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        blend.alphaBlendOp = VK_BLEND_OP_ADD;
+    }
+    VkPipelineColorBlendStateCreateInfo blending{};
+    blending.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blending.attachmentCount = 1;
+    blending.pAttachments = &blend;
+    const VkDynamicState dynamic[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamics{};
+    dynamics.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamics.dynamicStateCount = 2;
+    dynamics.pDynamicStates = dynamic;
+
+    VkGraphicsPipelineCreateInfo info{};
+
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &input;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pColorBlendState = &blending;
+    info.pDynamicState = &dynamics;
+    info.layout = _layout.get();
+    info.renderPass = pass;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(_ctx.device(), VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS) {
+        return {};
+    }
+    return VulkanPipeline(_ctx.device(), pipeline);
+}
+
+}  // namespace obl::view

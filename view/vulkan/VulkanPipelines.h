@@ -1,0 +1,61 @@
+#pragma once
+// The head view's pipelines and their layouts: set 0 holds a picture (a
+// combined image sampler), set 1 the eye's block (dynamic uniform buffer) and
+// the volumes (storage buffer); a canvas rectangle's values are push
+// constants. Render passes and pipelines are made per target format on first
+// use and kept.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "view/vulkan/VulkanContext.h"
+#include "view/vulkan/VulkanHandle.h"
+
+namespace obl::view {
+
+/// The shaders' push constants for one canvas rectangle (quad.glsl).
+struct QuadConstants {
+    float origin[4];
+    float right[4];
+    float up[4];
+    float colour[4];
+    float fill[4];
+};
+
+class VulkanPipelines {
+public:
+    enum Kind { kSurface, kSolids, kQuad, kSprite, kKinds };
+
+    explicit VulkanPipelines(const VulkanContext& ctx);
+
+    bool ready() const { return _ready; }
+    const std::string& error() const { return _error; }
+    VkPipelineLayout layout() const { return _layout.get(); }
+    VkDescriptorSetLayout pictureSetLayout() const { return _pictureSet.get(); }
+    VkDescriptorSetLayout frameSetLayout() const { return _frameSet.get(); }
+
+    /// A render pass for targets of `format` that are in `layout` before and after (null on failure).
+    VkRenderPass RenderPass(VkFormat format, VkImageLayout layout);
+    /// The pipeline of `kind` for targets of `format` (null on failure).
+    VkPipeline Pipeline(VkFormat format, Kind kind);
+
+private:
+    bool MakeLayouts();
+    bool MakeShaders();
+    VulkanPipeline MakePipeline(VkRenderPass pass, Kind kind);
+
+    const VulkanContext& _ctx;
+    bool _ready = false;
+    std::string _error;
+    VulkanDescriptorSetLayout _pictureSet;
+    VulkanDescriptorSetLayout _frameSet;
+    VulkanPipelineLayout _layout;
+    VulkanShaderModule _fullscreenVert, _surfaceFrag, _solidsFrag, _quadVert, _quadFrag, _spriteVert, _spriteFrag;
+    std::map<std::pair<VkFormat, VkImageLayout>, VulkanRenderPass> _passes;
+    std::map<VkFormat, std::array<VulkanPipeline, kKinds>> _pipelines;
+};
+
+}  // namespace obl::view
