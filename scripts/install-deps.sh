@@ -13,6 +13,7 @@ PACKAGES=(
   clang-format-14 chromium
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev libpng-dev
+  libvulkan-dev mesa-vulkan-drivers glslc vulkan-validationlayers
   libsdl2-dev xvfb xauth xdotool espeak-ng
   # The sync benchmark's file server (bench/sync/bench_small_files.sh); no test needs it.
   nginx-light

@@ -56,16 +56,16 @@ struct Frustum {
     float width, height;
 
     Frustum(const EyeView& e, VkExtent2D extent)
-        : eye(e.position),
-          right(e.orientation * Vec3::Right()),
-          up(e.orientation * Vec3::Up()),
-          forward(e.orientation * Vec3::Forward()),
-          tl(std::tan(e.fov.angleLeft)),
-          tr(std::tan(e.fov.angleRight)),
-          tu(std::tan(e.fov.angleUp)),
-          td(std::tan(e.fov.angleDown)),
-          width(static_cast<float>(extent.width)),
-          height(static_cast<float>(extent.height)) {}
+        : eye(e.position)
+        , right(e.orientation * Vec3::Right())
+        , up(e.orientation * Vec3::Up())
+        , forward(e.orientation * Vec3::Forward())
+        , tl(std::tan(e.fov.angleLeft))
+        , tr(std::tan(e.fov.angleRight))
+        , tu(std::tan(e.fov.angleUp))
+        , td(std::tan(e.fov.angleDown))
+        , width(static_cast<float>(extent.width))
+        , height(static_cast<float>(extent.height)) {}
 
     float focal() const { return width / (tr - tl); }
 
@@ -392,7 +392,8 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
     const std::vector<PreparedQuad> quads = PrepareQuads(view, Frustum(eyes[0], targets[0].extent), slot);
 
     // Frame data: the volumes, then one block per eye, then each eye's particles.
-    const VkDeviceSize uniformAlign = std::max<VkDeviceSize>(16, ctx.properties().limits.minUniformBufferOffsetAlignment);
+    const VkDeviceSize uniformAlign =
+        std::max<VkDeviceSize>(16, ctx.properties().limits.minUniformBufferOffsetAlignment);
     const VkDeviceSize volumeBytes = std::max<std::size_t>(1, view.solids.size()) * sizeof(VolumeBlock);
     const VkDeviceSize viewsAt = Align(volumeBytes, uniformAlign);
     const VkDeviceSize viewStride = Align(sizeof(ViewBlock), uniformAlign);
@@ -467,8 +468,8 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
             use(quadPipe);
             const VkDescriptorSet wanted = q.picture ? q.picture : blank;
             if (wanted != picture) {
-                vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 1, &wanted,
-                                        0, nullptr);
+                vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 1, &wanted, 0,
+                                        nullptr);
                 picture = wanted;
             }
             vkCmdPushConstants(slot.cmd, pipelines.layout(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
@@ -498,8 +499,8 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.image = target.image;
         barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                             0, 0, nullptr, 0, nullptr, 1, &barrier);
+        vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                             0, nullptr, 0, nullptr, 1, &barrier);
         VkBufferImageCopy copy{};
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {target.extent.width, target.extent.height, 1};

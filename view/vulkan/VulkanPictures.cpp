@@ -162,8 +162,7 @@ std::unique_ptr<VulkanPictures::Entry> VulkanPictures::Take(int width, int heigh
     return entry;
 }
 
-std::optional<VkDeviceSize> VulkanPictures::Reserve(VulkanStaging& staging, VkDeviceSize bytes,
-                                                    HostBuffer*& buffer) {
+std::optional<VkDeviceSize> VulkanPictures::Reserve(VulkanStaging& staging, VkDeviceSize bytes, HostBuffer*& buffer) {
     // Texel copies want offsets of a multiple of 4.
     const VkDeviceSize offset = (staging.used + 15) & ~VkDeviceSize{15};
     if (!staging.buffers.empty() && offset + bytes <= staging.buffers.back().size) {
