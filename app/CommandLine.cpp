@@ -190,6 +190,11 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
     } else if (name == "--audio-device") {
         o.audioDevice = true;
         o.audioDeviceName = value;
+    } else if (name == "--renderer") {
+        if (value != "vulkan" && value != "software" && value != "auto") {
+            return "obl run: --renderer is vulkan, software or auto, not '" + value + "'";
+        }
+        o.renderer = value;
     } else if (name == "--view-size") {
         const auto x = value.find('x');
         const auto w = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(0, x));
@@ -209,7 +214,7 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     const OptionenArt art{
         "obl run",
         {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario", "--snapshots",
-         "--snapshot-every", "--view-size", "--sounds", "--audio-out", "--audio-device"},
+         "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out", "--audio-device"},
         {"--print-scene", "--audio-device", "--window"},
         &CommandLine::RunHelp,
         {"--audio-device"}};
@@ -316,7 +321,7 @@ std::string CommandLine::RunHelp() {
     return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
            "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
-           "               [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]\n"
+           "               [--renderer vulkan|software] [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -344,6 +349,9 @@ std::string CommandLine::RunHelp() {
            "  --window            show the head view live in a window: drag with the\n"
            "                      mouse to turn the head; the keys go to the app;\n"
            "                      closing it or Escape ends the run as Ctrl-C does\n"
+           "  --renderer R        what draws the pictures and the window: vulkan or\n"
+           "                      software; default vulkan when a Vulkan device is\n"
+           "                      there, else software (the log says which)\n"
            "  --sounds DIR        the scenes' spoken clips, e.g. DIR/oefen/lob.wav (WAV);\n"
            "                      a clip that is missing plays a second of silence\n"
            "  --audio-out FILE    write the sound, as it leaves the audio filters, to a\n"
@@ -356,8 +364,9 @@ std::string CommandLine::RunHelp() {
            "Exit status: 0 when the scenario's last step held (or, without a scenario,\n"
            "after Ctrl-C), 1 when a step failed or the --audio-out file or a snapshot\n"
            "could not be written, 2 for a usage error, a scenario or token file that\n"
-           "cannot be read or --window without a display, 128 + the signal (130, 143)\n"
-           "when Ctrl-C or SIGTERM cut a scenario short.\n";
+           "cannot be read, --window without a display or --renderer vulkan without a\n"
+           "Vulkan device, 128 + the signal (130, 143) when Ctrl-C or SIGTERM cut a\n"
+           "scenario short.\n";
 }
 
 }  // namespace obl::app

@@ -11,6 +11,7 @@
 //           [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]
 //           [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]
 //           [--snapshots DIR [--snapshot-every S]] [--view-size WxH] [--window]
+//           [--renderer vulkan|software]
 //   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -63,6 +64,10 @@ struct RunOptions {
     std::optional<std::string> audioDeviceName;
     /// Show the head view live in a window.
     bool window = false;
+    /// What draws the pictures: "auto" (Vulkan when a device is there), "vulkan" or "software".
+    std::string renderer = "auto";
+    /// The run's choice from `renderer`, made before the first picture.
+    bool vulkanPictures = false;
 };
 
 struct ParsedCommand {

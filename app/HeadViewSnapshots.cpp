@@ -56,8 +56,9 @@ void HeadViewSnapshots::Take(Engine& engine, const SimulatedHeadset& headset, co
             std::error_code ec;
             fs::create_directories(*_options.snapshotDir, ec);
         }
-        _worker = std::make_unique<view::SnapshotWorker>(
-            view::HeadViewRenderer::Options{_options.viewWidth, _options.viewHeight, 100.0f, 2});
+        _worker = std::make_unique<view::SnapshotWorker>(view::PictureRendererSpec{
+            _options.vulkanPictures ? view::RendererKind::kVulkan : view::RendererKind::kSoftware,
+            {_options.viewWidth, _options.viewHeight, 100.0f, 2}});
     }
     // A periodic picture the worker has no time for is not even copied.
     if (skippable && !_worker->Idle()) {

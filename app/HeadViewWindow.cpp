@@ -38,8 +38,9 @@ std::unique_ptr<HeadViewWindow> HeadViewWindow::Open(const RunOptions& options, 
 
 HeadViewWindow::HeadViewWindow(std::unique_ptr<window::PreviewWindow> window, const RunOptions& options)
     : _window(std::move(window))
-    , _worker(std::make_unique<view::LiveViewWorker>(
-          view::HeadViewRenderer::Options{options.viewWidth, options.viewHeight, kFieldOfView, kRenderThreads})) {
+    , _worker(std::make_unique<view::LiveViewWorker>(view::PictureRendererSpec{
+          options.vulkanPictures ? view::RendererKind::kVulkan : view::RendererKind::kSoftware,
+          {options.viewWidth, options.viewHeight, kFieldOfView, kRenderThreads}})) {
     _capture.surfaceMaterial = &scenes::ExperienceSurface;
 }
 

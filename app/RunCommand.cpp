@@ -20,6 +20,7 @@
 #include "media/video/FfmpegVideoBackend.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SoundFolder.h"
+#include "view/PictureRenderer.h"
 
 namespace obl::app {
 
@@ -85,6 +86,15 @@ int RunCommand::Run() {
 
     LogRecord log;
     const StopSignal stop;
+    if (_options.window || _options.snapshotDir) {
+        const view::RendererSelection chosen = view::SelectRenderer(_options.renderer);
+        if (chosen.error) {
+            _err << "obl run: " << *chosen.error << '\n';
+            return UsageError;
+        }
+        _err << "obl: " << chosen.note << '\n';
+        _options.vulkanPictures = chosen.kind == view::RendererKind::kVulkan;
+    }
     // Opened first, so that a missing display ends the run before anything else starts.
     std::unique_ptr<HeadViewWindow> window;
     if (_options.window && !(window = HeadViewWindow::Open(_options, _err))) {

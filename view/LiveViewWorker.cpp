@@ -5,7 +5,10 @@
 namespace obl::view {
 
 LiveViewWorker::LiveViewWorker(HeadViewRenderer::Options options)
-    : _renderer(options), _thread([this](std::stop_token stop) { Work(stop); }) {}
+    : LiveViewWorker(PictureRendererSpec{RendererKind::kSoftware, options}) {}
+
+LiveViewWorker::LiveViewWorker(PictureRendererSpec spec)
+    : _spec(spec), _thread([this](std::stop_token stop) { Work(stop); }) {}
 
 LiveViewWorker::~LiveViewWorker() {
     _thread.request_stop();
@@ -36,6 +39,7 @@ bool LiveViewWorker::TakeFinished(RgbaImage& picture) {
 }
 
 void LiveViewWorker::Work(std::stop_token stop) {
+    _renderer = MakePictureRenderer(_spec);
     std::unique_lock lock(_mutex);
     while (true) {
         if (!_wake.wait(lock, stop, [this] { return _waiting.has_value(); })) {
@@ -44,7 +48,7 @@ void LiveViewWorker::Work(std::stop_token stop) {
         HeadView view = std::move(*_waiting);
         _waiting.reset();
         lock.unlock();
-        const RgbaImage& rendered = _renderer.Render(view);
+        const RgbaImage& rendered = _renderer->Render(view);
         // Copied outside the lock; the buffers go round between this thread,
         // the finished slot and the main thread, so a steady stream of
         // pictures allocates nothing.

@@ -6,18 +6,22 @@
 // renderer shows fewer pictures instead of older ones.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
+#include "view/PictureRenderer.h"
 
 namespace obl::view {
 
 class LiveViewWorker {
 public:
     explicit LiveViewWorker(HeadViewRenderer::Options options);
+    /// The renderer is made on the worker's thread (a Vulkan one there gets its device).
+    explicit LiveViewWorker(PictureRendererSpec spec);
     ~LiveViewWorker();
     LiveViewWorker(const LiveViewWorker&) = delete;
     LiveViewWorker& operator=(const LiveViewWorker&) = delete;
@@ -34,7 +38,9 @@ public:
 private:
     void Work(std::stop_token stop);
 
-    HeadViewRenderer _renderer;
+    PictureRendererSpec _spec;
+    // The worker thread's own, made when it starts.
+    std::unique_ptr<PictureRenderer> _renderer;
     std::mutex _mutex;
     std::condition_variable_any _wake;
     // Guarded by _mutex.

@@ -7,7 +7,10 @@
 namespace obl::view {
 
 SnapshotWorker::SnapshotWorker(HeadViewRenderer::Options options)
-    : _renderer(options), _thread([this](std::stop_token stop) { Work(stop); }) {}
+    : SnapshotWorker(PictureRendererSpec{RendererKind::kSoftware, options}) {}
+
+SnapshotWorker::SnapshotWorker(PictureRendererSpec spec)
+    : _spec(spec), _thread([this](std::stop_token stop) { Work(stop); }) {}
 
 SnapshotWorker::~SnapshotWorker() {
     Drain();
@@ -43,6 +46,7 @@ void SnapshotWorker::Drain() {
 }
 
 void SnapshotWorker::Work(std::stop_token stop) {
+    _renderer = MakePictureRenderer(_spec);
     std::unique_lock lock(_mutex);
     while (true) {
         if (!_wake.wait(lock, stop, [this] { return !_jobs.empty(); })) {
@@ -52,7 +56,7 @@ void SnapshotWorker::Work(std::stop_token stop) {
         _jobs.pop_front();
         _busy = true;
         lock.unlock();
-        std::optional<std::string> failure = PngFile::Write(_renderer.Render(job.view), job.path);
+        std::optional<std::string> failure = PngFile::Write(_renderer->Render(job.view), job.path);
         lock.lock();
         _busy = false;
         if (failure) {

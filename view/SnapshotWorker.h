@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,12 +15,15 @@
 
 #include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
+#include "view/PictureRenderer.h"
 
 namespace obl::view {
 
 class SnapshotWorker {
 public:
     explicit SnapshotWorker(HeadViewRenderer::Options options);
+    /// The renderer is made on the worker's thread (a Vulkan one there gets its device).
+    explicit SnapshotWorker(PictureRendererSpec spec);
     ~SnapshotWorker();
     SnapshotWorker(const SnapshotWorker&) = delete;
     SnapshotWorker& operator=(const SnapshotWorker&) = delete;
@@ -42,7 +46,9 @@ private:
     };
     void Work(std::stop_token stop);
 
-    HeadViewRenderer _renderer;
+    PictureRendererSpec _spec;
+    // The worker thread's own, made when it starts.
+    std::unique_ptr<PictureRenderer> _renderer;
     std::mutex _mutex;
     std::condition_variable_any _wake;
     std::condition_variable _idle;

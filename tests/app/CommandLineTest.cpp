@@ -64,6 +64,8 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
                                                 "320x180",
                                                 "--sounds",
                                                 "klaenge",
+                                                "--renderer",
+                                                "software",
                                                 "--window"});
     ASSERT_EQ(c.kind, Kind::Run) << c.text;
     EXPECT_EQ(c.run.baseUrl, "http://127.0.0.1:8080");
@@ -73,6 +75,7 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(c.run.settings, (std::vector<std::string>{"StartLaden.wartefrist=3", "VerweilKnopf.verweildauer=1"}));
     EXPECT_EQ(c.run.scenario, "ja.scenario");
     EXPECT_TRUE(c.run.printScene);
+    EXPECT_EQ(c.run.renderer, "software");
     EXPECT_EQ(c.run.snapshotDir, "bilder");
     EXPECT_EQ(c.run.snapshotEverySeconds, 0.5);
     EXPECT_EQ(c.run.viewWidth, 320);
@@ -186,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RunSnapshotEveryZero",
                 {"run", "--base-url", "http://x", "--snapshots", "d", "--snapshot-every", "0"},
                 "--snapshot-every needs a positive"},
+        BadCase{"RunUnknownRenderer",
+                {"run", "--base-url", "http://x", "--renderer", "opengl"},
+                "--renderer is vulkan, software or auto, not 'opengl'"},
         BadCase{"RunSetWithoutValue", {"run", "--base-url", "http://x", "--set"}, "--set needs a value"},
         BadCase{"RunTwoSoundOutputs",
                 {"run", "--base-url", "http://x", "--audio-out", "a.wav", "--audio-device"},

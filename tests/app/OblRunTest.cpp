@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,6 +218,57 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// VK_ICD_FILENAMES pointing nowhere leaves the loader without a driver, as on a machine without Vulkan.
+class IcdFiles {
+public:
+    explicit IcdFiles(const char* value) {
+        if (const char* old = std::getenv("VK_ICD_FILENAMES")) {
+            _old = old;
+        }
+        if (value) {
+            setenv("VK_ICD_FILENAMES", value, 1);
+        }
+    }
+    ~IcdFiles() {
+        if (_old) {
+            setenv("VK_ICD_FILENAMES", _old->c_str(), 1);
+        } else {
+            unsetenv("VK_ICD_FILENAMES");
+        }
+    }
+
+private:
+    std::optional<std::string> _old;
+};
+
+TEST_F(OblRunTest, PicturesAreDrawnWithVulkanWhenThereIsADeviceElseInSoftwareUnlessVulkanWasAskedFor) {
+    struct Case {
+        const char* renderer;
+        const char* icd;
+        int exitCode;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"auto", nullptr, 0, "obl: head view drawn with Vulkan on "},
+        {"vulkan", nullptr, 0, "obl: head view drawn with Vulkan on "},
+        {"software", nullptr, 0, "obl: head view drawn in software (asked for)\n"},
+        {"auto", "/nonexistent/icd.json", 0, "obl: head view drawn in software: no Vulkan"},
+        {"vulkan", "/nonexistent/icd.json", 2, "obl run: --renderer vulkan: no Vulkan"},
+    };
+    TempDir::Write(dir / "bild.scenario", "snapshot bild.png\nquit\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer) + " " + (c.icd ? c.icd : "(the machine's drivers)"));
+        const IcdFiles icd(c.icd);
+        const auto pictures = dir / (std::string(c.renderer) + (c.icd ? "-none" : ""));
+        err.str("");
+        EXPECT_EQ(Obl({"--scenario", (dir / "bild.scenario").string(), "--snapshots", pictures.string(), "--view-size",
+                       "64x36", "--renderer", c.renderer}),
+                  c.exitCode);
+        EXPECT_NE(err.str().find(c.line), std::string::npos) << err.str();
+        EXPECT_EQ(std::filesystem::exists(pictures / "bild.png"), c.exitCode == 0);
+    }
+}
 
 }  // namespace
 }  // namespace obl::app
