@@ -1,11 +1,14 @@
 // The head-view renderer: one picture of the 360° surface (a 3840 × 1920
 // video picture) with three panels of text, images and a half-filled dwell
 // ring, at 1280 × 720 and at one eye of a current headset (1832 × 1920), on
-// one and on four threads; and what the main thread pays per frame for the
-// copy the snapshot thread or the preview window's renderer renders from.
+// one and on four threads; the same with Vulkan for both eyes (on lavapipe
+// its threads are LP_NUM_THREADS), with the renderer's counters per frame;
+// and what the main thread pays per frame for the copy the snapshot thread
+// or the preview window's renderer renders from.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -27,6 +30,8 @@
 #include "view/HeadViewRenderer.h"
 #include "view/LiveViewWorker.h"
 #include "view/SnapshotWorker.h"
+#include "view/vulkan/VulkanHeadViewRenderer.h"
+#include "view/vulkan/VulkanMemory.h"
 
 namespace {
 
@@ -95,6 +100,66 @@ BENCHMARK(BM_Render)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Both eyes into images of their own, as an OpenXR host hands them over;
+// each iteration waits for the GPU, so the time is the frame's. With
+// `newPicture` the video has advanced: its picture goes up once for both eyes.
+void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
+    auto created = view::VulkanContext::Create({});
+    if (!created.context) {
+        state.SkipWithError(created.error.c_str());
+        return;
+    }
+    view::VulkanContext& ctx = *created.context;
+    Scene scene;
+    view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
+    const VkExtent2D extent{static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1))};
+    const view::Fov fov = view::Fov::Symmetric(state.range(0), state.range(1), 100.0f);
+    const std::array<view::EyeView, 2> eyes = {view::EyeView{{-0.032f, 1.6f, 0}, Quat::Identity(), fov},
+                                               view::EyeView{{0.032f, 1.6f, 0}, Quat::Identity(), fov}};
+    std::array<std::optional<view::DeviceImage>, 2> images;
+    std::array<view::VulkanTarget, 2> targets{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        images[i] = view::MakeImage(ctx, extent, VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+        targets[i] = {images[i]->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
+    }
+    view::VulkanHeadViewRenderer renderer(ctx);
+    // Each video frame is a new picture over a decoded store, as the capture hands them over.
+    const auto store = std::make_shared<const std::vector<std::uint8_t>>(
+        view.surface->data(), view.surface->data() + std::size_t{4} * view.surface->width * view.surface->height);
+    const int pw = view.surface->width, ph = view.surface->height;
+    renderer.Render(view, eyes, targets);
+    renderer.Finish();
+    view::VulkanFrameCounters sum;
+    for (auto _ : state) {
+        if (newPicture) {
+            view.surface = std::make_shared<const view::Pixels>(view::Pixels{pw, ph, {}, store});
+        }
+        renderer.Render(view, eyes, targets);
+        renderer.Finish();
+        const view::VulkanFrameCounters& c = renderer.counters();
+        sum.bytesUploaded += c.bytesUploaded;
+        sum.renderPasses += c.renderPasses;
+        sum.drawCalls += c.drawCalls;
+        sum.pipelineSwitches += c.pipelineSwitches;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["uploadMB"] = static_cast<double>(sum.bytesUploaded) / n / 1e6;
+    state.counters["passes"] = sum.renderPasses / n;
+    state.counters["draws"] = sum.drawCalls / n;
+    state.counters["switches"] = sum.pipelineSwitches / n;
+    state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(VulkanTwoEyes, SamePicture, false)
+    ->Args({1280, 720})
+    ->Args({1832, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(VulkanTwoEyes, NewPicture, true)
+    ->Args({1280, 720})
+    ->Args({1832, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // What a frame's snapshot costs the main thread: the copy of the scene
 // (the 3840 × 1920 video picture included when it changed, as a video's does).
 void BM_CaptureChangedPicture(benchmark::State& state) {
@@ -130,7 +195,7 @@ BENCHMARK(BM_FrameWithoutSnapshots)->Unit(benchmark::kMicrosecond);
 // does at the end of the frame for pictures of every frame (a snapshot
 // whenever the snapshot thread is idle, or the preview window's copy
 // whenever the renderer waits for none, and its newest picture).
-enum class Pictures { None, Snapshots, LiveView };
+enum class Pictures { None, Snapshots, LiveView, LiveViewVulkan };
 
 void PacedFrames(benchmark::State& state, Pictures pictures) {
     Scene scene;
@@ -144,6 +209,8 @@ void PacedFrames(benchmark::State& state, Pictures pictures) {
         snapshots.emplace(options);
     } else if (pictures == Pictures::LiveView) {
         live.emplace(options);
+    } else if (pictures == Pictures::LiveViewVulkan) {
+        live.emplace(view::PictureRendererSpec{view::RendererKind::kVulkan, options});
     }
     const std::string path = (std::filesystem::temp_directory_path() / "bench-head-view.png").string();
     view::RgbaImage shown;
@@ -181,6 +248,10 @@ BENCHMARK_CAPTURE(PacedFrames, SnapshotsEveryFrame, Pictures::Snapshots)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PacedFrames, LiveView, Pictures::LiveView)
+    ->Iterations(216)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PacedFrames, LiveViewVulkan, Pictures::LiveViewVulkan)
     ->Iterations(216)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
