@@ -195,6 +195,7 @@ struct VulkanHeadViewRenderer::Impl {
     bool Wait(Slot& slot);
     VkFramebuffer FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
+    std::string Submit(Slot& slot, std::string error);
     std::vector<PreparedQuad> PrepareQuads(const HeadView& view, const Frustum& first, Slot& slot);
     std::string Record(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets,
                        bool readBack, VulkanFrameCounters& counters);
@@ -400,8 +401,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
     const VkDeviceSize spritesAt = viewsAt + viewStride * eyes.size();
     const VkDeviceSize spriteStride = std::max<std::size_t>(1, view.sprites.size()) * sizeof(SpriteBlock);
     if (!EnsureData(slot, spritesAt + spriteStride * eyes.size(), volumeBytes)) {
-        vkEndCommandBuffer(slot.cmd);
-        return "out of memory for the frame's data";
+        return Submit(slot, "out of memory for the frame's data");
     }
     auto* data = static_cast<std::uint8_t*>(slot.data->mapped);
     for (std::size_t i = 0; i < view.solids.size(); ++i) {
@@ -437,8 +437,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         const VkPipeline quadPipe = pipelines.Pipeline(target.format, VulkanPipelines::kQuad);
         const VkPipeline spritePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSprite);
         if (!fb || !surfacePipe || !solidsPipe || !quadPipe || !spritePipe) {
-            vkEndCommandBuffer(slot.cmd);
-            return "cannot make the render pass or pipelines for the target's format";
+            return Submit(slot, "cannot make the render pass or pipelines for the target's format");
         }
         VkRenderPassBeginInfo rp{};
         rp.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
@@ -516,10 +515,17 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
                              &host, 0, nullptr);
     }
+    counters.bytesUploaded = pictures.bytesUploaded();
+    return Submit(slot, {});
+}
+
+// Also after a failure part way: the pictures recorded so far count as on
+// the GPU from now on, so their copies must run.
+std::string VulkanHeadViewRenderer::Impl::Submit(Slot& slot, std::string error) {
     if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS) {
         return "recording the frame failed";
     }
-    counters.bytesUploaded = pictures.bytesUploaded();
+    VkFence fence = slot.fence.get();
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = 1;
@@ -528,7 +534,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         return "vkQueueSubmit failed (VkResult " + std::to_string(static_cast<int>(r)) + ")";
     }
     slot.pending = true;
-    return {};
+    return error;
 }
 
 VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context) : _impl(std::make_unique<Impl>(context)) {
