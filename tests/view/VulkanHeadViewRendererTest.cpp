@@ -251,5 +251,26 @@ TEST_F(VulkanHeadViewRendererTest, MismatchedEyesAndTargetsAreRefused) {
     EXPECT_TRUE(renderer->ReadBack(view, Eye(), 0, 10).rgba.empty());
 }
 
+TEST_F(VulkanHeadViewRendererTest, ADeviceMadeElsewhereIsAdoptedDrawnWithAndLeftToItsOwner) {
+    // As an OpenXR runtime makes them: here the shared context plays the runtime.
+    const VulkanRequirements needs = VulkanContext::Requirements();
+    EXPECT_GE(needs.apiVersion, VK_API_VERSION_1_1);
+    const AdoptedVulkan handed{ctx().instance(), ctx().physicalDevice(), ctx().device(), ctx().queueFamily(), 0};
+    {
+        auto adopted = VulkanContext::Adopt(handed);
+        EXPECT_EQ(adopted->device(), ctx().device());
+        EXPECT_EQ(adopted->queue(), ctx().queue());
+        EXPECT_EQ(adopted->deviceName(), ctx().deviceName());
+        VulkanHeadViewRenderer own(*adopted);
+        ASSERT_TRUE(own.ready()) << own.error();
+        const RgbaImage image = own.ReadBack(PanelAhead(1.0f), Eye(), 96, 64);
+        ASSERT_FALSE(image.rgba.empty()) << own.error();
+        EXPECT_LT(At(image, 48, 32)[0], 10);
+        EXPECT_GT(At(image, 2, 2)[0], 220);
+    }
+    // The device outlives the adopted context: the shared renderer still draws.
+    EXPECT_FALSE(renderer->ReadBack(PanelAhead(1.0f), Eye(), 32, 32).rgba.empty());
+}
+
 }  // namespace
 }  // namespace obl::view
