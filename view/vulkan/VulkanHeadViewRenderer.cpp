@@ -195,6 +195,32 @@ struct VulkanHeadViewRenderer::Impl {
     bool Wait(Slot& slot);
     VkFramebuffer FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
+    // What the eyes of one frame share while they are recorded.
+    struct Recording {
+        Slot& slot;
+        VulkanFrameCounters& counters;
+        VkDescriptorSet surface;
+        VkDescriptorSet blank;
+        const std::vector<PreparedQuad>& quads;
+        VkDeviceSize viewsAt, viewStride, spritesAt, spriteStride;
+        VkPipeline bound = VK_NULL_HANDLE;
+
+        void Use(VkPipeline p) {
+            if (p != bound) {
+                vkCmdBindPipeline(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+                bound = p;
+                ++counters.pipelineSwitches;
+            }
+        }
+        void Draw(std::uint32_t vertices, std::uint32_t instances) {
+            vkCmdDraw(slot.cmd, vertices, instances, 0, 0);
+            ++counters.drawCalls;
+        }
+    };
+    std::string RecordEye(Recording& rec, const HeadView& view, const EyeView& eye, const VulkanTarget& target,
+                          std::size_t e);
+    void DrawQuads(Recording& rec, VkPipeline pipeline);
+    void RecordCopyOut(Slot& slot, const VulkanTarget& target);
     std::string Submit(Slot& slot, std::string error);
     std::vector<PreparedQuad> PrepareQuads(const HeadView& view, const Frustum& first, Slot& slot);
     std::string Record(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets,
@@ -361,6 +387,107 @@ std::vector<PreparedQuad> VulkanHeadViewRenderer::Impl::PrepareQuads(const HeadV
     return out;
 }
 
+std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadView& view, const EyeView& eye,
+                                                    const VulkanTarget& target, std::size_t e) {
+    Slot& slot = rec.slot;
+    auto* data = static_cast<std::uint8_t*>(slot.data->mapped);
+    const Frustum f(eye, target.extent);
+    const ViewBlock block = MakeViewBlock(view, f);
+    std::memcpy(data + rec.viewsAt + rec.viewStride * e, &block, sizeof block);
+    std::uint32_t spriteCount = 0;
+    for (const Sprite& s : view.sprites) {
+        if (auto b = MakeSprite(s, f)) {
+            std::memcpy(data + rec.spritesAt + rec.spriteStride * e + spriteCount * sizeof(SpriteBlock), &*b,
+                        sizeof *b);
+            ++spriteCount;
+        }
+    }
+    VkRenderPass pass = pipelines.RenderPass(target.format, target.layout);
+    VkFramebuffer fb = pass ? FramebufferFor(target, pass) : VK_NULL_HANDLE;
+    const VkPipeline surfacePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSurface);
+    const VkPipeline solidsPipe = pipelines.Pipeline(target.format, VulkanPipelines::kSolids);
+    const VkPipeline quadPipe = pipelines.Pipeline(target.format, VulkanPipelines::kQuad);
+    const VkPipeline spritePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSprite);
+    if (!fb || !surfacePipe || !solidsPipe || !quadPipe || !spritePipe) {
+        return "cannot make the render pass or pipelines for the target's format";
+    }
+    VkRenderPassBeginInfo rp{};
+    rp.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    rp.renderPass = pass;
+    rp.framebuffer = fb;
+    rp.renderArea = {{0, 0}, target.extent};
+    vkCmdBeginRenderPass(slot.cmd, &rp, VK_SUBPASS_CONTENTS_INLINE);
+    ++rec.counters.renderPasses;
+    const VkViewport viewport{0, 0, f.width, f.height, 0.0f, 1.0f};
+    const VkRect2D scissor{{0, 0}, target.extent};
+    vkCmdSetViewport(slot.cmd, 0, 1, &viewport);
+    vkCmdSetScissor(slot.cmd, 0, 1, &scissor);
+    const auto dynamicOffset = static_cast<std::uint32_t>(rec.viewsAt + rec.viewStride * e);
+    const VkDescriptorSet sets[2] = {rec.surface, slot.frameSet};
+    rec.Use(surfacePipe);
+    vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 2, sets, 1,
+                            &dynamicOffset);
+    rec.Draw(3, 1);
+    if (!view.solids.empty()) {
+        rec.Use(solidsPipe);
+        rec.Draw(3, 1);
+    }
+    DrawQuads(rec, quadPipe);
+    if (spriteCount > 0) {
+        rec.Use(spritePipe);
+        const VkBuffer buffer = slot.data->buffer.get();
+        const VkDeviceSize offset = rec.spritesAt + rec.spriteStride * e;
+        vkCmdBindVertexBuffers(slot.cmd, 0, 1, &buffer, &offset);
+        rec.Draw(4, spriteCount);
+    }
+    vkCmdEndRenderPass(slot.cmd);
+    return {};
+}
+
+void VulkanHeadViewRenderer::Impl::DrawQuads(Recording& rec, VkPipeline pipeline) {
+    VkDescriptorSet picture = rec.surface;
+    for (const PreparedQuad& q : rec.quads) {
+        rec.Use(pipeline);
+        const VkDescriptorSet wanted = q.picture ? q.picture : rec.blank;
+        if (wanted != picture) {
+            vkCmdBindDescriptorSets(rec.slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 1, &wanted, 0,
+                                    nullptr);
+            picture = wanted;
+        }
+        vkCmdPushConstants(rec.slot.cmd, pipelines.layout(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                           0, sizeof(QuadConstants), &q.constants);
+        rec.Draw(4, 1);
+    }
+}
+
+void VulkanHeadViewRenderer::Impl::RecordCopyOut(Slot& slot, const VulkanTarget& target) {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = target.image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &barrier);
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {target.extent.width, target.extent.height, 1};
+    vkCmdCopyImageToBuffer(slot.cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer.get(), 1,
+                           &copy);
+    VkBufferMemoryBarrier host{};
+    host.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    host.buffer = readback->buffer.get();
+    host.size = VK_WHOLE_SIZE;
+    vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &host,
+                         0, nullptr);
+}
+
 std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span<const EyeView> eyes,
                                                  std::span<const VulkanTarget> targets, bool readBack,
                                                  VulkanFrameCounters& counters) {
@@ -409,111 +536,14 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         std::memcpy(data + i * sizeof(VolumeBlock), &v, sizeof v);
     }
 
-    VkPipeline bound = VK_NULL_HANDLE;
-    auto use = [&](VkPipeline p) {
-        if (p != bound) {
-            vkCmdBindPipeline(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
-            bound = p;
-            ++counters.pipelineSwitches;
-        }
-    };
+    Recording rec{slot, counters, surface, blank, quads, viewsAt, viewStride, spritesAt, spriteStride};
     for (std::size_t e = 0; e < eyes.size(); ++e) {
-        const VulkanTarget& target = targets[e];
-        const Frustum f(eyes[e], target.extent);
-        const ViewBlock block = MakeViewBlock(view, f);
-        std::memcpy(data + viewsAt + viewStride * e, &block, sizeof block);
-        std::uint32_t spriteCount = 0;
-        for (const Sprite& s : view.sprites) {
-            if (auto b = MakeSprite(s, f)) {
-                std::memcpy(data + spritesAt + spriteStride * e + spriteCount * sizeof(SpriteBlock), &*b, sizeof *b);
-                ++spriteCount;
-            }
+        if (std::string error = RecordEye(rec, view, eyes[e], targets[e], e); !error.empty()) {
+            return Submit(slot, std::move(error));
         }
-
-        VkRenderPass pass = pipelines.RenderPass(target.format, target.layout);
-        VkFramebuffer fb = pass ? FramebufferFor(target, pass) : VK_NULL_HANDLE;
-        const VkPipeline surfacePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSurface);
-        const VkPipeline solidsPipe = pipelines.Pipeline(target.format, VulkanPipelines::kSolids);
-        const VkPipeline quadPipe = pipelines.Pipeline(target.format, VulkanPipelines::kQuad);
-        const VkPipeline spritePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSprite);
-        if (!fb || !surfacePipe || !solidsPipe || !quadPipe || !spritePipe) {
-            return Submit(slot, "cannot make the render pass or pipelines for the target's format");
-        }
-        VkRenderPassBeginInfo rp{};
-        rp.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        rp.renderPass = pass;
-        rp.framebuffer = fb;
-        rp.renderArea = {{0, 0}, target.extent};
-        vkCmdBeginRenderPass(slot.cmd, &rp, VK_SUBPASS_CONTENTS_INLINE);
-        ++counters.renderPasses;
-        const VkViewport viewport{0, 0, f.width, f.height, 0.0f, 1.0f};
-        const VkRect2D scissor{{0, 0}, target.extent};
-        vkCmdSetViewport(slot.cmd, 0, 1, &viewport);
-        vkCmdSetScissor(slot.cmd, 0, 1, &scissor);
-        const auto dynamicOffset = static_cast<std::uint32_t>(viewsAt + viewStride * e);
-        const VkDescriptorSet sets[2] = {surface, slot.frameSet};
-        use(surfacePipe);
-        vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 2, sets, 1,
-                                &dynamicOffset);
-        vkCmdDraw(slot.cmd, 3, 1, 0, 0);
-        ++counters.drawCalls;
-        if (!view.solids.empty()) {
-            use(solidsPipe);
-            vkCmdDraw(slot.cmd, 3, 1, 0, 0);
-            ++counters.drawCalls;
-        }
-        VkDescriptorSet picture = surface;
-        for (const PreparedQuad& q : quads) {
-            use(quadPipe);
-            const VkDescriptorSet wanted = q.picture ? q.picture : blank;
-            if (wanted != picture) {
-                vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 1, &wanted, 0,
-                                        nullptr);
-                picture = wanted;
-            }
-            vkCmdPushConstants(slot.cmd, pipelines.layout(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                               0, sizeof(QuadConstants), &q.constants);
-            vkCmdDraw(slot.cmd, 4, 1, 0, 0);
-            ++counters.drawCalls;
-        }
-        if (spriteCount > 0) {
-            use(spritePipe);
-            const VkBuffer buffer = slot.data->buffer.get();
-            const VkDeviceSize offset = spritesAt + spriteStride * e;
-            vkCmdBindVertexBuffers(slot.cmd, 0, 1, &buffer, &offset);
-            vkCmdDraw(slot.cmd, 4, spriteCount, 0, 0);
-            ++counters.drawCalls;
-        }
-        vkCmdEndRenderPass(slot.cmd);
     }
-
     if (readBack) {
-        const VulkanTarget& target = targets[0];
-        VkImageMemoryBarrier barrier{};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-        barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-        barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = target.image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                             0, nullptr, 0, nullptr, 1, &barrier);
-        VkBufferImageCopy copy{};
-        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        copy.imageExtent = {target.extent.width, target.extent.height, 1};
-        vkCmdCopyImageToBuffer(slot.cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer.get(), 1,
-                               &copy);
-        VkBufferMemoryBarrier host{};
-        host.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-        host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        host.buffer = readback->buffer.get();
-        host.size = VK_WHOLE_SIZE;
-        vkCmdPipelineBarrier(slot.cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
-                             &host, 0, nullptr);
+        RecordCopyOut(slot, targets[0]);
     }
     counters.bytesUploaded = pictures.bytesUploaded();
     return Submit(slot, {});
