@@ -14,6 +14,10 @@
 // FFmpeg hands pictures between its codec threads with atomics the sanitizer
 // cannot see, so a buffer one of them allocated and the decoder thread frees
 // reads as a race. Our side never shares FFmpeg's objects across threads.
+// The Vulkan validation layer and Mesa's lavapipe are uninstrumented too:
+// the layer guards its object tables with locks the sanitizer sees only in
+// part, and lavapipe's worker threads hand work over with futexes and
+// atomics of their own. Our renderer's handoff to the GPU is its fences.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libcpp-httplib.so\n"
            "called_from_lib:libcrypto.so.3\n"
@@ -21,6 +25,8 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libavutil.so\n"
            "called_from_lib:libavformat.so\n"
            "called_from_lib:libswscale.so\n"
-           "called_from_lib:libswresample.so\n";
+           "called_from_lib:libswresample.so\n"
+           "race:libVkLayer_khronos_validation.so\n"
+           "race:libvulkan_lvp.so\n";
 }
 #endif
