@@ -61,6 +61,13 @@ RendererSelection SelectRenderer(std::string_view asked) {
     if (asked == "software") {
         return {RendererKind::kSoftware, "head view drawn in software (asked for)", std::nullopt};
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // Lavapipe leaves allocations behind per instance once it is unloaded,
+    // which LeakSanitizer cannot name, so every run would end as failed.
+    if (asked == "auto") {
+        return {RendererKind::kSoftware, "head view drawn in software: a build with AddressSanitizer", std::nullopt};
+    }
+#endif
     auto created = VulkanContext::Create({});
     if (created.context) {
         return {RendererKind::kVulkan, "head view drawn with Vulkan on " + created.context->deviceName(), std::nullopt};

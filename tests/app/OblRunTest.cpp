@@ -249,11 +249,18 @@ TEST_F(OblRunTest, PicturesAreDrawnWithVulkanWhenThereIsADeviceElseInSoftwareUnl
         int exitCode;
         const char* line;
     };
+    // With AddressSanitizer the run draws in software unless Vulkan is asked
+    // for, and this test asks for no driver: lavapipe's allocations once it
+    // is unloaded are beyond LeakSanitizer's naming (see SelectRenderer).
     const Case cases[] = {
+#if defined(__SANITIZE_ADDRESS__)
+        {"auto", nullptr, 0, "obl: head view drawn in software: a build with AddressSanitizer\n"},
+#else
         {"auto", nullptr, 0, "obl: head view drawn with Vulkan on "},
         {"vulkan", nullptr, 0, "obl: head view drawn with Vulkan on "},
+#endif
         {"software", nullptr, 0, "obl: head view drawn in software (asked for)\n"},
-        {"auto", "/nonexistent/icd.json", 0, "obl: head view drawn in software: no Vulkan"},
+        {"auto", "/nonexistent/icd.json", 0, "obl: head view drawn in software: "},
         {"vulkan", "/nonexistent/icd.json", 2, "obl run: --renderer vulkan: no Vulkan"},
     };
     TempDir::Write(dir / "bild.scenario", "snapshot bild.png\nquit\n");

@@ -36,9 +36,12 @@ protected:
     VulkanContext& ctx() { return *Shared(); }
 
 private:
+    // Never destroyed: destroying the instance unloads the driver, and
+    // LeakSanitizer then finds what lavapipe keeps per instance without
+    // being able to name it. Kept, it stays reachable.
     static std::unique_ptr<VulkanContext>& Shared() {
-        static std::unique_ptr<VulkanContext> context;
-        return context;
+        static auto* context = new std::unique_ptr<VulkanContext>();
+        return *context;
     }
     static std::string& Error() {
         static std::string error;
