@@ -30,3 +30,11 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libvulkan_lvp.so\n";
 }
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// Lavapipe keeps per-device allocations that LeakSanitizer cannot follow
+// while the driver is loaded (the Vulkan tests keep their instance for that
+// reason, see tests/view/VulkanFixture.h). Only allocations made inside the
+// driver itself are exempt.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvulkan_lvp.so\n"; }
+#endif
