@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/MathConstants.h"
 #include "content/VideoDownloader.h"
 #include "engine/AudioClip.h"
 #include "engine/AudioSource.h"
@@ -304,8 +305,8 @@ std::shared_ptr<AudioClip> VideoDownloader::ErzeugePing(float frequenz, float da
     const float nf = static_cast<float>(n);
     for (int i = 0; i < n; ++i) {
         const float fi = static_cast<float>(i);
-        const float ton = sinus(frequenz * 6.2831855f * fi / 44100.0f);
-        const float huelle = sinus(fi * 3.1415927f / nf);
+        const float ton = sinus(frequenz * (2.0f * kPi) * fi / 44100.0f);
+        const float huelle = sinus(fi * kPi / nf);
         s[static_cast<std::size_t>(i)] = ton * huelle * 0.25f;
     }
     clip->SetData(s, 0);

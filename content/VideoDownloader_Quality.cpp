@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/MathConstants.h"
+#include "base/Result.h"
 #include "content/VideoDownloader.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
@@ -21,15 +23,13 @@
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "platform/xr/XRSettings.h"
-#include "protocol/Result.h"
 
 namespace obl {
 
 namespace {
 
 constexpr const char* kDateiName = "bildguete.txt";
-constexpr float kRad2DegWieGeloggt = 57.29578f;
-constexpr float kDeg2RadWieGeloggt = 0.017453292f;
+constexpr float kRad2DegRoundedF = static_cast<float>(kRad2DegRounded);
 
 Result<std::string> LokaleZeit() {
     const std::time_t now = std::time(nullptr);
@@ -80,7 +80,7 @@ std::string BildgueteZeile(const Engine& e, Canvas& canvas) {
     if (cam) {
         d = Distance(cam->gameObject().transform().position(), canvas.gameObject().transform().position());
         if (d > 0.01f) {
-            a = 2.0f * std::atan2(w * s * 0.5f, d) * kRad2DegWieGeloggt;
+            a = 2.0f * std::atan2(w * s * 0.5f, d) * kRad2DegRoundedF;
         }
     }
 
@@ -90,8 +90,7 @@ std::string BildgueteZeile(const Engine& e, Canvas& canvas) {
         // The camera renders the whole screen, so its aspect is the screen's.
         const float aspect =
             e.screenHeight > 0 ? static_cast<float>(e.screenWidth) / static_cast<float>(e.screenHeight) : 0.0f;
-        const float h =
-            2.0f * std::atan(aspect * std::tan(cam->fieldOfView * 0.5f * kDeg2RadWieGeloggt)) * kRad2DegWieGeloggt;
+        const float h = 2.0f * std::atan(aspect * std::tan(cam->fieldOfView * 0.5f * kDeg2Rad)) * kRad2DegRoundedF;
         if (h > 1.0f) {
             g = static_cast<float>(xrs.eyeTextureWidth) / h;
         }

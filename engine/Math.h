@@ -5,11 +5,9 @@
 
 #include <cmath>
 
-namespace obl {
+#include "base/MathConstants.h"
 
-inline constexpr float kPi = 3.14159265358979323846f;
-inline constexpr float kDeg2Rad = kPi / 180.0f;
-inline constexpr float kRad2Deg = 180.0f / kPi;
+namespace obl {
 
 struct Vec2 {
     float x = 0.0f;

@@ -1,4 +1,5 @@
 #include "interaction/Blickpunkt.h"
+#include "base/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace obl {
 
 namespace {
 
-constexpr float kRadProGrad = 0.017453292f;
-constexpr double kGradProRad = 57.29578;
 // A marker within 1 cm of the eyes has no direction worth judging.
 constexpr float kMinAbstandQuadrat = 0.0001f;
 constexpr float kSichtbarAb = 0.001f;
@@ -34,7 +33,7 @@ double WinkelZurMarke(Vec3 d, Vec3 f) {
         return 0.0;
     }
     const double cosinus = std::clamp(static_cast<double>(Dot(d, f)) / n, -1.0, 1.0);
-    return std::acos(cosinus) * kGradProRad;
+    return std::acos(cosinus) * kRad2DegRounded;
 }
 
 }  // namespace
@@ -102,7 +101,7 @@ void Blickpunkt::LateUpdate() {
     const Vec3 auge = kopf->position();
     const Vec3 ort = auge + kopf->forward() * abstand;
     punkt->SetPositionAndRotation(ort, Quat::LookRotation(ort - auge, kopf->up()));
-    const float s = abstand * 2.0f * std::tan(durchmesserGrad / 2.0f * kRadProGrad);
+    const float s = abstand * 2.0f * std::tan(durchmesserGrad / 2.0f * kDeg2Rad);
     punkt->localScale = {s, s, s};
     BlendeNachNaehe();
 }

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "base/Result.h"
 #include "engine/AudioClip.h"
-#include "protocol/Result.h"
 
 namespace obl::media {
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/Result.h"
+#include "base/Result.h"
 
 namespace obl::json {
 

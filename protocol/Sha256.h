@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "protocol/Result.h"
+#include "base/Result.h"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "protocol/Result.h"
+#include "base/Result.h"
 #include "protocol/Sha256.h"
 
 namespace obl {

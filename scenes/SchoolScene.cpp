@@ -1,4 +1,5 @@
 #include "scenes/SchoolScene.h"
+#include "base/MathConstants.h"
 
 #include <cmath>
 #include <memory>
@@ -31,14 +32,13 @@ namespace obl::scenes {
 
 namespace {
 
-constexpr float kGradInRad = 0.017453292f;
 constexpr Color kTafelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.8f};
 
 /// The direction of a marker as seen from the head, in the anchor's space.
 Vec3 Richtung(float gierGrad, float neigungGrad) {
-    const float gier = gierGrad * kGradInRad;
-    const float neigung = neigungGrad * kGradInRad;
+    const float gier = gierGrad * kDeg2Rad;
+    const float neigung = neigungGrad * kDeg2Rad;
     return {std::sin(gier) * std::cos(neigung), std::sin(neigung), std::cos(gier) * std::cos(neigung)};
 }
 
