@@ -104,10 +104,10 @@ int RunCommand::Run() {
     {
         // Outlives the engine: the sound plays to the last frame, and the
         // WAV file is finished once every source has gone.
-        media::AudioOutput::Gestartet ton = media::AudioOutput::Start(
+        const auto sound = media::AudioOutput::Start(
             {.wavFile = _options.audioOut, .device = _options.audioDevice, .deviceName = _options.audioDeviceName});
-        if (!ton.ausgabe) {
-            _err << "obl run: " << ton.fehler << '\n';
+        if (!sound) {
+            _err << "obl run: " << sound.error() << '\n';
             return UsageError;
         }
         exitCode = RunScenes(*dataDir, stop, log, window.get());

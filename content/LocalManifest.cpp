@@ -153,8 +153,8 @@ std::optional<std::string> LocalManifest::Save(const std::string& path) const {
     // A crash at any point leaves either the old file or the new one whole.
     // The temporary file's name is one the safe-name rule keeps every slot away from.
     const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
-    if (const auto fehler = ReplaceFileAtomically(path, ToJson(), tempPrefix)) {
-        return Beschreibe(*fehler);
+    if (const auto written = ReplaceFileAtomically(path, ToJson(), tempPrefix); !written) {
+        return Beschreibe(written.error());
     }
     return std::nullopt;
 }

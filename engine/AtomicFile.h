@@ -6,9 +6,10 @@
 // Any thread; two writers of the same target never share a temporary file.
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "base/Result.h"
 
 namespace obl {
 
@@ -23,12 +24,14 @@ struct AtomicWriteError {
     std::error_code code;
 };
 
-/// Replaces `target` with `content`; nothing on success. The temporary file
-/// is named "." + the target's name + ".tmp-" + random hex digits.
-std::optional<AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content);
+/// Replaces `target` with `content`. The temporary file is named "." + the
+/// target's name + ".tmp-" + random hex digits.
+[[nodiscard]] Result<void, AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target,
+                                                                   std::string_view content);
 /// The same with a temporary file named `tempPrefix` + random hex digits,
 /// for a caller that must know exactly which names it writes.
-std::optional<AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                                                      std::string_view tempPrefix);
+[[nodiscard]] Result<void, AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target,
+                                                                   std::string_view content,
+                                                                   std::string_view tempPrefix);
 
 }  // namespace obl

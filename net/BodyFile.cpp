@@ -1,77 +1,44 @@
 #include "net/BodyFile.h"
 
-#include <cerrno>
-#include <system_error>
-
 #include <fcntl.h>
-#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
 
 namespace obl {
 
-BodyFile::~BodyFile() {
-    std::string ignored;
-    Close(ignored);
-}
-
-bool BodyFile::Open(const std::filesystem::path& path, HttpRequestConfig::FileMode mode, std::string& error) {
-    std::string ignored;
-    Close(ignored);
+Result<void> BodyFile::Open(const std::filesystem::path& path, HttpRequestConfig::FileMode mode) {
+    (void)Close();
     _path = path;
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    int flags = O_WRONLY | O_CREAT;
     flags |= mode == HttpRequestConfig::FileMode::Append ? O_APPEND : O_TRUNC;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = Describe("cannot open", errno);
-        return false;
+    auto opened = OwnedFd::Open(path, flags, 0666);
+    if (!opened) {
+        return Failed("cannot open", opened.error());
     }
-    _fd = fd;
-    return true;
+    _fd = std::move(*opened);
+    return {};
 }
 
-bool BodyFile::Write(const char* data, std::size_t size, std::string& error) {
-    if (_fd < 0) {
-        error = Describe("cannot write", EBADF);
-        return false;
+Result<void> BodyFile::Write(const char* data, std::size_t size) {
+    if (!_fd) {
+        return Failed("cannot write", std::error_code(EBADF, std::generic_category()));
     }
-    while (size > 0) {
-        const ssize_t written = ::write(_fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = Describe("cannot write", errno);
-            return false;
-        }
-        if (written == 0) {
-            error = Describe("cannot write", ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    if (auto wrote = WriteAll(_fd.get(), std::string_view(data, size)); !wrote) {
+        return Failed("cannot write", wrote.error());
     }
-    return true;
+    return {};
 }
 
-bool BodyFile::Close(std::string& error) {
-    if (_fd < 0) {
-        return true;
+Result<void> BodyFile::Close() {
+    if (auto closed = _fd.Close(); !closed) {
+        return Failed("cannot close", closed.error());
     }
-    const int fd = _fd;
-    _fd = -1;
-    // Linux releases the descriptor even when close reports EINTR, so a retry
-    // could close someone else's file.
-    if (::close(fd) != 0 && errno != EINTR) {
-        error = Describe("cannot close", errno);
-        return false;
-    }
-    return true;
+    return {};
 }
 
-std::string BodyFile::Describe(const char* what, int err) const {
-    return std::string(what) + " " + _path.string() + ": " + std::generic_category().message(err);
+Unexpected<std::string> BodyFile::Failed(const char* what, std::error_code code) const {
+    return Unexpected(std::string(what) + " " + _path.string() + ": " + code.message());
 }
 
 }  // namespace obl

@@ -69,14 +69,12 @@ CurlEasyTransfer::CurlEasyTransfer(std::shared_ptr<HttpTransfer> transfer) : _tr
 
 CurlEasyTransfer::~CurlEasyTransfer() = default;
 
-std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& defaults) {
+Result<void> CurlEasyTransfer::Setup(const HttpClient::Settings& defaults) {
     _easy.reset(curl_easy_init());
     if (!_easy) {
-        return "cannot create a curl handle";
+        return Unexpected("cannot create a curl handle");
     }
-    if (auto error = BuildHeaderList()) {
-        return error;
-    }
+    OBL_TRY(BuildHeaderList());
 
     const HttpRequestConfig& config = _transfer->Config();
     OptionSetter opt(_easy.get());
@@ -116,31 +114,31 @@ std::optional<std::string> CurlEasyTransfer::Setup(const HttpClient::Settings& d
         opt.Set(CURLOPT_HTTPGET, 1L);
     }
     if (opt.Result() != CURLE_OK) {
-        return std::string("cannot configure the request: ") + curl_easy_strerror(opt.Result());
+        return Unexpected(std::string("cannot configure the request: ") + curl_easy_strerror(opt.Result()));
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> CurlEasyTransfer::BuildHeaderList() {
+Result<void> CurlEasyTransfer::BuildHeaderList() {
     for (const auto& [name, value] : _transfer->Config().headers) {
         // Name only in the message: values carry credentials.
         if (!IsToken(name)) {
-            return "invalid request header name \"" + name + "\"";
+            return Unexpected("invalid request header name \"" + name + "\"");
         }
         if (!IsSafeValue(value)) {
-            return "invalid value for request header \"" + name + "\"";
+            return Unexpected("invalid value for request header \"" + name + "\"");
         }
         // "Name;" is curl's way to send a header with an empty value; "Name:"
         // would remove it.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         curl_slist* extended = curl_slist_append(_headers.get(), line.c_str());
         if (!extended) {
-            return "out of memory building request headers";
+            return Unexpected("out of memory building request headers");
         }
         (void)_headers.release();
         _headers.reset(extended);
     }
-    return std::nullopt;
+    return {};
 }
 
 void CurlEasyTransfer::Finish(CURLcode result) {

@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include "base/Result.h"
 #include "net/HttpClient.h"
 
 namespace obl {
@@ -26,7 +27,7 @@ public:
 
     /// Creates and configures the easy handle. On failure returns the reason;
     /// the handle must then not be added to a multi handle.
-    std::optional<std::string> Setup(const HttpClient::Settings& defaults);
+    [[nodiscard]] Result<void> Setup(const HttpClient::Settings& defaults);
     CURL* Handle() const { return _easy.get(); }
     HttpTransfer& Transfer() const { return *_transfer; }
     /// Hands curl's verdict for this handle to the transfer.
@@ -40,7 +41,7 @@ private:
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
     };
 
-    std::optional<std::string> BuildHeaderList();
+    [[nodiscard]] Result<void> BuildHeaderList();
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 

@@ -24,9 +24,8 @@ bool HttpTransfer::Begin() {
     if (!_config.fileTarget) {
         return true;
     }
-    std::string error;
-    if (!_file.Open(_config.fileTarget->path, _config.fileTarget->mode, error)) {
-        FinishLocked(HttpFailure::Storage, std::nullopt, std::move(error));
+    if (auto opened = _file.Open(_config.fileTarget->path, _config.fileTarget->mode); !opened) {
+        FinishLocked(HttpFailure::Storage, std::nullopt, std::move(opened).error());
         return false;
     }
     return true;
@@ -43,8 +42,9 @@ bool HttpTransfer::AcceptBody(const char* data, std::size_t size) {
         return false;
     }
     if (_config.fileTarget) {
-        if (!_file.Write(data, size, _bodyError)) {
+        if (auto wrote = _file.Write(data, size); !wrote) {
             _bodyFailure = HttpFailure::Storage;
+            _bodyError = std::move(wrote).error();
             return false;
         }
     } else {
@@ -61,8 +61,7 @@ void HttpTransfer::Complete(std::optional<long> status, std::optional<std::strin
     if (IsDone()) {
         return;
     }
-    std::string closeError;
-    _file.Close(closeError);
+    auto closed = _file.Close();
     if (_bodyFailure != HttpFailure::None) {
         FinishLocked(_bodyFailure, status, std::move(_bodyError));
     } else if (status && *status >= 400) {
@@ -70,8 +69,8 @@ void HttpTransfer::Complete(std::optional<long> status, std::optional<std::strin
                      _statusLine.empty() ? "HTTP " + std::to_string(*status) : _statusLine);
     } else if (transportError) {
         FinishLocked(HttpFailure::Transport, status, std::move(*transportError));
-    } else if (!closeError.empty()) {
-        FinishLocked(HttpFailure::Storage, status, std::move(closeError));
+    } else if (!closed) {
+        FinishLocked(HttpFailure::Storage, status, std::move(closed).error());
     } else {
         FinishLocked(HttpFailure::None, status, {});
     }
@@ -82,8 +81,7 @@ void HttpTransfer::Fail(std::string error) {
     if (IsDone()) {
         return;
     }
-    std::string ignored;
-    _file.Close(ignored);
+    (void)_file.Close();  // the transport's failure is the one to report
     FinishLocked(HttpFailure::Transport, std::nullopt, std::move(error));
 }
 
@@ -94,8 +92,7 @@ void HttpTransfer::Abort(std::string reason) {
             return;
         }
         _abortRequested.store(true, std::memory_order_release);
-        std::string ignored;
-        _file.Close(ignored);
+        (void)_file.Close();  // aborted: a failing close changes nothing now
         FinishLocked(HttpFailure::Aborted, std::nullopt, std::move(reason));
     }
     if (auto worker = _worker.lock()) {

@@ -101,8 +101,8 @@ void HttpWorker::Start(std::shared_ptr<HttpTransfer> transfer, Active& active) {
         return;
     }
     auto easy = std::make_unique<CurlEasyTransfer>(std::move(transfer));
-    if (auto error = easy->Setup(_defaults)) {
-        easy->Transfer().Fail(std::move(*error));
+    if (auto setup = easy->Setup(_defaults); !setup) {
+        easy->Transfer().Fail(std::move(setup).error());
         return;
     }
     const CURLMcode mc = curl_multi_add_handle(_multi.get(), easy->Handle());

@@ -150,8 +150,8 @@ std::string FromDataFolder(const std::string& persistentDataPath) {
         Log::Warning(std::string(kPrefix) + file.string() + " enthält keine gültige ID und wird neu geschrieben.");
     }
     const std::string id = DeviceIdentity::NewUuidV4();
-    if (const auto error = ReplaceFileAtomically(file, id + "\n")) {
-        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + Beschreibe(*error) +
+    if (const auto written = ReplaceFileAtomically(file, id + "\n"); !written) {
+        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + Beschreibe(written.error()) +
                      "), es gilt bis zum Neustart eine zufällige ID.");
         return ProcessFallback(id);
     }

@@ -10,48 +10,47 @@ namespace obl::media {
 
 namespace {
 
-struct Ziel {
+struct Target {
     std::unique_ptr<AudioSink> sink;
-    std::string beschreibung;
+    std::string description;
 };
 
-Ziel Geraet(const AudioOutput::Wahl& wahl) {
-    const auto& f = AudioOutput::Einstellungen;
-    SdlAudioSink::Geoeffnet geraet = SdlAudioSink::Open(wahl.deviceName, f.channels, f.sampleRate, f.blockFrames);
-    if (!geraet.sink) {
-        Log::Error("Audio output: " + geraet.fehler + "; playing to no device instead");
+Target SoundDevice(const AudioOutput::Choice& choice) {
+    const auto& f = AudioOutput::MixerSettings;
+    auto device = SdlAudioSink::Open(choice.deviceName, f.channels, f.sampleRate, f.blockFrames);
+    if (!device) {
+        Log::Error("Audio output: " + device.error() + "; playing to no device instead");
         return {std::make_unique<NullAudioSink>(), "no device"};
     }
-    std::string beschreibung = geraet.sink->description();
-    return {std::move(geraet.sink), std::move(beschreibung)};
+    std::string description = (*device)->description();
+    return {std::move(*device), std::move(description)};
 }
 
 }  // namespace
 
-AudioOutput::Gestartet AudioOutput::Start(const Wahl& wahl) {
-    Ziel ziel{std::make_unique<NullAudioSink>(), "no device"};
-    if (wahl.wavFile) {
-        WavFileSink::Erstellt wav =
-            WavFileSink::Create(*wahl.wavFile, Einstellungen.channels, Einstellungen.sampleRate);
-        if (!wav.sink) {
-            return {nullptr, "--audio-out: " + wav.fehler};
+Result<std::unique_ptr<AudioOutput>> AudioOutput::Start(const Choice& choice) {
+    Target target{std::make_unique<NullAudioSink>(), "no device"};
+    if (choice.wavFile) {
+        auto wav = WavFileSink::Create(*choice.wavFile, MixerSettings.channels, MixerSettings.sampleRate);
+        if (!wav) {
+            return Unexpected("--audio-out: " + wav.error());
         }
-        ziel = {std::move(wav.sink), "the WAV file " + *wahl.wavFile};
-    } else if (wahl.device) {
-        ziel = Geraet(wahl);
+        target = {std::move(*wav), "the WAV file " + *choice.wavFile};
+    } else if (choice.device) {
+        target = SoundDevice(choice);
     }
-    std::unique_ptr<AudioOutput> ausgabe(new AudioOutput(std::move(ziel.sink), std::move(ziel.beschreibung)));
-    if (!ausgabe->_mixer->Start()) {
-        return {nullptr, "the audio thread did not start"};
+    std::unique_ptr<AudioOutput> output(new AudioOutput(std::move(target.sink), std::move(target.description)));
+    if (!output->_mixer->Start()) {
+        return Unexpected("the audio thread did not start");
     }
-    Log::Info(obl::Format("Audio output: {0} Hz, {1} channels, blocks of {2} frames, to ", Einstellungen.sampleRate,
-                          Einstellungen.channels, Einstellungen.blockFrames) +
-              ausgabe->_beschreibung);
-    return {std::move(ausgabe), {}};
+    Log::Info(obl::Format("Audio output: {0} Hz, {1} channels, blocks of {2} frames, to ", MixerSettings.sampleRate,
+                          MixerSettings.channels, MixerSettings.blockFrames) +
+              output->_description);
+    return output;
 }
 
-AudioOutput::AudioOutput(std::unique_ptr<AudioSink> sink, std::string beschreibung)
-    : _mixer(std::make_unique<AudioMixer>(std::move(sink), Einstellungen)), _beschreibung(std::move(beschreibung)) {}
+AudioOutput::AudioOutput(std::unique_ptr<AudioSink> sink, std::string description)
+    : _mixer(std::make_unique<AudioMixer>(std::move(sink), MixerSettings)), _description(std::move(description)) {}
 
 bool AudioOutput::Stop() {
     _mixer->Stop();

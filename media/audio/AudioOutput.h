@@ -11,29 +11,25 @@
 #include <optional>
 #include <string>
 
+#include "base/Result.h"
 #include "engine/AudioMixer.h"
 
 namespace obl::media {
 
 class AudioOutput {
 public:
-    struct Wahl {
+    struct Choice {
         /// A 32-bit float WAV of what left the filters.
         std::optional<std::string> wavFile{};
         /// The system's sound output, on `deviceName` or its default.
         bool device = false;
         std::optional<std::string> deviceName{};
     };
-    struct Gestartet {
-        std::unique_ptr<AudioOutput> ausgabe;
-        /// Why not (the WAV file cannot be made, no audio thread), when
-        /// `ausgabe` is empty.
-        std::string fehler;
-    };
+    static constexpr AudioMixer::Settings MixerSettings{.sampleRate = 48000, .channels = 2, .blockFrames = 480};
 
-    static constexpr AudioMixer::Settings Einstellungen{.sampleRate = 48000, .channels = 2, .blockFrames = 480};
-
-    [[nodiscard]] static Gestartet Start(const Wahl& wahl);
+    /// The running output, or why not (the WAV file cannot be made, no audio
+    /// thread).
+    [[nodiscard]] static Result<std::unique_ptr<AudioOutput>> Start(const Choice& choice);
     /// Stops the audio thread (the WAV file is finished on it) and logs the
     /// blocks' timing.
     ~AudioOutput();
@@ -46,10 +42,10 @@ public:
     const AudioMixer& mixer() const { return *_mixer; }
 
 private:
-    AudioOutput(std::unique_ptr<AudioSink> sink, std::string beschreibung);
+    AudioOutput(std::unique_ptr<AudioSink> sink, std::string description);
 
     std::unique_ptr<AudioMixer> _mixer;
-    std::string _beschreibung;
+    std::string _description;
 };
 
 }  // namespace obl::media

@@ -24,10 +24,10 @@ std::string SdlError() {
 
 }  // namespace
 
-SdlAudioSink::Geoeffnet SdlAudioSink::Open(const std::optional<std::string>& name, int channels, int sampleRate,
-                                           int blockFrames) {
+Result<std::unique_ptr<SdlAudioSink>> SdlAudioSink::Open(const std::optional<std::string>& name, int channels,
+                                                         int sampleRate, int blockFrames) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return {nullptr, "SDL has no sound output: " + SdlError()};
+        return Unexpected("SDL has no sound output: " + SdlError());
     }
     SDL_AudioSpec want{};
     want.freq = sampleRate;
@@ -42,14 +42,14 @@ SdlAudioSink::Geoeffnet SdlAudioSink::Open(const std::optional<std::string>& nam
                                    : std::string("no sound device could be opened: ")) +
                              SdlError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return {nullptr, std::move(reason)};
+        return Unexpected(std::move(reason));
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     std::string description = (name ? "the sound device \"" + *name + "\"" : std::string("the default sound device")) +
                               " (" + (driver ? driver : "unknown driver") + ")";
     const auto blockBytes = static_cast<std::uint32_t>(blockFrames) * static_cast<std::uint32_t>(channels) * 4u;
     SDL_PauseAudioDevice(device, 0);
-    return {std::unique_ptr<SdlAudioSink>(new SdlAudioSink(device, std::move(description), blockBytes)), {}};
+    return std::unique_ptr<SdlAudioSink>(new SdlAudioSink(device, std::move(description), blockBytes));
 }
 
 SdlAudioSink::SdlAudioSink(std::uint32_t device, std::string description, std::uint32_t blockBytes)
@@ -75,7 +75,7 @@ bool SdlAudioSink::WaitForRoom(std::uint32_t bytes) {
 
 void SdlAudioSink::Write(std::span<const float> block, int channels, int sampleRate) {
     if (_lost) {
-        _ersatz.Write(block, channels, sampleRate);
+        _pace.Write(block, channels, sampleRate);
         return;
     }
     if (std::exchange(_started, true) && SDL_GetQueuedAudioSize(_device) == 0) {
@@ -89,6 +89,6 @@ void SdlAudioSink::Write(std::span<const float> block, int channels, int sampleR
     }
 }
 
-std::uint64_t SdlAudioSink::lateBlocks() const { return _late.load(std::memory_order_relaxed) + _ersatz.lateBlocks(); }
+std::uint64_t SdlAudioSink::lateBlocks() const { return _late.load(std::memory_order_relaxed) + _pace.lateBlocks(); }
 
 }  // namespace obl::media

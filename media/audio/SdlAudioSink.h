@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "base/Result.h"
 #include "engine/AudioSink.h"
 #include "engine/NullAudioSink.h"
 
@@ -21,15 +22,10 @@ namespace obl::media {
 
 class SdlAudioSink final : public AudioSink {
 public:
-    struct Geoeffnet {
-        std::unique_ptr<SdlAudioSink> sink;
-        /// Why not, when `sink` is empty.
-        std::string fehler;
-    };
     /// Opens the output device `name` (the system's default when absent)
     /// for float blocks of `blockFrames` frames of `channels` at `sampleRate`.
-    [[nodiscard]] static Geoeffnet Open(const std::optional<std::string>& name, int channels, int sampleRate,
-                                        int blockFrames);
+    [[nodiscard]] static Result<std::unique_ptr<SdlAudioSink>> Open(const std::optional<std::string>& name,
+                                                                    int channels, int sampleRate, int blockFrames);
     ~SdlAudioSink() override;
     SdlAudioSink(const SdlAudioSink&) = delete;
     SdlAudioSink& operator=(const SdlAudioSink&) = delete;
@@ -53,7 +49,7 @@ private:
     bool _lost = false;
     bool _started = false;
     std::atomic<std::uint64_t> _late{0};
-    NullAudioSink _ersatz;
+    NullAudioSink _pace;
 };
 
 }  // namespace obl::media

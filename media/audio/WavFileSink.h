@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "base/Result.h"
 #include "engine/AudioSink.h"
 #include "engine/NullAudioSink.h"
 #include "media/audio/WavWriter.h"
@@ -21,29 +22,25 @@ namespace obl::media {
 
 class WavFileSink final : public AudioSink {
 public:
-    struct Erstellt {
-        std::unique_ptr<WavFileSink> sink;
-        /// Why not, when `sink` is empty.
-        std::string fehler;
-    };
     /// Creates `path` for blocks of `channels` at `sampleRate`.
-    [[nodiscard]] static Erstellt Create(const std::string& path, int channels, int sampleRate);
+    [[nodiscard]] static Result<std::unique_ptr<WavFileSink>> Create(const std::string& path, int channels,
+                                                                     int sampleRate);
 
     void Write(std::span<const float> block, int channels, int sampleRate) override;
     void Finish() override;
-    std::uint64_t lateBlocks() const override { return _takt.lateBlocks(); }
+    std::uint64_t lateBlocks() const override { return _pace.lateBlocks(); }
     bool failed() const override { return _failed.load(std::memory_order_acquire); }
 
     const std::string& path() const { return _path; }
 
 private:
-    explicit WavFileSink(std::unique_ptr<WavWriter> datei);
+    explicit WavFileSink(std::unique_ptr<WavWriter> writer);
     void Fail(const std::string& reason);
 
     std::string _path;
     // Audio thread; gone once finished or failed.
-    std::unique_ptr<WavWriter> _datei;
-    NullAudioSink _takt;
+    std::unique_ptr<WavWriter> _writer;
+    NullAudioSink _pace;
     std::atomic<bool> _failed{false};
 };
 

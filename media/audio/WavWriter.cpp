@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace obl::media {
 
@@ -34,49 +35,30 @@ void PutTag(std::array<unsigned char, WavWriter::HeaderBytes>& h, std::size_t at
     std::memcpy(h.data() + at, tag, 4);
 }
 
-std::string Reason(const std::string& what, const std::string& path, int error) {
-    return what + " " + path + ": " + std::strerror(error);
-}
-
 }  // namespace
 
-WavWriter::Erstellt WavWriter::Create(const std::string& path, int channels, int sampleRate) {
+Result<std::unique_ptr<WavWriter>> WavWriter::Create(const std::string& path, int channels, int sampleRate) {
     if (channels < 1 || channels > 64 || sampleRate < 1) {
-        return {nullptr,
-                "no WAV file of " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) + " Hz"};
+        return Unexpected("no WAV file of " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
+                          " Hz");
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return {nullptr, Reason("cannot create", path, errno)};
+    auto fd = OwnedFd::Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!fd) {
+        return Unexpected("cannot create " + path + ": " + fd.error().message());
     }
-    return {std::unique_ptr<WavWriter>(new WavWriter(path, fd, channels, sampleRate)), {}};
+    return std::unique_ptr<WavWriter>(new WavWriter(path, std::move(*fd), channels, sampleRate));
 }
 
-WavWriter::WavWriter(std::string path, int fd, int channels, int sampleRate)
-    : _path(std::move(path)), _fd(fd), _channels(channels), _sampleRate(sampleRate) {}
+WavWriter::WavWriter(std::string path, OwnedFd fd, int channels, int sampleRate)
+    : _path(std::move(path)), _fd(std::move(fd)), _channels(channels), _sampleRate(sampleRate) {}
 
 WavWriter::~WavWriter() { (void)Close(); }
 
-std::optional<std::string> WavWriter::WriteAll(const void* data, std::size_t bytes, std::optional<std::uint64_t> at) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (bytes > 0) {
-        const ssize_t n = at ? ::pwrite(_fd, p, bytes, static_cast<off_t>(*at)) : ::write(_fd, p, bytes);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return Reason("cannot write", _path, n < 0 ? errno : ENOSPC);
-        }
-        p += n;
-        bytes -= static_cast<std::size_t>(n);
-        if (at) {
-            *at += static_cast<std::uint64_t>(n);
-        }
-    }
-    return std::nullopt;
+Unexpected<std::string> WavWriter::Failed(const std::string& what, std::error_code code) const {
+    return Unexpected(what + " " + _path + ": " + code.message());
 }
 
-std::optional<std::string> WavWriter::WriteHeader() {
+Result<void> WavWriter::WriteHeader() {
     std::array<unsigned char, HeaderBytes> h{};
     const auto data = static_cast<std::uint32_t>(_dataBytes);
     const auto frameBytes = static_cast<std::uint16_t>(BytesPerFrame());
@@ -98,45 +80,50 @@ std::optional<std::string> WavWriter::WriteHeader() {
     Put32(h, 46, static_cast<std::uint32_t>(_dataBytes / BytesPerFrame()));
     PutTag(h, 50, "data");
     Put32(h, 54, data);
-    return WriteAll(h.data(), h.size(), std::uint64_t{0});
+    if (auto wrote = WriteAllAt(_fd.get(), {reinterpret_cast<const char*>(h.data()), h.size()}, 0); !wrote) {
+        return Failed("cannot write", wrote.error());
+    }
+    return {};
 }
 
-std::optional<std::string> WavWriter::Append(std::span<const float> samples) {
-    if (_fd < 0) {
-        return "the file " + _path + " is closed";
+Result<void> WavWriter::Append(std::span<const float> samples) {
+    if (!_fd) {
+        return Unexpected("the file " + _path + " is closed");
     }
     if (!_headerWritten) {
-        if (auto error = WriteHeader()) {
-            return error;
-        }
+        OBL_TRY(WriteHeader());
         _headerWritten = true;
-        if (::lseek(_fd, HeaderBytes, SEEK_SET) < 0) {
-            return Reason("cannot seek in", _path, errno);
+        if (::lseek(_fd.get(), HeaderBytes, SEEK_SET) < 0) {
+            return Failed("cannot seek in", std::error_code(errno, std::generic_category()));
         }
     }
     const std::uint64_t frameBytes = BytesPerFrame();
     const std::uint64_t wanted = samples.size() / static_cast<std::size_t>(_channels) * frameBytes;
     const std::uint64_t bytes = std::min(wanted, (kMaxDataBytes - _dataBytes) / frameBytes * frameBytes);
-    if (auto error = WriteAll(samples.data(), static_cast<std::size_t>(bytes), std::nullopt)) {
-        return error;
+    const std::string_view block(reinterpret_cast<const char*>(samples.data()), static_cast<std::size_t>(bytes));
+    if (auto wrote = WriteAll(_fd.get(), block); !wrote) {
+        return Failed("cannot write", wrote.error());
     }
     _dataBytes += bytes;
     if (bytes < wanted) {
-        return _path + " is full (a WAV file holds 4 GiB)";
+        return Unexpected(_path + " is full (a WAV file holds 4 GiB)");
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> WavWriter::Close() {
-    if (_fd < 0) {
-        return std::nullopt;
+Result<void> WavWriter::Close() {
+    if (!_fd) {
+        return {};
     }
-    std::optional<std::string> error = WriteHeader();
-    if (::close(_fd) != 0 && !error) {
-        error = Reason("cannot close", _path, errno);
+    auto header = WriteHeader();
+    auto closed = _fd.Close();
+    if (!header) {
+        return header;
     }
-    _fd = -1;
-    return error;
+    if (!closed) {
+        return Failed("cannot close", closed.error());
+    }
+    return {};
 }
 
 }  // namespace obl::media

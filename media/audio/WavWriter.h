@@ -9,22 +9,21 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+
+#include "base/OwnedFd.h"
+#include "base/Result.h"
 
 namespace obl::media {
 
 class WavWriter {
 public:
-    struct Erstellt {
-        std::unique_ptr<WavWriter> ausgabe;
-        /// Why not, when `ausgabe` is empty.
-        std::string fehler;
-    };
     /// Creates `path` (an existing file is replaced) for `channels` per frame
     /// at `sampleRate`.
-    [[nodiscard]] static Erstellt Create(const std::string& path, int channels, int sampleRate);
+    [[nodiscard]] static Result<std::unique_ptr<WavWriter>> Create(const std::string& path, int channels,
+                                                                   int sampleRate);
 
     /// Closes as Close does.
     ~WavWriter();
@@ -34,10 +33,10 @@ public:
     /// Appends the whole frames of interleaved `samples`. A write error or a
     /// full file (the format's 4 GiB) comes back as the reason; what was
     /// written stays.
-    [[nodiscard]] std::optional<std::string> Append(std::span<const float> samples);
+    [[nodiscard]] Result<void> Append(std::span<const float> samples);
     /// Writes the sizes into the header and closes; the reason on failure.
     /// Once; later calls do nothing.
-    std::optional<std::string> Close();
+    [[nodiscard]] Result<void> Close();
 
     const std::string& path() const { return _path; }
     /// Frames written so far.
@@ -49,13 +48,13 @@ public:
     static constexpr std::uint32_t HeaderBytes = 58;
 
 private:
-    WavWriter(std::string path, int fd, int channels, int sampleRate);
+    WavWriter(std::string path, OwnedFd fd, int channels, int sampleRate);
     std::uint64_t BytesPerFrame() const { return static_cast<std::uint64_t>(_channels) * 4; }
-    std::optional<std::string> WriteAll(const void* data, std::size_t bytes, std::optional<std::uint64_t> at);
-    std::optional<std::string> WriteHeader();
+    Unexpected<std::string> Failed(const std::string& what, std::error_code code) const;
+    [[nodiscard]] Result<void> WriteHeader();
 
     std::string _path;
-    int _fd;
+    OwnedFd _fd;
     int _channels;
     int _sampleRate;
     std::uint64_t _dataBytes = 0;

@@ -12,6 +12,7 @@
 #include "engine/LogCapture.h"
 #include "media/audio/SdlAudioSink.h"
 #include "tests/media/audio/WavReader.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::media {
@@ -21,7 +22,7 @@ constexpr const char* kNoSuchDevice = "obl-test: no such device";
 
 struct ChoiceCase {
     const char* name;
-    AudioOutput::Wahl wahl;
+    AudioOutput::Choice choice;
     const char* destination;  // in the start line
     const char* error;        // logged, or nullptr
 };
@@ -33,16 +34,16 @@ class AudioOutputChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(AudioOutputChoiceTest, StartsTheMixerOnTheChosenOutput) {
     const ChoiceCase& c = GetParam();
     test::TempDir dir;
-    AudioOutput::Wahl wahl = c.wahl;
-    if (wahl.wavFile) {
-        wahl.wavFile = (dir / *wahl.wavFile).string();
+    AudioOutput::Choice choice = c.choice;
+    if (choice.wavFile) {
+        choice.wavFile = (dir / *choice.wavFile).string();
     }
     LogCapture log;
     {
-        AudioOutput::Gestartet ton = AudioOutput::Start(wahl);
-        ASSERT_TRUE(ton.ausgabe) << ton.fehler;
-        EXPECT_TRUE(ton.ausgabe->mixer().running());
-        EXPECT_EQ(ton.ausgabe->mixer().settings().blockFrames, 480);
+        auto output = AudioOutput::Start(choice);
+        ASSERT_EQ(test::Failure(output), std::nullopt);
+        EXPECT_TRUE((*output)->mixer().running());
+        EXPECT_EQ((*output)->mixer().settings().blockFrames, 480);
         EXPECT_EQ(log.Count(LogLevel::Info, "Audio output: 48000 Hz, 2 channels, blocks of 480 frames, to "), 1);
         EXPECT_EQ(log.Count(LogLevel::Info, c.destination), 1);
         EXPECT_EQ(log.Count(LogLevel::Error), c.error ? 1 : 0);
@@ -50,10 +51,10 @@ TEST_P(AudioOutputChoiceTest, StartsTheMixerOnTheChosenOutput) {
             EXPECT_EQ(log.Count(LogLevel::Error, c.error), 1);
         }
     }
-    EXPECT_EQ(log.Count(LogLevel::Info, "Audio output: "), wahl.wavFile ? 3 : 2) << "start, file, timing";
+    EXPECT_EQ(log.Count(LogLevel::Info, "Audio output: "), choice.wavFile ? 3 : 2) << "start, file, timing";
     EXPECT_EQ(log.Count(LogLevel::Info, "longest from a block's start to the sink"), 1);
-    if (wahl.wavFile) {
-        EXPECT_TRUE(test::ReadWav(*wahl.wavFile));
+    if (choice.wavFile) {
+        EXPECT_TRUE(test::ReadWav(*choice.wavFile));
     }
 }
 
@@ -69,17 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AudioOutputTest, AWavFileThatCannotBeMadeEndsTheStartWithTheReason) {
     test::TempDir dir;
-    const auto ton = AudioOutput::Start({.wavFile = (dir / "fehlt" / "ton.wav").string()});
-    EXPECT_FALSE(ton.ausgabe);
-    EXPECT_NE(ton.fehler.find("--audio-out: cannot create "), std::string::npos) << ton.fehler;
+    const auto error = test::Failure(AudioOutput::Start({.wavFile = (dir / "fehlt" / "ton.wav").string()}));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("--audio-out: cannot create "), std::string::npos) << *error;
 }
 
 // This machine may or may not have a sound card; a device that no machine
 // has fails the same way everywhere.
 TEST(SdlAudioSinkTest, ADeviceThatIsNotThereIsAReasonAndLeavesSdlUsable) {
-    const auto missing = SdlAudioSink::Open(std::string(kNoSuchDevice), 2, 48000, 480);
-    EXPECT_FALSE(missing.sink);
-    EXPECT_NE(missing.fehler.find("could not be opened"), std::string::npos) << missing.fehler;
+    const auto missing = test::Failure(SdlAudioSink::Open(std::string(kNoSuchDevice), 2, 48000, 480));
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("could not be opened"), std::string::npos) << *missing;
     // Only the audio subsystem was started and it was stopped again.
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
@@ -90,12 +91,12 @@ TEST(SdlAudioSinkTest, TheDummyDriverTakesBlocksAndTheVideoSubsystemIsLeftAlone)
     const bool video = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     {
         auto opened = SdlAudioSink::Open(std::nullopt, 2, 48000, 480);
-        ASSERT_TRUE(opened.sink) << opened.fehler;
-        EXPECT_EQ(opened.sink->description(), "the default sound device (dummy)");
+        ASSERT_EQ(test::Failure(opened), std::nullopt);
+        EXPECT_EQ((*opened)->description(), "the default sound device (dummy)");
         const std::vector<float> block(960, 0.25f);
         LogCapture log;
         for (int i = 0; i < 5; ++i) {
-            opened.sink->Write(block, 2, 48000);
+            (*opened)->Write(block, 2, 48000);
         }
         EXPECT_EQ(log.Count(LogLevel::Error), 0);
     }

@@ -19,6 +19,7 @@
 #include "media/audio/WavFileSink.h"
 #include "tests/media/audio/WavReader.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::media {
@@ -48,8 +49,8 @@ TEST_F(FoldToWavTest, TheFileHoldsExactlyTheFoldedMixAndTheReportNamesTheLevels)
     test::TempDir dir;
     const auto path = dir / "ton.wav";
     auto sink = WavFileSink::Create(path.string(), 2, 48000);
-    ASSERT_TRUE(sink.sink) << sink.fehler;
-    AudioMixer mixer(std::move(sink.sink));
+    ASSERT_EQ(test::Failure(sink), std::nullopt);
+    AudioMixer mixer(std::move(*sink));
 
     auto& source = engine().CreateObject("Ton").AddComponent<AudioSource>();
     source.clip = WYClip();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/media/audio/WavReader.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::media {
@@ -28,8 +29,8 @@ class WavHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(WavHeaderTest, AfterCloseTheHeaderDescribesTheSamples) {
     const HeaderCase& c = GetParam();
     test::TempDir dir;
-    WavWriter::Erstellt erstellt = WavWriter::Create((dir / "ton.wav").string(), c.channels, c.sampleRate);
-    ASSERT_TRUE(erstellt.ausgabe) << erstellt.fehler;
+    auto writer = WavWriter::Create((dir / "ton.wav").string(), c.channels, c.sampleRate);
+    ASSERT_EQ(test::Failure(writer), std::nullopt);
     std::vector<float> samples(c.frames * static_cast<std::size_t>(c.channels));
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<float>(i) / 1000.0f - 0.5f;
@@ -37,13 +38,13 @@ TEST_P(WavHeaderTest, AfterCloseTheHeaderDescribesTheSamples) {
     // In two pieces, and (with more than one channel) a stray value that is
     // no whole frame.
     const std::size_t half = c.frames / 2 * static_cast<std::size_t>(c.channels);
-    EXPECT_EQ(erstellt.ausgabe->Append(std::span<const float>(samples).first(half)), std::nullopt);
+    EXPECT_EQ(test::Failure((*writer)->Append(std::span<const float>(samples).first(half))), std::nullopt);
     std::vector<float> rest(samples.begin() + static_cast<std::ptrdiff_t>(half), samples.end());
     if (c.channels > 1) {
         rest.push_back(9.0f);
     }
-    EXPECT_EQ(erstellt.ausgabe->Append(rest), std::nullopt);
-    EXPECT_EQ(erstellt.ausgabe->Close(), std::nullopt);
+    EXPECT_EQ(test::Failure((*writer)->Append(rest)), std::nullopt);
+    EXPECT_EQ(test::Failure((*writer)->Close()), std::nullopt);
 
     const auto wav = test::ReadWav(dir / "ton.wav");
     ASSERT_TRUE(wav);
@@ -69,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, WavHeaderTest,
 TEST(WavWriterTest, ACloseWithoutSamplesStillLeavesAValidEmptyFile) {
     test::TempDir dir;
     {
-        auto erstellt = WavWriter::Create((dir / "leer.wav").string(), 2, 48000);
-        ASSERT_TRUE(erstellt.ausgabe);
+        auto writer = WavWriter::Create((dir / "leer.wav").string(), 2, 48000);
+        ASSERT_TRUE(writer);
     }  // closed by its destructor
     const auto wav = test::ReadWav(dir / "leer.wav");
     ASSERT_TRUE(wav);
@@ -80,20 +81,20 @@ TEST(WavWriterTest, ACloseWithoutSamplesStillLeavesAValidEmptyFile) {
 
 TEST(WavWriterTest, FailuresComeBackAsReasons) {
     test::TempDir dir;
-    const auto missing = WavWriter::Create((dir / "fehlt" / "ton.wav").string(), 2, 48000);
-    EXPECT_FALSE(missing.ausgabe);
-    EXPECT_NE(missing.fehler.find("cannot create"), std::string::npos) << missing.fehler;
-    EXPECT_NE(missing.fehler.find("No such file or directory"), std::string::npos) << missing.fehler;
+    const auto missing = test::Failure(WavWriter::Create((dir / "fehlt" / "ton.wav").string(), 2, 48000));
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("cannot create"), std::string::npos) << *missing;
+    EXPECT_NE(missing->find("No such file or directory"), std::string::npos) << *missing;
 
-    const auto noChannels = WavWriter::Create((dir / "ton.wav").string(), 0, 48000);
-    EXPECT_FALSE(noChannels.ausgabe);
-    EXPECT_NE(noChannels.fehler.find("0 channels"), std::string::npos) << noChannels.fehler;
+    const auto noChannels = test::Failure(WavWriter::Create((dir / "ton.wav").string(), 0, 48000));
+    ASSERT_TRUE(noChannels);
+    EXPECT_NE(noChannels->find("0 channels"), std::string::npos) << *noChannels;
 
-    auto erstellt = WavWriter::Create((dir / "ton.wav").string(), 2, 48000);
-    ASSERT_TRUE(erstellt.ausgabe);
-    EXPECT_EQ(erstellt.ausgabe->Close(), std::nullopt);
+    auto writer = WavWriter::Create((dir / "ton.wav").string(), 2, 48000);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(test::Failure((*writer)->Close()), std::nullopt);
     const std::vector<float> late(4, 0.5f);
-    const auto closed = erstellt.ausgabe->Append(late);
+    const auto closed = test::Failure((*writer)->Append(late));
     ASSERT_TRUE(closed);
     EXPECT_NE(closed->find("is closed"), std::string::npos);
 }
@@ -102,13 +103,13 @@ TEST(WavWriterTest, AFullDiskIsReportedAndWhatWasWrittenStays) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    auto erstellt = WavWriter::Create("/dev/full", 2, 48000);
-    ASSERT_TRUE(erstellt.ausgabe) << erstellt.fehler;
+    auto writer = WavWriter::Create("/dev/full", 2, 48000);
+    ASSERT_EQ(test::Failure(writer), std::nullopt);
     const std::vector<float> block(960, 0.25f);
-    const auto error = erstellt.ausgabe->Append(block);
+    const auto error = test::Failure((*writer)->Append(block));
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("No space left on device"), std::string::npos) << *error;
-    EXPECT_EQ(erstellt.ausgabe->frames(), 0u);
+    EXPECT_EQ((*writer)->frames(), 0u);
 }
 
 }  // namespace
