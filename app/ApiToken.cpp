@@ -9,7 +9,7 @@ namespace obl::app {
 
 namespace {
 
-std::string OhneRand(std::string_view s) {
+std::string Trimmed(std::string_view s) {
     const auto begin = s.find_first_not_of(" \t\r\n");
     if (begin == std::string_view::npos) {
         return {};
@@ -20,23 +20,22 @@ std::string OhneRand(std::string_view s) {
 
 }  // namespace
 
-ApiToken::Result ApiToken::Resolve(const std::optional<std::string>& tokenFile, const char* environmentValue) {
+Result<std::string> ApiToken::Resolve(const std::optional<std::string>& tokenFile, const char* environmentValue) {
     if (tokenFile) {
         const BoundedRead file = ReadFileBounded(*tokenFile, MaxFileBytes);
         if (file.error == std::errc::file_too_large) {
-            return {{},
-                    "the token file '" + *tokenFile + "' is larger than " + std::to_string(MaxFileBytes) +
-                        " bytes, the most a token file may have"};
+            return Unexpected("the token file '" + *tokenFile + "' is larger than " + std::to_string(MaxFileBytes) +
+                              " bytes, the most a token file may have");
         }
         if (file.error) {
-            return {{}, "cannot read the token file '" + *tokenFile + "'"};
+            return Unexpected("cannot read the token file '" + *tokenFile + "'");
         }
-        return {OhneRand(std::string_view(file.text).substr(0, file.text.find('\n'))), std::nullopt};
+        return Trimmed(std::string_view(file.text).substr(0, file.text.find('\n')));
     }
     if (environmentValue) {
-        return {OhneRand(environmentValue), std::nullopt};
+        return Trimmed(environmentValue);
     }
-    return {};
+    return std::string();
 }
 
 }  // namespace obl::app

@@ -26,16 +26,15 @@ int RunObl(const std::vector<std::string>& args, std::ostream& out, std::ostream
             break;
     }
     const bool run = command.kind == ParsedCommand::Kind::Run;
-    ApiToken::Result token =
-        ApiToken::Resolve(run ? command.run.tokenFile : command.sync.tokenFile, std::getenv("OBL_API_TOKEN"));
-    if (token.error) {
-        err << (run ? "obl run: " : "obl sync: ") << *token.error << '\n';
+    auto token = ApiToken::Resolve(run ? command.run.tokenFile : command.sync.tokenFile, std::getenv("OBL_API_TOKEN"));
+    if (!token) {
+        err << (run ? "obl run: " : "obl sync: ") << token.error() << '\n';
         return SyncCommand::UsageError;
     }
     if (run) {
-        return RunCommand(std::move(command.run), std::move(token.token), out, err).Run();
+        return RunCommand(std::move(command.run), std::move(*token), out, err).Run();
     }
-    return SyncCommand(std::move(command.sync), std::move(token.token), out, err).Run();
+    return SyncCommand(std::move(command.sync), std::move(*token), out, err).Run();
 }
 
 }  // namespace obl::app

@@ -49,12 +49,12 @@ bool RunCommand::Prepare() {
         _overrides.push_back(std::move(*parsed.setting));
     }
     if (_options.scenario) {
-        Scenario::Parsed parsed = Scenario::Load(*_options.scenario);
-        if (parsed.error) {
-            _err << *parsed.error << '\n';
+        auto loaded = Scenario::Load(*_options.scenario);
+        if (!loaded) {
+            _err << loaded.error() << '\n';
             return false;
         }
-        _scenario = std::move(parsed.scenario);
+        _scenario = std::move(*loaded);
     }
     return true;
 }

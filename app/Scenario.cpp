@@ -84,7 +84,7 @@ constexpr std::array kForms = {
 
 /// Splits a line into words and double-quoted texts (\" and \\ inside
 /// quotes); a "#" outside quotes starts a comment. An error for an open quote.
-std::optional<std::vector<Token>> Tokens(std::string_view line, std::string& error) {
+Result<std::vector<Token>> Tokens(std::string_view line) {
     std::vector<Token> tokens;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -114,8 +114,7 @@ std::optional<std::vector<Token>> Tokens(std::string_view line, std::string& err
                 }
             }
             if (!closed) {
-                error = "a text in double quotes is not closed";
-                return std::nullopt;
+                return Unexpected("a text in double quotes is not closed");
             }
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
@@ -127,7 +126,7 @@ std::optional<std::vector<Token>> Tokens(std::string_view line, std::string& err
     return tokens;
 }
 
-std::optional<double> Zahl(const Token& t) {
+std::optional<double> Number(const Token& t) {
     if (t.quoted) {
         return std::nullopt;
     }
@@ -135,66 +134,67 @@ std::optional<double> Zahl(const Token& t) {
 }
 
 /// Reads `values.size()` numbers from `args` at `from` on; the first word that is none, or absent.
-std::optional<std::string> Zahlen(const std::string& name, const std::vector<Token>& args, std::size_t from,
-                                  std::span<float> values) {
+Result<void> Numbers(const std::string& name, const std::vector<Token>& args, std::size_t from,
+                     std::span<float> values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto v = Zahl(args[from + i]);
+        const auto v = Number(args[from + i]);
         if (!v) {
-            return name + ": '" + args[from + i].value + "' is not a number";
+            return Unexpected(name + ": '" + args[from + i].value + "' is not a number");
         }
         values[i] = static_cast<float>(*v);
     }
-    return std::nullopt;
+    return {};
 }
 
 /// grab STICK to OBJECT, throw STICK X Y Z.
-std::optional<std::string> FillHand(const StepForm& f, const std::vector<Token>& args, ScenarioStep& step) {
+Result<void> FillHand(const StepForm& f, const std::vector<Token>& args, ScenarioStep& step) {
     const std::string name(f.name);
     if (f.form == Form::NameToName) {
         if (args.size() != 3 || args[0].value.empty() || args[1].quoted || args[1].value != "to" ||
             args[2].value.empty()) {
-            return name + " needs STICK to OBJECT";
+            return Unexpected(name + " needs STICK to OBJECT");
         }
         step.text = args[0].value;
         step.target = args[2].value;
-        return std::nullopt;
+        return {};
     }
     if (args.size() != 4 || args[0].value.empty()) {
-        return name + " needs STICK and X Y Z in metres per second";
+        return Unexpected(name + " needs STICK and X Y Z in metres per second");
     }
     step.text = args[0].value;
-    return Zahlen(name, args, 1, step.values);
+    return Numbers(name, args, 1, step.values);
 }
 
 /// Reads the words after the step's name into `step`; an error message when they do not fit.
-std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& args, ScenarioStep& step) {
+Result<void> Fill(const StepForm& f, const std::vector<Token>& args, ScenarioStep& step) {
     const std::string name(f.name);
     auto count = [&](std::size_t min, std::size_t max) { return args.size() >= min && args.size() <= max; };
-    auto timeout = [&](std::size_t at) -> std::optional<std::string> {
+    auto timeout = [&](std::size_t at) -> Result<void> {
         if (args.size() <= at) {
-            return std::nullopt;
+            return {};
         }
-        const auto s = Zahl(args[at]);
+        const auto s = Number(args[at]);
         if (!s || *s <= 0) {
-            return name + ": the timeout must be a positive number of seconds, not '" + args[at].value + "'";
+            return Unexpected(name + ": the timeout must be a positive number of seconds, not '" + args[at].value +
+                              "'");
         }
         step.seconds = *s;
-        return std::nullopt;
+        return {};
     };
     switch (f.form) {
         case Form::Seconds: {
-            const auto s = count(1, 1) ? Zahl(args[0]) : std::nullopt;
+            const auto s = count(1, 1) ? Number(args[0]) : std::nullopt;
             if (!s || *s < 0) {
-                return name + " needs a number of seconds";
+                return Unexpected(name + " needs a number of seconds");
             }
             step.seconds = *s;
-            return std::nullopt;
+            return {};
         }
         case Form::TextTimeout:
         case Form::Text:
             if (!count(1, f.form == Form::Text ? 1 : 2) || !args[0].quoted) {
-                return name + " needs a \"TEXT\" in double quotes" +
-                       (f.form == Form::Text ? "" : " and an optional TIMEOUT");
+                return Unexpected(name + " needs a \"TEXT\" in double quotes" +
+                                  (f.form == Form::Text ? "" : " and an optional TIMEOUT"));
             }
             step.text = args[0].value;
             return timeout(1);
@@ -202,7 +202,8 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
         case Form::Name:
         case Form::NameOrNone:
             if (!count(1, f.form == Form::NameTimeout ? 2 : 1) || args[0].value.empty()) {
-                return name + " needs a name" + (f.form == Form::NameTimeout ? " and an optional TIMEOUT" : "");
+                return Unexpected(name + " needs a name" +
+                                  (f.form == Form::NameTimeout ? " and an optional TIMEOUT" : ""));
             }
             step.text = (f.form == Form::NameOrNone && !args[0].quoted && args[0].value == "none") ? "" : args[0].value;
             return timeout(1);
@@ -210,9 +211,9 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
         case Form::ThreeNumbers: {
             const std::size_t n = f.form == Form::TwoNumbers ? 2 : 3;
             if (!count(n, n)) {
-                return name + (n == 2 ? " needs YAW and PITCH in degrees" : " needs X Y Z in metres");
+                return Unexpected(name + (n == 2 ? " needs YAW and PITCH in degrees" : " needs X Y Z in metres"));
             }
-            return Zahlen(name, args, 0, std::span<float>(step.values, n));
+            return Numbers(name, args, 0, std::span<float>(step.values, n));
         }
         case Form::Switch:
         case Form::Key: {
@@ -220,26 +221,26 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
             const std::string usage = name + " needs " + std::string(f.off) + " or " + std::string(f.on) +
                                       (f.form == Form::Key ? " and a KEY" : "");
             if (!count(n, n) || (args[0].value != f.on && args[0].value != f.off)) {
-                return usage;
+                return Unexpected(usage);
             }
             step.on = args[0].value == f.on;
             if (f.form == Form::Key) {
                 const auto key = KeyNamed(args[1].value);
                 if (!key) {
-                    return "key: unknown KEY '" + args[1].value + "'";
+                    return Unexpected("key: unknown KEY '" + args[1].value + "'");
                 }
                 step.key = *key;
             }
-            return std::nullopt;
+            return {};
         }
         case Form::NameToName:
         case Form::NameThreeNumbers:
             return FillHand(f, args, step);
         case Form::Nothing:
             if (!args.empty()) {
-                return name + " takes nothing after it";
+                return Unexpected(name + " takes nothing after it");
             }
-            return std::nullopt;
+            return {};
         case Form::Pico: {
             std::vector<std::string> words;
             for (const Token& t : args) {
@@ -248,7 +249,7 @@ std::optional<std::string> Fill(const StepForm& f, const std::vector<Token>& arg
             return FillPicoStep(f.name, words, step);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -293,7 +294,7 @@ std::optional<Key> KeyNamed(std::string_view name) {
     return std::nullopt;
 }
 
-Scenario::Parsed Scenario::Parse(std::string_view text) {
+Result<Scenario> Scenario::Parse(std::string_view text) {
     Scenario scenario;
     int lineNumber = 0;
     std::size_t begin = 0;
@@ -302,13 +303,12 @@ Scenario::Parsed Scenario::Parse(std::string_view text) {
         const std::string_view line = text.substr(begin, end - begin);
         begin = end + 1;
         ++lineNumber;
-        auto fehler = [lineNumber](const std::string& why) {
-            return Parsed{std::nullopt, "scenario:" + std::to_string(lineNumber) + ": " + why};
+        auto failAt = [lineNumber](const std::string& why) {
+            return Unexpected("scenario:" + std::to_string(lineNumber) + ": " + why);
         };
-        std::string error;
-        const auto tokens = Tokens(line, error);
+        const auto tokens = Tokens(line);
         if (!tokens) {
-            return fehler(error);
+            return failAt(tokens.error());
         }
         if (tokens->empty()) {
             continue;
@@ -321,32 +321,32 @@ Scenario::Parsed Scenario::Parse(std::string_view text) {
             }
         }
         if (!form) {
-            return fehler("unknown step '" + first.value + "'");
+            return failAt("unknown step '" + first.value + "'");
         }
         ScenarioStep step;
         step.line = lineNumber;
         step.name = form->name;
         step.kind = form->kind;
         const std::vector<Token> args(tokens->begin() + 1, tokens->end());
-        if (auto why = Fill(*form, args, step)) {
-            return fehler(*why);
+        if (auto filled = Fill(*form, args, step); !filled) {
+            return failAt(filled.error());
         }
         scenario.steps.push_back(std::move(step));
         if (end == text.size()) {
             break;
         }
     }
-    return {std::move(scenario), std::nullopt};
+    return scenario;
 }
 
-Scenario::Parsed Scenario::Load(const std::string& path) {
+Result<Scenario> Scenario::Load(const std::string& path) {
     BoundedRead file = ReadFileBounded(path, MaxFileBytes);
     if (file.error == std::errc::file_too_large) {
-        return {std::nullopt, "scenario: '" + path + "' is larger than " + std::to_string(MaxFileBytes) +
-                                  " bytes, the most a scenario may have"};
+        return Unexpected("scenario: '" + path + "' is larger than " + std::to_string(MaxFileBytes) +
+                          " bytes, the most a scenario may have");
     }
     if (file.error) {
-        return {std::nullopt, "scenario: cannot read '" + path + "': " + file.error.message()};
+        return Unexpected("scenario: cannot read '" + path + "': " + file.error.message());
     }
     return Parse(file.text);
 }

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/PicoInput.h"
+#include "base/Result.h"
 #include "engine/Input.h"
 
 namespace obl::app {
@@ -116,18 +117,13 @@ struct ScenarioStep {
 struct Scenario {
     std::vector<ScenarioStep> steps;
 
-    struct Parsed;
-    static Parsed Parse(std::string_view text);
+    /// The steps, or "scenario:LINE: why" for the first line that is none.
+    [[nodiscard]] static Result<Scenario> Parse(std::string_view text);
     /// Hundreds of times what a scripted user needs; a file beyond it is refused.
     static constexpr std::size_t MaxFileBytes = 1024 * 1024;
     /// Reads and parses a file; a file that cannot be read (a folder, one
     /// past MaxFileBytes) is an error too.
-    static Parsed Load(const std::string& path);
-};
-
-struct Scenario::Parsed {
-    std::optional<Scenario> scenario;
-    std::optional<std::string> error;
+    [[nodiscard]] static Result<Scenario> Load(const std::string& path);
 };
 
 /// The key of that name ("Space", "Return", "A", "7", "F1" …), case ignored.

@@ -9,9 +9,8 @@ namespace {
 
 using Kind = ScenarioStep::Kind;
 using Words = std::vector<std::string>;
-using Fehler = std::optional<std::string>;
 
-std::optional<HandSide> Seite(const Words& w) {
+std::optional<HandSide> Side(const Words& w) {
     if (w.empty()) {
         return std::nullopt;
     }
@@ -25,122 +24,125 @@ std::optional<HandSide> Seite(const Words& w) {
 }
 
 /// "at X Y Z" from words[1] on.
-Fehler Ort(const std::string& name, const Words& w, ScenarioStep& step) {
+Result<void> Place(const std::string& name, const Words& w, ScenarioStep& step) {
     if (w.size() != 5) {
-        return name + " at needs X Y Z in metres";
+        return Unexpected(name + " at needs X Y Z in metres");
     }
     for (std::size_t i = 0; i < 3; ++i) {
         const auto v = ParseNumber<double>(w[i + 2]);
         if (!v) {
-            return name + ": '" + w[i + 2] + "' is not a number";
+            return Unexpected(name + ": '" + w[i + 2] + "' is not a number");
         }
         step.values[i] = static_cast<float>(*v);
     }
-    return std::nullopt;
+    return {};
 }
 
-Fehler Zwei(const Words& w, std::string_view a, std::string_view b, const std::string& usage, bool& istA) {
+Result<void> OneOf(const Words& w, std::string_view a, std::string_view b, const std::string& usage, bool& isFirst) {
     if (w.size() != 1 || (w[0] != a && w[0] != b)) {
-        return usage;
+        return Unexpected(usage);
     }
-    istA = w[0] == a;
-    return std::nullopt;
+    isFirst = w[0] == a;
+    return {};
 }
 
-Fehler Eingabe(const Words& w, ScenarioStep& step) {
-    bool haende = false;
-    Fehler why = Zwei(w, "hands", "controllers", "input needs hands or controllers", haende);
-    step.pico.mode = haende ? InputMode::Hands : InputMode::Controllers;
+Result<void> ReadInput(const Words& w, ScenarioStep& step) {
+    bool hands = false;
+    Result<void> why = OneOf(w, "hands", "controllers", "input needs hands or controllers", hands);
+    step.pico.mode = hands ? InputMode::Hands : InputMode::Controllers;
     return why;
 }
 
-Fehler Modell(const Words& w, ScenarioStep& step) {
+Result<void> ReadModel(const Words& w, ScenarioStep& step) {
     bool neo3 = false;
-    Fehler why = Zwei(w, "neo3", "pico4", "device needs pico4 or neo3", neo3);
+    Result<void> why = OneOf(w, "neo3", "pico4", "device needs pico4 or neo3", neo3);
     step.pico.model = neo3 ? HeadsetModel::Neo3 : HeadsetModel::Pico4;
     return why;
 }
 
-Fehler Geste(const Words& w, ScenarioStep& step) {
+Result<void> ReadGesture(const Words& w, ScenarioStep& step) {
     step.kind = Kind::HandGesture;
     if (w.size() < 2 || (w[1] != "open" && w[1] != "fist" && w[1] != "pinch")) {
-        return "hand needs open, fist or pinch [STRENGTH], or at X Y Z";
+        return Unexpected("hand needs open, fist or pinch [STRENGTH], or at X Y Z");
     }
-    const std::string& geste = w[1];
+    const std::string& gesture = w[1];
     step.values[0] = 1.0f;
-    if (geste == "open") {
+    if (gesture == "open") {
         step.pico.gesture = HandGesture::Open;
-        return w.size() == 2 ? Fehler{} : Fehler{"hand: open takes no STRENGTH"};
+        if (w.size() != 2) {
+            return Unexpected("hand: open takes no STRENGTH");
+        }
+        return {};
     }
-    step.pico.gesture = geste == "fist" ? HandGesture::Fist : HandGesture::Pinch;
+    step.pico.gesture = gesture == "fist" ? HandGesture::Fist : HandGesture::Pinch;
     if (w.size() > 3) {
-        return "hand " + geste + " takes one STRENGTH at most";
+        return Unexpected("hand " + gesture + " takes one STRENGTH at most");
     }
     if (w.size() == 3) {
         const auto s = ParseNumber<double>(w[2]);
         if (!s || *s < 0 || *s > 1) {
-            return "hand: the STRENGTH must be a number from 0 to 1, not '" + w[2] + "'";
+            return Unexpected("hand: the STRENGTH must be a number from 0 to 1, not '" + w[2] + "'");
         }
         step.values[0] = static_cast<float>(*s);
     }
-    return std::nullopt;
+    return {};
 }
 
-Fehler Taste(const Words& w, ScenarioStep& step) {
+Result<void> ReadButton(const Words& w, ScenarioStep& step) {
     step.kind = Kind::ControllerButton;
     if (w.size() != 3 || (w[1] != "grip" && w[1] != "trigger") || (w[2] != "down" && w[2] != "up")) {
-        return "controller needs grip or trigger with down or up, or at X Y Z";
+        return Unexpected("controller needs grip or trigger with down or up, or at X Y Z");
     }
     step.pico.button = w[1] == "grip" ? ControllerButton::Grip : ControllerButton::Trigger;
     step.on = w[2] == "down";
-    return std::nullopt;
+    return {};
 }
 
-/// hand and controller: the SIDE, then "at X Y Z" (kind `ortKind`) or what `sonst` reads.
-Fehler SeiteDann(const std::string& name, const Words& w, ScenarioStep& step, Kind ortKind,
-                 Fehler (*sonst)(const Words&, ScenarioStep&)) {
-    const auto seite = Seite(w);
-    if (!seite) {
-        return name + " needs left or right";
+/// hand and controller: the SIDE, then "at X Y Z" (kind `atKind`) or what `otherwise` reads.
+Result<void> SideThen(const std::string& name, const Words& w, ScenarioStep& step, Kind atKind,
+                      Result<void> (*otherwise)(const Words&, ScenarioStep&)) {
+    const auto side = Side(w);
+    if (!side) {
+        return Unexpected(name + " needs left or right");
     }
-    step.pico.side = *seite;
+    step.pico.side = *side;
     if (w.size() >= 2 && w[1] == "at") {
-        step.kind = ortKind;
-        return Ort(name, w, step);
+        step.kind = atKind;
+        return Place(name, w, step);
     }
-    return sonst(w, step);
+    return otherwise(w, step);
 }
 
-Fehler Gelenke(const Words& w, ScenarioStep& step) {
-    const auto seite = Seite(w);
-    const auto anzahl = w.size() == 2 ? ParseNumber<int>(w[1]) : std::nullopt;
-    if (!seite || !anzahl || *anzahl < 0 || *anzahl > pico::HandTracking::JointCount) {
-        return "hand-joints needs left or right and a COUNT of joints from 0 to 26";
+Result<void> ReadJointCount(const Words& w, ScenarioStep& step) {
+    const auto side = Side(w);
+    const auto count = w.size() == 2 ? ParseNumber<int>(w[1]) : std::nullopt;
+    if (!side || !count || *count < 0 || *count > pico::HandTracking::JointCount) {
+        return Unexpected("hand-joints needs left or right and a COUNT of joints from 0 to 26");
     }
-    step.pico.side = *seite;
-    step.pico.jointCount = *anzahl;
-    return std::nullopt;
+    step.pico.side = *side;
+    step.pico.jointCount = *count;
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> FillPicoStep(std::string_view name, const Words& words, ScenarioStep& step) {
+Result<void> FillPicoStep(std::string_view name, const Words& words, ScenarioStep& step) {
     if (name == "input") {
         step.kind = Kind::Input;
-        return Eingabe(words, step);
+        return ReadInput(words, step);
     }
     if (name == "device") {
         step.kind = Kind::Device;
-        return Modell(words, step);
+        return ReadModel(words, step);
     }
     if (name == "hand") {
-        return SeiteDann("hand", words, step, Kind::HandAt, Geste);
+        return SideThen("hand", words, step, Kind::HandAt, ReadGesture);
     }
     if (name == "controller") {
-        return SeiteDann("controller", words, step, Kind::ControllerAt, Taste);
+        return SideThen("controller", words, step, Kind::ControllerAt, ReadButton);
     }
     step.kind = Kind::HandJoints;
-    return Gelenke(words, step);
+    return ReadJointCount(words, step);
 }
 
 bool IsPicoStep(ScenarioStep::Kind kind) {
@@ -160,7 +162,7 @@ bool IsPicoStep(ScenarioStep::Kind kind) {
 
 void RunPicoStep(const ScenarioStep& step, SimulatedPicoInput& input) {
     const ScenarioStep::Pico& p = step.pico;
-    const Vec3 ort{step.values[0], step.values[1], step.values[2]};
+    const Vec3 place{step.values[0], step.values[1], step.values[2]};
     switch (step.kind) {
         case Kind::Input:
             input.SetInputMode(p.mode);
@@ -172,13 +174,13 @@ void RunPicoStep(const ScenarioStep& step, SimulatedPicoInput& input) {
             input.SetGesture(p.side, p.gesture, step.values[0]);
             break;
         case Kind::HandAt:
-            input.PlaceHand(p.side, ort);
+            input.PlaceHand(p.side, place);
             break;
         case Kind::HandJoints:
             input.SetJointCount(p.side, p.jointCount);
             break;
         case Kind::ControllerAt:
-            input.PlaceController(p.side, ort);
+            input.PlaceController(p.side, place);
             break;
         case Kind::ControllerButton:
             input.SetButton(p.side, p.button, step.on);

@@ -2,12 +2,12 @@
 // The scenario steps that work the simulated PICO input: input, device,
 // hand, hand-joints and controller (the grammar is in Scenario.h).
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/Scenario.h"
+#include "base/Result.h"
 
 namespace obl::app {
 
@@ -16,7 +16,7 @@ class SimulatedPicoInput;
 /// Reads the words after one of these steps' names into `step`, its kind
 /// included (hand and controller each have two); an error message when they
 /// do not fit.
-std::optional<std::string> FillPicoStep(std::string_view name, const std::vector<std::string>& words,
+[[nodiscard]] Result<void> FillPicoStep(std::string_view name, const std::vector<std::string>& words,
                                         ScenarioStep& step);
 bool IsPicoStep(ScenarioStep::Kind kind);
 /// Does what the step says on the simulated input.

@@ -20,11 +20,11 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-std::optional<std::string> PngFile::Write(const RgbaImage& image, const std::string& path) {
+Result<void> PngFile::Write(const RgbaImage& image, const std::string& path) {
     const std::string part = path + ".part";
     File file(std::fopen(part.c_str(), "wb"));
     if (!file) {
-        return "cannot write " + path + ": " + std::generic_category().message(errno);
+        return Unexpected("cannot write " + path + ": " + std::generic_category().message(errno));
     }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -44,15 +44,16 @@ std::optional<std::string> PngFile::Write(const RgbaImage& image, const std::str
     std::error_code ec;
     if (!ok || !closed) {
         std::filesystem::remove(part, ec);
-        return "cannot write " + path + ": " + (ok ? std::generic_category().message(closeError) : png.message);
+        return Unexpected("cannot write " + path + ": " +
+                          (ok ? std::generic_category().message(closeError) : png.message));
     }
     std::filesystem::rename(part, path, ec);
     if (ec) {
         const std::string why = ec.message();
         std::filesystem::remove(part, ec);
-        return "cannot write " + path + ": " + why;
+        return Unexpected("cannot write " + path + ": " + why);
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<RgbaImage> PngFile::Read(const std::string& path) {

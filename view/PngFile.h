@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "base/Result.h"
 #include "view/HeadViewRenderer.h"
 
 namespace obl::view {
 
 class PngFile {
 public:
-    /// Writes `image` to `path`; the reason it failed, or absent.
-    static std::optional<std::string> Write(const RgbaImage& image, const std::string& path);
+    /// Writes `image` to `path`, or gives the reason it failed.
+    [[nodiscard]] static Result<void> Write(const RgbaImage& image, const std::string& path);
     /// Reads an RGBA (or RGB) 8-bit PNG; absent when it is not one.
     static std::optional<RgbaImage> Read(const std::string& path);
 };

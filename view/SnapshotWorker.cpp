@@ -56,11 +56,11 @@ void SnapshotWorker::Work(std::stop_token stop) {
         _jobs.pop_front();
         _busy = true;
         lock.unlock();
-        std::optional<std::string> failure = PngFile::Write(_renderer->Render(job.view), job.path);
+        auto written = PngFile::Write(_renderer->Render(job.view), job.path);
         lock.lock();
         _busy = false;
-        if (failure) {
-            _failures.push_back(std::move(*failure));
+        if (!written) {
+            _failures.push_back(std::move(written).error());
         }
         if (_jobs.empty()) {
             _idle.notify_all();

@@ -11,6 +11,7 @@
 #include "app/ApiToken.h"
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::app {
@@ -208,13 +209,13 @@ TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {
 TEST(ApiTokenTest, FromTheFileElseTheEnvironment) {
     test::TempDir dir;
     test::TempDir::Write(dir / "token", "  datei-token \nzweite Zeile\n");
-    EXPECT_EQ(ApiToken::Resolve((dir / "token").string(), "env-token").token, "datei-token");
-    EXPECT_EQ(ApiToken::Resolve(std::nullopt, "env-token\n").token, "env-token");
-    EXPECT_EQ(ApiToken::Resolve(std::nullopt, nullptr).token, "");
-    const auto fehlt = ApiToken::Resolve((dir / "fehlt").string(), "env-token");
-    ASSERT_TRUE(fehlt.error.has_value());
-    EXPECT_NE(fehlt.error->find("fehlt"), std::string::npos);
-    EXPECT_EQ(fehlt.error->find("env-token"), std::string::npos);
+    EXPECT_EQ(ApiToken::Resolve((dir / "token").string(), "env-token").value(), "datei-token");
+    EXPECT_EQ(ApiToken::Resolve(std::nullopt, "env-token\n").value(), "env-token");
+    EXPECT_EQ(ApiToken::Resolve(std::nullopt, nullptr).value(), "");
+    const auto fehlt = test::Failure(ApiToken::Resolve((dir / "fehlt").string(), "env-token"));
+    ASSERT_TRUE(fehlt.has_value());
+    EXPECT_NE(fehlt->find("fehlt"), std::string::npos);
+    EXPECT_EQ(fehlt->find("env-token"), std::string::npos);
 }
 
 TEST(DataFolderTest, TheDefaultFollowsXdg) {

@@ -20,6 +20,7 @@
 #include "engine/SceneObject.h"
 #include "platform/xr/SimpleInteractable.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl::app {
 namespace {
@@ -80,9 +81,9 @@ public:
 
     /// Plays `text` to its end, a frame after each tick; the frames it took.
     int Play(const std::string& text, int maxFrames = 1000) {
-        Scenario::Parsed parsed = Scenario::Parse(text);
-        EXPECT_TRUE(parsed.scenario) << parsed.error.value_or("");
-        runner.emplace(std::move(*parsed.scenario), headset, log, err);
+        auto parsed = Scenario::Parse(text);
+        EXPECT_TRUE(parsed) << test::Failure(parsed).value_or("");
+        runner.emplace(std::move(*parsed), headset, log, err);
         return Continue(maxFrames);
     }
     int Continue(int maxFrames = 1000) {

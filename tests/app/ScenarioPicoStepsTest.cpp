@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Scenario.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl::app {
 namespace {
@@ -26,10 +27,10 @@ class PicoStepReadTest : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(PicoStepReadTest, ReadsTheStepWithItsSideAndNumbers) {
     const GoodCase& c = GetParam();
-    const Scenario::Parsed p = Scenario::Parse(c.line);
-    ASSERT_TRUE(p.scenario) << p.error.value_or("");
-    ASSERT_EQ(p.scenario->steps.size(), 1u);
-    const ScenarioStep& step = p.scenario->steps[0];
+    const auto p = Scenario::Parse(c.line);
+    ASSERT_TRUE(p) << test::Failure(p).value_or("");
+    ASSERT_EQ(p->steps.size(), 1u);
+    const ScenarioStep& step = p->steps[0];
     EXPECT_EQ(step.kind, c.kind);
     EXPECT_TRUE(IsPicoStep(step.kind));
     EXPECT_EQ(step.pico.side, c.side);
@@ -50,11 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"controller right trigger down # pull", Kind::ControllerButton, HandSide::Right, 0.0f}));
 
 TEST(PicoStepReadTest, ReadsWhatEachStepNames) {
-    const Scenario::Parsed p = Scenario::Parse(
+    const auto p = Scenario::Parse(
         "input controllers\ninput hands\ndevice pico4\ndevice neo3\nhand left pinch 0.25\nhand right at 1 2 3\n"
         "hand-joints right 0\ncontroller left grip up\ncontroller right trigger down\n");
-    ASSERT_TRUE(p.scenario) << p.error.value_or("");
-    const auto& s = p.scenario->steps;
+    ASSERT_TRUE(p) << test::Failure(p).value_or("");
+    const auto& s = p->steps;
     ASSERT_EQ(s.size(), 9u);
     EXPECT_EQ(s[0].pico.mode, InputMode::Controllers);
     EXPECT_EQ(s[1].pico.mode, InputMode::Hands);
@@ -79,9 +80,9 @@ struct BadCase {
 class PicoStepErrorTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(PicoStepErrorTest, NamesTheLineAndWhy) {
-    const Scenario::Parsed p = Scenario::Parse(GetParam().text);
-    EXPECT_FALSE(p.scenario);
-    EXPECT_EQ(p.error.value_or(""), GetParam().error);
+    const auto p = Scenario::Parse(GetParam().text);
+    EXPECT_FALSE(p);
+    EXPECT_EQ(test::Failure(p).value_or(""), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

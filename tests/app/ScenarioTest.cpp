@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Scenario.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl::app {
 namespace {
@@ -13,10 +14,10 @@ namespace {
 using Kind = ScenarioStep::Kind;
 
 ScenarioStep OnlyStep(const std::string& line) {
-    const Scenario::Parsed p = Scenario::Parse(line);
-    EXPECT_FALSE(p.error) << *p.error;
-    EXPECT_TRUE(p.scenario && p.scenario->steps.size() == 1) << line;
-    return p.scenario && !p.scenario->steps.empty() ? p.scenario->steps[0] : ScenarioStep{};
+    const auto p = Scenario::Parse(line);
+    EXPECT_EQ(test::Failure(p), std::nullopt);
+    EXPECT_TRUE(p && p->steps.size() == 1) << line;
+    return p && !p->steps.empty() ? p->steps[0] : ScenarioStep{};
 }
 
 TEST(ScenarioTest, ReadsEveryStepWithItsArguments) {
@@ -87,11 +88,11 @@ TEST(ScenarioTest, ReadsTheHandsStickTargetAndVelocity) {
 }
 
 TEST(ScenarioTest, SkipsBlankLinesAndCommentsAndKeepsLineNumbers) {
-    const Scenario::Parsed p = Scenario::Parse("# a user\n\n   \nwait 1\r\n  # more\nquit\n");
-    ASSERT_TRUE(p.scenario) << *p.error;
-    ASSERT_EQ(p.scenario->steps.size(), 2u);
-    EXPECT_EQ(p.scenario->steps[0].line, 4);
-    EXPECT_EQ(p.scenario->steps[1].line, 6);
+    const auto p = Scenario::Parse("# a user\n\n   \nwait 1\r\n  # more\nquit\n");
+    ASSERT_TRUE(p) << p.error();
+    ASSERT_EQ(p->steps.size(), 2u);
+    EXPECT_EQ(p->steps[0].line, 4);
+    EXPECT_EQ(p->steps[1].line, 6);
 }
 
 TEST(ScenarioTest, ALineItCannotReadNamesItsNumberAndWhy) {
@@ -124,16 +125,17 @@ TEST(ScenarioTest, ALineItCannotReadNamesItsNumberAndWhy) {
         {"press", "scenario:1: press needs a name"},
     };
     for (const Case& c : cases) {
-        const Scenario::Parsed p = Scenario::Parse(c.text);
-        EXPECT_FALSE(p.scenario) << c.text;
-        EXPECT_EQ(p.error.value_or(""), c.error) << c.text;
+        const auto p = Scenario::Parse(c.text);
+        EXPECT_FALSE(p) << c.text;
+        EXPECT_EQ(test::Failure(p).value_or(""), c.error) << c.text;
     }
 }
 
 TEST(ScenarioTest, AFileThatCannotBeReadIsAnError) {
-    const Scenario::Parsed p = Scenario::Load("/nonexistent/obl.scenario");
-    EXPECT_FALSE(p.scenario);
-    EXPECT_EQ(p.error.value_or(""), "scenario: cannot read '/nonexistent/obl.scenario': No such file or directory");
+    const auto p = Scenario::Load("/nonexistent/obl.scenario");
+    EXPECT_FALSE(p);
+    EXPECT_EQ(test::Failure(p).value_or(""),
+              "scenario: cannot read '/nonexistent/obl.scenario': No such file or directory");
 }
 
 }  // namespace
