@@ -27,11 +27,11 @@ namespace obl::app {
 namespace {
 
 // Every video player of the run decodes real files; the factory goes with it.
-struct VideoDekoderFuerDenLauf {
-    VideoDekoderFuerDenLauf() { media::FfmpegVideoBackend::InstallAsDefault(); }
-    ~VideoDekoderFuerDenLauf() { VideoPlayer::SetDefaultBackendFactory({}); }
-    VideoDekoderFuerDenLauf(const VideoDekoderFuerDenLauf&) = delete;
-    VideoDekoderFuerDenLauf& operator=(const VideoDekoderFuerDenLauf&) = delete;
+struct FfmpegVideoForTheRun {
+    FfmpegVideoForTheRun() { media::FfmpegVideoBackend::InstallAsDefault(); }
+    ~FfmpegVideoForTheRun() { VideoPlayer::SetDefaultBackendFactory({}); }
+    FfmpegVideoForTheRun(const FfmpegVideoForTheRun&) = delete;
+    FfmpegVideoForTheRun& operator=(const FfmpegVideoForTheRun&) = delete;
 };
 
 }  // namespace
@@ -113,7 +113,7 @@ int RunCommand::Run() {
         exitCode = RunScenes(*dataDir, stop, log, window.get());
         // Whatever the scenes did, a requested output that lost sound makes
         // the run fail, as a snapshot that cannot be written does.
-        if (!ton.ausgabe->Stop() && exitCode.value_or(Done) == Done) {
+        if (!(*sound)->Stop() && exitCode.value_or(Done) == Done) {
             exitCode = StepFailed;
         }
     }
@@ -122,14 +122,14 @@ int RunCommand::Run() {
 
 std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopSignal& stop, const LogRecord& log,
                                          HeadViewWindow* window) {
-    const VideoDekoderFuerDenLauf dekoder;
+    const FfmpegVideoForTheRun video;
     // Before the engine: the scenes it builds take their clips from here.
-    scenes::SoundFolder klaenge(_options.soundsDir);
+    scenes::SoundFolder sounds(_options.soundsDir);
     SimulatedHeadset headset;
     Engine engine(std::make_unique<SteadyClock>());
     engine.persistentDataPath = dataDir;
     scenes::AddBuildScenes(
-        engine, [this](Engine& e) { Configure(e); }, klaenge.Quelle());
+        engine, [this](Engine& e) { Configure(e); }, sounds.Source());
 
     TerminalView view(_out);
     HeadViewSnapshots snapshots(_options, _err);

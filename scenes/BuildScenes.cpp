@@ -25,14 +25,14 @@ void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
 
 }  // namespace
 
-std::shared_ptr<AudioClip> StilleFuer(const std::string& datei) {
+std::shared_ptr<AudioClip> SilenceFor(const std::string& file) {
     constexpr int kRate = 48000;
-    return AudioClip::Create(datei, kRate, 1, kRate, false);
+    return AudioClip::Create(file, kRate, 1, kRate, false);
 }
 
-void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, KlangQuelle klaenge) {
-    if (!klaenge) {
-        klaenge = StilleFuer;
+void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, SoundSource sounds) {
+    if (!sounds) {
+        sounds = SilenceFor;
     }
     Add(
         e, StartSzenenDaten().szene, [](Engine& engine) { StartScene::Build(engine, StartSzenenDaten()); }, afterBuild);
@@ -41,7 +41,7 @@ void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, K
         afterBuild);
     Add(
         e, OefenSzenenDaten().szene,
-        [klaenge = std::move(klaenge)](Engine& engine) { StovesScene::Build(engine, OefenSzenenDaten(), klaenge); },
+        [sounds = std::move(sounds)](Engine& engine) { StovesScene::Build(engine, OefenSzenenDaten(), sounds); },
         afterBuild);
 }
 

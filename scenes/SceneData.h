@@ -38,6 +38,6 @@ struct BuildSzene {
 
 /// The clip of a sound file named by its path below the host's sounds
 /// folder ("oefen/lob.wav"); never empty, whatever the file's fate.
-using KlangQuelle = std::function<std::shared_ptr<AudioClip>(const std::string& datei)>;
+using SoundSource = std::function<std::shared_ptr<AudioClip>(const std::string& file)>;
 
 }  // namespace obl::scenes

@@ -6,24 +6,24 @@
 
 namespace obl::scenes {
 
-std::shared_ptr<AudioClip> SoundFolder::Lade(const std::string& datei) {
-    auto& clip = _geladen[datei];
+std::shared_ptr<AudioClip> SoundFolder::Load(const std::string& file) {
+    auto& clip = _loaded[file];
     if (!clip) {
-        clip = Gelesen(datei);
+        clip = Read(file);
     }
     return clip;
 }
 
-std::shared_ptr<AudioClip> SoundFolder::Gelesen(const std::string& datei) const {
-    if (!_ordner) {
-        Log::Warning("Klänge: kein Klangordner angegeben (obl run --sounds DIR) — „" + datei +
+std::shared_ptr<AudioClip> SoundFolder::Read(const std::string& file) const {
+    if (!_folder) {
+        Log::Warning("Klänge: kein Klangordner angegeben (obl run --sounds DIR) — „" + file +
                      "“ spielt eine Sekunde Stille.");
-        return StilleFuer(datei);
+        return SilenceFor(file);
     }
-    auto clip = media::WavClip::Load(*_ordner / datei);
+    auto clip = media::WavClip::Load(*_folder / file);
     if (!clip) {
         Log::Warning("Klänge: " + clip.error() + " — an seiner Stelle spielt eine Sekunde Stille.");
-        return StilleFuer(datei);
+        return SilenceFor(file);
     }
     return std::move(*clip);
 }

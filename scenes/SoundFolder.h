@@ -19,20 +19,20 @@ namespace obl::scenes {
 
 class SoundFolder {
 public:
-    explicit SoundFolder(std::optional<std::filesystem::path> ordner) : _ordner(std::move(ordner)) {}
+    explicit SoundFolder(std::optional<std::filesystem::path> folder) : _folder(std::move(folder)) {}
 
-    /// The clip of `datei`, a path below the folder; never empty.
-    std::shared_ptr<AudioClip> Lade(const std::string& datei);
-    /// Lade, for the scenes; valid while this folder lives.
-    KlangQuelle Quelle() {
-        return [this](const std::string& datei) { return Lade(datei); };
+    /// The clip of `file`, a path below the folder; never empty.
+    std::shared_ptr<AudioClip> Load(const std::string& file);
+    /// Load, for the scenes; valid while this folder lives.
+    SoundSource Source() {
+        return [this](const std::string& file) { return Load(file); };
     }
 
 private:
-    std::shared_ptr<AudioClip> Gelesen(const std::string& datei) const;
+    std::shared_ptr<AudioClip> Read(const std::string& file) const;
 
-    std::optional<std::filesystem::path> _ordner;
-    std::map<std::string, std::shared_ptr<AudioClip>> _geladen;
+    std::optional<std::filesystem::path> _folder;
+    std::map<std::string, std::shared_ptr<AudioClip>> _loaded;
 };
 
 }  // namespace obl::scenes

@@ -192,42 +192,42 @@ SceneObject& Sanduhr(Engine& e, SceneObject& inhalt, const StovesSceneData& d) {
 }
 
 AudioSource& Klang(Engine& e, SceneObject& klaenge, const std::string& name, const std::string& datei,
-                   const KlangQuelle& quelle) {
+                   const SoundSource& sounds) {
     auto& source = e.CreateObject(name, &klaenge).AddComponent<AudioSource>();
-    source.clip = quelle(datei);
+    source.clip = sounds(datei);
     return source;
 }
 
 void StimmeFuer(Engine& e, SceneObject& klaenge, const std::string& name, StickCounter& zone, const StovesSceneData& d,
-                const KlangQuelle& quelle) {
+                const SoundSource& sounds) {
     SceneObject& object = e.CreateObject(name, &klaenge);
     auto& stimme = object.AddComponent<CountVoice>();
     stimme.zone = zone;
     stimme.voice = object.AddComponent<AudioSource>();
     for (std::size_t i = 0; i < stimme.numbers.size(); ++i) {
-        stimme.numbers[i] = quelle(d.klaenge.zaehlen[i]);
+        stimme.numbers[i] = sounds(d.klaenge.zaehlen[i]);
     }
 }
 
-void Klaenge(Engine& e, GameManager& gm, const StovesSceneData& d, const KlangQuelle& quelle) {
+void Klaenge(Engine& e, GameManager& gm, const StovesSceneData& d, const SoundSource& sounds) {
     SceneObject& klaenge = e.CreateObject("Klaenge");
     const StovesSceneData::Klaenge& k = d.klaenge;
-    gm.reminderAudioBasket = Klang(e, klaenge, "ErinnerungKorb", k.erinnerungKorb, quelle);
-    gm.reminderAudioFire = Klang(e, klaenge, "ErinnerungFeuer", k.erinnerungFeuer, quelle);
-    gm.superAudio = Klang(e, klaenge, "Lob", k.lob, quelle);
-    gm.quizGeneralCorrect = Klang(e, klaenge, "QuizRichtig", k.quizRichtig, quelle);
-    gm.quizGeneralIncorrect = Klang(e, klaenge, "QuizFalsch", k.quizFalsch, quelle);
-    gm.quiz1Correct = Klang(e, klaenge, "Quiz1Richtig", k.quiz1Richtig, quelle);
-    gm.quiz1Incorrect = Klang(e, klaenge, "Quiz1Falsch", k.quiz1Falsch, quelle);
-    gm.quiz1Explanation = Klang(e, klaenge, "Quiz1Erklaerung", k.quiz1Erklaerung, quelle);
-    gm.quiz2Explanation = Klang(e, klaenge, "Quiz2Erklaerung", k.quiz2Erklaerung, quelle);
-    StimmeFuer(e, klaenge, "ZaehlstimmeKorb", *gm.basket, d, quelle);
-    StimmeFuer(e, klaenge, "ZaehlstimmeFeuer", *gm.fireplace, d, quelle);
+    gm.reminderAudioBasket = Klang(e, klaenge, "ErinnerungKorb", k.erinnerungKorb, sounds);
+    gm.reminderAudioFire = Klang(e, klaenge, "ErinnerungFeuer", k.erinnerungFeuer, sounds);
+    gm.superAudio = Klang(e, klaenge, "Lob", k.lob, sounds);
+    gm.quizGeneralCorrect = Klang(e, klaenge, "QuizRichtig", k.quizRichtig, sounds);
+    gm.quizGeneralIncorrect = Klang(e, klaenge, "QuizFalsch", k.quizFalsch, sounds);
+    gm.quiz1Correct = Klang(e, klaenge, "Quiz1Richtig", k.quiz1Richtig, sounds);
+    gm.quiz1Incorrect = Klang(e, klaenge, "Quiz1Falsch", k.quiz1Falsch, sounds);
+    gm.quiz1Explanation = Klang(e, klaenge, "Quiz1Erklaerung", k.quiz1Erklaerung, sounds);
+    gm.quiz2Explanation = Klang(e, klaenge, "Quiz2Erklaerung", k.quiz2Erklaerung, sounds);
+    StimmeFuer(e, klaenge, "ZaehlstimmeKorb", *gm.basket, d, sounds);
+    StimmeFuer(e, klaenge, "ZaehlstimmeFeuer", *gm.fireplace, d, sounds);
 }
 
 }  // namespace
 
-void StovesScene::Build(Engine& e, const StovesSceneData& d, const KlangQuelle& klaenge) {
+void StovesScene::Build(Engine& e, const StovesSceneData& d, const SoundSource& sounds) {
     const Grundausstattung g = BaueGrundausstattung(e);
     e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 
@@ -244,7 +244,7 @@ void StovesScene::Build(Engine& e, const StovesSceneData& d, const KlangQuelle& 
     Stoecke(e, gm, g, d);
     Quizze(e, g.inhalt, gm, d);
     gm.loadingHourglass = Sanduhr(e, g.inhalt, d);
-    Klaenge(e, gm, d, klaenge);
+    Klaenge(e, gm, d, sounds);
     // The tasks show them when their time comes; the scene starts without a
     // flash of them (a stick wakes, and takes its place at home, when first shown).
     gm.basket->gameObject().SetActive(false);

@@ -24,8 +24,8 @@ public:
     StovesScene() = delete;
 
     /// Builds the scene into `e` (inside the scene load's AwakeBatch); the
-    /// sound sources get their clips from `klaenge`.
-    static void Build(Engine& e, const StovesSceneData& daten, const KlangQuelle& klaenge);
+    /// sound sources get their clips from `sounds`.
+    static void Build(Engine& e, const StovesSceneData& daten, const SoundSource& sounds);
 };
 
 }  // namespace obl::scenes

@@ -44,20 +44,20 @@ protected:
 
 TEST_F(SoundFolderTest, AFileIsReadOnceWithItsOwnLength) {
     SchreibeWav(dir / "oefen" / "lob.wav", 8000, 2000);
-    SoundFolder ordner(dir.path());
-    const auto clip = ordner.Lade("oefen/lob.wav");
+    SoundFolder folder(dir.path());
+    const auto clip = folder.Load("oefen/lob.wav");
     ASSERT_NE(clip, nullptr);
     EXPECT_FLOAT_EQ(clip->length(), 0.25f);
     std::filesystem::remove(dir / "oefen" / "lob.wav");
     // The next scene load takes the same clip.
-    EXPECT_EQ(ordner.Quelle()("oefen/lob.wav"), clip);
+    EXPECT_EQ(folder.Source()("oefen/lob.wav"), clip);
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 }
 
 TEST_F(SoundFolderTest, AMissingFileIsASecondOfSilenceWithOneWarningNamingIt) {
-    SoundFolder ordner(dir.path());
-    ExpectSilentSecond(ordner.Lade("oefen/quiz-falsch.wav"));
-    ExpectSilentSecond(ordner.Lade("oefen/quiz-falsch.wav"));
+    SoundFolder folder(dir.path());
+    ExpectSilentSecond(folder.Load("oefen/quiz-falsch.wav"));
+    ExpectSilentSecond(folder.Load("oefen/quiz-falsch.wav"));
     const auto warnings = log.Messages(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("Klänge: " + (dir / "oefen" / "quiz-falsch.wav").string() + ": ", 0), 0u)
@@ -66,8 +66,8 @@ TEST_F(SoundFolderTest, AMissingFileIsASecondOfSilenceWithOneWarningNamingIt) {
 }
 
 TEST_F(SoundFolderTest, WithoutAFolderEveryClipIsASecondOfSilenceAndSaysWhy) {
-    SoundFolder ordner(std::nullopt);
-    ExpectSilentSecond(ordner.Lade("oefen/lob.wav"));
+    SoundFolder folder(std::nullopt);
+    ExpectSilentSecond(folder.Load("oefen/lob.wav"));
     EXPECT_EQ(log.Messages(LogLevel::Warning),
               std::vector<std::string>{"Klänge: kein Klangordner angegeben (obl run --sounds DIR) — „oefen/lob.wav“ "
                                        "spielt eine Sekunde Stille."});
