@@ -46,8 +46,9 @@ void Stock(const fs::path& data, const std::string& experience, int count) {
         std::ofstream(folder / name) << "video";
         manifest.Set(slot, std::string(64, '0'), name);
     }
-    if (const auto error = manifest.Save((folder / std::string(obl::VideoDownloader::MerkdateiName)).string())) {
-        throw std::runtime_error("the local manifest could not be saved: " + *error);
+    const auto saved = manifest.Save((folder / std::string(obl::VideoDownloader::MerkdateiName)).string());
+    if (!saved) {
+        throw std::runtime_error("the local manifest could not be saved: " + saved.error());
     }
 }
 

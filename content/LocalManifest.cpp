@@ -149,14 +149,14 @@ void LocalManifest::Set(int slot, const std::string& sha256, const std::string& 
     entries.push_back(Entry{slot, sha256, fileName});
 }
 
-std::optional<std::string> LocalManifest::Save(const std::string& path) const {
+Result<void> LocalManifest::Save(const std::string& path) const {
     // A crash at any point leaves either the old file or the new one whole.
     // The temporary file's name is one the safe-name rule keeps every slot away from.
     const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
     if (const auto written = ReplaceFileAtomically(path, ToJson(), tempPrefix); !written) {
-        return Beschreibe(written.error());
+        return Unexpected(Beschreibe(written.error()));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace obl

@@ -45,9 +45,8 @@ public:
     void Set(int slot, const std::string& sha256, const std::string& fileName);
     /// Writes crash-safely (temporary file in the same folder, flushed, then
     /// renamed over `path`); creates missing folders. Gives the reason when
-    /// the file could not be written (the previous one then stays), none
-    /// when it was.
-    [[nodiscard]] std::optional<std::string> Save(const std::string& path) const;
+    /// the file could not be written (the previous one then stays).
+    [[nodiscard]] Result<void> Save(const std::string& path) const;
 
     bool operator==(const LocalManifest&) const = default;
 };

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Result.h"
 #include "content/FailureCause.h"
 #include "content/LocalManifest.h"
 #include "engine/Component.h"
@@ -211,10 +212,10 @@ private:
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
                        std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger = nullptr);
     /// Starts a "VideoHash" worker on `pfad` with `zustrom`, its digest final
-    /// after `erwartet` bytes (negative: at the end of the file); none when no
-    /// thread can be started (then `fehler` says why).
-    std::shared_ptr<HashLauf> StarteHashWorker(const std::string& pfad, Zufluss zustrom, std::int64_t erwartet,
-                                               std::string& fehler) const;
+    /// after `erwartet` bytes (negative: at the end of the file), or says why
+    /// no thread could be started.
+    [[nodiscard]] Result<std::shared_ptr<HashLauf>> StarteHashWorker(const std::string& pfad, Zufluss zustrom,
+                                                                     std::int64_t erwartet) const;
     static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
     /// A transfer that passed the slot's size: logged; the partial file goes
     /// when `keinAnschluss` (the body did not continue it).

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "content/GleichOhneGross.h"
+#include "base/AsciiCase.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -89,7 +89,7 @@ std::optional<Adresse> Zerlege(std::string_view url) {
 /// 127.0.0.0/8, ::1 or the name localhost (which libcurl answers itself,
 /// without asking a resolver). An IPv4 address in IPv6 form does not count.
 bool IstLoopback(std::string_view host) {
-    if (GleichOhneGross(host, "localhost")) {
+    if (EqualsIgnoringAsciiCase(host, "localhost")) {
         return true;
     }
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
@@ -117,10 +117,10 @@ bool VideoDownloader::DarfTokenSenden(std::string_view url) {
     if (!adresse) {
         return false;
     }
-    if (GleichOhneGross(adresse->scheme, "https")) {
+    if (EqualsIgnoringAsciiCase(adresse->scheme, "https")) {
         return true;
     }
-    return GleichOhneGross(adresse->scheme, "http") && IstLoopback(adresse->host);
+    return EqualsIgnoringAsciiCase(adresse->scheme, "http") && IstLoopback(adresse->host);
 }
 
 HttpRequest& VideoDownloader::Authorized(HttpRequest& req, std::string_view url) const {

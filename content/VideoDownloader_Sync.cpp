@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "content/Nebenfaden.h"
+#include "content/DetachedWorker.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -425,15 +425,19 @@ std::shared_ptr<const VideoDownloader::SpeicherLauf> VideoDownloader::StarteSpei
     // the file to land whole or not at all.
     auto arbeit = [manifest = std::move(manifest), pfad = std::move(pfad), speichern] {
         try {
-            speichern->Fehler = manifest.Save(pfad);
+            if (auto gespeichert = manifest.Save(pfad); !gespeichert) {
+                speichern->Fehler = std::move(gespeichert).error();
+            }
         } catch (...) {
             speichern->Fehler = Describe(std::current_exception());
         }
         speichern->Fertig.store(true, std::memory_order_release);
         FrameAlarm::Ring();
     };
-    if (auto grund = StarteNebenfaden("Merkdatei", std::move(arbeit), "Merkdatei-Thread nicht benennbar: ", kontext)) {
-        speichern->Fehler = std::move(*grund);
+    if (auto started =
+            StartDetachedWorker("Merkdatei", std::move(arbeit), "Merkdatei-Thread nicht benennbar: ", kontext);
+        !started) {
+        speichern->Fehler = std::move(started).error();
         speichern->Fertig.store(true, std::memory_order_release);
     }
     return speichern;

@@ -137,8 +137,8 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // check starts its own afterwards.
     std::shared_ptr<HashLauf> folger;
     if (!erwarteterHash.empty()) {
-        std::string ohneFolger;
-        folger = StarteHashWorker(tempPfad, Zufluss::Laeuft, erwarteteGroesse, ohneFolger);
+        auto gestartet = StarteHashWorker(tempPfad, Zufluss::Laeuft, erwarteteGroesse);
+        folger = gestartet ? std::move(*gestartet) : nullptr;
     }
     const FolgerAufgabe folgerAufgabe(folger);
     req->Send();

@@ -30,8 +30,9 @@
 #include <utility>
 #include <vector>
 
-#include "content/GleichOhneGross.h"
-#include "content/Nebenfaden.h"
+#include "base/AsciiCase.h"
+#include "base/OwnedFd.h"
+#include "content/DetachedWorker.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -90,38 +91,6 @@ constexpr auto kWarteAufDaten = std::chrono::milliseconds(1);
 
 Zufluss ZustromVon(const VideoDownloader::HashLauf& lauf) { return lauf.Zustrom.load(std::memory_order_acquire); }
 
-DigestError FehlerBei(DigestError::Step step) { return {step, std::error_code(errno, std::generic_category())}; }
-
-/// Owns a descriptor opened for reading.
-class LeseDatei {
-public:
-    explicit LeseDatei(const std::string& pfad) : _fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~LeseDatei() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    LeseDatei(const LeseDatei&) = delete;
-    LeseDatei& operator=(const LeseDatei&) = delete;
-
-    bool Offen() const { return _fd >= 0; }
-    /// One read of up to `size` bytes, retried when a signal interrupts it;
-    /// 0 at the end of the file, -1 on failure (errno).
-    ssize_t Lies(unsigned char* ziel, std::size_t size) const {
-        for (;;) {
-            const ssize_t n = ::read(_fd, ziel, size);
-            if (n >= 0 || errno != EINTR) {
-                return n;
-            }
-        }
-    }
-    /// Closes now; false when close reports a failure.
-    bool Schliesse() { return ::close(std::exchange(_fd, -1)) == 0; }
-
-private:
-    int _fd;
-};
-
 /// The digest of the whole file from byte 0; counts each chunk in `lauf`.
 /// While a transfer still writes, the end of the file means "wait for more";
 /// once it has ended, the end of the file is the end of the digest. Every
@@ -132,9 +101,9 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
     while (ZustromVon(lauf) == Zufluss::Laeuft && !fs::exists(pfad)) {
         std::this_thread::sleep_for(kWarteAufDaten);
     }
-    LeseDatei datei(pfad);
-    if (!datei.Offen()) {
-        return Unexpected(FehlerBei(DigestError::Step::Open));
+    auto datei = OwnedFd::Open(pfad, O_RDONLY);
+    if (!datei) {
+        return Unexpected(DigestError{DigestError::Step::Open, datei.error()});
     }
     std::vector<unsigned char> puffer(VideoDownloader::HashHaeppchenBytes);
     Sha256 sha;
@@ -170,12 +139,13 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
         if (lauf.Erwartet >= 0 && gelesen >= lauf.Erwartet) {
             break;
         }
-        const ssize_t n = datei.Lies(puffer.data() + gefuellt, uebrig());
-        if (n < 0) {
-            return Unexpected(FehlerBei(DigestError::Step::Read));
+        const auto stueck = ReadSome(datei->get(), puffer.data() + gefuellt, uebrig());
+        if (!stueck) {
+            return Unexpected(DigestError{DigestError::Step::Read, stueck.error()});
         }
-        gefuellt += static_cast<std::size_t>(n);
-        gelesen += n;
+        const std::size_t n = *stueck;
+        gefuellt += n;
+        gelesen += static_cast<std::int64_t>(n);
         if (gefuellt == puffer.size()) {
             haeppchenFertig();
         } else if (n == 0 && zustrom == Zufluss::Beendet) {
@@ -189,8 +159,8 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
     }
     auto digest = sha.Finish();
     // A failing close may be the first sign of a bad medium.
-    if (!datei.Schliesse() && digest) {
-        return Unexpected(FehlerBei(DigestError::Step::Close));
+    if (auto geschlossen = datei->Close(); !geschlossen && digest) {
+        return Unexpected(DigestError{DigestError::Step::Close, geschlossen.error()});
     }
     return digest;
 }
@@ -218,19 +188,16 @@ void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf
     FrameAlarm::Ring();
 }
 
-std::shared_ptr<VideoDownloader::HashLauf> VideoDownloader::StarteHashWorker(const std::string& pfad, Zufluss zustrom,
-                                                                             std::int64_t erwartet,
-                                                                             std::string& fehler) const {
+Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StarteHashWorker(const std::string& pfad,
+                                                                                     Zufluss zustrom,
+                                                                                     std::int64_t erwartet) const {
     auto lauf = std::make_shared<HashLauf>();
     lauf->Erwartet = erwartet;
     lauf->Zustrom.store(zustrom, std::memory_order_release);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
     auto arbeit = [pfad, lauf]() mutable { BildeHash(std::move(pfad), std::move(lauf)); };
-    if (auto grund = StarteNebenfaden("VideoHash", std::move(arbeit), "Prüfsummen-Thread nicht benennbar: ", this)) {
-        fehler = std::move(*grund);
-        return nullptr;
-    }
+    OBL_TRY(StartDetachedWorker("VideoHash", std::move(arbeit), "Prüfsummen-Thread nicht benennbar: ", this));
     return lauf;
 }
 
@@ -247,13 +214,13 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
 
     std::shared_ptr<HashLauf> lauf = std::move(folger);
     if (!lauf) {
-        std::string fehlerText;
-        lauf = StarteHashWorker(pfad, Zufluss::Beendet, -1, fehlerText);
-        if (!lauf) {
-            Log::Error("Prüfsumme konnte nicht gebildet werden: " + fehlerText, this);
+        auto gestartet = StarteHashWorker(pfad, Zufluss::Beendet, -1);
+        if (!gestartet) {
+            Log::Error("Prüfsumme konnte nicht gebildet werden: " + gestartet.error(), this);
             onResult(HashErgebnis::Unklar);
             co_return;
         }
+        lauf = std::move(*gestartet);
     }
 
     std::int32_t letzterStand = -1;
@@ -264,7 +231,8 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
                 Log::Error("Prüfsumme konnte nicht gebildet werden: " + lauf->Fehlertext, this);
                 onResult(HashErgebnis::Unklar);
             } else if (!lauf->Berechnet.empty()) {
-                onResult(GleichOhneGross(lauf->Berechnet, erwartet) ? HashErgebnis::Ok : HashErgebnis::Abweichung);
+                onResult(EqualsIgnoringAsciiCase(lauf->Berechnet, erwartet) ? HashErgebnis::Ok
+                                                                            : HashErgebnis::Abweichung);
             } else {
                 Log::Error("Prüfsumme blieb ohne Ergebnis — Datei bleibt liegen.", this);
                 onResult(HashErgebnis::Unklar);

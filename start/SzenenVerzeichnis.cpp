@@ -1,6 +1,6 @@
 #include "start/SzenenVerzeichnis.h"
 
-#include "content/GleichOhneGross.h"
+#include "base/AsciiCase.h"
 #include "engine/Engine.h"
 #include "engine/ThreadCheck.h"
 
@@ -31,7 +31,7 @@ std::optional<int> SzenenVerzeichnis::BuildIndex(std::string_view szenenName) {
     }
     for (int i = 0; i < engine->sceneCountInBuildSettings(); ++i) {
         const std::string pfad = engine->ScenePathByBuildIndex(i);
-        if (GleichOhneGross(DateinameOhneEndung(pfad), szenenName)) {
+        if (EqualsIgnoringAsciiCase(DateinameOhneEndung(pfad), szenenName)) {
             return i;
         }
     }

@@ -17,6 +17,7 @@
 #include "engine/LogCapture.h"
 #include "protocol/SafeName.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl {
@@ -44,7 +45,7 @@ TEST(LocalManifestTest, SaveWritesOneCompactLineAndLoadReadsItBack) {
     LocalManifest m;
     m.Set(1, "abc", "Film 01 (neu).mp4");
     m.Set(2, "", "b.mp4");
-    ASSERT_EQ(m.Save(path), std::nullopt);  // creates the missing folder
+    ASSERT_EQ(test::Failure(m.Save(path)), std::nullopt);  // creates the missing folder
     EXPECT_EQ(
         TempDir::Read(path),
         R"({"entries":[{"slot":1,"sha256":"abc","fileName":"Film 01 (neu).mp4"},{"slot":2,"sha256":"","fileName":"b.mp4"}]})");
@@ -132,12 +133,12 @@ TEST(LocalManifestTest, SaveFailureGivesItsReasonAndLeavesThePreviousFile) {
     const std::string path = (dir / "manifest.local.json").string();
     LocalManifest before;
     before.Set(1, "alt", "a.mp4");
-    ASSERT_EQ(before.Save(path), std::nullopt);
+    ASSERT_EQ(test::Failure(before.Save(path)), std::nullopt);
     LocalManifest after = before;
     after.Set(2, "neu", "b.mp4");
     {
         const FileSizeLimit full(16);
-        const std::optional<std::string> fehler = after.Save(path);
+        const std::optional<std::string> fehler = test::Failure(after.Save(path));
         ASSERT_TRUE(fehler.has_value());
         EXPECT_NE(fehler->find("' fehlgeschlagen: "), std::string::npos) << *fehler;
     }
@@ -154,11 +155,11 @@ TEST(LocalManifestTest, SaveReplacesAtomicallySoAReaderNeverSeesAHalfFile) {
     const std::string path = (dir / "manifest.local.json").string();
     LocalManifest m;
     m.Set(1, "h", "a.mp4");
-    ASSERT_EQ(m.Save(path), std::nullopt);
+    ASSERT_EQ(test::Failure(m.Save(path)), std::nullopt);
     TempDir::Write(dir / ".manifest.local.json.tmp-dead", R"({"entries":[{"slot":1,"sha)");
     EXPECT_EQ(LocalManifest::Load(path), m);
     m.Set(2, "i", "b.mp4");
-    ASSERT_EQ(m.Save(path), std::nullopt);
+    ASSERT_EQ(test::Failure(m.Save(path)), std::nullopt);
     EXPECT_EQ(LocalManifest::Load(path), m);
 }
 
@@ -169,7 +170,7 @@ TEST(LocalManifestTest, EveryNameASaveWritesIsOneNoSlotMayTake) {
     ASSERT_GE(::inotify_add_watch(watch, dir.str().c_str(), IN_CREATE | IN_MOVED_TO), 0);
     LocalManifest m;
     m.Set(1, "h", "a.mp4");
-    ASSERT_EQ(m.Save((dir / "manifest.local.json").string()), std::nullopt);
+    ASSERT_EQ(test::Failure(m.Save((dir / "manifest.local.json").string())), std::nullopt);
 
     std::vector<std::string> written;
     alignas(inotify_event) char buffer[4096];
@@ -209,14 +210,14 @@ TEST(LocalManifestCrashWriter, DISABLED_WriteForever) {
     const char* path = std::getenv("OBL_CRASH_WRITER_PATH");
     ASSERT_NE(path, nullptr);
     for (int n = 0;; ++n) {
-        ASSERT_EQ(Version(n).Save(path), std::nullopt);
+        ASSERT_EQ(test::Failure(Version(n).Save(path)), std::nullopt);
     }
 }
 
 TEST(LocalManifestTest, KilledWriterLeavesAReadableManifest) {
     TempDir dir;
     const std::string path = (dir / "manifest.local.json").string();
-    ASSERT_EQ(Version(0).Save(path), std::nullopt);
+    ASSERT_EQ(test::Failure(Version(0).Save(path)), std::nullopt);
     // Everything the child needs is prepared before fork: between fork and
     // exec only async-signal-safe calls are allowed.
     std::string env = "OBL_CRASH_WRITER_PATH=" + path;

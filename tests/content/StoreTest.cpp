@@ -6,6 +6,7 @@
 #include "engine/LogCapture.h"
 #include "tests/content/VideoDownloaderTestAccess.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl {
@@ -27,7 +28,7 @@ protected:
         }
         LocalManifest m;
         m.entries = entries;
-        ASSERT_EQ(m.Save((folder / "manifest.local.json").string()), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save((folder / "manifest.local.json").string())), std::nullopt);
     }
 
     TempDir data;

@@ -34,6 +34,7 @@
 #include "protocol/VideoManifest.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace obl::test {
@@ -134,7 +135,7 @@ protected:
         TempDir::Write(Folder(id) / slot.fileName, content);
         LocalManifest m = LocalManifest::Load(ManifestPath(id));
         m.Set(slot.slot, slot.sha256, slot.fileName);
-        ASSERT_EQ(m.Save(ManifestPath(id)), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save(ManifestPath(id))), std::nullopt);
     }
     std::string ManifestPath(const std::string& id) const { return (Folder(id) / "manifest.local.json").string(); }
 

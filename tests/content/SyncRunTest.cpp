@@ -19,6 +19,7 @@
 
 #include "engine/Canvas.h"
 #include "tests/content/SyncFixture.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl {
 namespace {
@@ -173,7 +174,7 @@ TEST_P(NewVersionTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUns
     TempDir::Write(Folder("schule") / c.alterName, "alte Fassung");
     LocalManifest alt;
     alt.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
-    ASSERT_EQ(alt.Save(ManifestPath("schule")), std::nullopt);
+    ASSERT_EQ(test::Failure(alt.Save(ManifestPath("schule"))), std::nullopt);
     const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
     ServeManifest({neu});
 
@@ -335,7 +336,7 @@ TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem
     for (const Slot& s : slots) {
         lokal.Set(s.slot, s.sha256, "../schule/" + s.fileName);
     }
-    ASSERT_EQ(lokal.Save(ManifestPath("schule")), std::nullopt);
+    ASSERT_EQ(test::Failure(lokal.Save(ManifestPath("schule"))), std::nullopt);
     ServeManifest(slots);
     ASSERT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 9));
 
@@ -575,7 +576,7 @@ TEST_P(LegacyStockTest, TheLegacyStockMovesBeforeTheManifestIsLoaded) {
     LocalManifest alt;
     alt.Set(1, a.sha256, "a.mp4");
     alt.Set(2, b.sha256, "b.mp4");
-    ASSERT_EQ(alt.Save((data / "Videos" / "manifest.local.json").string()), std::nullopt);
+    ASSERT_EQ(test::Failure(alt.Save((data / "Videos" / "manifest.local.json").string())), std::nullopt);
     TempDir::Write(data / "Videos" / "a.mp4", "abc");
     TempDir::Write(data / "Videos" / "b.mp4", "bcd");
     ServeManifest({a, b});

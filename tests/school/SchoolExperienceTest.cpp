@@ -21,6 +21,7 @@
 #include "platform/meta/CameraRig.h"
 #include "stoves/GameManager.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl {
@@ -60,7 +61,7 @@ public:
             }
             clips->clips[Pfad(slot)] = c;
         }
-        ASSERT_EQ(m.Save((Ordner() / "manifest.local.json").string()), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save((Ordner() / "manifest.local.json").string())), std::nullopt);
     }
     void LegeAlleAb(const std::function<void(int, ScriptedVideoBackend::Clip&)>& clip = {}) {
         LegeAb({1, 2, 3, 4, 5, 6, 7, 8, 9}, clip);
@@ -70,7 +71,7 @@ public:
         const std::string pfad = (Ordner() / "manifest.local.json").string();
         LocalManifest m = LocalManifest::Load(pfad);
         aendern(m);
-        ASSERT_EQ(m.Save(pfad), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save(pfad)), std::nullopt);
     }
 
     /// The school scene's parts; `einrichten` may change the sequence's

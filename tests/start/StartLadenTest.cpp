@@ -15,6 +15,7 @@
 #include "start/StartAuswahl.h"
 #include "tests/start/StartSzene.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl {
@@ -48,7 +49,7 @@ protected:
             test::TempDir::Write(ordner / name, "video");
             m.Set(slot, std::string(64, 'a'), name);
         }
-        ASSERT_EQ(m.Save((ordner / "manifest.local.json").string()), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save((ordner / "manifest.local.json").string())), std::nullopt);
     }
 
     bool SchuleGeladen() const { return log.Has(LogLevel::Warning, kSchuleOhneDownloader); }

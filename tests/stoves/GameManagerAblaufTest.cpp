@@ -16,6 +16,7 @@
 #include "stoves/EditorHelper.h"
 #include "tests/stoves/GameManagerSeam.h"
 #include "tests/stoves/StovesFixture.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl {
 namespace {
@@ -166,7 +167,7 @@ TEST_P(GameManagerDateiTest, EachStagePlaysTheFileOfItsSlotElseItsVideoClipsName
     if (GetParam().eintrag) {
         m.Set(2, std::string(64, 'b'), *GetParam().eintrag);
     }
-    ASSERT_EQ(m.Save(pfad), std::nullopt);
+    ASSERT_EQ(test::Failure(m.Save(pfad)), std::nullopt);
     Baue([](GameManager& g) { g.videoClips[1] = "ersatz.mp4"; });
     Step(kFrame);
     const std::string erwartet = (Ordner() / GetParam().datei).string();

@@ -43,6 +43,7 @@
 #include "stoves/StickCounter.h"
 #include "tests/stoves/GameManagerSeam.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::test {
@@ -108,7 +109,7 @@ public:
             }
             clips->clips[Pfad(slot)] = c;
         }
-        ASSERT_EQ(m.Save((Ordner() / "manifest.local.json").string()), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save((Ordner() / "manifest.local.json").string())), std::nullopt);
         _abgelegt = true;
     }
     void LegeAlleAb(const std::function<void(int, ScriptedVideoBackend::Clip&)>& clip = {}) {
