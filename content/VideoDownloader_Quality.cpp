@@ -44,19 +44,16 @@ Result<std::string> LokaleZeit() {
     return std::string(buf);
 }
 
-/// Writes the time stamp and `zeile` to the file in `datenOrdner`; the reason
-/// when that fails, none when it is written.
-[[nodiscard]] std::optional<std::string> SchreibeDatei(const std::string& datenOrdner, const std::string& zeile) {
+/// Writes the time stamp and `zeile` to the file in `datenOrdner`, or gives
+/// the reason it could not.
+[[nodiscard]] Result<void> SchreibeDatei(const std::string& datenOrdner, const std::string& zeile) {
     // Without a data folder the name would land in whatever the working
     // directory happens to be.
     if (datenOrdner.empty()) {
-        return "kein Datenordner gesetzt";
+        return Unexpected("kein Datenordner gesetzt");
     }
-    const auto zeit = LokaleZeit();
-    if (!zeit) {
-        return zeit.error();
-    }
-    const std::string inhalt = *zeit + "\n" + zeile + "\n";
+    const std::string zeit = OBL_TRY(LokaleZeit());
+    const std::string inhalt = zeit + "\n" + zeile + "\n";
     const std::filesystem::path pfad = std::filesystem::path(datenOrdner) / kDateiName;
     std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
     if (out) {
@@ -64,9 +61,9 @@ Result<std::string> LokaleZeit() {
         out.close();
     }
     if (!out) {
-        return pfad.string() + " kann nicht geschrieben werden";
+        return Unexpected(pfad.string() + " kann nicht geschrieben werden");
     }
-    return std::nullopt;
+    return {};
 }
 
 /// The quality line for `canvas` as the engine and the headset stand now.
@@ -131,8 +128,8 @@ void VideoDownloader::ProtokolliereBildgueteWerte() {
     }
     const std::string msg = BildgueteZeile(e, *canvas);
     Log::Info(msg, this);
-    if (const auto fehler = SchreibeDatei(e.persistentDataPath, msg)) {
-        warne(*fehler);
+    if (const auto geschrieben = SchreibeDatei(e.persistentDataPath, msg); !geschrieben) {
+        warne(geschrieben.error());
     }
 }
 

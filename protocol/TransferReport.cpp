@@ -1,7 +1,6 @@
 #include "protocol/TransferReport.h"
 
 #include <limits>
-#include <optional>
 
 #include "protocol/JsonRecord.h"
 #include "protocol/SafeName.h"
@@ -12,25 +11,22 @@ namespace {
 
 using json::Json;
 
-std::optional<std::string> Text(const Json& doc, const char* key, std::string& reason) {
+Result<std::string> Text(const Json& doc, const char* key) {
     const auto it = doc.find(key);
     if (it == doc.end() || !it->is_string()) {
-        reason = std::string("\"") + key + "\" must be text";
-        return std::nullopt;
+        return Unexpected(std::string("\"") + key + "\" must be text");
     }
     return it->get<std::string>();
 }
 
-std::optional<std::int64_t> Integer(const Json& doc, const char* key, std::int64_t min, std::int64_t max,
-                                    std::string& reason) {
+Result<std::int64_t> Integer(const Json& doc, const char* key, std::int64_t min, std::int64_t max) {
     const auto it = doc.find(key);
     const bool fits =
         it != doc.end() && ((it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)) ||
                             (it->is_number_integer() && !it->is_number_unsigned()));
     if (!fits || it->get<std::int64_t>() < min || it->get<std::int64_t>() > max) {
-        reason = std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
-                 std::to_string(max);
-        return std::nullopt;
+        return Unexpected(std::string("\"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
+                          std::to_string(max));
     }
     return it->get<std::int64_t>();
 }
@@ -55,28 +51,24 @@ Result<TransferReport> TransferReport::Parse(std::string_view body) {
         return Unexpected("body must be a JSON object");
     }
     constexpr auto Int64Max = std::numeric_limits<std::int64_t>::max();
-    std::string reason;
-    auto deviceId = Text(doc, "deviceId", reason);
-    auto experience = deviceId ? Text(doc, "experience", reason) : std::nullopt;
-    auto slot = experience ? Integer(doc, "slot", std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max(), reason)
-                           : std::nullopt;
-    auto event = slot ? Text(doc, "event", reason) : std::nullopt;
-    auto bytes = event ? Integer(doc, "bytes", 0, Int64Max, reason) : std::nullopt;
-    auto durationMs = bytes ? Integer(doc, "durationMs", 0, Int64Max, reason) : std::nullopt;
-    auto error = durationMs ? Text(doc, "error", reason) : std::nullopt;
-    if (!error) {
-        return Unexpected(std::move(reason));
-    }
-    if (!SafeName::IstSichererDateiname(*experience)) {
+    // The first field that is wrong is the one reported.
+    std::string deviceId = OBL_TRY(Text(doc, "deviceId"));
+    std::string experience = OBL_TRY(Text(doc, "experience"));
+    const std::int64_t slot = OBL_TRY(
+        Integer(doc, "slot", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    std::string event = OBL_TRY(Text(doc, "event"));
+    const std::int64_t bytes = OBL_TRY(Integer(doc, "bytes", 0, Int64Max));
+    const std::int64_t durationMs = OBL_TRY(Integer(doc, "durationMs", 0, Int64Max));
+    std::string error = OBL_TRY(Text(doc, "error"));
+    if (!SafeName::IstSichererDateiname(experience)) {
         return Unexpected("\"experience\" is not a valid experience id");
     }
-    if (*event != "done" && *event != "failed") {
+    if (event != "done" && event != "failed") {
         return Unexpected("\"event\" must be \"done\" or \"failed\"");
     }
     return TransferReport{
-        std::move(*deviceId), std::move(*experience), static_cast<std::int32_t>(*slot), std::move(*event), *bytes,
-        *durationMs,          std::move(*error)};
+        std::move(deviceId), std::move(experience), static_cast<std::int32_t>(slot), std::move(event), bytes,
+        durationMs,          std::move(error)};
 }
 
 }  // namespace obl
