@@ -5,29 +5,30 @@
 #include <string_view>
 
 #include "base/ParseNumber.h"
+#include "base/Result.h"
 #include "scenes/DownloaderLimits.h"
 
 namespace obl::app {
 
 namespace {
 
-ParsedCommand Mit(ParsedCommand::Kind kind, std::string text) {
+ParsedCommand Make(ParsedCommand::Kind kind, std::string text) {
     ParsedCommand c;
     c.kind = kind;
     c.text = std::move(text);
     return c;
 }
 
-ParsedCommand Fehler(std::string message) { return Mit(ParsedCommand::Kind::UsageError, std::move(message)); }
+ParsedCommand UsageErrorWith(std::string message) { return Make(ParsedCommand::Kind::UsageError, std::move(message)); }
 
-ParsedCommand HilfeMit(std::string text) { return Mit(ParsedCommand::Kind::Help, std::move(text)); }
+ParsedCommand HelpWith(std::string text) { return Make(ParsedCommand::Kind::Help, std::move(text)); }
 
-bool IstHilfe(std::string_view a) { return a == "--help" || a == "-h"; }
+bool IsHelp(std::string_view a) { return a == "--help" || a == "-h"; }
 
 /// The options both commands take to reach the server and the data folder;
 /// false when `name` is none of them.
-template <class Optionen>
-bool SetzeVerbindung(Optionen& o, std::string_view name, const std::string& value) {
+template <class Options>
+bool SetConnection(Options& o, std::string_view name, const std::string& value) {
     if (name == "--base-url") {
         o.baseUrl = value;
     } else if (name == "--data-dir") {
@@ -43,31 +44,32 @@ bool SetzeVerbindung(Optionen& o, std::string_view name, const std::string& valu
 }
 
 /// Fills one option of `o`; an error message when the value is bad.
-std::optional<std::string> Setze(SyncOptions& o, std::string_view name, const std::string& value) {
-    if (SetzeVerbindung(o, name, value)) {
-        return std::nullopt;
+Result<void> SetSyncOption(SyncOptions& o, std::string_view name, const std::string& value) {
+    if (SetConnection(o, name, value)) {
+        return {};
     }
     if (name == "--experience") {
         o.experience = value;
     } else if (name == "--max-retries") {
         const auto n = ParseNumber<int>(value);
         if (!n || !scenes::DownloaderLimits::MaxRetries.accepts(*n)) {
-            return "obl sync: --max-retries needs " + std::string(scenes::DownloaderLimits::MaxRetries.needs) +
-                   ", not '" + value + "'";
+            return Unexpected("obl sync: --max-retries needs " +
+                              std::string(scenes::DownloaderLimits::MaxRetries.needs) + ", not '" + value + "'");
         }
         o.maxRetries = *n;
     } else if (name == "--idle-timeout") {
         const auto s = ParseNumber<float>(value);
         if (!s || !scenes::DownloaderLimits::IdleTimeoutSeconds.accepts(*s)) {
-            return "obl sync: --idle-timeout needs " + std::string(scenes::DownloaderLimits::IdleTimeoutSeconds.needs) +
-                   ", not '" + value + "'";
+            return Unexpected("obl sync: --idle-timeout needs " +
+                              std::string(scenes::DownloaderLimits::IdleTimeoutSeconds.needs) + ", not '" + value +
+                              "'");
         }
         o.idleTimeoutSeconds = *s;
     }
-    return std::nullopt;
+    return {};
 }
 
-bool IstEine(std::string_view name, std::initializer_list<std::string_view> known) {
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> known) {
     for (std::string_view k : known) {
         if (name == k) {
             return true;
@@ -77,28 +79,28 @@ bool IstEine(std::string_view name, std::initializer_list<std::string_view> know
 }
 
 /// How one subcommand's options are read.
-struct OptionenArt {
-    std::string_view befehl;  // "obl sync"
-    std::initializer_list<std::string_view> mitWert;
-    std::initializer_list<std::string_view> schalter;
-    std::string (*hilfe)();
+struct OptionForm {
+    std::string_view command;  // "obl sync"
+    std::initializer_list<std::string_view> withValue;
+    std::initializer_list<std::string_view> flags;
+    std::string (*help)();
     /// Flags that may take a value: "=VALUE" or the next argument unless it
-    /// is an option (listed in `mitWert` and `schalter` as well).
-    std::initializer_list<std::string_view> wahlweiseMitWert = {};
+    /// is an option (listed in `withValue` and `flags` as well).
+    std::initializer_list<std::string_view> optionalValue = {};
 };
 
-/// Walks the options after the subcommand: `setze(name, value)` for each
-/// option with a value (an error message when the value is bad), `schalte(name)`
+/// Walks the options after the subcommand: `set(name, value)` for each
+/// option with a value (an error message when the value is bad), `setFlag(name)`
 /// for each flag. Absent when the walk ended in help or an error, then `out`
 /// holds that result.
-template <class Setze, class Schalte>
-bool LiesOptionen(const std::vector<std::string>& args, const OptionenArt& art, ParsedCommand& out, Setze setze,
-                  Schalte schalte) {
-    const std::string befehl(art.befehl);
+template <class SetValue, class SetFlag>
+bool ReadOptions(const std::vector<std::string>& args, const OptionForm& form, ParsedCommand& out, SetValue set,
+                 SetFlag setFlag) {
+    const std::string command(form.command);
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (IstHilfe(arg)) {
-            out = HilfeMit(art.hilfe());
+        if (IsHelp(arg)) {
+            out = HelpWith(form.help());
             return false;
         }
         std::string name = arg;
@@ -108,36 +110,37 @@ bool LiesOptionen(const std::vector<std::string>& args, const OptionenArt& art, 
             value = arg.substr(eq + 1);
         }
         if (name == "--token" || name == "--api-token") {
-            out = Fehler(befehl +
-                         ": the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file "
-                         "FILE");
+            out = UsageErrorWith(
+                command +
+                ": the API token is not taken from the command line; set OBL_API_TOKEN or use --token-file "
+                "FILE");
             return false;
         }
-        if (IstEine(name, art.schalter) && !value) {
-            const bool wertFolgt =
-                IstEine(name, art.wahlweiseMitWert) && i + 1 < args.size() && !args[i + 1].starts_with("-");
-            if (!wertFolgt) {
-                schalte(name);
+        if (IsOneOf(name, form.flags) && !value) {
+            const bool valueFollows =
+                IsOneOf(name, form.optionalValue) && i + 1 < args.size() && !args[i + 1].starts_with("-");
+            if (!valueFollows) {
+                setFlag(name);
                 continue;
             }
         }
-        if (!IstEine(name, art.mitWert)) {
-            out = Fehler(befehl + ": unknown option '" + name + "' (see " + befehl + " --help)");
+        if (!IsOneOf(name, form.withValue)) {
+            out = UsageErrorWith(command + ": unknown option '" + name + "' (see " + command + " --help)");
             return false;
         }
         if (!value) {
             if (i + 1 >= args.size()) {
-                out = Fehler(befehl + ": " + name + " needs a value");
+                out = UsageErrorWith(command + ": " + name + " needs a value");
                 return false;
             }
             value = args[++i];
         }
         if (value->empty()) {
-            out = Fehler(befehl + ": " + name + " needs a non-empty value");
+            out = UsageErrorWith(command + ": " + name + " needs a non-empty value");
             return false;
         }
-        if (std::optional<std::string> error = setze(name, *value)) {
-            out = Fehler(std::move(*error));
+        if (auto taken = set(name, *value); !taken) {
+            out = UsageErrorWith(std::move(taken).error());
             return false;
         }
     }
@@ -147,29 +150,30 @@ bool LiesOptionen(const std::vector<std::string>& args, const OptionenArt& art, 
 ParsedCommand ParseSync(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Sync;
-    const OptionenArt art{
+    const OptionForm form{
         "obl sync",
         {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout", "--ca-file", "--token-file"},
         {"--frame-stats"},
         &CommandLine::SyncHelp};
-    const bool ok = LiesOptionen(
-        args, art, out, [&](std::string_view name, const std::string& value) { return Setze(out.sync, name, value); },
+    const bool ok = ReadOptions(
+        args, form, out,
+        [&](std::string_view name, const std::string& value) { return SetSyncOption(out.sync, name, value); },
         [&](std::string_view) { out.sync.frameStats = true; });
     if (!ok) {
         return out;
     }
     if (out.sync.experience.empty()) {
-        return Fehler("obl sync: --experience ID is required (see obl sync --help)");
+        return UsageErrorWith("obl sync: --experience ID is required (see obl sync --help)");
     }
     if (out.sync.baseUrl.empty()) {
-        return Fehler("obl sync: --base-url URL is required (see obl sync --help)");
+        return UsageErrorWith("obl sync: --base-url URL is required (see obl sync --help)");
     }
     return out;
 }
 
-std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const std::string& value) {
-    if (SetzeVerbindung(o, name, value)) {
-        return std::nullopt;
+Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::string& value) {
+    if (SetConnection(o, name, value)) {
+        return {};
     }
     if (name == "--scenario") {
         o.scenario = value;
@@ -182,7 +186,7 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
     } else if (name == "--snapshot-every") {
         const auto s = ParseNumber<float>(value);
         if (!s || *s <= 0) {
-            return "obl run: --snapshot-every needs a positive number of seconds, not '" + value + "'";
+            return Unexpected("obl run: --snapshot-every needs a positive number of seconds, not '" + value + "'");
         }
         o.snapshotEverySeconds = *s;
     } else if (name == "--audio-out") {
@@ -200,26 +204,27 @@ std::optional<std::string> SetzeRun(RunOptions& o, std::string_view name, const 
         const auto w = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(0, x));
         const auto h = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(x + 1));
         if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) {
-            return "obl run: --view-size needs WIDTHxHEIGHT in pixels (1 to 8192), not '" + value + "'";
+            return Unexpected("obl run: --view-size needs WIDTHxHEIGHT in pixels (1 to 8192), not '" + value + "'");
         }
         o.viewWidth = *w;
         o.viewHeight = *h;
     }
-    return std::nullopt;
+    return {};
 }
 
 ParsedCommand ParseRun(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Run;
-    const OptionenArt art{
+    const OptionForm form{
         "obl run",
         {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario", "--snapshots",
          "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out", "--audio-device"},
         {"--print-scene", "--audio-device", "--window"},
         &CommandLine::RunHelp,
         {"--audio-device"}};
-    const bool ok = LiesOptionen(
-        args, art, out, [&](std::string_view name, const std::string& value) { return SetzeRun(out.run, name, value); },
+    const bool ok = ReadOptions(
+        args, form, out,
+        [&](std::string_view name, const std::string& value) { return SetRunOption(out.run, name, value); },
         [&](std::string_view name) {
             if (name == "--audio-device") {
                 out.run.audioDevice = true;
@@ -233,13 +238,13 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
         return out;
     }
     if (out.run.baseUrl.empty()) {
-        return Fehler("obl run: --base-url URL is required (see obl run --help)");
+        return UsageErrorWith("obl run: --base-url URL is required (see obl run --help)");
     }
     if (out.run.snapshotEverySeconds && !out.run.snapshotDir) {
-        return Fehler("obl run: --snapshot-every needs --snapshots DIR");
+        return UsageErrorWith("obl run: --snapshot-every needs --snapshots DIR");
     }
     if (out.run.audioOut && out.run.audioDevice) {
-        return Fehler("obl run: --audio-out and --audio-device exclude each other");
+        return UsageErrorWith("obl run: --audio-out and --audio-device exclude each other");
     }
     return out;
 }
@@ -249,12 +254,12 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
 ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "demo") {
         if (args.size() > 1) {
-            return Fehler("obl demo: takes no arguments");
+            return UsageErrorWith("obl demo: takes no arguments");
         }
-        return Mit(ParsedCommand::Kind::Demo, {});
+        return Make(ParsedCommand::Kind::Demo, {});
     }
-    if (IstHilfe(args[0]) || args[0] == "help") {
-        return HilfeMit(Help());
+    if (IsHelp(args[0]) || args[0] == "help") {
+        return HelpWith(Help());
     }
     if (args[0] == "sync") {
         return ParseSync(args);
@@ -262,7 +267,7 @@ ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
     if (args[0] == "run") {
         return ParseRun(args);
     }
-    return Fehler("obl: unknown command '" + args[0] + "' (see obl --help)");
+    return UsageErrorWith("obl: unknown command '" + args[0] + "' (see obl --help)");
 }
 
 std::string CommandLine::Help() {

@@ -18,20 +18,18 @@ namespace {
 
 using pico::HandJoint;
 
-constexpr std::array kSeiten{HandSide::Left, HandSide::Right};
+constexpr std::array kSides{HandSide::Left, HandSide::Right};
 
-xr::XRNode Knoten(HandSide side) { return side == HandSide::Left ? xr::XRNode::LeftHand : xr::XRNode::RightHand; }
+xr::XRNode NodeOf(HandSide side) { return side == HandSide::Left ? xr::XRNode::LeftHand : xr::XRNode::RightHand; }
 
-HandSide SeiteVon(const pico::HandTracking& hand) {
+HandSide SideOf(const pico::HandTracking& hand) {
     return hand.handType == pico::HandType::HandLeft ? HandSide::Left : HandSide::Right;
 }
 
-HandSide SeiteVon(const PicoHandSteuerung& steuerung) {
-    return steuerung.IstLinkeHand() ? HandSide::Left : HandSide::Right;
-}
+HandSide SideOf(const PicoHandSteuerung& control) { return control.IstLinkeHand() ? HandSide::Left : HandSide::Right; }
 
 /// A tracked device looking ahead (the hands are never turned).
-xr::InputDeviceState Verfolgt(Vec3 position) {
+xr::InputDeviceState Tracked(Vec3 position) {
     xr::InputDeviceState s;
     s.isTracked = true;
     s.devicePosition = position;
@@ -40,12 +38,12 @@ xr::InputDeviceState Verfolgt(Vec3 position) {
 }
 
 /// " grab point X Y Z" (world, cm precision), empty without a grab point.
-std::string Greifpunkt(const PicoHandSteuerung& steuerung) {
-    const Transform* griff = steuerung.greifpunkt.Get();
-    if (!griff) {
+std::string GrabPointText(const PicoHandSteuerung& control) {
+    const Transform* grip = control.greifpunkt.Get();
+    if (!grip) {
         return "";
     }
-    const Vec3 p = griff->position();
+    const Vec3 p = grip->position();
     char text[80];
     std::snprintf(text, sizeof text, ", grab point %.2f %.2f %.2f", p.x, p.y, p.z);
     return text;
@@ -125,21 +123,21 @@ void SimulatedPicoInput::Apply(Engine& engine) {
 
 void SimulatedPicoInput::TraceInput(Engine& engine) {
     engine.ForEachComponent([this](Component& c) {
-        auto* steuerung = dynamic_cast<PicoHandSteuerung*>(&c);
-        if (!steuerung || !steuerung->isActiveAndEnabled()) {
+        auto* control = dynamic_cast<PicoHandSteuerung*>(&c);
+        if (!control || !control->isActiveAndEnabled()) {
             return;
         }
-        const xr::InteractionState& select = steuerung->currentControllerState().selectInteractionState;
-        Trace& last = _traced[Index(SeiteVon(*steuerung))];
+        const xr::InteractionState& select = control->currentControllerState().selectInteractionState;
+        Trace& last = _traced[Index(SideOf(*control))];
         // Two decimals are what the line shows; smaller changes are noise.
         if (select.active == last.pressed && std::lround(select.value * 100) == std::lround(last.value * 100)) {
             return;
         }
         last = {select.active, select.value};
         char text[96];
-        std::snprintf(text, sizeof text, "obl: PICO %s: select %s, value %.2f", ToString(steuerung->seite),
+        std::snprintf(text, sizeof text, "obl: PICO %s: select %s, value %.2f", ToString(control->seite),
                       select.active ? "down" : "up", static_cast<double>(select.value));
-        Log::Info(text + Greifpunkt(*steuerung), steuerung);
+        Log::Info(text + GrabPointText(*control), control);
     });
 }
 
@@ -153,43 +151,43 @@ void SimulatedPicoInput::ApplySystem() const {
 }
 
 void SimulatedPicoInput::ApplyDevices() const {
-    for (const HandSide side : kSeiten) {
+    for (const HandSide side : kSides) {
         if (_mode == InputMode::Hands) {
-            xr::InputDevices::Connect(Knoten(side), Verfolgt(Hand(side).position));
+            xr::InputDevices::Connect(NodeOf(side), Tracked(Hand(side).position));
             continue;
         }
         const SimulatedController& controller = Controller(side);
-        xr::InputDeviceState s = Verfolgt(controller.position);
+        xr::InputDeviceState s = Tracked(controller.position);
         s.gripButton = controller.grip;
         s.triggerButton = controller.trigger;
-        xr::InputDevices::Connect(Knoten(side), s);
+        xr::InputDevices::Connect(NodeOf(side), s);
     }
 }
 
 void SimulatedPicoInput::ApplyHand(pico::HandTracking& hand) const {
-    const SimulatedHand& simuliert = Hand(SeiteVon(hand));
-    if (hand.handJoints.size() != static_cast<std::size_t>(simuliert.jointCount)) {
-        hand.LimitJoints(simuliert.jointCount);
+    const SimulatedHand& simulated = Hand(SideOf(hand));
+    if (hand.handJoints.size() != static_cast<std::size_t>(simulated.jointCount)) {
+        hand.LimitJoints(simulated.jointCount);
     }
-    const bool verfolgt = _mode == InputMode::Hands;
-    hand.computed = verfolgt;
-    hand.aimRayValid = verfolgt;
-    if (!verfolgt) {
+    const bool tracked = _mode == InputMode::Hands;
+    hand.computed = tracked;
+    hand.aimRayValid = tracked;
+    if (!tracked) {
         hand.pinching = false;
         hand.pinchStrength = 0.0f;
         return;
     }
-    const HandSkeleton::Joints gelenke = HandSkeleton::Pose(SeiteVon(hand), simuliert.gesture, simuliert.strength);
+    const HandSkeleton::Joints joints = HandSkeleton::Pose(SideOf(hand), simulated.gesture, simulated.strength);
     for (int i = 0; i < pico::HandTracking::JointCount; ++i) {
-        if (Transform* gelenk = hand.Joint(i)) {
-            gelenk->localPosition = simuliert.position + gelenke[static_cast<std::size_t>(i)];
-            gelenk->localRotation = Quat::Identity();
+        if (Transform* joint = hand.Joint(i)) {
+            joint->localPosition = simulated.position + joints[static_cast<std::size_t>(i)];
+            joint->localRotation = Quat::Identity();
         }
     }
-    hand.pinchStrength = HandSkeleton::PinchStrength(gelenke[static_cast<int>(HandJoint::ThumbTip)],
-                                                     gelenke[static_cast<int>(HandJoint::IndexTip)]);
+    hand.pinchStrength = HandSkeleton::PinchStrength(joints[static_cast<int>(HandJoint::ThumbTip)],
+                                                     joints[static_cast<int>(HandJoint::IndexTip)]);
     hand.pinching = hand.pinchStrength >= HandSkeleton::PinchMade;
-    hand.aimRayPose = {simuliert.position + HandSkeleton::AimOrigin(SeiteVon(hand)), Quat::Identity()};
+    hand.aimRayPose = {simulated.position + HandSkeleton::AimOrigin(SideOf(hand)), Quat::Identity()};
 }
 
 }  // namespace obl::app

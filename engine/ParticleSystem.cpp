@@ -44,13 +44,13 @@ void ParticleSystem::Update() {
     }
 }
 
-std::optional<ParticleSystem::Teilchen> ParticleSystem::Particle(int index) const {
+std::optional<ParticleSystem::ParticleState> ParticleSystem::Particle(int index) const {
     if (!_time || index < 0 || index >= maxParticles || duration <= 0.0f) {
         return std::nullopt;
     }
     const float t = *_time;
     const Vec3 offset = Richtung(index, maxParticles) * (startSpeed * t) + gravity * (0.5f * t * t);
-    return Teilchen{transform().position() + offset, 1.0f - t / duration};
+    return ParticleState{transform().position() + offset, 1.0f - t / duration};
 }
 
 }  // namespace obl

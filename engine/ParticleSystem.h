@@ -36,7 +36,7 @@ public:
     /// Bursts started so far.
     std::uint64_t bursts() const { return _bursts; }
 
-    struct Teilchen {
+    struct ParticleState {
         /// World position.
         Vec3 position;
         /// 1 at the start of the burst, 0 at its end.
@@ -44,7 +44,7 @@ public:
     };
     /// Particle `index` of the running burst; absent when none plays or the
     /// index is out of range.
-    std::optional<Teilchen> Particle(int index) const;
+    std::optional<ParticleState> Particle(int index) const;
 
 protected:
     void Update() override;

@@ -110,13 +110,13 @@ void HeadViewCapture::CaptureParticles(Engine& engine, HeadView& view) {
             return;
         }
         for (int i = 0; i < system->maxParticles; ++i) {
-            const std::optional<ParticleSystem::Teilchen> teilchen = system->Particle(i);
-            if (!teilchen || teilchen->alpha <= 0.0f) {
+            const std::optional<ParticleSystem::ParticleState> particle = system->Particle(i);
+            if (!particle || particle->alpha <= 0.0f) {
                 continue;
             }
             Color color = system->startColor;
-            color.a *= teilchen->alpha;
-            view.sprites.push_back({teilchen->position, system->startSize, color});
+            color.a *= particle->alpha;
+            view.sprites.push_back({particle->position, system->startSize, color});
         }
     });
 }
