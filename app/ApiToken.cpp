@@ -22,15 +22,15 @@ std::string Trimmed(std::string_view s) {
 
 Result<std::string> ApiToken::Resolve(const std::optional<std::string>& tokenFile, const char* environmentValue) {
     if (tokenFile) {
-        const BoundedRead file = ReadFileBounded(*tokenFile, MaxFileBytes);
-        if (file.error == std::errc::file_too_large) {
+        const auto file = ReadFileBounded(*tokenFile, MaxFileBytes);
+        if (!file && file.error() == std::errc::file_too_large) {
             return Unexpected("the token file '" + *tokenFile + "' is larger than " + std::to_string(MaxFileBytes) +
                               " bytes, the most a token file may have");
         }
-        if (file.error) {
+        if (!file) {
             return Unexpected("cannot read the token file '" + *tokenFile + "'");
         }
-        return Trimmed(std::string_view(file.text).substr(0, file.text.find('\n')));
+        return Trimmed(std::string_view(*file).substr(0, file->find('\n')));
     }
     if (environmentValue) {
         return Trimmed(environmentValue);

@@ -340,15 +340,15 @@ Result<Scenario> Scenario::Parse(std::string_view text) {
 }
 
 Result<Scenario> Scenario::Load(const std::string& path) {
-    BoundedRead file = ReadFileBounded(path, MaxFileBytes);
-    if (file.error == std::errc::file_too_large) {
+    const auto file = ReadFileBounded(path, MaxFileBytes);
+    if (!file && file.error() == std::errc::file_too_large) {
         return Unexpected("scenario: '" + path + "' is larger than " + std::to_string(MaxFileBytes) +
                           " bytes, the most a scenario may have");
     }
-    if (file.error) {
-        return Unexpected("scenario: cannot read '" + path + "': " + file.error.message());
+    if (!file) {
+        return Unexpected("scenario: cannot read '" + path + "': " + file.error().message());
     }
-    return Parse(file.text);
+    return Parse(*file);
 }
 
 }  // namespace obl::app

@@ -61,14 +61,14 @@ LocalManifest LocalManifest::Load(const std::string& path) {
         Log::Warning("Lokales Manifest unlesbar, wird neu angelegt: " + grund);
         return LocalManifest{};
     };
-    const BoundedRead text = ReadFileBounded(path, MaxFileBytes);
-    if (text.error == std::errc::file_too_large) {
+    const auto text = ReadFileBounded(path, MaxFileBytes);
+    if (!text && text.error() == std::errc::file_too_large) {
         return unlesbar("'" + path + "' größer als " + std::to_string(MaxFileBytes) + " Bytes");
     }
-    if (text.error) {
-        return unlesbar("'" + path + "' nicht lesbar: " + text.error.message());
+    if (!text) {
+        return unlesbar("'" + path + "' nicht lesbar: " + text.error().message());
     }
-    auto m = FromJson(text.text);
+    auto m = FromJson(*text);
     if (!m) {
         return unlesbar(m.error());
     }

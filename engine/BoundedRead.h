@@ -9,16 +9,14 @@
 #include <string>
 #include <system_error>
 
+#include "base/Result.h"
+
 namespace obl {
 
-struct BoundedRead {
-    std::string text;
-    /// Why the file was not read whole: the system's error (a folder reads
-    /// as "Is a directory"), or std::errc::file_too_large when it holds more
-    /// than the limit. Empty when `text` is the whole file.
-    std::error_code error;
-};
-
-BoundedRead ReadFileBounded(const std::filesystem::path& path, std::size_t limit);
+/// The whole file, or why it was not read whole: the system's error (a
+/// folder reads as "Is a directory"), or std::errc::file_too_large when it
+/// holds more than `limit` bytes.
+[[nodiscard]] Result<std::string, std::error_code> ReadFileBounded(const std::filesystem::path& path,
+                                                                   std::size_t limit);
 
 }  // namespace obl
