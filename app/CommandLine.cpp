@@ -196,7 +196,7 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
         o.audioDeviceName = value;
     } else if (name == "--renderer") {
         if (value != "vulkan" && value != "software" && value != "auto") {
-            return "obl run: --renderer is vulkan, software or auto, not '" + value + "'";
+            return Unexpected("obl run: --renderer is vulkan, software or auto, not '" + value + "'");
         }
         o.renderer = value;
     } else if (name == "--view-size") {
