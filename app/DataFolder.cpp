@@ -21,7 +21,7 @@ std::optional<std::string> DataFolder::Default(const char* xdgDataHome, const ch
 
 std::optional<std::string> DataFolder::Prepare(const std::optional<std::string>& given, std::string_view command,
                                                std::ostream& err) {
-    const auto dataDir = given ? given : Default(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    auto dataDir = given ? given : Default(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!dataDir) {
         err << command << ": no --data-dir given and neither XDG_DATA_HOME nor HOME is set\n";
         return std::nullopt;

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <new>
 
+// A replacement operator new cannot be inline, and one source per program
+// includes this.
+// NOLINTBEGIN(misc-definitions-in-headers)
 namespace {
 
 std::atomic<std::size_t> g_allocations{0};
@@ -39,3 +42,4 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// NOLINTEND(misc-definitions-in-headers)

@@ -216,7 +216,7 @@ private:
     /// no thread could be started.
     [[nodiscard]] Result<std::shared_ptr<HashLauf>> StarteHashWorker(const std::string& pfad, Zufluss zustrom,
                                                                      std::int64_t erwartet) const;
-    static void BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf);
+    static void BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf);
     /// A transfer that passed the slot's size: logged; the partial file goes
     /// when `keinAnschluss` (the body did not continue it).
     void VerwirfUeberlauf(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss);

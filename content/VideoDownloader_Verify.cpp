@@ -167,7 +167,7 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
 
 }  // namespace
 
-void VideoDownloader::BildeHash(std::string pfad, std::shared_ptr<HashLauf> lauf) {
+void VideoDownloader::BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf) {
     // Only the truly unexpected (no memory for the read buffer) throws here;
     // nothing may escape the worker thread.
     try {
@@ -196,7 +196,7 @@ Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StarteHashWo
     lauf->Zustrom.store(zustrom, std::memory_order_release);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
-    auto arbeit = [pfad, lauf]() mutable { BildeHash(std::move(pfad), std::move(lauf)); };
+    auto arbeit = [pfad, lauf] { BildeHash(pfad, lauf); };
     OBL_TRY(StartDetachedWorker("VideoHash", std::move(arbeit), "Prüfsummen-Thread nicht benennbar: ", this));
     return lauf;
 }

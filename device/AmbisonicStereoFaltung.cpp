@@ -32,7 +32,8 @@ void AmbisonicStereoFaltung::OnAudioFilterRead(std::span<float> daten, int kanae
             summeY += static_cast<double>(y) * y;
         }
         if (n >= 2) {
-            const double frames = static_cast<double>(n / 2);
+            const std::size_t frameCount = n / 2;
+            const double frames = static_cast<double>(frameCount);
             _pegelLinks = std::sqrt(static_cast<float>(summeW / frames));
             _pegelRechts = std::sqrt(static_cast<float>(summeY / frames));
         }

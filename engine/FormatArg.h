@@ -69,7 +69,8 @@ public:
     requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T value) : _bytes(sizeof(T)) {  // NOLINT
         if constexpr (std::is_signed_v<T>) {
             _kind = Kind::Signed;
-            _u.i = value;
+            // An int8_t argument is a number, so its sign is kept.
+            _u.i = value;  // NOLINT(bugprone-signed-char-misuse)
         } else {
             _kind = Kind::Unsigned;
             _u.u = value;

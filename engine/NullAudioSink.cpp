@@ -16,7 +16,8 @@ void NullAudioSink::Write(std::span<const float> block, int channels, int sample
     if (!_due || *_due < now) {
         _due = now;
     }
-    const double seconds = static_cast<double>(block.size() / static_cast<std::size_t>(channels)) / sampleRate;
+    const std::size_t frames = block.size() / static_cast<std::size_t>(channels);
+    const double seconds = static_cast<double>(frames) / sampleRate;
     const auto length = duration_cast<steady_clock::duration>(duration<double>(seconds));
     const auto starts = *_due;
     *_due += length;

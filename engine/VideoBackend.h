@@ -78,7 +78,8 @@ public:
     using AudioOut = std::function<void(std::span<const float> samples)>;
     /// Where the sound goes from now on; an empty function drops it. A
     /// backend without sound ignores it.
-    virtual void SetAudioOutput(AudioOut out) { (void)out; }
+    // By value like the overrides, which keep it.
+    virtual void SetAudioOutput(AudioOut out) { (void)out; }  // NOLINT(performance-unnecessary-value-param)
 
     /// Copies the current picture into `target`; false when there is none
     /// or the backend does not render pictures.

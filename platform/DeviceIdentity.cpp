@@ -149,7 +149,7 @@ std::string FromDataFolder(const std::string& persistentDataPath) {
     if (stored.kind == StoredId::Kind::Invalid) {
         Log::Warning(std::string(kPrefix) + file.string() + " enthält keine gültige ID und wird neu geschrieben.");
     }
-    const std::string id = DeviceIdentity::NewUuidV4();
+    std::string id = DeviceIdentity::NewUuidV4();
     if (const auto written = ReplaceFileAtomically(file, id + "\n"); !written) {
         Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + Beschreibe(written.error()) +
                      "), es gilt bis zum Neustart eine zufällige ID.");

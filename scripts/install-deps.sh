@@ -10,7 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev sqlite3 libmicrohttpd-dev
   libpq-dev postgresql
   curl openssl ffmpeg fonts-dejavu-core python3
-  clang-format-14 chromium
+  clang-format-14 clang-tidy-16 chromium
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev libpng-dev
   libvulkan-dev mesa-vulkan-drivers glslc vulkan-validationlayers

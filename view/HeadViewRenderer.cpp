@@ -318,6 +318,15 @@ struct Lens {
 
 }  // namespace
 
+// Complete before Render, which destroys a list of discs: clang refuses a
+// vector of an incomplete type there, where g++ lets it pass.
+struct HeadViewRenderer::Disc {
+    float x, y, radius;
+    // 0..255 per channel.
+    float color[3];
+    float alpha;
+};
+
 const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
     const float focal = _options.width * 0.5f / lens.tanX;
@@ -487,13 +496,6 @@ void SolidsRow(const HeadView& view, Vec3 d, Vec3 step, int w, std::uint8_t* row
 }
 
 }  // namespace
-
-struct HeadViewRenderer::Disc {
-    float x, y, radius;
-    // 0..255 per channel.
-    float color[3];
-    float alpha;
-};
 
 std::vector<HeadViewRenderer::Disc> HeadViewRenderer::PrepareSprites(const HeadView& view) const {
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);

@@ -418,7 +418,7 @@ TEST_F(ServerClientTest, StoppingTheFetchAbortsTheRequestWithoutAnAnswer) {
     server.ServeStall("/api/manifest", TwoSlots().ToJson(), 5);
     int aufrufe = 0;
     RoutineHandle h = downloader->StartRoutine(
-        Access::FetchManifest(*downloader, "oefen", [&](std::optional<VideoManifest>) { ++aufrufe; }));
+        Access::FetchManifest(*downloader, "oefen", [&](const std::optional<VideoManifest>&) { ++aufrufe; }));
     ASSERT_TRUE(server.WaitForStalled(1));
     Step();
     EXPECT_TRUE(h.IsRunning());

@@ -459,7 +459,7 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
         return text.find(" / 8589934592,00 GB") != std::string::npos;
     }));
     for (const std::string& text : texte) {
-        EXPECT_EQ(text.find("-"), std::string::npos) << text;
+        EXPECT_EQ(text.find('-'), std::string::npos) << text;
     }
     ASSERT_EQ(Reports().size(), 2u);
     ExpectReport(0, {"schule", 1, "failed", 0,

@@ -42,8 +42,8 @@ public:
                               std::function<void(V::HashErgebnis)> cb) {
         return v.PruefeHash(std::move(pfad), std::move(erwartet), std::move(label), std::move(cb));
     }
-    static void BildeHash(std::string pfad, std::shared_ptr<V::HashLauf> lauf) {
-        V::BildeHash(std::move(pfad), std::move(lauf));
+    static void BildeHash(const std::string& pfad, const std::shared_ptr<V::HashLauf>& lauf) {
+        V::BildeHash(pfad, lauf);
     }
 
     // keep-alive

@@ -22,7 +22,6 @@ namespace obl {
 namespace {
 
 constexpr const char* kStereoWarnung = "TONFALTUNG: Links und rechts sind fast gleich laut";
-constexpr const char* kKanalWarnung = "TONFALTUNG: Ausgabe hat";
 
 /// `frames` stereo frames of (w, y).
 std::vector<float> Frames(int frames, float w, float y) {

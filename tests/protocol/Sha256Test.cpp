@@ -72,7 +72,7 @@ TEST(Sha256Test, FinishEndsTheDigest) {
 class Sha256FileTest : public ::testing::Test {
 protected:
     std::filesystem::path Write(const std::string& content) {
-        const auto path = dir / "film.mp4";
+        auto path = dir / "film.mp4";
         TempDir::Write(path, content);
         return path;
     }

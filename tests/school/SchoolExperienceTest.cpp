@@ -324,8 +324,8 @@ TEST_F(SchoolExperienceTest, ThePanelStandsTwoMetresAheadAndAboveEyeHeightAndFol
 }
 
 TEST_F(SchoolExperienceTest, WithoutAFontTheMessageStillReachesTheLogAndNoBlankPanelStands) {
-    Font::ScopedUnavailable ohneNeue(std::string(Font::kLegacyRuntime));
-    Font::ScopedUnavailable ohneAlte(std::string(Font::kArial));
+    Font::ScopedUnavailable ohneNeue{std::string(Font::kLegacyRuntime)};
+    Font::ScopedUnavailable ohneAlte{std::string(Font::kArial)};
     Baue();
     Laufen(0.5);
     EXPECT_TRUE(

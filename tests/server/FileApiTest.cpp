@@ -22,8 +22,8 @@ protected:
         _client = _server->Client();
     }
 
-    httplib::Result Get(const std::string& target, httplib::Headers headers = {}) {
-        return _client->Get(target.c_str(), headers);
+    httplib::Result Get(const std::string& target, const httplib::Headers& headers = {}) {
+        return _client->Get(target, headers);
     }
 
     std::string _content;
@@ -93,7 +93,7 @@ TEST_F(FileApiTest, RangePastTheEndIs416WithTheSize) {
 }
 
 TEST_F(FileApiTest, HeadAndValidators) {
-    const auto head = _client->Head(_url.c_str());
+    const auto head = _client->Head(_url);
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
     EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(FileSize));
@@ -118,7 +118,7 @@ TEST_F(FileApiTest, HeadAndValidators) {
     EXPECT_EQ(oldVersion->body.size(), FileSize);
 
     WriteFile(Root() / "oefen" / "stufe 1.mp4", "new version");
-    const auto changed = _client->Head(_url.c_str());
+    const auto changed = _client->Head(_url);
     ASSERT_TRUE(changed);
     EXPECT_NE(changed->get_header_value("ETag"), etag);
 }

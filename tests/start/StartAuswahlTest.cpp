@@ -209,8 +209,8 @@ TEST_F(StartAuswahlTest, ASecondMessageReplacesTheTextOnTheSamePanel) {
 TEST_F(StartAuswahlTest, APanelThatCannotBeBuiltLeavesTheMessageInTheLogAndTheNextMessageTriesAgain) {
     Baue({{"Schule", "Schule_alt"}});
     {
-        Font::ScopedUnavailable ohneNeue(std::string(Font::kLegacyRuntime));
-        Font::ScopedUnavailable ohneAlte(std::string(Font::kArial));
+        Font::ScopedUnavailable ohneNeue{std::string(Font::kLegacyRuntime)};
+        Font::ScopedUnavailable ohneAlte{std::string(Font::kArial)};
         Step(kFrame);
         EXPECT_TRUE(log.Has(LogLevel::Error,
                             "Meldungstafel konnte nicht aufgebaut werden: keine eingebaute Schrift verfügbar"));

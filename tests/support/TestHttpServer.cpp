@@ -16,8 +16,6 @@ namespace {
 
 // A handler never waits longer than this, whatever the test forgets.
 constexpr auto kSafetyLimit = std::chrono::seconds(30);
-// Bytes handed to the socket per provider call.
-constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // httplib puts the peer's and its own address among the headers.
 bool IsPseudoHeader(const std::string& name) {
@@ -57,7 +55,7 @@ struct TestHttpServer::Slice {
     std::optional<std::string> contentRange;
 
     static Slice Plan(const httplib::Request& req, std::size_t size, RangeMode mode) {
-        const Slice whole{200, 0, size, std::nullopt};
+        Slice whole{200, 0, size, std::nullopt};
         if (mode == RangeMode::Ignore || !req.has_header("Range")) {
             return whole;
         }
@@ -233,19 +231,21 @@ void TestHttpServer::ServeDrip(std::string path, std::string bytes, std::size_t 
 }
 
 void TestHttpServer::ServeSliced(
-    const std::string& path, std::shared_ptr<const std::string> bytes, RangeMode mode,
+    std::string path, std::shared_ptr<const std::string> bytes, RangeMode mode,
     std::function<bool(const std::string&, const Slice&, std::size_t, httplib::DataSink&)> provide) {
-    On("GET", path, [bytes, mode, provide](const httplib::Request& req, httplib::Response& res) {
-        const Slice slice = Slice::Plan(req, bytes->size(), mode);
-        slice.ApplyHeaders(res, mode);
-        if (slice.length == 0) {
-            return;
-        }
-        res.set_content_provider(slice.length, "application/octet-stream",
-                                 [bytes, slice, provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     return provide(*bytes, slice, offset, sink);
-                                 });
-    });
+    On("GET", std::move(path),
+       [bytes = std::move(bytes), mode, provide = std::move(provide)](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+           const Slice slice = Slice::Plan(req, bytes->size(), mode);
+           slice.ApplyHeaders(res, mode);
+           if (slice.length == 0) {
+               return;
+           }
+           res.set_content_provider(slice.length, "application/octet-stream",
+                                    [bytes, slice, provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                        return provide(*bytes, slice, offset, sink);
+                                    });
+       });
 }
 
 void TestHttpServer::ReleaseStalls() {

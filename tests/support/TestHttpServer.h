@@ -123,7 +123,7 @@ private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
     void Record(const httplib::Request& req);
     std::optional<Handler> FindRoute(const std::string& method, const std::string& path) const;
-    void ServeSliced(const std::string& path, std::shared_ptr<const std::string> bytes, RangeMode mode,
+    void ServeSliced(std::string path, std::shared_ptr<const std::string> bytes, RangeMode mode,
                      std::function<bool(const std::string&, const Slice&, std::size_t, httplib::DataSink&)> provide);
     /// Waits until released (true) or stopping / safety limit (false).
     bool WaitStalled();
