@@ -43,7 +43,7 @@ elapsed=$((SECONDS - start))
 
 # The per-file command lines and warning counts are noise; the diagnostics
 # with their notes and source lines stay, each finding in a header only once.
-grep -vE '^(clang-tidy-16 |[0-9]+ (warning|error)s?( and [0-9]+ errors?)? generated\.$|Suppressed [0-9]+ warnings|Use -header-filter=|Error while processing )' \
+grep -vE '^([^ ]*/)?(clang-tidy-16 |[0-9]+ (warning|error)s?( and [0-9]+ errors?)? generated\.$|Suppressed [0-9]+ warnings|Use -header-filter=|Error while processing ))' \
   "$LOG" | awk '
     /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { keep = !seen[$0]++ }
     keep' || true
@@ -53,7 +53,7 @@ count=0
 if [ -n "$findings" ]; then
   count="$(printf '%s\n' "$findings" | wc -l)"
 fi
-sources="$(grep -cE '^clang-tidy-16 ' "$LOG" || true)"
+sources="$(grep -cE '^([^ ]*/)?clang-tidy-16 ' "$LOG" || true)"
 echo "tidy: $sources sources in $((elapsed / 60))m$((elapsed % 60))s"
 if [ "$count" -gt 0 ]; then
   echo "tidy: $count findings:"

@@ -22,6 +22,8 @@ std::string TimeText::Utc(std::chrono::system_clock::time_point now) {
 std::string TimeText::LocalGerman(const std::string& utcText) {
     std::tm utc{};
     int millis = 0;
+    // The widths keep every field inside int, and the count rejects the rest.
+    // NOLINTNEXTLINE(cert-err34-c)
     if (std::sscanf(utcText.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
                     &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &millis) != 7) {
         return utcText;
