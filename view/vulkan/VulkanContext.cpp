@@ -65,7 +65,7 @@ int Preference(VkPhysicalDeviceType type) {
 
 VulkanRequirements VulkanContext::Requirements() { return {}; }
 
-VulkanContext::Created VulkanContext::Create(Options options) {
+VulkanContext::Created VulkanContext::Create(const Options& options) {
     std::unique_ptr<VulkanContext> ctx(new VulkanContext());
     ctx->_owned = true;
     std::uint32_t version = 0;

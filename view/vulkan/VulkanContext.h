@@ -61,7 +61,7 @@ public:
     };
 
     static VulkanRequirements Requirements();
-    [[nodiscard]] static Created Create(Options options);
+    [[nodiscard]] static Created Create(const Options& options);
     [[nodiscard]] static std::unique_ptr<VulkanContext> Adopt(const AdoptedVulkan& adopted);
 
     ~VulkanContext();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace obl::view {
 
@@ -232,10 +233,10 @@ VkDescriptorSet VulkanPictures::Resolve(const std::shared_ptr<const Pixels>& pix
     // The same address may hold a newer picture once the old one is gone.
     if (slot && slot->source.lock() != pixels) {
         if (slot->lastUsed <= _completed) {
-            Recycle(std::move(slot));
+            Recycle(std::exchange(slot, {}));
         } else {
             // Still being drawn by a frame in flight: it waits for that frame.
-            _retired.push_back(std::move(slot));
+            _retired.push_back(std::exchange(slot, {}));
         }
     }
     if (!slot) {
