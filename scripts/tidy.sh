@@ -3,7 +3,8 @@
 # CI runs it: every folder but tests/ and bench/. --all adds those two.
 #   scripts/tidy.sh [--all] [BUILD_DIR] [PATH_REGEX...]
 # BUILD_DIR (default build) gives compile_commands.json and is configured
-# when it has none; nothing needs to be built first. A PATH_REGEX narrows the
+# when it has none; only the sources the build generates (the shaders'
+# SPIR-V) are made first. A PATH_REGEX narrows the
 # run to matching sources (e.g. 'content/'). Exits 1 on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,7 @@ shift || true
 if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
 fi
+cmake --build "$BUILD_DIR" --target obl_view_shaders >/dev/null
 
 # run-clang-tidy takes Python regexes on the sources' absolute paths.
 if [ $# -gt 0 ]; then
