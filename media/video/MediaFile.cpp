@@ -7,6 +7,9 @@ namespace obl::media {
 
 namespace {
 
+// AV_TIME_BASE_Q as a constant: the macro is a C compound literal.
+constexpr AVRational kAvTimeBase{1, AV_TIME_BASE};
+
 int InterruptRequested(void* cancel) {
     return static_cast<const std::atomic<bool>*>(cancel)->load(std::memory_order_acquire) ? 1 : 0;
 }
@@ -285,7 +288,7 @@ double MediaFile::PictureTime() const {
 bool MediaFile::SeekTo(double seconds) {
     const AVStream& stream = *_format->streams[_videoStream];
     const auto wanted = static_cast<std::int64_t>(std::llround(seconds * AV_TIME_BASE)) + _startTime;
-    const std::int64_t stamp = av_rescale_q(wanted, AV_TIME_BASE_Q, stream.time_base);
+    const std::int64_t stamp = av_rescale_q(wanted, kAvTimeBase, stream.time_base);
     if (av_seek_frame(_format.get(), _videoStream, stamp, AVSEEK_FLAG_BACKWARD) < 0) {
         return false;
     }
@@ -304,7 +307,7 @@ std::optional<double> MediaFile::KeyFrameAtOrBefore(double seconds) const {
     AVStream* stream = _format->streams[_videoStream];
     const auto wanted = static_cast<std::int64_t>(std::llround(seconds * AV_TIME_BASE)) + _startTime;
     const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(
-        stream, av_rescale_q(wanted, AV_TIME_BASE_Q, stream->time_base), AVSEEK_FLAG_BACKWARD);
+        stream, av_rescale_q(wanted, kAvTimeBase, stream->time_base), AVSEEK_FLAG_BACKWARD);
     if (!entry) {
         return std::nullopt;
     }
