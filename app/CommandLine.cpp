@@ -208,6 +208,18 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
         }
         o.viewWidth = *w;
         o.viewHeight = *h;
+    } else if (name == "--xr-scale") {
+        const auto f = ParseNumber<float>(value);
+        if (!f || *f < 0.1f || *f > 4.0f) {
+            return Unexpected("obl run: --xr-scale needs a factor from 0.1 to 4, not '" + value + "'");
+        }
+        o.xrScale = *f;
+    } else if (name == "--xr-remote-port") {
+        const auto port = ParseNumber<int>(value);
+        if (!port || *port < 1 || *port > 65535) {
+            return Unexpected("obl run: --xr-remote-port needs a TCP port from 1 to 65535, not '" + value + "'");
+        }
+        o.xrRemotePort = *port;
     }
     return {};
 }
@@ -215,13 +227,13 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
 ParsedCommand ParseRun(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Run;
-    const OptionForm form{
-        "obl run",
-        {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario", "--snapshots",
-         "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out", "--audio-device"},
-        {"--print-scene", "--audio-device", "--window"},
-        &CommandLine::RunHelp,
-        {"--audio-device"}};
+    const OptionForm form{"obl run",
+                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
+                           "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out",
+                           "--audio-device", "--xr-scale", "--xr-remote-port"},
+                          {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
+                          &CommandLine::RunHelp,
+                          {"--audio-device"}};
     const bool ok = ReadOptions(
         args, form, out,
         [&](std::string_view name, const std::string& value) { return SetRunOption(out.run, name, value); },
@@ -230,6 +242,10 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
                 out.run.audioDevice = true;
             } else if (name == "--window") {
                 out.run.window = true;
+            } else if (name == "--xr") {
+                out.run.xr = true;
+            } else if (name == "--frame-stats") {
+                out.run.frameStats = true;
             } else {
                 out.run.printScene = true;
             }
@@ -245,6 +261,12 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     }
     if (out.run.audioOut && out.run.audioDevice) {
         return UsageErrorWith("obl run: --audio-out and --audio-device exclude each other");
+    }
+    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrRemotePort || out.run.frameStats)) {
+        return UsageErrorWith("obl run: --xr-scale, --xr-remote-port and --frame-stats need --xr");
+    }
+    if (out.run.xr && out.run.window) {
+        return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no --window");
     }
     return out;
 }
@@ -328,6 +350,7 @@ std::string CommandLine::RunHelp() {
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
            "               [--renderer vulkan|software] [--sounds DIR]\n"
            "               [--audio-out FILE.wav | --audio-device [NAME]]\n"
+           "               [--xr [--xr-scale F] [--xr-remote-port PORT] [--frame-stats]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -366,13 +389,26 @@ std::string CommandLine::RunHelp() {
            "                      play the sound on the system's output device NAME\n"
            "                      (default: the system's default); without one the\n"
            "                      run goes on without sound, with an error logged\n"
+           "  --xr                run in the system's OpenXR runtime instead (XR_RUNTIME_JSON\n"
+           "                      or the active runtime): its head pose, input and session\n"
+           "                      states drive the app, which draws into its swapchains;\n"
+           "                      snapshots are both eyes side by side\n"
+           "  --xr-scale F        eye textures F times the runtime's recommended size\n"
+           "  --xr-remote-port PORT\n"
+           "                      the scenario's head, hand and controller steps act\n"
+           "                      through the test runtime's remote driver on that\n"
+           "                      loopback port\n"
+           "  --frame-stats       with --xr, at the end, print to stderr the main thread's\n"
+           "                      work per frame (without the wait in xrWaitFrame) and the\n"
+           "                      time from xrWaitFrame's return to xrEndFrame\n"
            "\n"
            "Exit status: 0 when the scenario's last step held (or, without a scenario,\n"
-           "after Ctrl-C), 1 when a step failed or the --audio-out file or a snapshot\n"
-           "could not be written, 2 for a usage error, a scenario or token file that\n"
-           "cannot be read, --window without a display or --renderer vulkan without a\n"
-           "Vulkan device, 128 + the signal (130, 143) when Ctrl-C or SIGTERM cut a\n"
-           "scenario short.\n";
+           "after Ctrl-C), 1 when a step failed, the --audio-out file or a snapshot\n"
+           "could not be written or the OpenXR runtime went away, 2 for a usage error,\n"
+           "a scenario or token file that cannot be read, --window without a display,\n"
+           "--renderer vulkan without a Vulkan device, or --xr without a runtime or\n"
+           "with one that refuses the session, 128 + the signal (130, 143) when Ctrl-C\n"
+           "or SIGTERM cut a scenario short.\n";
 }
 
 }  // namespace obl::app

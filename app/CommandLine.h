@@ -12,6 +12,7 @@
 //           [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]
 //           [--snapshots DIR [--snapshot-every S]] [--view-size WxH] [--window]
 //           [--renderer vulkan|software]
+//           [--xr [--xr-scale F] [--xr-remote-port PORT] [--frame-stats]]
 //   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -68,6 +69,14 @@ struct RunOptions {
     std::string renderer = "auto";
     /// The run's choice from `renderer`, made before the first picture.
     bool vulkanPictures = false;
+    /// Run in the system's OpenXR runtime.
+    bool xr = false;
+    /// Eye textures this many times the runtime's recommended size.
+    float xrScale = 1.0f;
+    /// The test runtime's remote driver, for the scenario's device steps.
+    std::optional<int> xrRemotePort;
+    /// With xr: the main thread's work per frame, printed at the end.
+    bool frameStats = false;
 };
 
 struct ParsedCommand {

@@ -17,7 +17,7 @@ double Quantile(const std::vector<double>& sorted, double q) {
 
 void FrameStats::Add(const std::string& phase, double seconds) { _samples[phase].push_back(seconds); }
 
-std::string FrameStats::Report() const {
+std::string FrameStats::Report(const std::string& lead) const {
     std::string out;
     for (const auto& [phase, samples] : _samples) {
         if (samples.empty()) {
@@ -25,9 +25,8 @@ std::string FrameStats::Report() const {
         }
         std::vector<double> sorted = samples;
         std::sort(sorted.begin(), sorted.end());
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "obl sync: frame work while %s: %zu frames, median %.1f us, p99 %.1f us, max %.1f us\n",
+        char line[300];
+        std::snprintf(line, sizeof line, "%s %s: %zu frames, median %.1f us, p99 %.1f us, max %.1f us\n", lead.c_str(),
                       phase.c_str(), sorted.size(), Quantile(sorted, 0.5) * 1e6, Quantile(sorted, 0.99) * 1e6,
                       sorted.back() * 1e6);
         out += line;

@@ -12,9 +12,9 @@ namespace obl::app {
 class FrameStats {
 public:
     void Add(const std::string& phase, double seconds);
-    /// One line per phase: frames, median, 99th percentile and maximum in
-    /// microseconds; empty when nothing was recorded.
-    std::string Report() const;
+    /// One line per phase, "`lead` PHASE: …": frames, median, 99th
+    /// percentile and maximum in microseconds; empty when nothing was recorded.
+    std::string Report(const std::string& lead = "obl sync: frame work while") const;
 
 private:
     std::map<std::string, std::vector<double>> _samples;

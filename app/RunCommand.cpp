@@ -1,5 +1,6 @@
 #include "app/RunCommand.h"
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -12,15 +13,20 @@
 #include "app/SimulatedHeadset.h"
 #include "app/StopSignal.h"
 #include "app/TerminalView.h"
+#include "app/XrRunLoop.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
 #include "media/audio/AudioOutput.h"
 #include "media/video/FfmpegVideoBackend.h"
+#include "platform/xr/XRSettings.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SoundFolder.h"
 #include "view/PictureRenderer.h"
+#include "xr/RemoteClient.h"
+#include "xr/XrFrameClock.h"
+#include "xr/XrHost.h"
 
 namespace obl::app {
 
@@ -33,6 +39,30 @@ struct FfmpegVideoForTheRun {
     FfmpegVideoForTheRun(const FfmpegVideoForTheRun&) = delete;
     FfmpegVideoForTheRun& operator=(const FfmpegVideoForTheRun&) = delete;
 };
+
+// What the picture-quality line reports of an OpenXR run: the real swapchain.
+struct XrEinstellungenFuerDenLauf {
+    explicit XrEinstellungenFuerDenLauf(const openxr::XrHost& host) {
+        xr::XRSettings& s = xr::XRSettings::Current();
+        s.loadedDeviceName = host.SystemName();
+        s.enabled = true;
+        s.eyeTextureWidth = host.Eyes()[0].width;
+        s.eyeTextureHeight = host.Eyes()[0].height;
+        s.eyeTextureResolutionScale = host.Scale();
+    }
+    ~XrEinstellungenFuerDenLauf() { xr::XRSettings::Reset(); }
+    XrEinstellungenFuerDenLauf(const XrEinstellungenFuerDenLauf&) = delete;
+    XrEinstellungenFuerDenLauf& operator=(const XrEinstellungenFuerDenLauf&) = delete;
+};
+
+std::string Resolved(const RunOptions& options, const std::string& file) {
+    std::filesystem::path path(file);
+    if (path.is_relative() && options.snapshotDir) {
+        std::filesystem::create_directories(*options.snapshotDir);
+        path = std::filesystem::path(*options.snapshotDir) / path;
+    }
+    return path.string();
+}
 
 }  // namespace
 
@@ -86,7 +116,8 @@ int RunCommand::Run() {
 
     LogRecord log;
     const StopSignal stop;
-    if (_options.window || _options.snapshotDir) {
+    // In an OpenXR run the runtime's device draws, and the snapshots come from its swapchains.
+    if (!_options.xr && (_options.window || _options.snapshotDir)) {
         const view::RendererSelection chosen = view::SelectRenderer(_options.renderer);
         if (chosen.error) {
             _err << "obl run: " << *chosen.error << '\n';
@@ -100,6 +131,21 @@ int RunCommand::Run() {
     if (_options.window && !(window = HeadViewWindow::Open(_options, _err))) {
         return UsageError;
     }
+    std::unique_ptr<openxr::XrHost> xrHost;
+    std::unique_ptr<openxr::RemoteClient> remote;
+    if (_options.xr) {
+        openxr::XrStartFailure failure;
+        if (!(xrHost = openxr::XrHost::Create({.scale = _options.xrScale}, failure))) {
+            _err << "obl run: " << failure.message << '\n';
+            return UsageError;
+        }
+        std::string why;
+        if (_options.xrRemotePort &&
+            !(remote = openxr::RemoteClient::Connect(static_cast<std::uint16_t>(*_options.xrRemotePort), why))) {
+            _err << "obl run: " << why << '\n';
+            return UsageError;
+        }
+    }
     std::optional<int> exitCode;
     {
         // Outlives the engine: the sound plays to the last frame, and the
@@ -110,7 +156,7 @@ int RunCommand::Run() {
             _err << "obl run: " << sound.error() << '\n';
             return UsageError;
         }
-        exitCode = RunScenes(*dataDir, stop, log, window.get());
+        exitCode = RunScenes(*dataDir, stop, log, window.get(), xrHost.get(), std::move(remote));
         // Whatever the scenes did, a requested output that lost sound makes
         // the run fail, as a snapshot that cannot be written does.
         if (!(*sound)->Stop() && exitCode.value_or(Done) == Done) {
@@ -121,20 +167,44 @@ int RunCommand::Run() {
 }
 
 std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopSignal& stop, const LogRecord& log,
-                                         HeadViewWindow* window) {
+                                         HeadViewWindow* window, openxr::XrHost* xrHost,
+                                         std::unique_ptr<openxr::RemoteClient> remote) {
     const FfmpegVideoForTheRun video;
     // Before the engine: the scenes it builds take their clips from here.
     scenes::SoundFolder sounds(_options.soundsDir);
-    SimulatedHeadset headset;
-    Engine engine(std::make_unique<SteadyClock>());
+    SimulatedHeadset headset(xrHost != nullptr);
+    std::optional<XrEinstellungenFuerDenLauf> xrEinstellungen;
+    std::unique_ptr<Clock> uhr = std::make_unique<SteadyClock>();
+    openxr::XrFrameClock* xrUhr = nullptr;
+    if (xrHost) {
+        xrEinstellungen.emplace(*xrHost);
+        auto frameClock = std::make_unique<openxr::XrFrameClock>();
+        xrUhr = frameClock.get();
+        uhr = std::move(frameClock);
+    }
+    Engine engine(std::move(uhr));
     engine.persistentDataPath = dataDir;
     scenes::AddBuildScenes(
         engine, [this](Engine& e) { Configure(e); }, sounds.Source());
 
     TerminalView view(_out);
     HeadViewSnapshots snapshots(_options, _err);
+    std::optional<XrRunLoop> xrLoop;
+    if (xrHost) {
+        xrLoop.emplace(*xrHost, *xrUhr, headset, _err);
+        xrLoop->Remote(std::move(remote));
+        if (_options.frameStats) {
+            xrLoop->CollectStats();
+        }
+        if (_options.snapshotDir && _options.snapshotEverySeconds) {
+            std::filesystem::create_directories(*_options.snapshotDir);
+            xrLoop->SnapshotEvery(*_options.snapshotDir, *_options.snapshotEverySeconds);
+        }
+    }
     engine.renderHook = [&](Engine& e) {
-        snapshots.EndOfFrame(e, headset);
+        if (!xrLoop) {
+            snapshots.EndOfFrame(e, headset);
+        }
         if (window) {
             window->EndOfFrame(e, headset);
         }
@@ -147,11 +217,21 @@ std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopS
     std::optional<ScenarioRunner> runner;
     if (_scenario) {
         runner.emplace(std::move(*_scenario), headset, log, _err);
-        runner->snapshot = [&](const std::string& file) { snapshots.Request(file); };
+        runner->snapshot = [&](const std::string& file) {
+            if (xrLoop) {
+                xrLoop->RequestSnapshot(Resolved(_options, file));
+            } else {
+                snapshots.Request(file);
+            }
+        };
+        runner->throughRuntime = xrLoop.has_value();
     }
 
     engine.LoadSceneImmediately(0);
     engine.renderHook(engine);
+    if (xrLoop) {
+        return RunInRuntime(*xrLoop, engine, stop, runner ? &*runner : nullptr, view);
+    }
     engine.Run([&] {
         if (stop.Requested() || (runner && !runner->Tick(engine))) {
             return false;
@@ -172,6 +252,24 @@ std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopS
     }
     // The engine ends on return: every scene object is destroyed, so a sync
     // run still going does its clean-up and leaves its partial file to resume.
+    return exitCode;
+}
+
+std::optional<int> RunCommand::RunInRuntime(XrRunLoop& loop, Engine& engine, const StopSignal& stop,
+                                            ScenarioRunner* runner, TerminalView& view) {
+    const std::optional<int> failed =
+        loop.Run(engine, [&] { return !stop.Requested() && (!runner || runner->Tick(engine)); });
+    view.Flush();
+    if (_options.frameStats) {
+        _err << loop.Stats().Report("obl run:");
+    }
+    if (runner && stop.Requested()) {
+        runner->Interrupt(stop.Signal(), StopSignal::Name(stop.Signal()));
+    }
+    std::optional<int> exitCode = failed ? failed : runner ? runner->ExitCode() : std::nullopt;
+    if (!loop.FinishSnapshots() && exitCode.value_or(Done) == Done) {
+        exitCode = StepFailed;
+    }
     return exitCode;
 }
 

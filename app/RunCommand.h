@@ -4,6 +4,7 @@
 // driven by a scenario. The visible UI texts go to `out` (TerminalView),
 // the log to stderr; usage errors and a failing scenario step to `err`.
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,11 +18,19 @@ namespace obl {
 class Engine;
 }  // namespace obl
 
+namespace obl::openxr {
+class RemoteClient;
+class XrHost;
+}  // namespace obl::openxr
+
 namespace obl::app {
 
 class HeadViewWindow;
 class LogRecord;
+class ScenarioRunner;
 class StopSignal;
+class TerminalView;
+class XrRunLoop;
 
 class RunCommand {
 public:
@@ -45,9 +54,14 @@ private:
     /// every downloader, then the overrides.
     void Configure(Engine& engine);
     /// The engine with the scenes, until the scenario ends or a stop; the
-    /// scenario's exit code, none without a scenario.
+    /// scenario's exit code, none without a scenario. With `xrHost`, in the
+    /// OpenXR runtime (`remote`: the scripted user's line to it, or none).
     std::optional<int> RunScenes(const std::string& dataDir, const StopSignal& stop, const LogRecord& log,
-                                 HeadViewWindow* window);
+                                 HeadViewWindow* window, openxr::XrHost* xrHost,
+                                 std::unique_ptr<openxr::RemoteClient> remote);
+    /// The frames as the runtime paces them, then the scenario's end.
+    std::optional<int> RunInRuntime(XrRunLoop& loop, Engine& engine, const StopSignal& stop, ScenarioRunner* runner,
+                                    TerminalView& view);
 
     RunOptions _options;
     std::string _apiToken;

@@ -340,6 +340,10 @@ ScenarioRunner::Outcome ScenarioRunner::Press(const ScenarioStep& step, Engine& 
 }
 
 ScenarioRunner::Outcome ScenarioRunner::Act(const ScenarioStep& step, Engine& engine) {
+    if (throughRuntime && step.kind == Kind::HandJoints) {
+        _why = "hand-joints cannot act through the OpenXR runtime: its hand tracking always hands out 26 joints";
+        return Outcome::Failed;
+    }
     if (IsPicoStep(step.kind)) {
         RunPicoStep(step, _headset.Pico());
         return Outcome::Held;

@@ -35,6 +35,9 @@ public:
     /// Takes the picture of a snapshot step (the file name as written);
     /// without one, snapshot steps only hold.
     std::function<void(const std::string&)> snapshot;
+    /// An OpenXR run: the head, hand and controller steps reach the scene
+    /// through the runtime; a step the runtime cannot carry fails.
+    bool throughRuntime = false;
 
     /// Runs the steps that can run now; false once the scenario has ended.
     bool Tick(Engine& engine);

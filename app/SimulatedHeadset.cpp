@@ -1,12 +1,8 @@
 #include "app/SimulatedHeadset.h"
 
-#include <cmath>
-
-#include "engine/Engine.h"
+#include "app/HeadRays.h"
 #include "engine/SceneObject.h"
-#include "platform/meta/CameraRig.h"
 #include "platform/meta/HeadsetEvents.h"
-#include "platform/meta/RaySurface.h"
 #include "platform/meta/SimulatedDisplayService.h"
 #include "platform/pico/AppFocus.h"
 
@@ -19,7 +15,9 @@ constexpr xr::HoverTarget::PointerId kXrPointer = 1;
 
 }  // namespace
 
-SimulatedHeadset::SimulatedHeadset() : _display(std::make_unique<meta::SimulatedDisplayService>()) {}
+SimulatedHeadset::SimulatedHeadset(bool throughRuntime)
+    : _throughRuntime(throughRuntime)
+    , _display(throughRuntime ? nullptr : std::make_unique<meta::SimulatedDisplayService>()) {}
 
 void SimulatedHeadset::Look(float yawDegrees, float pitchDegrees) {
     // Euler's x turns the view down for positive angles.
@@ -41,6 +39,10 @@ void SimulatedHeadset::Aim(SceneObject* object) {
 void SimulatedHeadset::XrAim(SceneObject* object) {
     xr::HoverTarget* target = object ? object->GetComponentInChildren<xr::HoverTarget>(true) : nullptr;
     if (target == _xrAimed.Get()) {
+        return;
+    }
+    if (_throughRuntime) {
+        _xrAimed = target;
         return;
     }
     if (xr::HoverTarget* old = _xrAimed.Get()) {
@@ -74,39 +76,12 @@ void SimulatedHeadset::Apply(Engine& engine) {
     _pico.Apply(engine);
 }
 
-void SimulatedHeadset::PlaceHead(Engine& engine) const {
-    engine.ForEachComponent([this](Component& c) {
-        if (auto* rig = dynamic_cast<meta::CameraRig*>(&c)) {
-            if (Transform* eye = rig->CenterEyeAnchor()) {
-                eye->SetPositionAndRotation(_position, _rotation);
-            }
-        }
-    });
-}
+void SimulatedHeadset::PlaceHead(Engine& engine) const { HeadRays::PlaceHead(engine, _position, _rotation); }
 
 void SimulatedHeadset::CastRays(Engine& engine) {
-    const Vec3 direction = _rotation * Vec3::Forward();
-    meta::RayInteractable* nearest = nullptr;
-    float nearestDistance = INFINITY;
-    engine.ForEachComponent([&](Component& c) {
-        auto* target = dynamic_cast<meta::RayInteractable*>(&c);
-        if (!target || !target->isActiveAndEnabled()) {
-            return;
-        }
-        if (const auto d = meta::RaySurface::Hit(_position, direction, target->gameObject());
-            d && *d < nearestDistance) {
-            nearest = target;
-            nearestDistance = *d;
-        }
-    });
-    _gazed = nearest;
-    meta::RayInteractable* aimed = _aimed.Get();
-    engine.ForEachComponent([&](Component& c) {
-        if (auto* target = dynamic_cast<meta::RayInteractable*>(&c)) {
-            const bool hovered = target == nearest || target == aimed;
-            target->SetState(hovered ? meta::InteractableState::Hover : meta::InteractableState::Normal);
-        }
-    });
+    meta::RayInteractable* gazed = HeadRays::FirstHit(engine, _position, _rotation * Vec3::Forward());
+    _gazed = gazed;
+    HeadRays::SetHovered(engine, gazed, _aimed.Get());
 }
 
 }  // namespace obl::app

@@ -9,6 +9,12 @@
 // mount and focus events, and works the PICO hands and controllers
 // (SimulatedPicoInput). Installs a simulated display service for its
 // lifetime. Main thread only.
+//
+// With `obl run --xr` it is the scripted user only: the scenario moves it,
+// the remote driver's client sends what it holds to the runtime, and the
+// scene sees it through OpenXR (XrHeadset); Apply is then not called, xr-aim
+// only records its object, and no display service is installed (the XR
+// host has its own).
 
 #include <memory>
 
@@ -30,7 +36,8 @@ class SimulatedHeadset {
 public:
     static constexpr float StandingHeight = 1.6f;
 
-    SimulatedHeadset();
+    /// `throughRuntime`: the scripted user of an OpenXR run (see above).
+    explicit SimulatedHeadset(bool throughRuntime = false);
 
     /// Yaw 0 is world forward, positive turns right; positive pitch looks up.
     void Look(float yawDegrees, float pitchDegrees);
@@ -61,11 +68,16 @@ public:
     Quat rotation() const { return _rotation; }
     /// The ray target the gaze hovers after the last Apply, or nullptr.
     meta::RayInteractable* Gazed() const { return _gazed.Get(); }
+    /// What aim and xr-aim point at, or nullptr.
+    meta::RayInteractable* Aimed() const { return _aimed.Get(); }
+    xr::HoverTarget* XrAimed() const { return _xrAimed.Get(); }
+    bool ThroughRuntime() const { return _throughRuntime; }
 
 private:
     void PlaceHead(Engine& engine) const;
     void CastRays(Engine& engine);
 
+    bool _throughRuntime = false;
     meta::ScopedDisplayService _display;
     Vec3 _position{0.0f, StandingHeight, 0.0f};
     Quat _rotation = Quat::Identity();

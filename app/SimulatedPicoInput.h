@@ -87,6 +87,10 @@ public:
     /// Before a frame: logs what the last frame's input made of it, then puts
     /// the system state, the devices and the skeletons in place.
     void Apply(Engine& engine);
+    /// Logs every change of what the hand components hand to the interaction
+    /// framework since the last call (Apply does it first; the OpenXR host
+    /// calls it on its own).
+    void TraceInput(Engine& engine);
 
 private:
     struct Trace {
@@ -97,7 +101,6 @@ private:
     static std::size_t Index(HandSide side) { return side == HandSide::Left ? 0 : 1; }
     SimulatedHand& Hand(HandSide side) { return _hands[Index(side)]; }
     SimulatedController& Controller(HandSide side) { return _controllers[Index(side)]; }
-    void TraceInput(Engine& engine);
     void ApplySystem() const;
     void ApplyDevices() const;
     void ApplyHand(pico::HandTracking& hand) const;

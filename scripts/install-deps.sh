@@ -17,6 +17,9 @@ PACKAGES=(
   libsdl2-dev xvfb xauth xdotool espeak-ng
   # The sync benchmark's file server (bench/sync/bench_small_files.sh); no test needs it.
   nginx-light
+  glslang-tools
+  libopenxr-dev libopenxr-loader1 openxr-layer-corevalidation
+  libeigen3-dev libudev-dev libxcb-randr0-dev libx11-xcb-dev iproute2 util-linux
 )
 
 missing=()
@@ -28,12 +31,15 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
-  exit 0
+else
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The OpenXR test runtime, built from Debian's source package into a cache
+# folder (reused once built; the XR tests need it).
+bash "$(dirname "$0")/install-xr-runtime.sh" >/dev/null

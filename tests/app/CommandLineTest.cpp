@@ -83,7 +83,19 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(c.run.viewHeight, 180);
     EXPECT_EQ(c.run.soundsDir, "klaenge");
     EXPECT_TRUE(c.run.window);
+    EXPECT_FALSE(c.run.xr);
     EXPECT_EQ(CommandLine::Parse({"run", "--help"}).kind, Kind::Help);
+}
+
+TEST(CommandLineTest, ParsesAnOpenXrRun) {
+    const ParsedCommand c = CommandLine::Parse({"run", "--base-url", "http://x", "--xr", "--xr-scale=0.5",
+                                                "--xr-remote-port", "4242", "--frame-stats", "--snapshots", "d"});
+    ASSERT_EQ(c.kind, Kind::Run) << c.text;
+    EXPECT_TRUE(c.run.xr);
+    EXPECT_EQ(c.run.xrScale, 0.5f);
+    EXPECT_EQ(c.run.xrRemotePort, 4242);
+    EXPECT_TRUE(c.run.frameStats);
+    EXPECT_EQ(c.run.snapshotDir, "d");
 }
 
 struct SoundCase {
@@ -198,7 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"run", "--base-url", "http://x", "--audio-out", "a.wav", "--audio-device"},
                 "--audio-out and --audio-device exclude each other"},
         BadCase{"RunWavWithoutFile", {"run", "--base-url", "http://x", "--audio-out"}, "--audio-out needs a value"},
-        BadCase{"RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"}),
+        BadCase{"RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"},
+        BadCase{"RunXrScaleWithoutXr", {"run", "--base-url", "http://x", "--xr-scale", "2"}, "need --xr"},
+        BadCase{"RunXrRemoteWithoutXr", {"run", "--base-url", "http://x", "--xr-remote-port", "1"}, "need --xr"},
+        BadCase{"RunXrScaleZero", {"run", "--base-url", "http://x", "--xr", "--xr-scale", "0"}, "--xr-scale needs"},
+        BadCase{"RunXrRemotePortTooHigh",
+                {"run", "--base-url", "http://x", "--xr", "--xr-remote-port", "70000"},
+                "--xr-remote-port needs a TCP port"},
+        BadCase{"RunXrWithWindow", {"run", "--base-url", "http://x", "--xr", "--window"}, "no --window"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {

@@ -4,7 +4,9 @@
 # runs, the partial file stays as it was, and the next run resumes it with
 # "Range: bytes=N-". The file URLs lead through stall-proxy.py, which stops
 # sending after a fixed number of bytes, so the interrupt lands mid-file on
-# any machine.
+# any machine. With OBL_E2E_XR set (tests/support/with-xr-runtime.sh) the
+# run is in the OpenXR runtime: Ctrl-C asks the runtime to end the session,
+# and the run ends once it has, just as cleanly.
 #   tests/e2e/interrupt-e2e.sh PATH/TO/obl PATH/TO/obl-server
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -26,7 +28,9 @@ echo "$SERVER_URL" > "$upstream"
 wait_digests oefen 1
 
 sync_files
-"$OBL" run --base-url "$SERVER_URL" --data-dir "$DATA" > "$SYNC_OUT" 2> "$SYNC_ERR" &
+xr=()
+[ -z "${OBL_E2E_XR:-}" ] || xr=(--xr)
+"$OBL" run --base-url "$SERVER_URL" --data-dir "$DATA" "${xr[@]}" > "$SYNC_OUT" 2> "$SYNC_ERR" &
 app=$!
 E2E_PIDS+=("$app")
 for ((i = 0; i < 1200; i++)); do
@@ -47,6 +51,7 @@ set -e
 [ "$(stat -c %s "$part")" -eq "$stall_after" ] || fail "the partial file changed after Ctrl-C"
 cmp -s -n "$stall_after" "$part" "$ROOT/oefen/gross.mp4" || fail "the partial file is not the start of gross.mp4"
 [ ! -e "$DATA/Videos/oefen/gross.mp4" ] || fail "gross.mp4 in place after Ctrl-C"
+[ -z "${OBL_E2E_XR:-}" ] || expect_no_validation_errors
 
 sync_run oefen
 expect_rc 0

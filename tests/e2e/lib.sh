@@ -230,12 +230,27 @@ app_run() {
     sync_files
     local scenario="$1"
     shift
+    local xr=()
+    if [ -n "${OBL_E2E_XR:-}" ]; then
+        xr=(--xr --xr-remote-port "${OBL_XR_REMOTE_PORT:-4242}")
+    fi
     set +e
-    timeout -k 5 150 "$OBL" run --base-url "${BASE_URL:-$SERVER_URL}" --data-dir "$DATA" --scenario "$scenario" "$@" \
-        > "$SYNC_OUT" 2> "$SYNC_ERR"
+    timeout -k 5 150 "$OBL" run --base-url "${BASE_URL:-$SERVER_URL}" --data-dir "$DATA" --scenario "$scenario" \
+        "${xr[@]}" "$@" > "$SYNC_OUT" 2> "$SYNC_ERR"
     RUN_RC=$?
     set -e
     [ "$RUN_RC" -ne 124 ] || fail "obl run did not end within its time"
+    if [ -n "${OBL_E2E_XR:-}" ]; then
+        expect_no_validation_errors
+    fi
+}
+
+# With OBL_E2E_XR set (tests/support/with-xr-runtime.sh), app_run runs in the
+# OpenXR runtime, and neither the OpenXR core validation layer nor the Vulkan
+# validation layers may have reported an error.
+expect_no_validation_errors() {
+    grep -q "Core Validation output type" "$SYNC_ERR" || fail "the OpenXR core validation layer was not on"
+    ! grep -E "VALID_ERROR|Validation Error" "$SYNC_OUT" "$SYNC_ERR" || fail "a validation layer reported errors"
 }
 
 expect_run_rc() { [ "$RUN_RC" -eq "$1" ] || fail "obl run exit code $RUN_RC, expected $1"; }

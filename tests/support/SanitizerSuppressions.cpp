@@ -18,6 +18,10 @@
 // the layer guards its object tables with locks the sanitizer sees only in
 // part, and lavapipe's worker threads hand work over with futexes and
 // atomics of their own. Our renderer's handoff to the GPU is its fences.
+// The OpenXR loader, the test runtime and the OpenXR validation layer are in
+// the same position, with threads of their own (the runtime's compositor and
+// remote driver); what they share among themselves is theirs. Our frame loop
+// stays checked.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libcpp-httplib.so\n"
            "called_from_lib:libcrypto.so.3\n"
@@ -26,7 +30,11 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libavformat.so\n"
            "called_from_lib:libswscale.so\n"
            "called_from_lib:libswresample.so\n"
+           "race:libopenxr_loader.so.1\n"
+           "race:libXrApiLayer_core_validation.so\n"
+           "race:libvulkan.so.1\n"
            "race:libVkLayer_khronos_validation.so\n"
+           "race:libopenxr_monado.so\n"
            "race:libvulkan_lvp.so\n";
 }
 #endif

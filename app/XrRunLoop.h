@@ -1,0 +1,98 @@
+#pragma once
+// `obl run --xr`'s frame loop: the OpenXR runtime paces it (xrWaitFrame),
+// its predicted display times are the engine's time, its head pose and input
+// drive the scene (XrHeadset), and its session states become the platform
+// events (the README has the mapping). With a scenario the scripted user's
+// pose goes to the test runtime's remote driver before every frame. A run
+// asked to stop (the scenario's end, a signal) asks the runtime to end the
+// session and ends once it has. Main thread only.
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/FrameStats.h"
+#include "app/XrHeadset.h"
+#include "base/Result.h"
+#include "platform/meta/DisplayService.h"
+
+namespace obl {
+class Engine;
+namespace openxr {
+class RemoteClient;
+class XrDisplayService;
+class XrFrameClock;
+class XrHost;
+}  // namespace openxr
+}  // namespace obl
+
+namespace obl::app {
+
+class SimulatedHeadset;
+
+class XrRunLoop {
+public:
+    XrRunLoop(openxr::XrHost& host, openxr::XrFrameClock& clock, SimulatedHeadset& user, std::ostream& err);
+    ~XrRunLoop();
+
+    /// The scripted user's line to the runtime, or none (a plain run).
+    void Remote(std::unique_ptr<openxr::RemoteClient> remote);
+    /// Both eyes side by side from the app's own swapchain images, at the
+    /// end of the next frame that draws.
+    void RequestSnapshot(std::string path);
+    /// Also a picture every `seconds` of engine time, DIR/view-NNNNNN.png;
+    /// skipped while the last one is still being written.
+    void SnapshotEvery(std::string dir, double seconds);
+    /// Records the frame statistics (Stats) from now on.
+    void CollectStats() { _collectStats = true; }
+
+    /// Steps frames until `keepRunning` says no and the session has ended;
+    /// absent then, or 1 when the runtime went away (the reason logged).
+    std::optional<int> Run(Engine& engine, const std::function<bool()>& keepRunning);
+    /// Waits for the snapshots still being written; false when any failed.
+    bool FinishSnapshots();
+
+    const XrHeadset& Headset() const { return _headset; }
+    /// The main thread's work per frame (without the wait in xrWaitFrame) and
+    /// the time from xrWaitFrame's return to the end of xrEndFrame.
+    const FrameStats& Stats() const { return _stats; }
+
+private:
+    /// One pass: events, then a frame (or an idle step). False once the run is over.
+    bool Pass(Engine& engine, const std::function<bool()>& keepRunning);
+    void CarryEvents(bool& ended);
+    bool Frame(Engine& engine, double cpuAtPassStart);
+    /// Logs why and makes the run's end a failure; false.
+    bool WentAway(const std::string& why);
+
+    openxr::XrHost& _host;
+    openxr::XrFrameClock& _clock;
+    SimulatedHeadset& _user;
+    std::ostream& _err;
+    openxr::XrDisplayService* _display = nullptr;
+    meta::ScopedDisplayService _scopedDisplay;
+    std::unique_ptr<openxr::RemoteClient> _remote;
+    XrHeadset _headset;
+    bool _exiting = false;
+    double _exitAskedAt = 0.0;
+    std::optional<int> _failure;
+    bool _collectStats = false;
+    FrameStats _stats;
+    void PeriodicSnapshot();
+
+    std::vector<std::string> _snapshotsDue;
+    struct Periodic {
+        std::string dir;
+        double seconds = 0.0;
+        std::optional<double> next;
+        int count = 0;
+    };
+    std::optional<Periodic> _periodic;
+    std::vector<std::future<Result<void>>> _writing;
+};
+
+}  // namespace obl::app

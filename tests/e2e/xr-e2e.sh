@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# `obl run --xr` in the OpenXR test runtime (run by
+# tests/support/with-xr-runtime.sh): the main job's two scenarios on the
+# sample content, the scripted user's head, hands and controllers reaching
+# the app only through the runtime; a fist and an open hand through the
+# runtime's hand tracking; and what a run without a runtime, or with a step
+# the runtime cannot carry, says.
+#   tests/e2e/xr-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
+#   CASE: demo | haende | fehler
+case_name="${1:-}"
+shift || true
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
+export OBL_E2E_XR=1
+
+if [ "$case_name" = demo ]; then
+    bash "$repo/scripts/make-sample-content.sh" "$ROOT" > /dev/null
+else
+    random_file oefen stufe-01.mp4 40000
+    random_file schule schule-01.mp4 20000
+fi
+start_server
+if [ "$case_name" = demo ]; then
+    wait_digests oefen 5
+fi
+
+case "$case_name" in
+    demo)
+        app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5
+        expect_run_rc 0
+        expect_text "$SYNC_ERR" "XR-Gerät='Monado: Remote HMD' aktiv=True; Augenpuffer="
+        app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge"
+        expect_run_rc 0
+        ;;
+    haende)
+        app_run "$scenarios/xr-haende.scenario" --snapshots "$WORK/bilder" --snapshot-every 1
+        expect_run_rc 0
+        # Both eyes side by side, from the app's own swapchain images.
+        eye="$(sed -n 's/.*Augenpuffer=\([0-9]*x[0-9]*\);.*/\1/p' "$SYNC_ERR" | head -n 1)"
+        [ -n "$eye" ] || fail "no eye texture size in the picture-quality line"
+        got="$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$WORK/bilder/augen.png")" ||
+            fail "no PNG snapshot"
+        [ "$got" = "$((${eye%x*} * 2))x${eye#*x}" ] || fail "snapshot $got, expected both eyes of $eye side by side"
+        [ -f "$WORK/bilder/view-000000.png" ] || fail "no periodic snapshot"
+        ;;
+    fehler)
+        # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
+        set +e
+        env -u XR_RUNTIME_JSON XDG_CONFIG_DIRS="$WORK/none" XDG_CONFIG_HOME="$WORK/none" \
+            "$OBL" run --xr --base-url "$SERVER_URL" --data-dir "$DATA" > "$WORK/out" 2> "$WORK/err"
+        rc=$?
+        set -e
+        [ "$rc" -eq 2 ] || fail "obl run --xr without a runtime: exit $rc, expected 2"
+        expect_text "$WORK/err" "obl run: no OpenXR runtime was found (XR_ERROR_RUNTIME_UNAVAILABLE)"
+        # A step the runtime cannot carry fails, never silently.
+        app_run "$scenarios/xr-gelenke.scenario"
+        expect_run_rc 1
+        expect_text "$SYNC_ERR" "scenario:3: hand-joints cannot act through the OpenXR runtime"
+        ;;
+    *)
+        echo "usage: $0 demo|haende|fehler PATH/TO/obl PATH/TO/obl-server" >&2
+        exit 2
+        ;;
+esac
+echo "xr-e2e $case_name: ok"
