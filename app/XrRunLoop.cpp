@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "platform/meta/HeadsetEvents.h"
 #include "platform/pico/AppFocus.h"
+#include "scenes/ExperienceSurface.h"
 #include "view/PngFile.h"
 #include "xr/RemoteClient.h"
 #include "xr/XrDisplayService.h"
@@ -21,7 +22,7 @@ namespace obl::app {
 
 namespace {
 
-// Until the scene is drawn on the GPU, each eye shows this.
+// Where the runtime's device cannot draw the scene, each eye shows this.
 constexpr Color kBackground{0.06f, 0.07f, 0.10f, 1.0f};
 // While no frames are due the loop steps the engine at this rate.
 constexpr double kIdleFps = 72.0;
@@ -37,7 +38,9 @@ std::unique_ptr<openxr::XrDisplayService> MakeDisplay(openxr::XrDisplayService*&
 }  // namespace
 
 XrRunLoop::XrRunLoop(openxr::XrHost& host, openxr::XrFrameClock& clock, SimulatedHeadset& user, std::ostream& err)
-    : _host(host), _clock(clock), _user(user), _err(err), _scopedDisplay(MakeDisplay(_display)) {}
+    : _host(host), _clock(clock), _user(user), _err(err), _scopedDisplay(MakeDisplay(_display)) {
+    _capture.surfaceMaterial = &scenes::ExperienceSurface;
+}
 
 XrRunLoop::~XrRunLoop() { FinishSnapshots(); }
 
@@ -158,7 +161,11 @@ bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
     PeriodicSnapshot();
     view::RgbaImage picture;
     const bool snapshot = frame.shouldRender && !_snapshotsDue.empty();
-    if (auto why = _host.EndFrame(frame, kBackground, snapshot ? &picture : nullptr)) {
+    std::optional<view::HeadView> scene;
+    if (frame.shouldRender && _host.DrawsScene()) {
+        scene = _capture.Capture(engine, _headset.HeadPosition(), _headset.HeadRotation());
+    }
+    if (auto why = _host.EndFrame(frame, scene ? &*scene : nullptr, kBackground, snapshot ? &picture : nullptr)) {
         return WentAway(*why);
     }
     if (_collectStats) {

@@ -1,7 +1,8 @@
 #pragma once
 // `obl run --xr`'s frame loop: the OpenXR runtime paces it (xrWaitFrame),
 // its predicted display times are the engine's time, its head pose and input
-// drive the scene (XrHeadset), and its session states become the platform
+// drive the scene (XrHeadset), the scene is captured at the end of each frame
+// and drawn into both eyes, and its session states become the platform
 // events (the README has the mapping). With a scenario the scripted user's
 // pose goes to the test runtime's remote driver before every frame. A run
 // asked to stop (the scenario's end, a signal) asks the runtime to end the
@@ -19,6 +20,7 @@
 #include "app/XrHeadset.h"
 #include "base/Result.h"
 #include "platform/meta/DisplayService.h"
+#include "view/HeadViewCapture.h"
 
 namespace obl {
 class Engine;
@@ -77,6 +79,7 @@ private:
     meta::ScopedDisplayService _scopedDisplay;
     std::unique_ptr<openxr::RemoteClient> _remote;
     XrHeadset _headset;
+    view::HeadViewCapture _capture;
     bool _exiting = false;
     double _exitAskedAt = 0.0;
     std::optional<int> _failure;

@@ -48,6 +48,8 @@ void Barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImag
 
 XrGraphics::~XrGraphics() {
     DestroySwapchains();
+    _renderer.reset();
+    _context.reset();
     if (_device != VK_NULL_HANDLE) {
         vkDeviceWaitIdle(_device);
         if (_readBuffer != VK_NULL_HANDLE) {
@@ -76,11 +78,23 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     if (const XrResult r = requirements(instance, system, &needs); r != XR_SUCCESS) {
         return Failed("xrGetVulkanGraphicsRequirements2KHR", r);
     }
+    // The runtime adds its own extensions to these.
+    const view::VulkanRequirements rendererNeeds = view::VulkanContext::Requirements();
+    std::vector<const char*> instanceExtensions;
+    for (const std::string& e : rendererNeeds.instanceExtensions) {
+        instanceExtensions.push_back(e.c_str());
+    }
+    std::vector<const char*> deviceExtensions;
+    for (const std::string& e : rendererNeeds.deviceExtensions) {
+        deviceExtensions.push_back(e.c_str());
+    }
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.pApplicationName = "obl";
-    app.apiVersion = VK_API_VERSION_1_1;
+    app.apiVersion = std::max<uint32_t>(VK_API_VERSION_1_1, rendererNeeds.apiVersion);
     VkInstanceCreateInfo vkInstanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     vkInstanceInfo.pApplicationInfo = &app;
+    vkInstanceInfo.enabledExtensionCount = static_cast<uint32_t>(instanceExtensions.size());
+    vkInstanceInfo.ppEnabledExtensionNames = instanceExtensions.data();
     XrVulkanInstanceCreateInfoKHR instanceInfo{XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR};
     instanceInfo.systemId = system;
     instanceInfo.pfnGetInstanceProcAddr = &vkGetInstanceProcAddr;
@@ -114,6 +128,8 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     VkDeviceCreateInfo vkDeviceInfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     vkDeviceInfo.queueCreateInfoCount = 1;
     vkDeviceInfo.pQueueCreateInfos = &queueInfo;
+    vkDeviceInfo.enabledExtensionCount = static_cast<uint32_t>(deviceExtensions.size());
+    vkDeviceInfo.ppEnabledExtensionNames = deviceExtensions.data();
     XrVulkanDeviceCreateInfoKHR deviceInfo{XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR};
     deviceInfo.systemId = system;
     deviceInfo.pfnGetInstanceProcAddr = &vkGetInstanceProcAddr;
@@ -129,7 +145,19 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     _binding.device = _device;
     _binding.queueFamilyIndex = _queueFamily;
     _binding.queueIndex = 0;
+    CreateRenderer();
     return CreateCommands();
+}
+
+void XrGraphics::CreateRenderer() {
+    _context = view::VulkanContext::Adopt({_instance, _physical, _device, _queueFamily, 0});
+    auto renderer = std::make_unique<view::VulkanHeadViewRenderer>(*_context);
+    if (!renderer->ready()) {
+        // The session goes on with plain eyes; the caller logs why.
+        _rendererError = renderer->error();
+        return;
+    }
+    _renderer = std::move(renderer);
 }
 
 std::optional<std::string> XrGraphics::CreateCommands() {
@@ -214,6 +242,14 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
 }
 
 void XrGraphics::DestroySwapchains() {
+    if (_renderer) {
+        _renderer->Finish();
+        for (const Eye& eye : _eyes) {
+            for (const XrSwapchainImageVulkan2KHR& image : eye.images) {
+                _renderer->Forget(image.image);
+            }
+        }
+    }
     if (_device != VK_NULL_HANDLE) {
         vkDeviceWaitIdle(_device);
     }
@@ -230,33 +266,42 @@ void XrGraphics::DestroySwapchains() {
     }
 }
 
-void XrGraphics::Record(VkCommandBuffer commands, VkImage image, const Eye& eye, Color background, bool readBack) {
+void XrGraphics::Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear,
+                        bool readBack) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(commands, &begin);
-    Barrier(commands, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
-            VK_ACCESS_TRANSFER_WRITE_BIT);
-    const bool srgb = IsSrgb(_format);
-    VkClearColorValue clear{};
-    clear.float32[0] = srgb ? Linear(background.r) : background.r;
-    clear.float32[1] = srgb ? Linear(background.g) : background.g;
-    clear.float32[2] = srgb ? Linear(background.b) : background.b;
-    clear.float32[3] = 1.0f;
-    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdClearColorImage(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
-    VkImageLayout now = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    // Drawn by the renderer, the image waits in the colour-attachment layout.
+    VkImageLayout now = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkAccessFlags written = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    if (clear) {
+        Barrier(commands, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                VK_ACCESS_TRANSFER_WRITE_BIT);
+        const bool srgb = IsSrgb(_format);
+        VkClearColorValue value{};
+        value.float32[0] = srgb ? Linear(clear->r) : clear->r;
+        value.float32[1] = srgb ? Linear(clear->g) : clear->g;
+        value.float32[2] = srgb ? Linear(clear->b) : clear->b;
+        value.float32[3] = 1.0f;
+        const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCmdClearColorImage(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &value, 1, &range);
+        now = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        written = VK_ACCESS_TRANSFER_WRITE_BIT;
+    }
     if (readBack) {
-        Barrier(commands, image, now, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT,
-                VK_ACCESS_TRANSFER_READ_BIT);
+        Barrier(commands, image, now, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, written, VK_ACCESS_TRANSFER_READ_BIT);
         now = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        written = 0;
         VkBufferImageCopy copy{};
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {static_cast<uint32_t>(eye.width), static_cast<uint32_t>(eye.height), 1};
         vkCmdCopyImageToBuffer(commands, image, now, _readBuffer, 1, &copy);
     }
-    // The runtime takes the image in the colour-attachment layout.
-    Barrier(commands, image, now, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-            VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    if (now != VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL) {
+        // The runtime takes the image in the colour-attachment layout.
+        Barrier(commands, image, now, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, written | VK_ACCESS_TRANSFER_READ_BIT,
+                VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    }
     vkEndCommandBuffer(commands);
 }
 
@@ -300,7 +345,8 @@ std::optional<std::string> XrGraphics::EnsureReadBuffer(VkDeviceSize size) {
     return std::nullopt;
 }
 
-std::optional<std::string> XrGraphics::DrawEye(int eyeIndex, Color background, view::RgbaImage* readBack) {
+std::optional<std::string> XrGraphics::Submit(int eyeIndex, uint32_t index, std::optional<Color> clear,
+                                              view::RgbaImage* readBack) {
     const auto e = static_cast<std::size_t>(eyeIndex);
     const Eye& eye = _eyes[e];
     const VkDeviceSize bytes = static_cast<VkDeviceSize>(eye.width) * static_cast<VkDeviceSize>(eye.height) * 4;
@@ -309,30 +355,17 @@ std::optional<std::string> XrGraphics::DrawEye(int eyeIndex, Color background, v
             return why;
         }
     }
-    uint32_t index = 0;
-    if (const XrResult r = xrAcquireSwapchainImage(eye.swapchain, nullptr, &index); r != XR_SUCCESS) {
-        return Failed("xrAcquireSwapchainImage", r);
-    }
-    XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
-    wait.timeout = XR_INFINITE_DURATION;
-    if (const XrResult r = xrWaitSwapchainImage(eye.swapchain, &wait); r != XR_SUCCESS) {
-        return Failed("xrWaitSwapchainImage", r);
-    }
     Slot& slot = _slots[e][index];
     // The slot's last use was a whole swapchain round ago: long done.
     vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX);
     vkResetFences(_device, 1, &slot.done);
     vkResetCommandBuffer(slot.commands, 0);
-    Record(slot.commands, eye.images[index].image, eye, background, readBack != nullptr);
+    Record(slot.commands, eye.images[index].image, eye, clear, readBack != nullptr);
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &slot.commands;
     if (const VkResult r = vkQueueSubmit(_queue, 1, &submit, slot.done); r != VK_SUCCESS) {
         return VkFailed("vkQueueSubmit", r);
-    }
-    XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
-    if (const XrResult r = xrReleaseSwapchainImage(eye.swapchain, &release); r != XR_SUCCESS) {
-        return Failed("xrReleaseSwapchainImage", r);
     }
     if (!readBack) {
         return std::nullopt;
@@ -349,6 +382,52 @@ std::optional<std::string> XrGraphics::DrawEye(int eyeIndex, Color background, v
     if (IsBgra(_format)) {
         for (std::size_t i = 0; i + 3 < readBack->rgba.size(); i += 4) {
             std::swap(readBack->rgba[i], readBack->rgba[i + 2]);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
+                                                Color background, std::array<view::RgbaImage, 2>* readBack) {
+    std::array<uint32_t, 2> index{};
+    for (std::size_t e = 0; e < 2; ++e) {
+        if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); r != XR_SUCCESS) {
+            return Failed("xrAcquireSwapchainImage", r);
+        }
+        XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
+        wait.timeout = XR_INFINITE_DURATION;
+        if (const XrResult r = xrWaitSwapchainImage(_eyes[e].swapchain, &wait); r != XR_SUCCESS) {
+            return Failed("xrWaitSwapchainImage", r);
+        }
+    }
+    const bool drawn = scene && _renderer;
+    if (drawn) {
+        std::array<view::VulkanTarget, 2> targets;
+        for (std::size_t e = 0; e < 2; ++e) {
+            // Every frame is drawn anew: the old contents may go.
+            targets[e] = {_eyes[e].images[index[e]].image,
+                          static_cast<VkFormat>(_format),
+                          {static_cast<uint32_t>(_eyes[e].width), static_cast<uint32_t>(_eyes[e].height)},
+                          0,
+                          VK_IMAGE_LAYOUT_UNDEFINED};
+        }
+        if (!_renderer->Render(*scene, eyes, targets)) {
+            return "the head view could not be drawn: " + _renderer->error();
+        }
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        if (drawn && !readBack) {
+            continue;
+        }
+        const std::optional<Color> clear = drawn ? std::nullopt : std::optional<Color>(background);
+        if (auto why = Submit(static_cast<int>(e), index[e], clear, readBack ? &(*readBack)[e] : nullptr)) {
+            return why;
+        }
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
+        if (const XrResult r = xrReleaseSwapchainImage(_eyes[e].swapchain, &release); r != XR_SUCCESS) {
+            return Failed("xrReleaseSwapchainImage", r);
         }
     }
     return std::nullopt;

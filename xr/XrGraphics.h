@@ -1,12 +1,15 @@
 #pragma once
 // The Vulkan side of the OpenXR host: instance and device made by the
-// runtime (XR_KHR_vulkan_enable2, so that it adds what it needs), one
-// swapchain per eye of the recommended size times a scale, and the drawing
-// into the acquired image. Until the GPU view draws the scene, each eye is
-// cleared to the scene's background colour. A snapshot copies both eyes
-// back, side by side. Main thread only.
+// runtime (XR_KHR_vulkan_enable2, so that it adds what it needs, with what
+// the head-view renderer needs on top), one swapchain per eye of the
+// recommended size times a scale, and the drawing into the acquired images:
+// the head-view renderer draws the captured scene once per eye with the eye's
+// own pose and field of view; without a scene (or a renderer that could not
+// be made) each eye is cleared to a plain colour. A snapshot copies both
+// eyes back. Main thread only.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +22,11 @@
 #include <openxr/openxr_platform.h>
 
 #include "engine/Math.h"
+#include "view/EyeView.h"
+#include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
+#include "view/vulkan/VulkanContext.h"
+#include "view/vulkan/VulkanHeadViewRenderer.h"
 
 namespace obl::openxr {
 
@@ -47,9 +54,14 @@ public:
     std::optional<std::string> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale);
     const std::array<Eye, 2>& Eyes() const { return _eyes; }
 
-    /// Acquires, draws and releases eye `eye`'s next image; with `readBack`,
-    /// also copies it to `out` (RGBA, rows top down).
-    std::optional<std::string> DrawEye(int eye, Color background, view::RgbaImage* readBack);
+    /// Acquires both eyes' next images, draws `scene` into them (nullptr:
+    /// the plain colour) and releases them; with `readBack`, also copies each
+    /// eye to its picture (RGBA, rows top down).
+    std::optional<std::string> DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
+                                        Color background, std::array<view::RgbaImage, 2>* readBack);
+    /// Whether the scene is drawn (else the plain colour), and why not.
+    bool Renders() const { return _renderer != nullptr; }
+    const std::string& RendererError() const { return _rendererError; }
     void DestroySwapchains();
 
 private:
@@ -58,7 +70,11 @@ private:
         VkFence done = VK_NULL_HANDLE;
     };
     std::optional<std::string> CreateCommands();
-    void Record(VkCommandBuffer commands, VkImage image, const Eye& eye, Color background, bool readBack);
+    void CreateRenderer();
+    /// Clears (without a scene) and copies back (with readBack); the image
+    /// starts in `from` and ends in the colour-attachment layout.
+    void Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear, bool readBack);
+    std::optional<std::string> Submit(int eye, uint32_t index, std::optional<Color> clear, view::RgbaImage* readBack);
     std::optional<std::string> EnsureReadBuffer(VkDeviceSize size);
 
     VkInstance _instance = VK_NULL_HANDLE;
@@ -74,6 +90,10 @@ private:
     VkBuffer _readBuffer = VK_NULL_HANDLE;
     VkDeviceMemory _readMemory = VK_NULL_HANDLE;
     VkDeviceSize _readSize = 0;
+    // Adopted from the objects above; end before them.
+    std::unique_ptr<view::VulkanContext> _context;
+    std::unique_ptr<view::VulkanHeadViewRenderer> _renderer;
+    std::string _rendererError;
 };
 
 }  // namespace obl::openxr

@@ -134,6 +134,10 @@ std::optional<std::string> XrHost::CreateSession() {
     if (!_handTrackingOffered) {
         Log::Info("obl: the OpenXR runtime has no hand tracking; controllers only");
     }
+    if (!_graphics->Renders()) {
+        Log::Error("obl: the head view cannot be drawn on the runtime's Vulkan device (" + _graphics->RendererError() +
+                   "); the eyes show a plain colour");
+    }
     return std::nullopt;
 }
 
@@ -267,15 +271,24 @@ std::optional<std::string> XrHost::BeginFrame(Frame& frame) {
     return std::nullopt;
 }
 
-std::optional<std::string> XrHost::EndFrame(const Frame& frame, Color background, view::RgbaImage* snapshot) {
+std::optional<std::string> XrHost::EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
+                                            view::RgbaImage* snapshot) {
     std::array<XrCompositionLayerProjectionView, 2> views{
         {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}, {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}}};
     std::array<view::RgbaImage, 2> eyes;
     const bool render = frame.shouldRender;
-    for (std::size_t i = 0; render && i < 2; ++i) {
-        if (auto why = _graphics->DrawEye(static_cast<int>(i), background, snapshot ? &eyes[i] : nullptr)) {
+    if (render) {
+        std::array<view::EyeView, 2> eyeViews;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const XrFovf& f = frame.views[i].fov;
+            eyeViews[i] = {
+                frame.views[i].position, frame.views[i].rotation, {f.angleLeft, f.angleRight, f.angleUp, f.angleDown}};
+        }
+        if (auto why = _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &eyes : nullptr)) {
             return why;
         }
+    }
+    for (std::size_t i = 0; render && i < 2; ++i) {
         const XrGraphics::Eye& eye = _graphics->Eyes()[i];
         views[i].pose = {ToOpenXr(frame.views[i].rotation), ToOpenXr(frame.views[i].position)};
         views[i].fov = frame.views[i].fov;

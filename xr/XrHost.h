@@ -75,9 +75,14 @@ public:
     /// xrWaitFrame (which paces the loop), xrBeginFrame, then the views and
     /// the input; the reason when the runtime failed.
     std::optional<std::string> BeginFrame(Frame& frame);
-    /// Draws both eyes and submits the projection layer; with `snapshot`,
-    /// also reads both eyes back side by side into it.
-    std::optional<std::string> EndFrame(const Frame& frame, Color background, view::RgbaImage* snapshot);
+    /// Draws `scene` (nullptr: a plain `background`) into both eyes and
+    /// submits the projection layer; with `snapshot`, also reads both eyes
+    /// back side by side into it.
+    std::optional<std::string> EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
+                                        view::RgbaImage* snapshot);
+    /// Whether the scene is drawn on the GPU, and why not.
+    bool DrawsScene() const { return _graphics->Renders(); }
+    const std::string& DrawError() const { return _graphics->RendererError(); }
 
     /// This thread's CPU time and the steady clock, in seconds.
     static double ThreadCpuSeconds();

@@ -48,7 +48,7 @@ protected:
     XrHost::Frame Step() {
         XrHost::Frame frame;
         EXPECT_FALSE(host->BeginFrame(frame));
-        EXPECT_FALSE(host->EndFrame(frame, Color{}, nullptr));
+        EXPECT_FALSE(host->EndFrame(frame, nullptr, Color{}, nullptr));
         return frame;
     }
 
