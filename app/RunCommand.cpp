@@ -41,8 +41,8 @@ struct FfmpegVideoForTheRun {
 };
 
 // What the picture-quality line reports of an OpenXR run: the real swapchain.
-struct XrEinstellungenFuerDenLauf {
-    explicit XrEinstellungenFuerDenLauf(const openxr::XrHost& host) {
+struct XrSettingsForTheRun {
+    explicit XrSettingsForTheRun(const openxr::XrHost& host) {
         xr::XRSettings& s = xr::XRSettings::Current();
         s.loadedDeviceName = host.SystemName();
         s.enabled = true;
@@ -50,9 +50,9 @@ struct XrEinstellungenFuerDenLauf {
         s.eyeTextureHeight = host.Eyes()[0].height;
         s.eyeTextureResolutionScale = host.Scale();
     }
-    ~XrEinstellungenFuerDenLauf() { xr::XRSettings::Reset(); }
-    XrEinstellungenFuerDenLauf(const XrEinstellungenFuerDenLauf&) = delete;
-    XrEinstellungenFuerDenLauf& operator=(const XrEinstellungenFuerDenLauf&) = delete;
+    ~XrSettingsForTheRun() { xr::XRSettings::Reset(); }
+    XrSettingsForTheRun(const XrSettingsForTheRun&) = delete;
+    XrSettingsForTheRun& operator=(const XrSettingsForTheRun&) = delete;
 };
 
 std::string Resolved(const RunOptions& options, const std::string& file) {
@@ -173,16 +173,16 @@ std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopS
     // Before the engine: the scenes it builds take their clips from here.
     scenes::SoundFolder sounds(_options.soundsDir);
     SimulatedHeadset headset(xrHost != nullptr);
-    std::optional<XrEinstellungenFuerDenLauf> xrEinstellungen;
-    std::unique_ptr<Clock> uhr = std::make_unique<SteadyClock>();
-    openxr::XrFrameClock* xrUhr = nullptr;
+    std::optional<XrSettingsForTheRun> xrSettings;
+    std::unique_ptr<Clock> runClock = std::make_unique<SteadyClock>();
+    openxr::XrFrameClock* xrClock = nullptr;
     if (xrHost) {
-        xrEinstellungen.emplace(*xrHost);
+        xrSettings.emplace(*xrHost);
         auto frameClock = std::make_unique<openxr::XrFrameClock>();
-        xrUhr = frameClock.get();
-        uhr = std::move(frameClock);
+        xrClock = frameClock.get();
+        runClock = std::move(frameClock);
     }
-    Engine engine(std::move(uhr));
+    Engine engine(std::move(runClock));
     engine.persistentDataPath = dataDir;
     scenes::AddBuildScenes(
         engine, [this](Engine& e) { Configure(e); }, sounds.Source());
@@ -191,7 +191,7 @@ std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopS
     HeadViewSnapshots snapshots(_options, _err);
     std::optional<XrRunLoop> xrLoop;
     if (xrHost) {
-        xrLoop.emplace(*xrHost, *xrUhr, headset, _err);
+        xrLoop.emplace(*xrHost, *xrClock, headset, _err);
         xrLoop->Remote(std::move(remote));
         if (_options.frameStats) {
             xrLoop->CollectStats();
