@@ -141,6 +141,12 @@ bool ScenarioRunner::Tick(Engine& engine) {
             break;
         }
         ++_next;
+        // The picture is taken at the end of the coming frame; the steps
+        // after it wait for the next one, so it shows every step before it
+        // and none after.
+        if (step.kind == Kind::Snapshot) {
+            return true;
+        }
     }
     _exit = 0;
     return false;

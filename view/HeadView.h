@@ -85,7 +85,9 @@ struct HeadView {
     /// this rotation's forward.
     Quat surfaceRotation = Quat::Identity();
     std::vector<Solid> solids;
-    /// In drawing order: later quads cover earlier ones.
+    /// In drawing order: later quads cover earlier ones. Canvases and quad
+    /// meshes come by sorting order, then the farthest first, as an
+    /// engine's transparent queue draws them.
     std::vector<Quad> quads;
     /// Drawn last, adding their light to what lies behind them.
     std::vector<Sprite> sprites;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/BoxCollider.h"
 #include "engine/Canvas.h"
@@ -97,8 +98,17 @@ HeadView HeadViewCapture::Capture(Engine& engine, Vec3 eye, Quat rotation) {
     view.rotation = rotation;
     CaptureSurface(engine, view);
     CaptureSolids(engine, view);
-    CaptureMeshes(engine, view);
-    CaptureCanvases(engine, view);
+    // Without a depth test the order is what keeps a near thing (the gaze
+    // dot) in front of a far one (the marker it rests on).
+    std::vector<Layer> layers;
+    CaptureMeshes(engine, eye, layers);
+    CaptureCanvases(engine, eye, layers);
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) {
+        return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.distance > b.distance;
+    });
+    for (Layer& layer : layers) {
+        std::move(layer.quads.begin(), layer.quads.end(), std::back_inserter(view.quads));
+    }
     CaptureParticles(engine, view);
     return view;
 }
@@ -127,13 +137,20 @@ void HeadViewCapture::CaptureSurface(Engine& engine, HeadView& view) {
     if (material && material->HasProperty("_Tint")) {
         view.tint = material->GetColor("_Tint");
     }
-    if (!texture) {
-        engine.ForEachComponent([&](Component& c) {
-            auto* player = dynamic_cast<VideoPlayer*>(&c);
-            if (!texture && player && Shown(*player) && player->targetTexture) {
-                texture = player->targetTexture;
-            }
-        });
+    // The player that writes the picture turns it with its object.
+    const VideoPlayer* source = nullptr;
+    engine.ForEachComponent([&](Component& c) {
+        auto* player = dynamic_cast<VideoPlayer*>(&c);
+        if (source || !player || !Shown(*player) || !player->targetTexture) {
+            return;
+        }
+        if (!texture || player->targetTexture == texture) {
+            texture = player->targetTexture;
+            source = player;
+        }
+    });
+    if (source) {
+        view.surfaceRotation = source->transform().rotation();
     }
     if (texture) {
         view.surface = PicturesOf(texture);
@@ -161,7 +178,7 @@ void HeadViewCapture::CaptureSolids(Engine& engine, HeadView& view) {
     });
 }
 
-void HeadViewCapture::CaptureMeshes(Engine& engine, HeadView& view) {
+void HeadViewCapture::CaptureMeshes(Engine& engine, Vec3 eye, std::vector<Layer>& layers) {
     engine.ForEachComponent([&](Component& c) {
         auto* mesh = dynamic_cast<MeshRenderer*>(&c);
         if (!mesh || !Shown(*mesh) || !mesh->sharedMaterial) {
@@ -178,11 +195,13 @@ void HeadViewCapture::CaptureMeshes(Engine& engine, HeadView& view) {
         if (material.mainTexture) {
             quad.picture = PicturesOf(material.mainTexture);
         }
-        view.quads.push_back(std::move(quad));
+        Layer& layer = layers.emplace_back();
+        layer.distance = (f.origin - eye).Magnitude();
+        layer.quads.push_back(std::move(quad));
     });
 }
 
-void HeadViewCapture::CaptureCanvases(Engine& engine, HeadView& view) {
+void HeadViewCapture::CaptureCanvases(Engine& engine, Vec3 eye, std::vector<Layer>& layers) {
     std::vector<const Canvas*> canvases;
     engine.ForEachComponent([&](Component& c) {
         auto* canvas = dynamic_cast<Canvas*>(&c);
@@ -192,14 +211,15 @@ void HeadViewCapture::CaptureCanvases(Engine& engine, HeadView& view) {
             canvases.push_back(canvas);
         }
     });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (const Canvas* canvas : canvases) {
-        CaptureGraphics(canvas->gameObject(), view);
+        Layer& layer = layers.emplace_back();
+        layer.sortingOrder = canvas->sortingOrder;
+        layer.distance = (WorldFrame(canvas->gameObject()).origin - eye).Magnitude();
+        CaptureGraphics(canvas->gameObject(), layer.quads);
     }
 }
 
-void HeadViewCapture::CaptureGraphics(const SceneObject& object, HeadView& view) {
+void HeadViewCapture::CaptureGraphics(const SceneObject& object, std::vector<Quad>& quads) {
     if (!object.activeInHierarchy()) {
         return;
     }
@@ -227,7 +247,7 @@ void HeadViewCapture::CaptureGraphics(const SceneObject& object, HeadView& view)
             if (image->type == Image::Type::Filled) {
                 q.fill = Fill{image->fillMethod, image->ClampedFill(), image->fillClockwise, image->fillOrigin};
             }
-            view.quads.push_back(std::move(q));
+            quads.push_back(std::move(q));
         }
         if (drawText) {
             Quad q = quad;
@@ -245,11 +265,11 @@ void HeadViewCapture::CaptureGraphics(const SceneObject& object, HeadView& view)
             block.truncate = text->verticalOverflow == Text::VerticalWrapMode::Truncate;
             block.lineSpacing = text->lineSpacing;
             q.text = std::move(block);
-            view.quads.push_back(std::move(q));
+            quads.push_back(std::move(q));
         }
     }
     for (const auto& child : object.Children()) {
-        CaptureGraphics(*child, view);
+        CaptureGraphics(*child, quads);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "view/HeadView.h"
 
@@ -35,9 +36,15 @@ public:
 
 private:
     void CaptureSurface(Engine& engine, HeadView& view);
-    void CaptureMeshes(Engine& engine, HeadView& view);
-    void CaptureCanvases(Engine& engine, HeadView& view);
-    void CaptureGraphics(const SceneObject& object, HeadView& view);
+    /// The quads of one canvas or quad mesh, with what orders it among the others.
+    struct Layer {
+        int sortingOrder = 0;
+        float distance = 0.0f;
+        std::vector<Quad> quads;
+    };
+    void CaptureMeshes(Engine& engine, Vec3 eye, std::vector<Layer>& layers);
+    void CaptureCanvases(Engine& engine, Vec3 eye, std::vector<Layer>& layers);
+    void CaptureGraphics(const SceneObject& object, std::vector<Quad>& quads);
     void CaptureSolids(Engine& engine, HeadView& view);
     void CaptureParticles(Engine& engine, HeadView& view);
     std::shared_ptr<const Pixels> PicturesOf(const std::shared_ptr<const Texture>& texture);

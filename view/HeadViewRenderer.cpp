@@ -1,8 +1,10 @@
 #include "view/HeadViewRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -267,6 +269,38 @@ void Blend(std::uint8_t* px, Rgb c, float a) {
     }
 }
 
+// The edges of a convex quadrilateral on screen as signed distances in
+// pixels, positive inside, whichever way round its corners run.
+std::array<std::array<float, 3>, 4> ScreenEdges(const float corner[4][2]) {
+    float area = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        area += corner[i][0] * corner[j][1] - corner[j][0] * corner[i][1];
+    }
+    const float sign = area >= 0.0f ? 1.0f : -1.0f;
+    std::array<std::array<float, 3>, 4> edges{};
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const float ex = corner[j][0] - corner[i][0];
+        const float ey = corner[j][1] - corner[i][1];
+        const float length = std::max(1e-6f, std::sqrt(ex * ex + ey * ey));
+        const float a = -ey / length * sign;
+        const float b = ex / length * sign;
+        edges[i] = {a, b, -(a * corner[i][0] + b * corner[i][1])};
+    }
+    return edges;
+}
+
+// How much of the pixel whose centre is (x, y) lies inside the edges: a
+// pixel-wide ramp across each, so edges at an angle do not stair-step.
+float Coverage(const std::array<std::array<float, 3>, 4>& edges, float x, float y) {
+    float inside = 1e9f;
+    for (const auto& e : edges) {
+        inside = std::min(inside, e[0] * x + e[1] * y + e[2]);
+    }
+    return Clamp01(inside + 0.5f);
+}
+
 }  // namespace
 
 struct HeadViewRenderer::Prepared {
@@ -275,6 +309,9 @@ struct HeadViewRenderer::Prepared {
     float invRight2, invUp2;
     std::shared_ptr<const Pixels> picture;
     int x0, x1, y0, y1;
+    /// The rectangle's four edges on screen as a·x + b·y + c, the distance in
+    /// pixels, positive inside; absent for one reaching behind the head.
+    std::optional<std::array<std::array<float, 3>, 4>> edges;
 };
 
 HeadViewRenderer::HeadViewRenderer(Options options) : _options(options) {
@@ -333,7 +370,7 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     std::vector<Prepared> prepared;
     prepared.reserve(view.quads.size());
     for (const Quad& q : view.quads) {
-        Prepared p{&q, q.origin, q.right, q.up, Cross(q.right, q.up), 0, 0, q.picture, 0, 0, 0, 0};
+        Prepared p{&q, q.origin, q.right, q.up, Cross(q.right, q.up), 0, 0, q.picture, 0, 0, 0, 0, std::nullopt};
         if (q.text) {
             auto raster = _text.Draw(*q.text, q.size, TextRasterizer::ScaleFor(q, view.eye, lens.forward, focal));
             if (!raster || q.size.x <= 0 || q.size.y <= 0) {
@@ -351,12 +388,15 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
         p.invRight2 = 1.0f / p.right.SqrMagnitude();
         p.invUp2 = 1.0f / p.up.SqrMagnitude();
         // Screen bounds; a rectangle reaching behind the head is tested on every pixel.
-        const Vec3 corners[4] = {p.origin, p.origin + p.right, p.origin + p.up, p.origin + p.right + p.up};
+        // Corners in order around the rectangle, so that neighbours share an edge.
+        const Vec3 corners[4] = {p.origin, p.origin + p.right, p.origin + p.right + p.up, p.origin + p.up};
         float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
         int behind = 0;
-        for (const Vec3& c : corners) {
-            float sx, sy;
-            if (!lens.Project(c - view.eye, sx, sy)) {
+        float screen[4][2];
+        for (int i = 0; i < 4; ++i) {
+            float& sx = screen[i][0];
+            float& sy = screen[i][1];
+            if (!lens.Project(corners[i] - view.eye, sx, sy)) {
                 ++behind;
                 continue;
             }
@@ -367,6 +407,9 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
         }
         if (behind == 4) {
             continue;
+        }
+        if (behind == 0) {
+            p.edges = ScreenEdges(screen);
         }
         if (behind > 0) {
             minX = minY = 0;
@@ -551,11 +594,14 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     const Vec3 step = lens.Ray(1.5f, 0.5f) - lens.Ray(0.5f, 0.5f);
     const int tint[3] = {TintFactor(view.tint.r), TintFactor(view.tint.g), TintFactor(view.tint.b)};
     const bool tinted = tint[0] != 256 || tint[1] != 256 || tint[2] != 256;
+    // The picture is looked up in its own frame: the ray turned back by its turn.
+    const Quat toSurface = view.surfaceRotation.Inverse();
+    const Vec3 surfaceStep = toSurface * step;
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = _image.rgba.data() + static_cast<std::size_t>(y) * w * 4;
         const Vec3 d = lens.Ray(0.5f, y + 0.5f);
         if (surface) {
-            SurfaceRow(*surface, tint, tinted, d, step, w, row);
+            SurfaceRow(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
         } else {
             EmptyRow(view.tint, d, step, w, row);
         }
@@ -564,7 +610,7 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
         }
         for (const Prepared& q : quads) {
             if (y >= q.y0 && y < q.y1) {
-                QuadRow(view, q, lens.Ray(q.x0 + 0.5f, y + 0.5f), step, row);
+                QuadRow(view, q, lens.Ray(q.x0 + 0.5f, y + 0.5f), step, y + 0.5f, row);
             }
         }
         for (const Disc& disc : discs) {
@@ -573,7 +619,8 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     }
 }
 
-void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, std::uint8_t* row) {
+void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, float y,
+                               std::uint8_t* row) {
     // Along the row the ray is d0 + step·i, so its products with the
     // rectangle's normal and edges grow linearly; only t needs a division.
     const Vec3 fromOrigin = view.eye - q.origin;
@@ -594,9 +641,17 @@ void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0,
         if (t <= 0) {
             continue;
         }
-        const float s = (er + t * (dr0 + drStep * i)) * q.invRight2;
-        const float r = (eu + t * (du0 + duStep * i)) * q.invUp2;
-        if (s < 0 || s > 1 || r < 0 || r > 1) {
+        float s = (er + t * (dr0 + drStep * i)) * q.invRight2;
+        float r = (eu + t * (du0 + duStep * i)) * q.invUp2;
+        float coverage = 1.0f;
+        if (q.edges) {
+            coverage = Coverage(*q.edges, static_cast<float>(x) + 0.5f, y);
+            if (coverage <= 0.0f) {
+                continue;
+            }
+            s = Clamp01(s);
+            r = Clamp01(r);
+        } else if (s < 0 || s > 1 || r < 0 || r > 1) {
             continue;
         }
         if (q.quad->fill && !InFill(*q.quad->fill, s, r)) {
@@ -604,11 +659,11 @@ void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0,
         }
         std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
         if (!q.picture) {
-            Blend(px, {colour.r, colour.g, colour.b}, colour.a);
+            Blend(px, {colour.r, colour.g, colour.b}, colour.a * coverage);
             continue;
         }
         Rgb texel{1, 1, 1};
-        const float a = colour.a * SampleAlphaBilinear(*q.picture, s, r, texel);
+        const float a = coverage * colour.a * SampleAlphaBilinear(*q.picture, s, r, texel);
         if (a > 0) {
             Blend(px, {colour.r * texel.r, colour.g * texel.g, colour.b * texel.b}, a);
         }

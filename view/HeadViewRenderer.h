@@ -2,9 +2,9 @@
 // Draws a HeadView into an RGBA picture as the headset would show it: the
 // 360° surface as an equirectangular picture around the head (centre column
 // straight ahead, yaw growing to the right, top row up; bilinear, times the
-// tint), then the volumes, shaded, then the canvas rectangles in their
-// order, then the particles as glowing discs. Pixel rows are shared out among `threads` threads. One renderer is
-// used by one thread at a time; it keeps its text rasteriser and picture.
+// tint, turned as its player is), then the volumes, shaded, then the canvas rectangles in their
+// order with anti-aliased edges, then the particles as glowing discs. Pixel rows are shared out among `threads`
+// threads. One renderer is used by one thread at a time; it keeps its text rasteriser and picture.
 
 #include <cstdint>
 #include <vector>
@@ -42,8 +42,9 @@ private:
     void RenderRows(const HeadView& view, const std::vector<Prepared>& quads, const std::vector<Disc>& discs, int y0,
                     int y1);
     std::vector<Disc> PrepareSprites(const HeadView& view) const;
-    /// One row of a canvas rectangle; `d0` is the ray through its first pixel, `step` from pixel to pixel.
-    static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, std::uint8_t* row);
+    /// One row of a canvas rectangle; `d0` is the ray through its first pixel, `step` from pixel to pixel,
+    /// `y` the row's centre on screen.
+    static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, float y, std::uint8_t* row);
 
     Options _options;
     TextRasterizer _text;

@@ -11,10 +11,12 @@
 #include "engine/MeshRenderer.h"
 #include "engine/ParticleSystem.h"
 #include "engine/RectTransform.h"
+#include "engine/RenderTexture.h"
 #include "engine/Shader.h"
 #include "engine/SphereCollider.h"
 #include "engine/Text.h"
 #include "engine/Texture2D.h"
+#include "engine/VideoPlayer.h"
 #include "tests/support/EngineFixture.h"
 #include "view/HeadViewCapture.h"
 #include "view/HeadViewRenderer.h"
@@ -310,6 +312,83 @@ TEST_F(HeadViewRendererTest, APlayingBurstGlowsUntilItEnds) {
     h.RunFor(1.1);
     Render();
     EXPECT_EQ(At(kView / 2, kView / 2).r, 0);
+}
+
+// The video player's object turns its picture: a mark at the picture's
+// centre column lies ahead of an unturned player and behind a turned one.
+TEST_F(HeadViewRendererTest, TheSurfaceTurnsWithItsPlayersObject) {
+    auto video = std::make_shared<RenderTexture>(360, 180);
+    std::vector<std::uint8_t> rgba(360 * 180 * 4, 0);
+    for (int y = 85; y < 96; ++y) {
+        for (int x = 175; x < 186; ++x) {
+            rgba[(static_cast<std::size_t>(y) * 360 + x) * 4] = 255;
+        }
+    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4) {
+        rgba[i] = 255;
+    }
+    ASSERT_TRUE(video->SwapPixels(rgba));
+    SceneObject& object = h.engine().CreateObject("Spieler");
+    object.AddComponent<VideoPlayer>().targetTexture = video;
+    struct Case {
+        float turn;
+        float yaw;
+        bool markAhead;
+    };
+    for (const Case& c :
+         {Case{0, 0, true}, Case{0, 180, false}, Case{180, 0, false}, Case{180, 180, true}, Case{90, 90, true}}) {
+        SCOPED_TRACE(testing::Message() << "turn " << c.turn << " yaw " << c.yaw);
+        object.transform().localRotation = Quat::AngleAxis(c.turn, Vec3::Up());
+        Render(c.yaw);
+        EXPECT_EQ(At(kView / 2, kView / 2).r > 200, c.markAhead);
+    }
+}
+
+// A panel's edge seen at an angle runs through pixels it partly covers:
+// they take a share of its colour instead of all or nothing.
+TEST_F(HeadViewRendererTest, PanelEdgesAtAnAngleAreSmoothed) {
+    Picture(Color::Black());
+    SceneObject& panel = Panel({2000, 2000}, 2.0f, Color::White());
+    panel.transform().localRotation = Quat::AngleAxis(30.0f, Vec3::Forward());
+    constexpr int kSize = 101;
+    Render(0, 0, kSize);
+    int partial = 0;
+    for (int i = 0; i < kSize * kSize; ++i) {
+        const int r = At(i % kSize, i / kSize).r;
+        partial += r > 20 && r < 235 ? 1 : 0;
+    }
+    // Four edges of about 50 pixels each, nearly every pixel on them partly covered.
+    EXPECT_GT(partial, 150);
+    // Inside and far outside stay whole.
+    EXPECT_EQ(At(kSize / 2, kSize / 2).r, 255);
+    EXPECT_EQ(At(0, 0).r, 0);
+}
+
+// The gaze dot floats in front of the marker it rests on: drawn after it,
+// its centre shows its own colour at its opacity, whatever lies behind.
+TEST_F(HeadViewRendererTest, ANearQuadMeshCoversAFartherCanvasBehindIt) {
+    const Color dot{0.25f, 0.6f, 1.0f, 0.9f};
+    for (const Color background : {Color::Black(), Color::White()}) {
+        SCOPED_TRACE(background.r);
+        Picture(background);
+        SceneObject& marker = Panel({400, 400}, 3.0f, Color{1, 1, 1, 0.8f});
+        SceneObject& quad = MeshRenderer::CreateQuad(h.engine(), "Blickpunkt");
+        quad.transform().localPosition = {0, 0, 1.6f};
+        quad.transform().localScale = {0.3f, 0.3f, 0.3f};
+        auto look = std::make_shared<Material>(Shader::Find("Unlit/Transparent"));
+        look->SetColor(dot);
+        quad.GetComponent<MeshRenderer>()->sharedMaterial = look;
+        Render();
+        const Rgb centre = At(kView / 2, kView / 2);
+        // Behind the dot: the marker's white at 0.8 over the background.
+        const float behind = 0.8f + 0.2f * background.r;
+        EXPECT_NEAR(centre.r, 255 * (dot.r * dot.a + behind * (1 - dot.a)), 3);
+        EXPECT_NEAR(centre.g, 255 * (dot.g * dot.a + behind * (1 - dot.a)), 3);
+        EXPECT_NEAR(centre.b, 255 * (dot.b * dot.a + behind * (1 - dot.a)), 3);
+        h.engine().Destroy(marker);
+        h.engine().Destroy(quad);
+        h.Step();
+    }
 }
 
 TEST_F(HeadViewRendererTest, ThreadCountDoesNotChangeThePicture) {
