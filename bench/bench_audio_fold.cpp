@@ -48,8 +48,11 @@ void BM_MixAndFoldBlock(benchmark::State& state) {
         source.loop = true;
         source.volume = 0.2f;
         source.Play();
+        // The fold sits on the video's object and takes its sound, as in the school scene.
+        if (i == 0) {
+            source.gameObject().AddComponent<obl::AmbisonicStereoFaltung>();
+        }
     }
-    engine.CreateObject("Ton").AddComponent<obl::AmbisonicStereoFaltung>();
     for (auto _ : state) {
         mixer.RenderBlock();
     }
@@ -68,13 +71,13 @@ void BM_MixAndFoldBlockWithVideoSound(benchmark::State& state) {
         source.volume = 0.2f;
         if (i < streams) {
             videoSources.push_back(&source);
+            source.gameObject().AddComponent<obl::AmbisonicStereoFaltung>();
             continue;
         }
         source.clip = StereoClip(48000, i % 2 == 0 ? 48000 : 44100);
         source.loop = true;
         source.Play();
     }
-    engine.CreateObject("Ton").AddComponent<obl::AmbisonicStereoFaltung>();
     std::vector<float> sound(960);
     for (std::size_t i = 0; i < sound.size(); ++i) {
         sound[i] = static_cast<float>(i % 61) / 61.0f - 0.5f;

@@ -6,10 +6,14 @@
 // Render while holding the same lock, so a source or filter is never touched
 // after it was disabled or destroyed.
 //
-// Filter rule: every enabled filter component (IsAudioFilter() true) on an
-// active object processes the final mix, in the order in which the filters
-// were enabled, whatever object it sits on. A filter that throws is logged
-// and skipped until it is enabled again.
+// Filter rule: an enabled filter component (IsAudioFilter() true) on an
+// active object takes the sound of the audio sources on its own object
+// (mixed apart, then into the whole); a filter on the object of the
+// AudioListener takes the whole mix. Filters on one object run in the order
+// in which they were enabled; a filter on an object with neither sources nor
+// a listener hears nothing. A filter that throws is logged and skipped until
+// it is enabled again. The end of the mix goes through a limiter, so no
+// sample leaves ±1.0.
 //
 // Process-wide (one engine, one audio output per process), like the log.
 
@@ -44,8 +48,9 @@ public:
     static void DetachMixer();
 
     /// Fills `block` (interleaved, `channels` per frame) with the mix of the
-    /// registered sources and streams at `sampleRate`, then runs the filters
-    /// over it.
+    /// registered sources and streams at `sampleRate`, each object's sources
+    /// through that object's filters, then the listener's filters over the
+    /// whole and the limiter.
     /// Takes the lock. Called by the mixer, on its audio thread or on the
     /// caller's thread when a test pumps it. No allocation.
     static void Render(std::span<float> block, int channels, int sampleRate);

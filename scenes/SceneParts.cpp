@@ -2,6 +2,7 @@
 
 #include "content/VideoDownloader.h"
 #include "device/MountHeadsetController.h"
+#include "engine/AudioListener.h"
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
@@ -32,6 +33,7 @@ Grundausstattung BaueGrundausstattung(Engine& e) {
     Transform& auge = rig.CreateAnchors();
     auge.gameObject().tag = "MainCamera";
     auge.gameObject().AddComponent<Camera>();
+    auge.gameObject().AddComponent<AudioListener>();
 
     SceneObject& inhalt = e.CreateObject("Inhalt");
     auto& recenterer = e.CreateObject("Recenterer").AddComponent<Recenterer>();

@@ -203,7 +203,8 @@ TEST_F(FaltungTest, OnTheMixersAudioThreadTheMixLeavesFoldedAndTheMainThreadRepo
     AudioMixer mixer(std::move(sink));
     auto clip = AudioClip::Create("WY", 48000, 2, 48000, false);
     ASSERT_TRUE(clip->SetData(Frames(48000, 0.5f, 0.25f), 0));
-    auto& quelle = engine().CreateObject("Video").AddComponent<AudioSource>();
+    // The fold takes the sound of the source on its own object.
+    auto& quelle = faltung.gameObject().AddComponent<AudioSource>();
     quelle.clip = clip;
     quelle.loop = true;
     quelle.Play();

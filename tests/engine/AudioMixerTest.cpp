@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/AudioClip.h"
+#include "engine/AudioListener.h"
 #include "engine/AudioMixer.h"
 #include "engine/AudioSource.h"
 #include "engine/LogCapture.h"
@@ -61,6 +63,7 @@ public:
         _threadName = name;
         _channels = channels;
         _samples = data.size();
+        _first = data.empty() ? 0.0f : data[0];
         ++_calls;
         for (float& s : data) {
             s *= 2.0f;
@@ -78,6 +81,11 @@ public:
         std::lock_guard lock(_mutex);
         return _samples;
     }
+    /// The first sample of the last buffer, as it came in.
+    float first() const {
+        std::lock_guard lock(_mutex);
+        return _first;
+    }
     std::thread::id thread() const {
         std::lock_guard lock(_mutex);
         return _thread;
@@ -93,6 +101,7 @@ private:
     std::string _threadName;
     int _channels = 0;
     std::size_t _samples = 0;
+    float _first = 0.0f;
     int _calls = 0;
 };
 
@@ -131,6 +140,12 @@ protected:
         return *_mixer;
     }
     AudioSource& MakeSource() { return engine().CreateObject("Speaker").AddComponent<AudioSource>(); }
+    /// A filter on the listener's object, which takes the whole mix.
+    ProbeFilter& MixFilter() {
+        SceneObject& ear = engine().CreateObject("Ear");
+        ear.AddComponent<AudioListener>();
+        return ear.AddComponent<ProbeFilter>();
+    }
 
     RecordingSink* _sink = nullptr;
     std::unique_ptr<AudioMixer> _mixer;
@@ -188,12 +203,12 @@ TEST_F(AudioMixerTest, PlaybackAdvancesWithTheMixerNotWithFrames) {
     EXPECT_FLOAT_EQ(_sink->Last()[0], 0.0f);
 }
 
-TEST_F(AudioMixerTest, FiltersRunOverTheMixWithTheOutputChannelCount) {
+TEST_F(AudioMixerTest, ListenerFiltersRunOverTheMixWithTheOutputChannelCount) {
     AudioMixer& mixer = MakeMixer({.sampleRate = 48000, .channels = 6, .blockFrames = 256});
     AudioSource& source = MakeSource();
     source.clip = Constant(48000, 48000, 0.25f);
     source.Play();
-    auto& filter = engine().CreateObject("Filter").AddComponent<ProbeFilter>();
+    auto& filter = MixFilter();
     mixer.RenderBlock();
     EXPECT_EQ(filter.calls(), 1);
     EXPECT_EQ(filter.channels(), 6);
@@ -215,10 +230,75 @@ TEST_F(AudioMixerTest, FiltersRunOverTheMixWithTheOutputChannelCount) {
     EXPECT_FLOAT_EQ(_sink->Last()[0], 0.25f);
 }
 
+// A filter on a source's object (the fold on the video's object) changes
+// that source's sound and no other's; one on the listener's object gets the
+// whole mix, after the objects' own filters.
+TEST(AudioFilterTest, AFilterTakesTheSoundOfItsOwnObjectsSourcesAndTheListenersTakesTheMix) {
+    struct Case {
+        const char* name;
+        bool listenerFilter;
+        float out;
+    };
+    for (const Case& c : {Case{"own object only", false, 0.1f + 0.05f * 2.0f},
+                          Case{"and the listener", true, (0.1f + 0.05f * 2.0f) * 2.0f}}) {
+        SCOPED_TRACE(c.name);
+        test::EngineHarness fresh;
+        auto sink = std::make_unique<RecordingSink>();
+        RecordingSink& out = *sink;
+        AudioMixer mixer(std::move(sink));
+        SceneObject& video = fresh.engine().CreateObject("Video");
+        auto& own = video.AddComponent<AudioSource>();
+        own.clip = Constant(48000, 48000, 0.05f);
+        own.Play();
+        auto& fold = video.AddComponent<ProbeFilter>();
+        auto& ping = fresh.engine().CreateObject("Ping").AddComponent<AudioSource>();
+        ping.clip = Constant(48000, 48000, 0.1f);
+        ping.Play();
+        ProbeFilter* whole = nullptr;
+        if (c.listenerFilter) {
+            SceneObject& ear = fresh.engine().CreateObject("Ear");
+            ear.AddComponent<AudioListener>();
+            whole = &ear.AddComponent<ProbeFilter>();
+        }
+        // A filter with neither sources nor a listener on its object hears nothing.
+        auto& lonely = fresh.engine().CreateObject("Alone").AddComponent<ProbeFilter>();
+        mixer.RenderBlock();
+        EXPECT_FLOAT_EQ(fold.first(), 0.05f);
+        EXPECT_EQ(lonely.calls(), 0);
+        if (whole) {
+            EXPECT_FLOAT_EQ(whole->first(), 0.1f + 0.05f * 2.0f);
+        }
+        const auto block = out.Last();
+        EXPECT_FLOAT_EQ(block[0], c.out);
+        EXPECT_FLOAT_EQ(block[1], c.out);
+    }
+}
+
+// Three full-scale clips at once: the mix reaches 3.0 before the limiter,
+// and nothing of it leaves full scale.
+TEST_F(AudioMixerTest, TheEndOfTheMixNeverLeavesFullScale) {
+    AudioMixer& mixer = MakeMixer();
+    for (int i = 0; i < 3; ++i) {
+        AudioSource& source = MakeSource();
+        source.clip = Constant(48000, 48000, i == 1 ? -1.0f : 1.0f);
+        source.Play();
+        source.PlayOneShot(Constant(48000, 48000, 1.0f));
+    }
+    for (int b = 0; b < 20; ++b) {
+        mixer.RenderBlock();
+        for (float s : _sink->Last()) {
+            ASSERT_LE(std::abs(s), 1.0f) << "block " << b;
+        }
+    }
+    EXPECT_GT(_sink->Last()[0], 0.9f);
+}
+
 TEST_F(AudioMixerTest, ThrowingFilterIsLoggedOnceAndSkipped) {
     LogCapture log;
     AudioMixer& mixer = MakeMixer();
-    engine().CreateObject("Broken").AddComponent<ThrowingFilter>();
+    SceneObject& broken = engine().CreateObject("Broken");
+    broken.AddComponent<AudioListener>();
+    broken.AddComponent<ThrowingFilter>();
     mixer.RenderBlock();
     mixer.RenderBlock();
     EXPECT_EQ(log.Count(LogLevel::Error, "Exception in OnAudioFilterRead of"), 1);
@@ -226,7 +306,7 @@ TEST_F(AudioMixerTest, ThrowingFilterIsLoggedOnceAndSkipped) {
 
 TEST_F(AudioMixerTest, AudioThreadCallsFiltersWhileTheMainThreadChangesSources) {
     AudioMixer& mixer = MakeMixer({.sampleRate = 48000, .channels = 2, .blockFrames = 64});
-    auto& filter = engine().CreateObject("Filter").AddComponent<ProbeFilter>();
+    auto& filter = MixFilter();
     AudioSource& source = MakeSource();
     source.clip = Constant(4800, 48000, 0.1f);
     ASSERT_TRUE(mixer.Start());
@@ -255,7 +335,7 @@ TEST_F(AudioMixerTest, AudioThreadCallsFiltersWhileTheMainThreadChangesSources) 
 
 TEST_F(AudioMixerTest, AudioThreadIsNamedAndFiltersSeeStereo) {
     AudioMixer& mixer = MakeMixer({.sampleRate = 48000, .channels = 2, .blockFrames = 64});
-    auto& filter = engine().CreateObject("Filter").AddComponent<ProbeFilter>();
+    auto& filter = MixFilter();
     ASSERT_TRUE(mixer.Start());
     ASSERT_TRUE(WaitFor([&] { return filter.calls() >= 2; }));
     mixer.Stop();
