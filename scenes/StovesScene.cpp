@@ -198,11 +198,14 @@ AudioSource& Klang(Engine& e, SceneObject& klaenge, const std::string& name, con
     return source;
 }
 
-void StimmeFuer(Engine& e, SceneObject& klaenge, const std::string& name, StickCounter& zone, const StovesSceneData& d,
-                const SoundSource& sounds) {
+void StimmeFuer(Engine& e, SceneObject& klaenge, const std::string& name, const GameManager& gm, StickCounter& zone,
+                const StovesSceneData& d, const SoundSource& sounds) {
     SceneObject& object = e.CreateObject(name, &klaenge);
     auto& stimme = object.AddComponent<CountVoice>();
     stimme.zone = zone;
+    stimme.partSounds = {gm.reminderAudioBasket, gm.reminderAudioFire,    gm.superAudio,
+                         gm.quizGeneralCorrect,  gm.quizGeneralIncorrect, gm.quiz1Correct,
+                         gm.quiz1Incorrect,      gm.quiz1Explanation,     gm.quiz2Explanation};
     stimme.voice = object.AddComponent<AudioSource>();
     for (std::size_t i = 0; i < stimme.numbers.size(); ++i) {
         stimme.numbers[i] = sounds(d.klaenge.zaehlen[i]);
@@ -221,8 +224,8 @@ void Klaenge(Engine& e, GameManager& gm, const StovesSceneData& d, const SoundSo
     gm.quiz1Incorrect = Klang(e, klaenge, "Quiz1Falsch", k.quiz1Falsch, sounds);
     gm.quiz1Explanation = Klang(e, klaenge, "Quiz1Erklaerung", k.quiz1Erklaerung, sounds);
     gm.quiz2Explanation = Klang(e, klaenge, "Quiz2Erklaerung", k.quiz2Erklaerung, sounds);
-    StimmeFuer(e, klaenge, "ZaehlstimmeKorb", *gm.basket, d, sounds);
-    StimmeFuer(e, klaenge, "ZaehlstimmeFeuer", *gm.fireplace, d, sounds);
+    StimmeFuer(e, klaenge, "ZaehlstimmeKorb", gm, *gm.basket, d, sounds);
+    StimmeFuer(e, klaenge, "ZaehlstimmeFeuer", gm, *gm.fireplace, d, sounds);
 }
 
 }  // namespace

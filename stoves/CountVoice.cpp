@@ -1,5 +1,7 @@
 #include "stoves/CountVoice.h"
 
+#include <algorithm>
+
 #include "engine/AudioSource.h"
 #include "stoves/StickCounter.h"
 
@@ -17,11 +19,39 @@ void CountVoice::Start() {
 void CountVoice::OnCountChanged(int count) {
     const bool rose = count > _lastCount;
     _lastCount = count;
-    if (!rose || count < 1 || count > static_cast<int>(numbers.size()) || !voice) {
+    if (rose && count >= 1 && count <= static_cast<int>(numbers.size())) {
+        _pending = count;
+    }
+}
+
+bool CountVoice::PartSpeaks() const {
+    return std::any_of(partSounds.begin(), partSounds.end(), [](const Ref<AudioSource>& sound) {
+        const AudioSource* source = sound.Get();
+        return source && source->isPlaying();
+    });
+}
+
+void CountVoice::LateUpdate() {
+    AudioSource* speaker = voice.Get();
+    if (!speaker) {
         return;
     }
-    if (const auto& clip = numbers[static_cast<std::size_t>(count - 1)]) {
-        voice->PlayOneShot(clip);
+    if (PartSpeaks()) {
+        if (speaker->isPlaying()) {
+            speaker->Stop();
+        }
+        if (_pending == static_cast<int>(numbers.size())) {
+            _pending.reset();
+        }
+        return;
+    }
+    if (!_pending || speaker->isPlaying()) {
+        return;
+    }
+    const auto& clip = numbers[static_cast<std::size_t>(*_pending - 1)];
+    _pending.reset();
+    if (clip) {
+        speaker->PlayOneShot(clip);
     }
 }
 

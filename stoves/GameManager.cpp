@@ -183,6 +183,7 @@ Routine GameManager::StartAblauf() {
         erster->Play();
     }
     SetzeTint(kWeiss);
+    WarnIfStageTooShort();
     StartBasketRoutine();
     StarteAusfallFallsNoetig();
 }
@@ -324,6 +325,7 @@ Routine GameManager::MoveToNextRoutine() {
     }
     Routine vorbereitung = WarteAufVorbereitung(currentVideoPlayer);
     co_await std::move(vorbereitung);
+    WarnIfStageTooShort();
     StarteAufgabeDerStation();
 
     const Ref<VideoPlayer> spieler = currentVideoPlayer;

@@ -161,6 +161,19 @@ public:
     void StartFireRoutine();
     void OnFireStickCountChanged(int count);
 
+    // --- how long a stage's sounds may take (GameManager_Tonlaenge.cpp) ---------
+    /// The basket's reminder comes this long after the task was shown, in video time.
+    static constexpr float kKorbErinnerungNachSekunden = 20.0f;
+    /// A quiz's answer shows this long before its sounds begin.
+    static constexpr double kAuswertungNachSekunden = 0.25;
+    /// Seconds of stage `index`'s video by which every sound its task can
+    /// start has ended, when the visitor acts at once: the task time plus its
+    /// longest sequence of clips (0 for a stage without a task).
+    double TonEndeDerStation(int index) const;
+    /// At a stage's start: a warning when its video ends before its task's
+    /// sounds could, so an author sees that a sound would be cut off.
+    void WarnIfStageTooShort() const;
+
     // --- quizzes (GameManager_Quiz.cpp) ------------------------------------------
     void StartQuiz1Routine();
     void OnQuiz1AnswerButtonPressed(bool correctness);

@@ -7,8 +7,6 @@ namespace obl {
 
 namespace {
 
-// The answer's own press shows a moment before the quiz takes no more.
-constexpr double kAuswertungNachSekunden = 0.25;
 // The panel stays this long after the explanation has begun.
 constexpr double kTafelBleibtSekunden = 5.0;
 

@@ -9,8 +9,6 @@ namespace {
 
 // The stick count that completes a stick task.
 constexpr int kStoeckeProAufgabe = 3;
-// The basket's reminder comes this long after the task was shown, in video time.
-constexpr float kKorbErinnerungNachSekunden = 20.0f;
 // Missing sticks are stacked above the basket's origin: the lowest this high,
 // each further one by the step higher.
 constexpr float kStapelHoehe = 0.1f;

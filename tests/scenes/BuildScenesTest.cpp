@@ -42,6 +42,7 @@
 #include "stoves/AnswerBinding.h"
 #include "stoves/Fireplace.h"
 #include "stoves/GameManager.h"
+#include "stoves/StickCounter.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::scenes {
@@ -438,6 +439,60 @@ TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
     EXPECT_FALSE(stimme.isPlaying());
     legeIn(gm->basket->transform().position());
     EXPECT_TRUE(stimme.isPlaying());
+}
+
+// The count is ours and gives way to the scene's own sounds: it waits while a
+// reminder plays, stops when the praise begins, and leaves out the last
+// number, which the praise answers.
+TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
+    Step();
+    ASSERT_NE(gm, nullptr);
+    StickCounter& korb = *gm->basket;
+    korb.gameObject().SetActive(true);
+    const AudioSource& stimme = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
+    AudioSource& erinnerung = *gm->reminderAudioBasket;
+    AudioSource& lob = *gm->superAudio;
+    // As the task does: the third stick sets off the praise in the same frame.
+    const Subscription lobBeiDrei = korb.StickCountChanged()->Subscribe([&](int count) {
+        if (count == 3) {
+            lob.Play();
+        }
+    });
+    bool zaehlte = false;
+    auto frame = [&] {
+        Step();
+        ASSERT_FALSE(stimme.isPlaying() && (erinnerung.isPlaying() || lob.isPlaying())) << "the count talks over";
+        zaehlte = zaehlte || stimme.isPlaying();
+    };
+    auto legeIn = [&](int i) {
+        SceneObject& stick = gm->sticks[static_cast<std::size_t>(i)]->gameObject();
+        stick.SetActive(true);
+        stick.transform().SetPosition(korb.transform().position() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(i)});
+        frame();
+    };
+
+    erinnerung.Play();
+    legeIn(0);
+    EXPECT_FALSE(zaehlte) << "counted during the reminder";
+    while (erinnerung.isPlaying()) {
+        frame();
+    }
+    frame();
+    EXPECT_TRUE(stimme.isPlaying()) << "the count did not come after the reminder";
+
+    legeIn(1);
+    for (int i = 0; i < 200 && !(stimme.isPlaying() && korb.sticks.size() == 2); ++i) {
+        frame();
+    }
+    legeIn(2);
+    EXPECT_TRUE(lob.isPlaying());
+    EXPECT_FALSE(stimme.isPlaying());
+    zaehlte = false;
+    for (int i = 0; i < 300; ++i) {
+        frame();
+    }
+    EXPECT_FALSE(lob.isPlaying());
+    EXPECT_FALSE(zaehlte) << "the last count came after the praise";
 }
 
 TEST_F(StovesSceneTest, PressingAnAnswerReachesItsQuizAndTheRightOneSetsOffTheFirework) {

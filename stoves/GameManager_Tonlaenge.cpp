@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <initializer_list>
+
+#include "engine/Format.h"
+#include "engine/Log.h"
+#include "stoves/GameManager.h"
+
+namespace obl {
+
+namespace {
+
+double Laenge(const Ref<AudioSource>& ton) {
+    const AudioSource* quelle = ton.Get();
+    return quelle && quelle->clip ? static_cast<double>(quelle->clip->length()) : 0.0;
+}
+
+double Laengste(std::initializer_list<double> laengen) { return std::max(laengen); }
+
+}  // namespace
+
+double GameManager::TonEndeDerStation(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= routinesTimings.size()) {
+        return 0.0;
+    }
+    const double aufgabe = routinesTimings[static_cast<std::size_t>(index)];
+    const double allgemein = Laengste({Laenge(quizGeneralCorrect), Laenge(quizGeneralIncorrect)});
+    switch (index) {
+        case 0:
+            // The reminder comes late; the praise may come at once.
+            return aufgabe + Laengste({kKorbErinnerungNachSekunden + Laenge(reminderAudioBasket), Laenge(superAudio)});
+        case 1:
+            // The reminder comes at once, the praise at the earliest after it.
+            return aufgabe + Laenge(reminderAudioFire) + Laenge(superAudio);
+        case 2:
+            return aufgabe + kAuswertungNachSekunden + allgemein +
+                   Laengste({Laenge(quiz1Correct), Laenge(quiz1Incorrect)}) + Laenge(quiz1Explanation);
+        case 3:
+            return aufgabe + kAuswertungNachSekunden + allgemein + Laenge(quiz2Explanation);
+        default:
+            return 0.0;
+    }
+}
+
+void GameManager::WarnIfStageTooShort() const {
+    const VideoPlayer* vp = currentVideoPlayer.Get();
+    if (!vp || vp->length() <= 0.0) {
+        return;
+    }
+    const double ende = TonEndeDerStation(_stageIndex);
+    if (vp->length() >= ende) {
+        return;
+    }
+    Log::Warning(Format("Stage {0}: its video lasts {1:F1} s, but the sounds its task can start run until {2:F1} s "
+                        "and would be cut off",
+                        _stageIndex, vp->length(), ende),
+                 this);
+}
+
+}  // namespace obl
