@@ -15,6 +15,7 @@
 #include "engine/VideoPlayer.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
+#include "scenes/GeneratedPictures.h"
 #include "scenes/PicoHaende.h"
 
 namespace obl::scenes {
@@ -94,6 +95,8 @@ Image& Ring(Engine& e, SceneObject& parent, const UiPlatz& platz) {
     ring.fillMethod = Image::FillMethod::Radial360;
     ring.fillAmount = 0.0f;
     ring.color = kRingFarbe;
+    // The fill sweeps over a ring, not over its square.
+    ring.sprite = RingPicture();
     ring.raycastTarget = false;
     return ring;
 }

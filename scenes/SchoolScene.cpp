@@ -22,6 +22,7 @@
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
+#include "scenes/GeneratedPictures.h"
 #include "scenes/SceneParts.h"
 #include "scenes/SchoolSceneData.h"
 #include "school/InfoPunkt.h"
@@ -33,7 +34,7 @@ namespace obl::scenes {
 namespace {
 
 constexpr Color kTafelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
-constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.8f};
+constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.95f};
 
 /// The direction of a marker as seen from the head, in the anchor's space.
 Vec3 Richtung(float gierGrad, float neigungGrad) {
@@ -60,7 +61,10 @@ SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nu
     const Vec3 richtung = Richtung(p.gierGrad, p.neigungGrad);
     SceneObject& marke = WeltCanvas(e, "InfoPunkt " + nummer, gruppe, richtung * d.markenAbstand, d.markenGroesse);
     marke.transform().localRotation = Quat::LookRotation(richtung, Vec3::Up());
-    marke.GetComponent<Image>()->color = kMarkenFarbe;
+    Image& markenBild = *marke.GetComponent<Image>();
+    markenBild.color = kMarkenFarbe;
+    // Round with a dark rim: it stands out on bright video as on dark.
+    markenBild.sprite = MarkerPicture();
     // The marker's own targets come first on its object, so aiming at it by
     // name never picks the panel's.
     auto& markeTreffer = marke.AddComponent<meta::RayInteractable>();

@@ -202,8 +202,10 @@ case "$case_name" in
             expect_text "$SYNC_ERR" "[Info] Video of index $i is finished"
         done
         expect_text "$SYNC_ERR" "[Info] Stick3 (Stick) added"
-        expect_text "$SYNC_ERR" "[Info] QuizRichtig (AudioSource)"
-        expect_no_text "$SYNC_ERR" "QuizFalsch (AudioSource)"
+        expect_text "$SYNC_ERR" "[Info] QuizFalsch (AudioSource)"
+        expect_no_text "$SYNC_ERR" "QuizRichtig (AudioSource)"
+        # Every stage of the sample content outlasts the sounds its task can start.
+        expect_no_text "$SYNC_ERR" "would be cut off"
         # Every clip was there, and nothing went wrong.
         expect_no_text "$SYNC_ERR" "Klänge: "
         expect_no_text "$SYNC_ERR" "[Error]"
