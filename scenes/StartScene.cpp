@@ -8,6 +8,7 @@
 #include "interaction/VerweilKnopf.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
+#include "scenes/ExperienceStill.h"
 #include "scenes/SceneParts.h"
 #include "scenes/StartSceneData.h"
 #include "start/ErlebnisSchaltflaeche.h"
@@ -59,6 +60,13 @@ ErlebnisSchaltflaeche& ErlebnisKnopf(Engine& e, SceneObject& auswahl, const Star
     const KnopfDaten& k = erlebnis.knopf;
     SceneObject& object = UiElement(e, k.objekt, auswahl, k.platz);
     object.AddComponent<Image>().color = kKnopfFarbe;
+    // The first child, so the label and the ring lie over the picture.
+    Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.platz.groesse}).AddComponent<Image>();
+    standbild.raycastTarget = false;
+    standbild.SetEnabled(false);
+    auto& still = object.AddComponent<ExperienceStill>();
+    still.erlebnisKennung = erlebnis.erlebnisKennung;
+    still.bild = standbild;
     // On its own child: a locked button takes its surface away from the rays
     // and keeps its label.
     const Treffer treffer = Trefferflaeche(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.platz.groesse}));

@@ -22,8 +22,8 @@ const StartSceneData& StartSzenenDaten() {
         d.auswahlTitel = "Welches Erlebnis möchtest du sehen?\nSchau auf ein Bild und halte den Blick.";
         d.auswahlTitelPlatz = {{0.0f, 170.0f}, {1040.0f, 130.0f}};
         d.erlebnisse = {
-            {{"ErlebnisSchule", "Schule", {{-270.0f, -60.0f}, {440.0f, 260.0f}}}, "Schule"},
-            {{"ErlebnisOefen", "Öfen", {{270.0f, -60.0f}, {440.0f, 260.0f}}}, "Oefen"},
+            {{"ErlebnisSchule", "Schule", {{-270.0f, -60.0f}, {440.0f, 260.0f}}}, "Schule", "schule"},
+            {{"ErlebnisOefen", "Öfen", {{270.0f, -60.0f}, {440.0f, 260.0f}}}, "Oefen", "oefen"},
         };
 
         d.ringPlatz = {{0.0f, 0.0f}, {120.0f, 120.0f}};

@@ -35,6 +35,8 @@ struct StartSceneData {
     struct Erlebnis {
         KnopfDaten knopf;
         std::string szenenName;
+        /// Its videos' folder, whose first video gives the tile its picture.
+        std::string erlebnisKennung;
     };
     std::vector<Erlebnis> erlebnisse;
 
