@@ -26,7 +26,6 @@ constexpr float kMassstab = 0.001f;  // one canvas unit is 1 mm
 constexpr Color kPanelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Vec2 kTextEinzugUntenLinks{30.0f, 20.0f};
 constexpr Vec2 kTextEinzugObenRechts{-30.0f, -20.0f};
-constexpr int kSchriftgroesse = 30;
 constexpr Vec3 kPlatzOhneKopf{0.0f, 1.5f, 2.0f};
 
 constexpr const char* kKeineSchrift = "keine eingebaute Schrift verfügbar";
@@ -52,7 +51,7 @@ Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, std::shared_p
     rt.offsetMax = kTextEinzugObenRechts;
     text.color = Color::White();
     text.alignment = Text::TextAnchor::MiddleCenter;
-    text.fontSize = kSchriftgroesse;
+    text.fontSize = Meldungstafel::kSchriftgroesse;
     text.font = std::move(font);
     return {&canvas, &text};
 }

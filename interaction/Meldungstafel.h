@@ -27,6 +27,9 @@ class Meldungstafel {
 public:
     Meldungstafel() = delete;
 
+    /// The text's size, in canvas units.
+    static constexpr int kSchriftgroesse = 30;
+
     /// The built panel: its canvas (on the root object `name`) and its text.
     struct Teile {
         Canvas* canvas = nullptr;

@@ -73,12 +73,15 @@ const SchoolSceneData& SchulSzenenDaten() {
         .markenAbstand = 2.5f,
         .markenGroesse = {160.0f, 160.0f},
         .ringPlatz = {{0.0f, 0.0f}, {140.0f, 140.0f}},
-        // Right of the marker, its top level with the marker's centre.
-        .tafelPlatz = {{480.0f, -100.0f}, {700.0f, 360.0f}},
-        .ueberschriftPlatz = {{0.0f, 130.0f}, {660.0f, 70.0f}},
-        .ueberschriftSchriftgroesse = 40,
-        .beschreibungPlatz = {{0.0f, -40.0f}, {660.0f, 250.0f}},
-        .beschreibungSchriftgroesse = 28,
+        // Right of the marker with a gap, its top level with the marker's
+        // top. At about 2.6 m the heading's lines are 1.8° high and the
+        // description's 1.3°, which a visitor reads without effort; five
+        // lines of description fit.
+        .tafelPlatz = {{740.0f, -145.0f}, {1240.0f, 450.0f}},
+        .ueberschriftPlatz = {{0.0f, 160.0f}, {1180.0f, 90.0f}},
+        .ueberschriftSchriftgroesse = 72,
+        .beschreibungPlatz = {{0.0f, -50.0f}, {1180.0f, 310.0f}},
+        .beschreibungSchriftgroesse = 52,
         .blickpunktNurNahZielen = true,
         .bildBreite = 1280,
         .bildHoehe = 640,

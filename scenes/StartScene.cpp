@@ -63,6 +63,8 @@ ErlebnisSchaltflaeche& ErlebnisKnopf(Engine& e, SceneObject& auswahl, const Star
     // The first child, so the label and the ring lie over the picture.
     Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.platz.groesse}).AddComponent<Image>();
     standbild.raycastTarget = false;
+    // Dimmed, so the white label stands out on any picture.
+    standbild.color = {0.55f, 0.55f, 0.55f, 1.0f};
     standbild.SetEnabled(false);
     auto& still = object.AddComponent<ExperienceStill>();
     still.erlebnisKennung = erlebnis.erlebnisKennung;
@@ -71,7 +73,7 @@ ErlebnisSchaltflaeche& ErlebnisKnopf(Engine& e, SceneObject& auswahl, const Star
     // and keeps its label.
     const Treffer treffer = Trefferflaeche(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.platz.groesse}));
     Text& beschriftung =
-        TextFeld(e, "Beschriftung", object, BeschriftungsPlatz(k.platz), k.beschriftung, d.knopfSchriftgroesse);
+        TextFeld(e, "Beschriftung", object, BeschriftungsPlatz(k.platz), k.beschriftung, d.kachelSchriftgroesse);
     Image& ring = Ring(e, object, RingPlatz(k.platz, d.ringPlatz));
 
     auto& knopf = object.AddComponent<ErlebnisSchaltflaeche>();

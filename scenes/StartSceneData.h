@@ -41,6 +41,8 @@ struct StartSceneData {
     std::vector<Erlebnis> erlebnisse;
 
     int knopfSchriftgroesse = 48;
+    /// The experience tiles' labels: their headings.
+    int kachelSchriftgroesse = 56;
     /// The dwell ring's rectangle inside each button.
     UiPlatz ringPlatz;
 

@@ -42,6 +42,7 @@
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
 #include "experience/ExperienceState.h"
+#include "interaction/Meldungstafel.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
 
@@ -160,6 +161,10 @@ public:
     void OnBasketStickCountChanged(int count);
     void StartFireRoutine();
     void OnFireStickCountChanged(int count);
+
+    /// The stage-failure panel: nearer than the school's twin, so its text
+    /// (the message panel's fixed size) is 1.3° high and reads with ease.
+    static constexpr Meldungstafel::Platz kAusfallTafelPlatz{1.5f, 0.2f};
 
     // --- how long a stage's sounds may take (GameManager_Tonlaenge.cpp) ---------
     /// The basket's reminder comes this long after the task was shown, in video time.

@@ -12,13 +12,12 @@ namespace {
 
 constexpr const char* kMeldungsObjekt = "Oefen_Meldung";
 // Over the picture rather than in it, as the school sequence's panel stands.
-constexpr Meldungstafel::Platz kMeldungsPlatz{2.0f, 0.35f};
 
 }  // namespace
 
 void GameManager::LateUpdate() {
     if (_meldungsCanvas) {
-        Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz);
+        Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kAusfallTafelPlatz);
     }
 }
 
@@ -62,7 +61,7 @@ Routine GameManager::AusfallRoutine(int station) {
 
 void GameManager::ZeigeMeldung(const std::string& text) {
     Meldungstafel::Zeige(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                         kMeldungsPlatz);
+                         kAusfallTafelPlatz);
 }
 
 void GameManager::EntferneMeldung() {
