@@ -7,6 +7,8 @@
 #include "app/window/PreviewWindow.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/SceneObject.h"
+#include "platform/meta/RayInteractable.h"
 #include "scenes/ExperienceSurface.h"
 #include "view/LiveViewWorker.h"
 
@@ -51,7 +53,20 @@ int HeadViewWindow::shown() const { return _window->shown(); }
 bool HeadViewWindow::BeforeFrame(Engine& engine, SimulatedHeadset& headset) {
     const window::PreviewWindow::Events events = _window->Poll();
     for (const auto& [key, down] : events.keys) {
+        // The window's own key: it never reaches the app.
+        if (key == PauseKey) {
+            if (down) {
+                TogglePause(engine);
+            }
+            continue;
+        }
         engine.input().SetKey(key, down);
+    }
+    // A scale the app sets while paused (the headset taken off) is the one
+    // that comes back on resuming.
+    if (_paused && engine.timeScale() != 0.0f) {
+        _scaleBeforePause = engine.timeScale();
+        engine.SetTimeScale(0.0f);
     }
     if (events.yawDegrees != 0.0f || events.pitchDegrees != 0.0f) {
         const auto [yaw, pitch] = YawPitch(headset.rotation());
@@ -66,8 +81,33 @@ void HeadViewWindow::EndOfFrame(Engine& engine, const SimulatedHeadset& headset)
         _worker->Submit(_capture.Capture(engine, headset.position(), headset.rotation()));
     }
     if (_worker->TakeFinished(_picture)) {
+        _overlay.Draw(_picture, HelpLine(headset));
         _window->Show(_picture);
     }
+}
+
+void HeadViewWindow::TogglePause(Engine& engine) {
+    _paused = !_paused;
+    if (_paused) {
+        _scaleBeforePause = engine.timeScale();
+        engine.SetTimeScale(0.0f);
+    } else {
+        engine.SetTimeScale(_scaleBeforePause);
+    }
+}
+
+std::string HeadViewWindow::HelpLine(const SimulatedHeadset& headset) const {
+    std::string line = "drag: turn the head · P: ";
+    line += _paused ? "resume (paused)" : "pause";
+    line += " · Esc: quit · gaze: ";
+    const meta::RayInteractable* gazed = headset.Gazed();
+    if (!gazed) {
+        return line + "nothing";
+    }
+    // A hit surface of its own is named after what it belongs to.
+    const SceneObject& object = gazed->gameObject();
+    const SceneObject* parent = object.Parent();
+    return line + (parent ? parent->Name() + "/" : std::string()) + object.Name();
 }
 
 }  // namespace obl::app

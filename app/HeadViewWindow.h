@@ -3,13 +3,19 @@
 // the renderer's own thread from a copy of the scene taken at the end of a
 // frame, shown on the main thread whenever a newer picture is finished.
 // Dragging the mouse turns the simulated head (a scenario still turns it
-// while the mouse rests), the keys the engine knows go to its input, and
-// closing the window or Escape ends the run. Main thread only.
+// while the mouse rests), the keys the engine knows go to its input, P
+// pauses and resumes the engine's time, and closing the window or Escape
+// ends the run. Over the picture: a cross at its centre, where the head
+// points, and a line with the keys and the name of what the gaze ray
+// hovers. Main thread only.
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "app/CommandLine.h"
+#include "app/PreviewOverlay.h"
+#include "engine/Input.h"
 #include "view/HeadViewCapture.h"
 #include "view/HeadViewRenderer.h"
 
@@ -51,12 +57,24 @@ public:
 
     /// Degrees the head may look up or down from level.
     static constexpr float MaxPitch = 89.0f;
+    /// Pauses and resumes the engine's time.
+    static constexpr Key PauseKey = Key::P;
+
+    /// Whether P has paused the engine's time.
+    bool paused() const { return _paused; }
+    /// The help line under the picture.
+    std::string HelpLine(const SimulatedHeadset& headset) const;
 
 private:
+    void TogglePause(Engine& engine);
+
     std::unique_ptr<window::PreviewWindow> _window;
     view::HeadViewCapture _capture;
     std::unique_ptr<view::LiveViewWorker> _worker;
     view::RgbaImage _picture;
+    PreviewOverlay _overlay;
+    bool _paused = false;
+    float _scaleBeforePause = 1.0f;
 };
 
 }  // namespace obl::app

@@ -13,10 +13,13 @@
 #include "app/HeadViewWindow.h"
 #include "app/SimulatedHeadset.h"
 #include "app/window/PreviewWindow.h"
+#include "engine/BoxCollider.h"
 #include "engine/Canvas.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "platform/meta/RayInteractable.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::app {
@@ -141,6 +144,38 @@ TEST_F(HeadViewWindowTest, EscapeEndsTheRunAndDoesNotReachTheApp) {
     EXPECT_FALSE(window->BeforeFrame(engine(), headset));
     Step();
     EXPECT_FALSE(engine().input().GetKey(obl::Key::Escape));
+}
+
+TEST_F(HeadViewWindowTest, PPausesAndResumesTheEnginesTimeAndNeverReachesTheApp) {
+    auto press = [&] {
+        Key(SDLK_p, true);
+        Key(SDLK_p, false);
+        ASSERT_TRUE(window->BeforeFrame(engine(), headset));
+        Step();
+    };
+    engine().SetTimeScale(0.75f);
+    press();
+    EXPECT_TRUE(window->paused());
+    EXPECT_EQ(engine().timeScale(), 0.0f);
+    EXPECT_FALSE(engine().input().GetKeyDown(obl::Key::P));
+    // The app changes its own scale meanwhile (the headset taken off): that comes back.
+    engine().SetTimeScale(0.5f);
+    ASSERT_TRUE(window->BeforeFrame(engine(), headset));
+    EXPECT_EQ(engine().timeScale(), 0.0f);
+    press();
+    EXPECT_FALSE(window->paused());
+    EXPECT_EQ(engine().timeScale(), 0.5f);
+}
+
+TEST_F(HeadViewWindowTest, TheHelpLineNamesWhatTheGazeRayHovers) {
+    EXPECT_NE(window->HelpLine(headset).find("P: pause"), std::string::npos);
+    EXPECT_NE(window->HelpLine(headset).find("gaze: nothing"), std::string::npos);
+    SceneObject& knopf = engine().CreateObject("JaKnopf");
+    knopf.transform().localPosition = {0.0f, 1.6f, 2.0f};
+    knopf.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.1f};
+    knopf.AddComponent<meta::RayInteractable>();
+    headset.Apply(engine());
+    EXPECT_NE(window->HelpLine(headset).find("gaze: JaKnopf"), std::string::npos) << window->HelpLine(headset);
 }
 
 TEST_F(HeadViewWindowTest, ShowsThePicturesTheRendererFinishes) {
