@@ -47,10 +47,11 @@ SCHULE_TITLES=(
 )
 OEFEN_TITLES=("Stufe 1" "Stufe 2" "Stufe 3" "Stufe 4" "Stufe 5")
 # Basket, fire, quiz 1, quiz 2, ending: each stage lasts past the last
-# sound its task can start (2 s to the task, then the basket's reminder 20 s
-# in; quiz 1's wrong answer, its feedback and explanation about 15 s), else
-# the app warns that the sound would be cut off.
-OEFEN_SECONDS=(26 12 20 16 5)
+# sound its task can start (2 s to the task; quiz 1's wrong answer, its
+# feedback and explanation take about 15 s), else the app warns that the
+# sound would be cut off. The basket's reminder, due 20 s into the task,
+# never comes in a video this short.
+OEFEN_SECONDS=(12 12 20 16 5)
 
 # file name → German text of the stoves experience's spoken clips.
 CLIPS=(

@@ -171,10 +171,11 @@ public:
     static constexpr float kKorbErinnerungNachSekunden = 20.0f;
     /// A quiz's answer shows this long before its sounds begin.
     static constexpr double kAuswertungNachSekunden = 0.25;
-    /// Seconds of stage `index`'s video by which every sound its task can
-    /// start has ended, when the visitor acts at once: the task time plus its
-    /// longest sequence of clips (0 for a stage without a task).
-    double TonEndeDerStation(int index) const;
+    /// Seconds of stage `index`'s video (`videoLaenge` long) by which every
+    /// sound its task can start has ended, when the visitor acts at once: the
+    /// task time plus its longest sequence of clips (0 for a stage without a
+    /// task). A sound due after the video's end is never started.
+    double TonEndeDerStation(int index, double videoLaenge) const;
     /// At a stage's start: a warning when its video ends before its task's
     /// sounds could, so an author sees that a sound would be cut off.
     void WarnIfStageTooShort() const;

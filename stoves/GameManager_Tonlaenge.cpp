@@ -18,16 +18,20 @@ double Laengste(std::initializer_list<double> laengen) { return std::max(laengen
 
 }  // namespace
 
-double GameManager::TonEndeDerStation(int index) const {
+double GameManager::TonEndeDerStation(int index, double videoLaenge) const {
     if (index < 0 || static_cast<std::size_t>(index) >= routinesTimings.size()) {
         return 0.0;
     }
     const double aufgabe = routinesTimings[static_cast<std::size_t>(index)];
     const double allgemein = Laengste({Laenge(quizGeneralCorrect), Laenge(quizGeneralIncorrect)});
     switch (index) {
-        case 0:
-            // The reminder comes late; the praise may come at once.
-            return aufgabe + Laengste({kKorbErinnerungNachSekunden + Laenge(reminderAudioBasket), Laenge(superAudio)});
+        case 0: {
+            // The praise may come at once; the reminder comes late, and not
+            // at all from a video that stops before its time.
+            const double erinnerung = aufgabe + kKorbErinnerungNachSekunden;
+            const double mitErinnerung = erinnerung < videoLaenge ? erinnerung + Laenge(reminderAudioBasket) : 0.0;
+            return Laengste({aufgabe + Laenge(superAudio), mitErinnerung});
+        }
         case 1:
             // The reminder comes at once, the praise at the earliest after it.
             return aufgabe + Laenge(reminderAudioFire) + Laenge(superAudio);
@@ -46,7 +50,7 @@ void GameManager::WarnIfStageTooShort() const {
     if (!vp || vp->length() <= 0.0) {
         return;
     }
-    const double ende = TonEndeDerStation(_stageIndex);
+    const double ende = TonEndeDerStation(_stageIndex, vp->length());
     if (vp->length() >= ende) {
         return;
     }

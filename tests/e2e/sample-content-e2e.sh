@@ -60,7 +60,7 @@ left="$(rms_db "$out/oefen/stufe-02.mp4" 1)"
 right="$(rms_db "$out/oefen/stufe-02.mp4" 2)"
 check "($left - $right) < 3 && ($right - $left) < 3 && $right > -40" \
   "stoves sound: left $left dB, right $right dB; both must be about as loud"
-lengths=(26 12 20 16 5)
+lengths=(12 12 20 16 5)
 for i in 1 2 3 4 5; do
   file="$out/oefen/stufe-0$i.mp4"
   duration="$(probe "$file" format=duration)"

@@ -42,14 +42,16 @@ TEST_P(StageLengthTest, AStageShorterThanItsTasksSoundsIsNamedOnceAtItsStart) {
     EXPECT_EQ(warned, c.warned);
 }
 
-// The fixture's sounds: the basket's reminder ends 5 + 20 + 2 s into its
-// stage, quiz 1's longest path (wrong: 0.25 + 1.25 + 1.75 + 4) 12.25 s.
+// The fixture's sounds: the basket's reminder begins 5 + 20 s into its stage
+// and ends 2 s later, quiz 1's longest path (wrong: 0.25 + 1.25 + 1.75 + 4)
+// ends at 12.25 s.
 INSTANTIATE_TEST_SUITE_P(Cases, StageLengthTest,
                          ::testing::Values(StageLengthCase{"EveryStageLongEnough", {}, {}},
                                            StageLengthCase{"BasketCutsItsReminder", {{1, 26.0}}, {0}},
                                            StageLengthCase{"BasketJustLongEnough", {{1, 27.5}}, {}},
+                                           StageLengthCase{"BasketEndsBeforeItsReminderIsDue", {{1, 20.0}}, {}},
                                            StageLengthCase{"QuizOneCutsItsExplanation", {{3, 12.0}}, {2}},
-                                           StageLengthCase{"TwoShortStages", {{1, 20.0}, {3, 10.0}}, {0, 2}}),
+                                           StageLengthCase{"TwoShortStages", {{1, 26.0}, {3, 10.0}}, {0, 2}}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -52,11 +52,13 @@ TEST_F(FoldToWavTest, TheFileHoldsExactlyTheFoldedMixAndTheReportNamesTheLevels)
     ASSERT_EQ(test::Failure(sink), std::nullopt);
     AudioMixer mixer(std::move(*sink));
 
-    auto& source = engine().CreateObject("Ton").AddComponent<AudioSource>();
+    // The fold on the source's object, as on the school's video player.
+    SceneObject& video = engine().CreateObject("Ton");
+    auto& source = video.AddComponent<AudioSource>();
     source.clip = WYClip();
     source.loop = true;
     source.Play();
-    auto& faltung = engine().CreateObject("Faltung").AddComponent<AmbisonicStereoFaltung>();
+    auto& faltung = video.AddComponent<AmbisonicStereoFaltung>();
 
     ASSERT_TRUE(mixer.Start());
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
