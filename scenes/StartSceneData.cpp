@@ -15,7 +15,9 @@ const StartSceneData& StartSzenenDaten() {
         d.frageTextPlatz = {{0.0f, 190.0f}, {940.0f, 160.0f}};
         d.jaKnopf = {"JaKnopf", "Ja", {{-220.0f, -20.0f}, {300.0f, 180.0f}}};
         d.neinKnopf = {"NeinKnopf", "Nein", {{220.0f, -20.0f}, {300.0f, 180.0f}}};
-        d.restzeitPlatz = {{0.0f, -220.0f}, {940.0f, 80.0f}};
+        // Two lines of the countdown fit, should a long time wrap it.
+        d.restzeitPlatz = {{0.0f, -225.0f}, {960.0f, 110.0f}};
+        d.restzeitSchriftgroesse = 40;
 
         d.auswahlOrt = {0.0f, 0.7f, 2.0f};
         d.auswahlGroesse = {1100.0f, 500.0f};

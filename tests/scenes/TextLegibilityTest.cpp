@@ -73,6 +73,14 @@ std::vector<TextLine> Lines() {
                      std::sqrt(failure.abstand * failure.abstand + failure.hoehe * failure.hoehe), kBody});
 
     const StartSceneData& start = StartSzenenDaten();
+    lines.push_back(
+        {"school question", start.frageSchriftgroesse, FromEye(start.frageOrt, start.frageTextPlatz.mitte), kBody});
+    for (const KnopfDaten* knopf : {&start.jaKnopf, &start.neinKnopf}) {
+        lines.push_back({"answer " + knopf->beschriftung, start.knopfSchriftgroesse,
+                         FromEye(start.frageOrt, knopf->platz.mitte), kBody});
+    }
+    lines.push_back(
+        {"countdown", start.restzeitSchriftgroesse, FromEye(start.frageOrt, start.restzeitPlatz.mitte), kBody});
     lines.push_back({"selection title", start.auswahlTitelSchriftgroesse,
                      FromEye(start.auswahlOrt, start.auswahlTitelPlatz.mitte), kBody});
     for (const StartSceneData::Erlebnis& tile : start.erlebnisse) {
