@@ -292,13 +292,19 @@ std::array<std::array<float, 3>, 4> ScreenEdges(const float corner[4][2]) {
 }
 
 // How much of the pixel whose centre is (x, y) lies inside the edges: a
-// pixel-wide ramp across each, so edges at an angle do not stair-step.
+// pixel-wide ramp across each edge seen at an angle, so it does not
+// stair-step. An edge along a row or column is taken at the pixel's centre,
+// as a GPU without multisampling takes every edge: both renderers then draw
+// upright panels alike.
 float Coverage(const std::array<std::array<float, 3>, 4>& edges, float x, float y) {
-    float inside = 1e9f;
+    constexpr float kUpright = 0.0087f;  // sin 0.5°
+    float coverage = 1.0f;
     for (const auto& e : edges) {
-        inside = std::min(inside, e[0] * x + e[1] * y + e[2]);
+        const float inside = e[0] * x + e[1] * y + e[2];
+        const bool upright = std::abs(e[0]) < kUpright || std::abs(e[1]) < kUpright;
+        coverage = std::min(coverage, upright ? (inside >= 0.0f ? 1.0f : 0.0f) : Clamp01(inside + 0.5f));
     }
-    return Clamp01(inside + 0.5f);
+    return coverage;
 }
 
 }  // namespace

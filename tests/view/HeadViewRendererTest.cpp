@@ -20,6 +20,7 @@
 #include "tests/support/EngineFixture.h"
 #include "view/HeadViewCapture.h"
 #include "view/HeadViewRenderer.h"
+#include "view/LinearLight.h"
 
 namespace obl::view {
 namespace {
@@ -380,11 +381,17 @@ TEST_F(HeadViewRendererTest, ANearQuadMeshCoversAFartherCanvasBehindIt) {
         quad.GetComponent<MeshRenderer>()->sharedMaterial = look;
         Render();
         const Rgb centre = At(kView / 2, kView / 2);
-        // Behind the dot: the marker's white at 0.8 over the background.
-        const float behind = 0.8f + 0.2f * background.r;
-        EXPECT_NEAR(centre.r, 255 * (dot.r * dot.a + behind * (1 - dot.a)), 3);
-        EXPECT_NEAR(centre.g, 255 * (dot.g * dot.a + behind * (1 - dot.a)), 3);
-        EXPECT_NEAR(centre.b, 255 * (dot.b * dot.a + behind * (1 - dot.a)), 3);
+        // Blended in linear light: behind the dot the marker's white at 0.8
+        // over the background, over that the dot's colour at its opacity.
+        const LinearLight& light = LinearLight::Get();
+        const auto byte = [](float v) { return static_cast<std::uint8_t>(v * 255.0f + 0.5f); };
+        const float behind = light.Linear(255) * 0.8f + light.Linear(byte(background.r)) * 0.2f;
+        const auto expected = [&](float c) {
+            return light.Encoded(light.Linear(byte(c)) * dot.a + behind * (1 - dot.a));
+        };
+        EXPECT_NEAR(centre.r, expected(dot.r), 3);
+        EXPECT_NEAR(centre.g, expected(dot.g), 3);
+        EXPECT_NEAR(centre.b, expected(dot.b), 3);
         h.engine().Destroy(marker);
         h.engine().Destroy(quad);
         h.Step();
