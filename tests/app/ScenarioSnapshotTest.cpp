@@ -18,6 +18,7 @@
 #include "engine/BoxCollider.h"
 #include "engine/SceneObject.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::app {
@@ -43,9 +44,9 @@ public:
     }
 
     void Play(const std::string& text) {
-        Scenario::Parsed parsed = Scenario::Parse(text);
-        ASSERT_TRUE(parsed.scenario) << parsed.error.value_or("");
-        ScenarioRunner runner(std::move(*parsed.scenario), headset, log, err);
+        auto parsed = Scenario::Parse(text);
+        ASSERT_TRUE(parsed) << test::Failure(parsed).value_or("");
+        ScenarioRunner runner(std::move(*parsed), headset, log, err);
         runner.snapshot = [this](const std::string& file) { snapshots->Request(file); };
         for (int frame = 0; frame < 100 && runner.Tick(engine()); ++frame) {
             headset.Apply(engine());

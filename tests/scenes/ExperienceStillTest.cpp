@@ -14,6 +14,7 @@
 #include "engine/Texture2D.h"
 #include "scenes/ExperienceStill.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -38,7 +39,7 @@ protected:
     void Synced(const std::string& name) {
         LocalManifest m;
         m.Set(1, std::string(64, 'a'), name);
-        ASSERT_EQ(m.Save((Folder() / "manifest.local.json").string()), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save((Folder() / "manifest.local.json").string())), std::nullopt);
     }
     /// Frames until the tile shows a picture or `seconds` of wall time have passed.
     bool Shown(double seconds = 20.0) {
