@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <span>
 #include <string>
@@ -175,7 +176,8 @@ void AudioBus::Render(std::span<float> block, int channels, int sampleRate) {
     for (std::size_t i = 0; i < bus.filters.size(); ++i) {
         const FilterEntry& entry = bus.filters[i];
         const auto sameObjectBefore = [&](const FilterEntry& e) { return !e.onListener && e.object == entry.object; };
-        if (!entry.onListener && std::none_of(bus.filters.begin(), bus.filters.begin() + i, sameObjectBefore)) {
+        if (!entry.onListener &&
+            std::none_of(bus.filters.begin(), bus.filters.begin() + static_cast<std::ptrdiff_t>(i), sameObjectBefore)) {
             MixFilteredObject(bus, entry.object, block, channels, sampleRate);
         }
     }
