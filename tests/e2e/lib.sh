@@ -212,13 +212,18 @@ $expected"
 # The end of a scenario: the server stops cleanly, no program wrote the token
 # into a log or onto the terminal, and none of them (when built with
 # sanitizers) reported an error, which an exit code of 1 could hide.
+# What a sanitizer's report starts with ("==1==ERROR: AddressSanitizer: …",
+# "WARNING: ThreadSanitizer: …", "LeakSanitizer has encountered …", UBSan's
+# "runtime error:"), not a log line that merely names one.
+E2E_SANITIZER_REPORT='[A-Za-z]+Sanitizer(: | has encountered)|runtime error:'
+
 e2e_finish() {
     if kill -0 "$SERVER_PID" 2>/dev/null; then stop_server; fi
     local f
     for f in "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err; do
         [ -f "$f" ] || continue
         expect_no_text "$f" "$OBL_API_TOKEN"
-        ! grep -qE 'Sanitizer|runtime error:' "$f" || fail "sanitizer report in $(basename "$f"): $(grep -m 3 -E 'Sanitizer|runtime error:' "$f")"
+        ! grep -qE "$E2E_SANITIZER_REPORT" "$f" || fail "sanitizer report in $(basename "$f"): $(grep -m 3 -E "$E2E_SANITIZER_REPORT" "$f")"
     done
     echo "$(basename "$0" .sh): ok"
 }
