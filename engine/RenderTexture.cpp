@@ -23,10 +23,33 @@ bool RenderTexture::Create() {
     return true;
 }
 
+void RenderTexture::SetPlanes(std::shared_ptr<const PlanePicture> planes) {
+    if (!planes || !Create()) {
+        return;
+    }
+    _planes = std::move(planes);
+    _planesAhead = true;
+}
+
+void RenderTexture::Materialise() const {
+    if (!_planesAhead || !_planes) {
+        return;
+    }
+    _planesAhead = false;
+    std::vector<std::uint8_t> rgba = _planes->ToRgba(width(), height());
+    if (rgba.size() == _pixels->size()) {
+        // A lent store is its readers'; the converted picture goes into a new one.
+        _pixels = Lendable(std::move(rgba));
+        _lent = false;
+    }
+}
+
 bool RenderTexture::SwapPixels(std::vector<std::uint8_t>& pixels) {
     if (!Create() || pixels.size() != _pixels->size()) {
         return false;
     }
+    _planes.reset();
+    _planesAhead = false;
     // A lent store is its readers' now, however soon they let it go.
     if (_lent) {
         _pixels = Lendable(std::move(pixels));
@@ -42,6 +65,9 @@ std::span<std::uint8_t> RenderTexture::Pixels() {
     if (!_pixels) {
         return {};
     }
+    Materialise();
+    // Written from now on: the pixels are the picture, not the planes.
+    _planes.reset();
     if (_lent) {
         _pixels = Lendable(*_pixels);
         _lent = false;
@@ -51,6 +77,9 @@ std::span<std::uint8_t> RenderTexture::Pixels() {
 
 std::shared_ptr<const std::vector<std::uint8_t>> RenderTexture::SharePixels() const {
     OBL_ASSERT_MAIN_THREAD();
+    if (_pixels) {
+        Materialise();
+    }
     _lent = _lent || _pixels != nullptr;
     return _pixels;
 }
@@ -59,6 +88,7 @@ std::span<const std::uint8_t> RenderTexture::Pixels() const {
     if (!_pixels) {
         return {};
     }
+    Materialise();
     return *_pixels;
 }
 
@@ -67,6 +97,8 @@ void RenderTexture::Release() {
     _created = false;
     // Give the memory back, not just the size (a reader keeps its share).
     _pixels.reset();
+    _planes.reset();
+    _planesAhead = false;
     _lent = false;
     // The spare goes with it.
     TakeSpare();

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/PlanePicture.h"
 #include "engine/Texture.h"
 
 namespace obl {
@@ -37,7 +38,16 @@ public:
     /// False, and nothing exchanged, when `pixels` is not width × height × 4 bytes.
     bool SwapPixels(std::vector<std::uint8_t>& pixels);
 
-    /// The pixels, width × height × 4 bytes; empty while not created. Writing
+    /// Shows a video picture in its own planes and at its own size (which
+    /// may differ from the texture's), creating the texture: renderers sample
+    /// it as it is. The RGBA pixels below follow from it only when asked for.
+    /// Null is ignored.
+    void SetPlanes(std::shared_ptr<const PlanePicture> planes);
+    /// The picture SetPlanes gave, until pixels are swapped in or written.
+    const std::shared_ptr<const PlanePicture>& planes() const { return _planes; }
+
+    /// The pixels, width × height × 4 bytes; empty while not created (made
+    /// from the planes, scaled to fit, when a picture came in planes). Writing
     /// into a shared store first gives the texture a copy of its own.
     std::span<std::uint8_t> Pixels();
     std::span<const std::uint8_t> Pixels() const;
@@ -61,11 +71,16 @@ private:
     };
     std::shared_ptr<std::vector<std::uint8_t>> Lendable(std::vector<std::uint8_t> pixels) const;
     std::vector<std::uint8_t> TakeSpare();
+    // Makes the RGBA store from the planes once they are asked for as pixels.
+    void Materialise() const;
 
     int _depth;
     bool _created = false;
     std::shared_ptr<Spare> _spare = std::make_shared<Spare>();
-    std::shared_ptr<std::vector<std::uint8_t>> _pixels;
+    mutable std::shared_ptr<std::vector<std::uint8_t>> _pixels;
+    std::shared_ptr<const PlanePicture> _planes;
+    // The planes came after the store was last written: the store is stale.
+    mutable bool _planesAhead = false;
     // Whether _pixels went out through SharePixels: then it belongs to its
     // readers as it is, and the texture writes into a new store.
     mutable bool _lent = false;

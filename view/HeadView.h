@@ -12,12 +12,15 @@
 #include "engine/ColliderShape.h"
 #include "engine/Image.h"
 #include "engine/Math.h"
+#include "engine/PlanePicture.h"
 #include "engine/RichText.h"
 #include "engine/Text.h"
 
 namespace obl::view {
 
-/// RGBA8 pixels, rows from the bottom (y = 0) up, as the engine's textures keep them.
+/// RGBA8 pixels, rows from the bottom (y = 0) up, as the engine's textures
+/// keep them; or a video picture in its planes, which each renderer converts
+/// where it samples them.
 struct Pixels {
     int width = 0;
     int height = 0;
@@ -25,6 +28,8 @@ struct Pixels {
     /// Instead of `rgba`: a store shared with the texture it came from, which
     /// the texture no longer writes into (a video picture, not copied).
     std::shared_ptr<const std::vector<std::uint8_t>> shared;
+    /// Instead of RGBA: the picture's planes (width and height are theirs).
+    std::shared_ptr<const PlanePicture> planes;
 
     const std::uint8_t* data() const { return shared ? shared->data() : rgba.data(); }
 };

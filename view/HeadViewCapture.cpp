@@ -273,6 +273,24 @@ void HeadViewCapture::CaptureGraphics(const SceneObject& object, std::vector<Qua
     }
 }
 
+std::shared_ptr<const Pixels> HeadViewCapture::PlanesOf(const std::shared_ptr<const Texture>& texture,
+                                                        const std::shared_ptr<const PlanePicture>& planes) {
+    // A video picture in its planes goes on as it is, at its own size; the
+    // same picture is the same Pixels again, so a renderer that has it
+    // already does not upload or convert it again.
+    std::erase_if(_pictures, [](const auto& entry) { return entry.second.texture.expired(); });
+    Cached& cached = _pictures[texture.get()];
+    if (cached.pixels && cached.pixels->planes == planes) {
+        return cached.pixels;
+    }
+    auto pixels = std::make_shared<Pixels>();
+    pixels->width = planes->width;
+    pixels->height = planes->height;
+    pixels->planes = planes;
+    cached = {texture, 0, pixels};
+    return pixels;
+}
+
 std::shared_ptr<const Pixels> HeadViewCapture::PicturesOf(const std::shared_ptr<const Texture>& shared) {
     const Texture& texture = *shared;
     std::span<const std::uint8_t> data;
@@ -282,6 +300,9 @@ std::shared_ptr<const Pixels> HeadViewCapture::PicturesOf(const std::shared_ptr<
         data = t2->RawData();
         revision = t2->revision() + 1;
     } else if (const auto* rt = dynamic_cast<const RenderTexture*>(&texture)) {
+        if (rt->planes()) {
+            return PlanesOf(shared, rt->planes());
+        }
         store = rt->SharePixels();
         data = store ? std::span<const std::uint8_t>(*store) : std::span<const std::uint8_t>();
     }

@@ -6,7 +6,7 @@
 // Main thread only; the copy it returns belongs to the caller and may go to
 // any thread. Pictures of textures that did not change since the last copy
 // are shared, not copied again; render textures (video frames) lend their
-// store instead of a copy.
+// store instead of a copy, or the video picture's planes as they are.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +48,8 @@ private:
     void CaptureSolids(Engine& engine, HeadView& view);
     void CaptureParticles(Engine& engine, HeadView& view);
     std::shared_ptr<const Pixels> PicturesOf(const std::shared_ptr<const Texture>& texture);
+    std::shared_ptr<const Pixels> PlanesOf(const std::shared_ptr<const Texture>& texture,
+                                           const std::shared_ptr<const PlanePicture>& planes);
 
     // Keyed by address; the weak reference tells when that texture is gone.
     struct Cached {

@@ -370,13 +370,28 @@ struct HeadViewRenderer::Disc {
     float alpha;
 };
 
+std::shared_ptr<const Pixels> HeadViewRenderer::AsRgba(const std::shared_ptr<const Pixels>& pixels) {
+    if (!pixels || !pixels->planes) {
+        return pixels;
+    }
+    if (_converted.first != pixels->planes) {
+        auto rgba = std::make_shared<Pixels>();
+        rgba->width = pixels->width;
+        rgba->height = pixels->height;
+        rgba->rgba = pixels->planes->ToRgba(pixels->width, pixels->height);
+        _converted = {pixels->planes, std::move(rgba)};
+    }
+    return _converted.second;
+}
+
 const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
     const float focal = _options.width * 0.5f / lens.tanX;
     std::vector<Prepared> prepared;
     prepared.reserve(view.quads.size());
     for (const Quad& q : view.quads) {
-        Prepared p{&q, q.origin, q.right, q.up, Cross(q.right, q.up), 0, 0, q.picture, 0, 0, 0, 0, std::nullopt};
+        Prepared p{&q, q.origin, q.right, q.up, Cross(q.right, q.up), 0, 0, AsRgba(q.picture),
+                   0,  0,        0,       0,    std::nullopt};
         if (q.text) {
             auto raster = _text.Draw(*q.text, q.size, TextRasterizer::ScaleFor(q, view.eye, lens.forward, focal));
             if (!raster || q.size.x <= 0 || q.size.y <= 0) {
@@ -432,6 +447,7 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     }
 
     const std::vector<Disc> discs = PrepareSprites(view);
+    _surface = AsRgba(view.surface);
     const int n = std::min(_options.threads, _options.height);
     std::vector<std::jthread> helpers;
     for (int i = 1; i < n; ++i) {
@@ -440,6 +456,7 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     }
     RenderRows(view, prepared, discs, 0, _options.height / n);
     helpers.clear();
+    _surface.reset();
     return _image;
 }
 
@@ -596,7 +613,7 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
                                   const std::vector<Disc>& discs, int y0, int y1) {
     const Lens lens(view, _options.width, _options.height, _options.fieldOfView);
     const int w = _options.width;
-    const Pixels* surface = view.surface.get();
+    const Pixels* surface = _surface.get();
     const Vec3 step = lens.Ray(1.5f, 0.5f) - lens.Ray(0.5f, 0.5f);
     const int tint[3] = {TintFactor(view.tint.r), TintFactor(view.tint.g), TintFactor(view.tint.b)};
     const bool tinted = tint[0] != 256 || tint[1] != 256 || tint[2] != 256;

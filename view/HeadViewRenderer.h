@@ -3,10 +3,13 @@
 // 360° surface as an equirectangular picture around the head (centre column
 // straight ahead, yaw growing to the right, top row up; bilinear, times the
 // tint, turned as its player is), then the volumes, shaded, then the canvas rectangles in their
-// order with anti-aliased edges, then the particles as glowing discs. Pixel rows are shared out among `threads`
-// threads. One renderer is used by one thread at a time; it keeps its text rasteriser and picture.
+// order with anti-aliased edges, then the particles as glowing discs. Video pictures in their planes
+// are converted to RGBA here. Pixel rows are shared out among `threads` threads. One renderer is used
+// by one thread at a time; it keeps its text rasteriser and picture.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "view/HeadView.h"
@@ -46,9 +49,15 @@ private:
     /// `y` the row's centre on screen.
     static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, float y, std::uint8_t* row);
 
+    // Video pictures in their planes are converted here, on the rendering
+    // thread, once per picture (the last one is kept).
+    std::shared_ptr<const Pixels> AsRgba(const std::shared_ptr<const Pixels>& pixels);
+
     Options _options;
     TextRasterizer _text;
     RgbaImage _image;
+    std::pair<std::shared_ptr<const PlanePicture>, std::shared_ptr<const Pixels>> _converted;
+    std::shared_ptr<const Pixels> _surface;
 };
 
 }  // namespace obl::view

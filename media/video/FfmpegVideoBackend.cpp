@@ -177,6 +177,13 @@ bool FfmpegVideoBackend::CopyFrameTo(RenderTexture& target) {
     if (!fresh && &target == _placedIn && _placedNumber == _pictureNumber) {
         return true;
     }
+    if (_picture->planes) {
+        // Shared, not handed over: any number of textures may show it.
+        target.SetPlanes(_picture->planes);
+        _placedIn = &target;
+        _placedNumber = _pictureNumber;
+        return true;
+    }
     if (_pictureHandedOver) {
         // The picture went into another texture, or into this one before it
         // was released: have the decoder bring it again.

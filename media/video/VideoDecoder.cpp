@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "media/video/FramePlanes.h"
+
 namespace obl::media {
 
 namespace {
@@ -64,7 +66,7 @@ void VideoDecoder::Seek(double seconds) {
         _seekTarget = seconds;
         ++_serial;
         for (auto& picture : _pictures) {
-            if (_spare.size() < SpareCapacity()) {
+            if (!picture.rgba.empty() && _spare.size() < SpareCapacity()) {
                 _spare.push_back(std::move(picture.rgba));
             }
         }
@@ -82,7 +84,7 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
     {
         std::lock_guard lock(_mutex);
         while (!_pictures.empty() && _pictures.front().time <= seconds + 1e-6) {
-            if (due && _spare.size() < SpareCapacity()) {
+            if (due && !due->rgba.empty() && _spare.size() < SpareCapacity()) {
                 _spare.push_back(std::move(due->rgba));
             }
             due = std::move(_pictures.front());
@@ -97,7 +99,7 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
 
 void VideoDecoder::Recycle(std::vector<std::uint8_t> buffer) {
     std::lock_guard lock(_mutex);
-    if (_spare.size() < SpareCapacity()) {
+    if (!buffer.empty() && _spare.size() < SpareCapacity()) {
         _spare.push_back(std::move(buffer));
     }
 }
@@ -178,7 +180,15 @@ bool VideoDecoder::ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<
     }
     _converting = true;
     lock.unlock();
-    const bool converted = scaler.Convert(*job.frame, picture.width, picture.height, picture.rgba);
+    picture.planes = FramePlanes(job.frame);
+    bool converted = true;
+    if (picture.planes) {
+        // The planes go to the renderer as they are, at the video's own size.
+        picture.width = picture.planes->width;
+        picture.height = picture.planes->height;
+    } else {
+        converted = scaler.Convert(*job.frame, picture.width, picture.height, picture.rgba);
+    }
     job.frame.reset();
     lock.lock();
     _converting = false;
@@ -190,7 +200,7 @@ bool VideoDecoder::ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<
         if (job.first) {
             _info = _probed;
         }
-    } else if (_spare.size() < SpareCapacity()) {
+    } else if (!picture.rgba.empty() && _spare.size() < SpareCapacity()) {
         _spare.push_back(std::move(picture.rgba));
     }
     lock.unlock();

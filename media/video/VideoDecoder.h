@@ -2,7 +2,8 @@
 // The decoder thread of one video file: opens and probes the file, decodes
 // the first picture and then keeps a few pictures ahead of the playback clock,
 // plus the sound decoded along the way. A converter thread of its own turns
-// the pictures into RGBA meanwhile, so the codec never waits for the scaler.
+// pictures the renderers cannot take in their planes into RGBA meanwhile, so
+// the codec never waits for the scaler.
 // Pictures that would be shown after the clock has passed them are not
 // converted; far behind the clock it skips pictures nothing refers to, or
 // jumps to a later key frame.
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -23,13 +25,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine/PlanePicture.h"
 #include "media/video/MediaFile.h"
 #include "media/video/PictureScaler.h"
 
 namespace obl::media {
 
-/// One RGBA picture, rows from the bottom (as textures keep them).
+/// One picture: in its planes at the video's own size where the renderers
+/// take the layout as it is, else RGBA, rows from the bottom (as textures
+/// keep them), at the output size.
 struct DecodedPicture {
+    std::shared_ptr<const PlanePicture> planes;
     std::vector<std::uint8_t> rgba;
     int width = 0;
     int height = 0;

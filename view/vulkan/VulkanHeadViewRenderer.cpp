@@ -28,6 +28,8 @@ struct ViewBlock {
     float tint[4];
     float surfaceTurn[4];
     float worldToClip[16];
+    float planes[4];
+    float planeSize[4];
 };
 struct VolumeBlock {
     float centre[4];
@@ -104,6 +106,16 @@ ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f) {
     b.surfaceTurn[2] = turn.z;
     b.surfaceTurn[3] = turn.w;
     f.WorldToClip(b.worldToClip);
+    if (const PlanePicture* planes = view.surface ? view.surface->planes.get() : nullptr) {
+        b.planes[0] = 1.0f;
+        b.planes[1] = static_cast<float>(planes->bitDepth);
+        b.planes[2] = planes->matrix == PlanePicture::Matrix::Bt709 ? 1.0f : 0.0f;
+        b.planes[3] = planes->fullRange ? 1.0f : 0.0f;
+        b.planeSize[0] = static_cast<float>(planes->width);
+        b.planeSize[1] = static_cast<float>(planes->height);
+        b.planeSize[2] = static_cast<float>(planes->chromaWidth());
+        b.planeSize[3] = static_cast<float>(planes->chromaHeight());
+    }
     return b;
 }
 

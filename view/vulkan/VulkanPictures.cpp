@@ -1,5 +1,7 @@
 #include "view/vulkan/VulkanPictures.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <utility>
@@ -120,7 +122,7 @@ void VulkanPictures::BeginFrame(std::uint64_t frame, std::uint64_t completed) {
 
 void VulkanPictures::Recycle(std::unique_ptr<Entry> entry) {
     const auto key = std::make_tuple(static_cast<int>(entry->image.extent.width),
-                                     static_cast<int>(entry->image.extent.height), entry->use);
+                                     static_cast<int>(entry->image.extent.height), entry->format, entry->use);
     if (_spare.count(key) < kSparePerSize) {
         entry->source.reset();
         _spare.emplace(key, std::move(entry));
@@ -129,16 +131,17 @@ void VulkanPictures::Recycle(std::unique_ptr<Entry> entry) {
     vkFreeDescriptorSets(_ctx.device(), _pool.get(), 1, &entry->set);
 }
 
-std::unique_ptr<VulkanPictures::Entry> VulkanPictures::Take(int width, int height, Use use) {
-    if (auto it = _spare.find({width, height, use}); it != _spare.end()) {
+std::unique_ptr<VulkanPictures::Entry> VulkanPictures::Take(int width, int height, VkFormat format, Use use) {
+    if (auto it = _spare.find({width, height, format, use}); it != _spare.end()) {
         auto entry = std::move(it->second);
         _spare.erase(it);
         return entry;
     }
     auto entry = std::make_unique<Entry>();
     entry->use = use;
-    auto image = MakeImage(_ctx, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
-                           VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    entry->format = format;
+    auto image = MakeImage(_ctx, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}, format,
+                           VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     if (!image) {
         return nullptr;
     }
@@ -182,6 +185,16 @@ std::optional<VkDeviceSize> VulkanPictures::Reserve(VulkanStaging& staging, VkDe
 }
 
 bool VulkanPictures::Upload(Entry& entry, const Pixels& pixels, VulkanStaging& staging, VkCommandBuffer cmd) {
+    if (pixels.planes) {
+        if (entry.use == Use::kSurface) {
+            return UploadPlanes(entry, *pixels.planes, staging, cmd);
+        }
+        Pixels rgba;
+        rgba.width = pixels.width;
+        rgba.height = pixels.height;
+        rgba.rgba = pixels.planes->ToRgba(pixels.width, pixels.height);
+        return !rgba.rgba.empty() && Upload(entry, rgba, staging, cmd);
+    }
     const std::size_t texels = static_cast<std::size_t>(pixels.width) * pixels.height;
     HostBuffer* buffer = nullptr;
     const auto offset = Reserve(staging, texels * 4, buffer);
@@ -195,9 +208,59 @@ bool VulkanPictures::Upload(Entry& entry, const Pixels& pixels, VulkanStaging& s
         std::memcpy(to, pixels.data(), texels * 4);
     }
     _bytesUploaded += texels * 4;
+    VkBufferImageCopy copy{};
+    copy.bufferOffset = *offset;
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height), 1};
+    Copy(entry, buffer->buffer.get(), {copy}, cmd);
+    return true;
+}
 
+bool VulkanPictures::UploadPlanes(Entry& entry, const PlanePicture& planes, VulkanStaging& staging,
+                                  VkCommandBuffer cmd) {
+    const std::size_t sample = static_cast<std::size_t>(planes.bytesPerSample());
+    struct Part {
+        const PlanePicture::Plane& plane;
+        int width, height, x, y;
+    };
+    const Part parts[3] = {
+        {planes.planes[0], planes.width, planes.height, 0, 0},
+        {planes.planes[1], planes.chromaWidth(), planes.chromaHeight(), 0, planes.height},
+        {planes.planes[2], planes.chromaWidth(), planes.chromaHeight(), planes.chromaWidth(), planes.height},
+    };
+    std::size_t bytes = 0;
+    for (const Part& part : parts) {
+        bytes += static_cast<std::size_t>(part.width) * part.height * sample;
+    }
+    HostBuffer* buffer = nullptr;
+    const auto offset = Reserve(staging, bytes, buffer);
+    if (!offset) {
+        return false;
+    }
+    auto* to = static_cast<std::uint8_t*>(buffer->mapped) + *offset;
+    std::vector<VkBufferImageCopy> regions;
+    VkDeviceSize at = *offset;
+    for (const Part& part : parts) {
+        const std::size_t row = static_cast<std::size_t>(part.width) * sample;
+        for (int y = 0; y < part.height; ++y, to += row) {
+            std::memcpy(to, part.plane.data + static_cast<std::ptrdiff_t>(y) * part.plane.stride, row);
+        }
+        VkBufferImageCopy copy{};
+        copy.bufferOffset = at;
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageOffset = {part.x, part.y, 0};
+        copy.imageExtent = {static_cast<std::uint32_t>(part.width), static_cast<std::uint32_t>(part.height), 1};
+        regions.push_back(copy);
+        at += row * static_cast<VkDeviceSize>(part.height);
+    }
+    _bytesUploaded += bytes;
+    Copy(entry, buffer->buffer.get(), regions, cmd);
+    return true;
+}
+
+void VulkanPictures::Copy(Entry& entry, VkBuffer buffer, const std::vector<VkBufferImageCopy>& regions,
+                          VkCommandBuffer cmd) {
     VkImageMemoryBarrier barrier{};
-
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = 0;
     barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -209,19 +272,28 @@ bool VulkanPictures::Upload(Entry& entry, const Pixels& pixels, VulkanStaging& s
     // A reused image was last read by a fragment shader of a finished frame.
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
                          nullptr, 1, &barrier);
-    VkBufferImageCopy copy{};
-    copy.bufferOffset = *offset;
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height), 1};
-    vkCmdCopyBufferToImage(cmd, buffer->buffer.get(), entry.image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
-                           &copy);
+    vkCmdCopyBufferToImage(cmd, buffer, entry.image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                           static_cast<std::uint32_t>(regions.size()), regions.data());
     barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
     barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
                          nullptr, 1, &barrier);
-    return true;
+}
+
+std::unique_ptr<VulkanPictures::Entry> VulkanPictures::TakeFor(const Pixels& pixels, Use use) {
+    const PlanePicture* planes = pixels.planes.get();
+    if (!planes || use != Use::kSurface) {
+        return Take(pixels.width, pixels.height, VK_FORMAT_R8G8B8A8_UNORM, use);
+    }
+    if (!planes->valid()) {
+        return nullptr;
+    }
+    // Luma above, the two chroma planes side by side below it.
+    const int width = std::max(planes->width, 2 * planes->chromaWidth());
+    const int height = planes->height + planes->chromaHeight();
+    return Take(width, height, planes->bitDepth > 8 ? VK_FORMAT_R8G8_UNORM : VK_FORMAT_R8_UNORM, use);
 }
 
 VkDescriptorSet VulkanPictures::Resolve(const std::shared_ptr<const Pixels>& pixels, Use use, VulkanStaging& staging,
@@ -240,7 +312,7 @@ VkDescriptorSet VulkanPictures::Resolve(const std::shared_ptr<const Pixels>& pix
         }
     }
     if (!slot) {
-        auto entry = Take(pixels->width, pixels->height, use);
+        auto entry = TakeFor(*pixels, use);
         if (!entry || !Upload(*entry, *pixels, staging, cmd)) {
             if (entry) {
                 Recycle(std::move(entry));

@@ -4,7 +4,10 @@
 // copied through the frame's staging buffers (a ring with one set per frame
 // in flight), so an upload never waits for the GPU; the image of a picture no
 // longer drawn (a video frame that was replaced) is reused for the next
-// picture of its size once the GPU is done with it. Texts are rasterised by
+// picture of its size once the GPU is done with it. A video picture in its
+// planes is packed into one image as the surface shader reads it (see
+// surface.frag) and converted there; as a canvas picture it is converted to
+// RGBA here first. Texts are rasterised by
 // the same FreeType rasteriser as the software renderer's and kept while
 // they are drawn.
 
@@ -68,12 +71,17 @@ private:
     struct Entry {
         std::weak_ptr<const Pixels> source;
         Use use = Use::kPicture;
+        VkFormat format = VK_FORMAT_R8G8B8A8_UNORM;
         DeviceImage image;
         VkDescriptorSet set = VK_NULL_HANDLE;
         std::uint64_t lastUsed = 0;
     };
-    std::unique_ptr<Entry> Take(int width, int height, Use use);
+    std::unique_ptr<Entry> Take(int width, int height, VkFormat format, Use use);
+    // An image of the shape and format `pixels` needs for `use`.
+    std::unique_ptr<Entry> TakeFor(const Pixels& pixels, Use use);
     bool Upload(Entry& entry, const Pixels& pixels, VulkanStaging& staging, VkCommandBuffer cmd);
+    bool UploadPlanes(Entry& entry, const PlanePicture& planes, VulkanStaging& staging, VkCommandBuffer cmd);
+    void Copy(Entry& entry, VkBuffer buffer, const std::vector<VkBufferImageCopy>& regions, VkCommandBuffer cmd);
     std::optional<VkDeviceSize> Reserve(VulkanStaging& staging, VkDeviceSize bytes, HostBuffer*& buffer);
     void Recycle(std::unique_ptr<Entry> entry);
 
@@ -90,7 +98,7 @@ private:
     // Replaced while a frame in flight still drew them.
     std::vector<std::unique_ptr<Entry>> _retired;
     // Images no longer drawn, by size and use, waiting for their next picture.
-    std::multimap<std::tuple<int, int, Use>, std::unique_ptr<Entry>> _spare;
+    std::multimap<std::tuple<int, int, VkFormat, Use>, std::unique_ptr<Entry>> _spare;
     std::shared_ptr<const Pixels> _blank;
     TextRasterizer _rasterizer;
     struct CachedText {

@@ -11,6 +11,10 @@ layout(set = 1, binding = 0) uniform ViewBlock {
     vec4 tint;
     vec4 surfaceTurn;  // the inverse of the surface's rotation, a quaternion
     mat4 worldToClip;
+    // The surface picture in its planes (see surface.frag): x: 1 when it is;
+    // y: bits per sample; z: 1 for the BT.709 matrix, else BT.601; w: 1 for full range.
+    vec4 planes;
+    vec4 planeSize;  // x, y: luma; z, w: chroma
 }
 view;
 
