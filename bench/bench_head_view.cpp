@@ -132,7 +132,7 @@ void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
     view::VulkanFrameCounters sum;
     for (auto _ : state) {
         if (newPicture) {
-            view.surface = std::make_shared<const view::Pixels>(view::Pixels{pw, ph, {}, store});
+            view.surface = std::make_shared<const view::Pixels>(view::Pixels{pw, ph, {}, store, {}});
         }
         renderer.Render(view, eyes, targets);
         renderer.Finish();
