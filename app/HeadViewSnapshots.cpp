@@ -56,7 +56,7 @@ void HeadViewSnapshots::Take(Engine& engine, const SimulatedHeadset& headset, co
             std::error_code ec;
             fs::create_directories(*_options.snapshotDir, ec);
         }
-        _worker = std::make_unique<view::SnapshotWorker>(view::PictureRendererSpec{
+        _worker = std::make_unique<view::SnapshotWorker>(view::PictureRendererChoice{
             _options.vulkanPictures ? view::RendererKind::kVulkan : view::RendererKind::kSoftware,
             {_options.viewWidth, _options.viewHeight, 100.0f, 2}});
     }

@@ -40,7 +40,7 @@ std::unique_ptr<HeadViewWindow> HeadViewWindow::Open(const RunOptions& options, 
 
 HeadViewWindow::HeadViewWindow(std::unique_ptr<window::PreviewWindow> window, const RunOptions& options)
     : _window(std::move(window))
-    , _worker(std::make_unique<view::LiveViewWorker>(view::PictureRendererSpec{
+    , _worker(std::make_unique<view::LiveViewWorker>(view::PictureRendererChoice{
           options.vulkanPictures ? view::RendererKind::kVulkan : view::RendererKind::kSoftware,
           {options.viewWidth, options.viewHeight, kFieldOfView, kRenderThreads}})) {
     _capture.surfaceMaterial = &scenes::ExperienceSurface;

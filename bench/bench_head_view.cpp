@@ -210,7 +210,7 @@ void PacedFrames(benchmark::State& state, Pictures pictures) {
     } else if (pictures == Pictures::LiveView) {
         live.emplace(options);
     } else if (pictures == Pictures::LiveViewVulkan) {
-        live.emplace(view::PictureRendererSpec{view::RendererKind::kVulkan, options});
+        live.emplace(view::PictureRendererChoice{view::RendererKind::kVulkan, options});
     }
     const std::string path = (std::filesystem::temp_directory_path() / "bench-head-view.png").string();
     view::RgbaImage shown;

@@ -5,10 +5,10 @@
 namespace obl::view {
 
 LiveViewWorker::LiveViewWorker(HeadViewRenderer::Options options)
-    : LiveViewWorker(PictureRendererSpec{RendererKind::kSoftware, options}) {}
+    : LiveViewWorker(PictureRendererChoice{RendererKind::kSoftware, options}) {}
 
-LiveViewWorker::LiveViewWorker(PictureRendererSpec spec)
-    : _spec(spec), _thread([this](std::stop_token stop) { Work(stop); }) {}
+LiveViewWorker::LiveViewWorker(PictureRendererChoice choice)
+    : _choice(choice), _thread([this](std::stop_token stop) { Work(stop); }) {}
 
 LiveViewWorker::~LiveViewWorker() {
     _thread.request_stop();
@@ -39,7 +39,7 @@ bool LiveViewWorker::TakeFinished(RgbaImage& picture) {
 }
 
 void LiveViewWorker::Work(std::stop_token stop) {
-    _renderer = MakePictureRenderer(_spec);
+    _renderer = MakePictureRenderer(_choice);
     std::unique_lock lock(_mutex);
     while (true) {
         if (!_wake.wait(lock, stop, [this] { return _waiting.has_value(); })) {

@@ -21,7 +21,7 @@ class LiveViewWorker {
 public:
     explicit LiveViewWorker(HeadViewRenderer::Options options);
     /// The renderer is made on the worker's thread (a Vulkan one there gets its device).
-    explicit LiveViewWorker(PictureRendererSpec spec);
+    explicit LiveViewWorker(PictureRendererChoice choice);
     ~LiveViewWorker();
     LiveViewWorker(const LiveViewWorker&) = delete;
     LiveViewWorker& operator=(const LiveViewWorker&) = delete;
@@ -38,7 +38,7 @@ public:
 private:
     void Work(std::stop_token stop);
 
-    PictureRendererSpec _spec;
+    PictureRendererChoice _choice;
     // The worker thread's own, made when it starts.
     std::unique_ptr<PictureRenderer> _renderer;
     std::mutex _mutex;

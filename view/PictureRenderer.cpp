@@ -44,17 +44,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureRenderer> MakePictureRenderer(const PictureRendererSpec& spec) {
-    if (spec.kind == RendererKind::kVulkan) {
+std::unique_ptr<PictureRenderer> MakePictureRenderer(const PictureRendererChoice& choice) {
+    if (choice.kind == RendererKind::kVulkan) {
         auto created = VulkanContext::Create({});
         if (created.context) {
-            auto gpu = std::make_unique<VulkanPictures>(std::move(created.context), spec.options);
+            auto gpu = std::make_unique<VulkanPictures>(std::move(created.context), choice.options);
             if (gpu->ready()) {
                 return gpu;
             }
         }
     }
-    return std::make_unique<SoftwarePictures>(spec.options);
+    return std::make_unique<SoftwarePictures>(choice.options);
 }
 
 RendererSelection SelectRenderer(std::string_view asked) {

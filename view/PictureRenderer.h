@@ -22,13 +22,13 @@ public:
 
 enum class RendererKind { kSoftware, kVulkan };
 
-struct PictureRendererSpec {
+struct PictureRendererChoice {
     RendererKind kind = RendererKind::kSoftware;
     HeadViewRenderer::Options options;
 };
 
 /// A Vulkan renderer that cannot get its device draws in software instead.
-std::unique_ptr<PictureRenderer> MakePictureRenderer(const PictureRendererSpec& spec);
+std::unique_ptr<PictureRenderer> MakePictureRenderer(const PictureRendererChoice& choice);
 
 /// The run's choice: `asked` is "auto" (Vulkan when a device is there),
 /// "vulkan" or "software". `error` is set when Vulkan was asked for and is

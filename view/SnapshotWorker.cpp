@@ -7,10 +7,10 @@
 namespace obl::view {
 
 SnapshotWorker::SnapshotWorker(HeadViewRenderer::Options options)
-    : SnapshotWorker(PictureRendererSpec{RendererKind::kSoftware, options}) {}
+    : SnapshotWorker(PictureRendererChoice{RendererKind::kSoftware, options}) {}
 
-SnapshotWorker::SnapshotWorker(PictureRendererSpec spec)
-    : _spec(spec), _thread([this](std::stop_token stop) { Work(stop); }) {}
+SnapshotWorker::SnapshotWorker(PictureRendererChoice choice)
+    : _choice(choice), _thread([this](std::stop_token stop) { Work(stop); }) {}
 
 SnapshotWorker::~SnapshotWorker() {
     Drain();
@@ -46,7 +46,7 @@ void SnapshotWorker::Drain() {
 }
 
 void SnapshotWorker::Work(std::stop_token stop) {
-    _renderer = MakePictureRenderer(_spec);
+    _renderer = MakePictureRenderer(_choice);
     std::unique_lock lock(_mutex);
     while (true) {
         if (!_wake.wait(lock, stop, [this] { return !_jobs.empty(); })) {

@@ -23,7 +23,7 @@ class SnapshotWorker {
 public:
     explicit SnapshotWorker(HeadViewRenderer::Options options);
     /// The renderer is made on the worker's thread (a Vulkan one there gets its device).
-    explicit SnapshotWorker(PictureRendererSpec spec);
+    explicit SnapshotWorker(PictureRendererChoice choice);
     ~SnapshotWorker();
     SnapshotWorker(const SnapshotWorker&) = delete;
     SnapshotWorker& operator=(const SnapshotWorker&) = delete;
@@ -46,7 +46,7 @@ private:
     };
     void Work(std::stop_token stop);
 
-    PictureRendererSpec _spec;
+    PictureRendererChoice _choice;
     // The worker thread's own, made when it starts.
     std::unique_ptr<PictureRenderer> _renderer;
     std::mutex _mutex;

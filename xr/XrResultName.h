@@ -1,5 +1,5 @@
 #pragma once
-// The spec's name of an OpenXR result code ("XR_ERROR_FORM_FACTOR_UNAVAILABLE"),
+// The registry's name of an OpenXR result code ("XR_ERROR_FORM_FACTOR_UNAVAILABLE"),
 // from the registry's own list in the headers, so that it works before any
 // instance exists (xrResultToString needs one).
 
