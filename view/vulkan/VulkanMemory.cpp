@@ -2,6 +2,27 @@
 
 namespace obl::view {
 
+namespace {
+
+/// Memory of `type` for what `req` describes; none when the type is
+/// unknown (UINT32_MAX) or the device refuses.
+VkDeviceMemory Allocate(VkDevice device, const VkMemoryRequirements& req, std::uint32_t type) {
+    if (type == UINT32_MAX) {
+        return VK_NULL_HANDLE;
+    }
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = type;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    if (vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
+        return VK_NULL_HANDLE;
+    }
+    return memory;
+}
+
+}  // namespace
+
 std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage) {
     VkDevice device = ctx.device();
     VkBufferCreateInfo info{};
@@ -20,15 +41,8 @@ std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize 
     vkGetBufferMemoryRequirements(device, raw, &req);
     const std::uint32_t type =
         ctx.MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (type == UINT32_MAX) {
-        return std::nullopt;
-    }
-    VkMemoryAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = type;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    if (vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
+    VkDeviceMemory memory = Allocate(device, req, type);
+    if (memory == VK_NULL_HANDLE) {
         return std::nullopt;
     }
     out.memory = VulkanMemory(device, memory);
@@ -67,12 +81,8 @@ std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent
     if (type == UINT32_MAX) {
         type = ctx.MemoryType(req.memoryTypeBits, 0);
     }
-    VkMemoryAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = type;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    if (type == UINT32_MAX || vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
+    VkDeviceMemory memory = Allocate(device, req, type);
+    if (memory == VK_NULL_HANDLE) {
         return std::nullopt;
     }
     out.memory = VulkanMemory(device, memory);
