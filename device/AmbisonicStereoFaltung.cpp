@@ -46,10 +46,10 @@ void AmbisonicStereoFaltung::Update() {
     if (!messwerteProtokollieren || _gemeldet || !_gemessen) {
         return;
     }
-    Melde();
+    ReportLevels();
 }
 
-void AmbisonicStereoFaltung::Melde() {
+void AmbisonicStereoFaltung::ReportLevels() {
     const float links = _pegelLinks;
     const float rechts = _pegelRechts;
     if (links < kStille && rechts < kStille) {

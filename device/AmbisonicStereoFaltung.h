@@ -32,7 +32,7 @@ protected:
     void Update() override;
 
 private:
-    void Melde();
+    void ReportLevels();
 
     std::atomic<bool> _gemessen{false};
     std::atomic<int> _kanaele{0};

@@ -16,18 +16,18 @@ void MountHeadsetController::Start() {
     meta::HeadsetEvents::mounted.Subscribe(this, &MountHeadsetController::OnHeadsetMounted);
     pico::AppFocus::focusLost.Subscribe(this, &MountHeadsetController::OnHeadsetUnmounted);
     pico::AppFocus::focusAcquired.Subscribe(this, &MountHeadsetController::OnHeadsetMounted);
-    _abonniert = true;
+    _subscribed = true;
 }
 
 void MountHeadsetController::OnDestroy() {
-    if (!_abonniert) {
+    if (!_subscribed) {
         return;
     }
     meta::HeadsetEvents::unmounted.Unsubscribe(this, &MountHeadsetController::OnHeadsetUnmounted);
     meta::HeadsetEvents::mounted.Unsubscribe(this, &MountHeadsetController::OnHeadsetMounted);
     pico::AppFocus::focusLost.Unsubscribe(this, &MountHeadsetController::OnHeadsetUnmounted);
     pico::AppFocus::focusAcquired.Unsubscribe(this, &MountHeadsetController::OnHeadsetMounted);
-    _abonniert = false;
+    _subscribed = false;
 }
 
 void MountHeadsetController::OnHeadsetUnmounted() {
@@ -36,7 +36,7 @@ void MountHeadsetController::OnHeadsetUnmounted() {
     if (ExperienceState::finished) {
         return;
     }
-    StoppeNeustart();
+    StopRestart();
     if (VideoDownloader::LaeuftDownload()) {
         Log::Warning(
             "Headset removed während eines Video-Downloads — kein Szenen-Neustart, Download läuft im Hintergrund "
@@ -44,7 +44,7 @@ void MountHeadsetController::OnHeadsetUnmounted() {
             this);
         return;
     }
-    _neustart = StartRoutine(NeustartNachWartezeit());
+    _restart = StartRoutine(RestartAfterWait());
     Log::Warning(Format("Headset removed. Game paused. Time.timeScale = {0}", engine().timeScale()), this);
 }
 
@@ -52,10 +52,10 @@ void MountHeadsetController::OnHeadsetMounted() {
     OBL_ASSERT_MAIN_THREAD();
     if (ExperienceState::finished) {
         engine().SetTimeScale(1.0f);
-        LadeAktiveSzeneNeu();
+        ReloadActiveScene();
         return;
     }
-    StoppeNeustart();
+    StopRestart();
     engine().SetTimeScale(1.0f);
     Log::Warning(Format("Headset put on. Game resumed. Time.timeScale = {0}", engine().timeScale()), this);
     if (meta::DisplayService* service = meta::DisplayService::Instance()) {
@@ -63,21 +63,21 @@ void MountHeadsetController::OnHeadsetMounted() {
     }
 }
 
-Routine MountHeadsetController::NeustartNachWartezeit() {
+Routine MountHeadsetController::RestartAfterWait() {
     // Real time: the time scale is 0 while the headset is off.
-    co_await RealSeconds{NeustartNachSekunden};
-    _neustart.reset();
-    LadeAktiveSzeneNeu();
+    co_await RealSeconds{RestartAfterSeconds};
+    _restart.reset();
+    ReloadActiveScene();
 }
 
-void MountHeadsetController::StoppeNeustart() {
-    if (_neustart) {
-        StopRoutine(*_neustart);
-        _neustart.reset();
+void MountHeadsetController::StopRestart() {
+    if (_restart) {
+        StopRoutine(*_restart);
+        _restart.reset();
     }
 }
 
-void MountHeadsetController::LadeAktiveSzeneNeu() {
+void MountHeadsetController::ReloadActiveScene() {
     // The time scale is left as it is: after a restart while the headset is
     // off it stays 0 until the reloaded scene's own controller sees it put on.
     engine().ReloadActiveScene();

@@ -16,7 +16,7 @@ namespace obl {
 class MountHeadsetController : public Component {
 public:
     /// How long the headset may stay off before the scene starts over.
-    static constexpr double NeustartNachSekunden = 8.0;
+    static constexpr double RestartAfterSeconds = 8.0;
 
     /// The headset has been put on, or the app regained focus.
     void OnHeadsetMounted();
@@ -28,12 +28,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    Routine NeustartNachWartezeit();
-    void StoppeNeustart();
-    void LadeAktiveSzeneNeu();
+    Routine RestartAfterWait();
+    void StopRestart();
+    void ReloadActiveScene();
 
-    std::optional<RoutineHandle> _neustart;
-    bool _abonniert = false;
+    std::optional<RoutineHandle> _restart;
+    bool _subscribed = false;
 };
 
 }  // namespace obl

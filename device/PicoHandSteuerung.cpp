@@ -20,16 +20,16 @@ namespace {
 
 using pico::HandJoint;
 
-constexpr int J(HandJoint j) { return static_cast<int>(j); }
+constexpr int JointIndex(HandJoint j) { return static_cast<int>(j); }
 
 // Index, middle, ring and little fingertip; the thumb does not count.
-constexpr std::array<int, 4> kFingerspitzen{J(HandJoint::IndexTip), J(HandJoint::MiddleTip), J(HandJoint::RingTip),
-                                            J(HandJoint::LittleTip)};
+constexpr std::array<int, 4> kFingerspitzen{JointIndex(HandJoint::IndexTip), JointIndex(HandJoint::MiddleTip),
+                                            JointIndex(HandJoint::RingTip), JointIndex(HandJoint::LittleTip)};
 // Shorter than this, a hand or a direction is degenerate.
 constexpr float kKleinsteHandgroesse = 0.001f;
 constexpr float kKleinstesQuadrat = 0.000001f;
 
-void Zeige(const Ref<SceneObject>& objekt, bool sichtbar) {
+void SetShown(const Ref<SceneObject>& objekt, bool sichtbar) {
     if (SceneObject* o = objekt.Get()) {
         o->SetActive(sichtbar);
     }
@@ -90,9 +90,9 @@ void PicoHandSteuerung::ModelleSchalten(bool handAktiv) {
     _geraet = geraet;
     _modusBekannt = true;
     const bool neo3 = geraet == pico::ControllerDevice::Neo3;
-    Zeige(handmodell, handAktiv);
-    Zeige(controllerPico4, !handAktiv && !neo3);
-    Zeige(controllerNeo3, !handAktiv && neo3);
+    SetShown(handmodell, handAktiv);
+    SetShown(controllerPico4, !handAktiv && !neo3);
+    SetShown(controllerNeo3, !handAktiv && neo3);
     Log::Info(Format("PICO-HAND {0}: {1} aktiv, Gerät={2}.", ToString(seite),
                      handAktiv ? "Handverfolgung" : "Controller", pico::ToString(geraet)),
               this);
@@ -122,7 +122,7 @@ Transform* PicoHandSteuerung::Gelenk(int gelenk) const {
 
 void PicoHandSteuerung::AusHandSetzen() {
     SetzeGriffhaltung();
-    AusGelenk(tippPunkt.Get(), J(HandJoint::IndexTip));
+    AusGelenk(tippPunkt.Get(), JointIndex(HandJoint::IndexTip));
     const pico::HandTracking* h = hand.Get();
     if (Transform* zeiger = zeigepunkt.Get(); zeiger && h && h->aimRayValid) {
         zeiger->localPosition = h->aimRayPose.position;
@@ -135,9 +135,9 @@ void PicoHandSteuerung::SetzeGriffhaltung() {
     if (!griff) {
         return;
     }
-    const Transform* handflaeche = Gelenk(J(HandJoint::Palm));
-    const Transform* zeigeKnoechel = Gelenk(J(HandJoint::IndexMetacarpal));
-    const Transform* kleinKnoechel = Gelenk(J(HandJoint::LittleMetacarpal));
+    const Transform* handflaeche = Gelenk(JointIndex(HandJoint::Palm));
+    const Transform* zeigeKnoechel = Gelenk(JointIndex(HandJoint::IndexMetacarpal));
+    const Transform* kleinKnoechel = Gelenk(JointIndex(HandJoint::LittleMetacarpal));
     if (handflaeche && zeigeKnoechel && kleinKnoechel) {
         Vec3 summe = Vec3::Zero();
         int spitzen = 0;
@@ -157,7 +157,7 @@ void PicoHandSteuerung::SetzeGriffhaltung() {
         }
     }
     // Knuckles or tips missing or on top of each other: hold at the palm.
-    AusGelenk(griff, J(HandJoint::Palm));
+    AusGelenk(griff, JointIndex(HandJoint::Palm));
 }
 
 void PicoHandSteuerung::AusGelenk(Transform* ziel, int gelenk) const {
@@ -223,9 +223,9 @@ bool PicoHandSteuerung::HandIstGeschlossen() {
     if (!h || h->handJoints.empty()) {
         return false;
     }
-    const Transform* handflaeche = Gelenk(J(HandJoint::Palm));
-    const Transform* handgelenk = Gelenk(J(HandJoint::Wrist));
-    const Transform* mittelKnoechel = Gelenk(J(HandJoint::MiddleProximal));
+    const Transform* handflaeche = Gelenk(JointIndex(HandJoint::Palm));
+    const Transform* handgelenk = Gelenk(JointIndex(HandJoint::Wrist));
+    const Transform* mittelKnoechel = Gelenk(JointIndex(HandJoint::MiddleProximal));
     if (!handflaeche || !handgelenk || !mittelKnoechel) {
         return false;
     }

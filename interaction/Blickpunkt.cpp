@@ -11,7 +11,7 @@
 #include "engine/Shader.h"
 #include "engine/Texture2D.h"
 #include "engine/ThreadCheck.h"
-#include "interaction/Blickmarke.h"
+#include "interaction/GazeMarker.h"
 #include "interaction/HeadAnchor.h"
 
 namespace obl {
@@ -27,7 +27,7 @@ constexpr int kTexturKante = 64;
 constexpr double kWinkelSpielraum = 1e-3;
 
 /// Angle in degrees between the view direction and the way to the marker.
-double WinkelZurMarke(Vec3 d, Vec3 f) {
+double AngleToMarker(Vec3 d, Vec3 f) {
     const double n = std::sqrt(static_cast<double>(d.SqrMagnitude()) * static_cast<double>(f.SqrMagnitude()));
     if (n < 1e-15) {
         return 0.0;
@@ -92,7 +92,7 @@ void Blickpunkt::LateUpdate() {
     }
     const Transform* kopf = _kopf.Get();
     if (!kopf) {
-        SetzePunktAktiv(false);
+        SetDotActive(false);
         return;
     }
     // The dot is placed even while hidden; BlendeNachNaehe alone decides
@@ -114,29 +114,29 @@ void Blickpunkt::BlendeNachNaehe() {
     bool gewollt = true;
     if (nurNahZielen) {
         const Transform* kopf = _kopf.Get();
-        gewollt = kopf && MarkeInDerNaehe(*kopf);
+        gewollt = kopf && UnopenedMarkerNear(*kopf);
     }
     const float schritt = blenddauer > 0.001f ? engine().time().unscaledDeltaTime / blenddauer : 1.0f;
     _sichtbarkeit = MoveTowards(_sichtbarkeit, gewollt ? 1.0f : 0.0f, schritt);
     _material->SetColor(farbe.WithAlpha(farbe.a * _sichtbarkeit));
-    SetzePunktAktiv(_sichtbarkeit > kSichtbarAb);
+    SetDotActive(_sichtbarkeit > kSichtbarAb);
 }
 
-bool Blickpunkt::MarkeInDerNaehe(const Transform& kopf) const {
+bool Blickpunkt::UnopenedMarkerNear(const Transform& kopf) const {
     const Vec3 auge = kopf.position();
     const Vec3 blick = kopf.forward();
-    for (const Blickmarken::Liste& liste : Blickmarken::Listen()) {
-        const std::size_t anzahl = liste.anzahl();
+    for (const GazeMarkers::MarkerList& liste : GazeMarkers::Lists()) {
+        const std::size_t anzahl = liste.count();
         for (std::size_t i = 0; i < anzahl; ++i) {
-            const Blickmarke* marke = liste.marke(i);
-            if (!marke || !marke->AufSicht() || marke->WurdeAusgewaehlt()) {
+            const GazeMarker* marke = liste.at(i);
+            if (!marke || !marke->IsOnShow() || marke->WurdeAusgewaehlt()) {
                 continue;
             }
             const Vec3 d = marke->MarkePosition() - auge;
             if (d.SqrMagnitude() < kMinAbstandQuadrat) {
                 continue;
             }
-            if (WinkelZurMarke(d, blick) <= einblendwinkel + kWinkelSpielraum) {
+            if (AngleToMarker(d, blick) <= einblendwinkel + kWinkelSpielraum) {
                 return true;
             }
         }
@@ -144,7 +144,7 @@ bool Blickpunkt::MarkeInDerNaehe(const Transform& kopf) const {
     return false;
 }
 
-void Blickpunkt::SetzePunktAktiv(bool aktiv) {
+void Blickpunkt::SetDotActive(bool aktiv) {
     if (Transform* punkt = _punkt.Get()) {
         SceneObject& objekt = punkt->gameObject();
         if (objekt.activeSelf() != aktiv) {

@@ -3,7 +3,7 @@
 // ahead of the eyes, `durchmesserGrad` degrees wide, so the user sees where
 // the head points. Built in code at the first frame, then placed, sized and
 // faded each frame after all updates. With `nurNahZielen` it shows only while
-// an unopened marker (see Blickmarke) lies within `einblendwinkel` degrees of
+// an unopened marker (see GazeMarker) lies within `einblendwinkel` degrees of
 // the view. Fades run on real time, so they go on while the app is paused.
 // Main thread only.
 
@@ -59,8 +59,8 @@ protected:
 
 private:
     /// Whether an unopened marker on show lies near the view direction.
-    bool MarkeInDerNaehe(const Transform& kopf) const;
-    void SetzePunktAktiv(bool aktiv);
+    bool UnopenedMarkerNear(const Transform& kopf) const;
+    void SetDotActive(bool aktiv);
 };
 
 }  // namespace obl

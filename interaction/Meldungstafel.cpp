@@ -30,8 +30,8 @@ constexpr Vec3 kPlatzOhneKopf{0.0f, 1.5f, 2.0f};
 
 constexpr const char* kKeineSchrift = "keine eingebaute Schrift verfügbar";
 
-Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, std::shared_ptr<Font> font,
-                               Ref<SceneObject>& wurzel) {
+Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_ptr<Font> font,
+                                Ref<SceneObject>& wurzel) {
     SceneObject& canvasObj = e.CreateObject(name);
     wurzel = canvasObj;
     Canvas& canvas = canvasObj.AddComponent<Canvas>();
@@ -51,15 +51,15 @@ Meldungstafel::Teile BaueTeile(Engine& e, const std::string& name, std::shared_p
     rt.offsetMax = kTextEinzugObenRechts;
     text.color = Color::White();
     text.alignment = Text::TextAnchor::MiddleCenter;
-    text.fontSize = Meldungstafel::kSchriftgroesse;
+    text.fontSize = Meldungstafel::kFontSize;
     text.font = std::move(font);
     return {&canvas, &text};
 }
 
 }  // namespace
 
-std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const std::string& name,
-                                                        const Object* kontext) {
+std::optional<Meldungstafel::Parts> Meldungstafel::Build(Engine& engine, const std::string& name,
+                                                         const Object* kontext) {
     OBL_ASSERT_MAIN_THREAD();
     // Without a font the text draws nothing, and a blank black panel would
     // tell the user less than the log does.
@@ -70,7 +70,7 @@ std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const st
     }
     Ref<SceneObject> wurzel;
     try {
-        return BaueTeile(engine, name, std::move(font), wurzel);
+        return BuildParts(engine, name, std::move(font), wurzel);
     } catch (...) {
         // The engine failing to make an object is not foreseen; the message
         // still reaches the log.
@@ -83,7 +83,7 @@ std::optional<Meldungstafel::Teile> Meldungstafel::Baue(Engine& engine, const st
     return std::nullopt;
 }
 
-void Meldungstafel::Platziere(Transform& tafel, const meta::CameraRig* rig, Platz platz) {
+void Meldungstafel::Place(Transform& tafel, const meta::CameraRig* rig, Placement platz) {
     OBL_ASSERT_MAIN_THREAD();
     const Transform* head = HeadAnchor::Resolve(rig);
     if (!head) {
@@ -91,27 +91,27 @@ void Meldungstafel::Platziere(Transform& tafel, const meta::CameraRig* rig, Plat
         return;
     }
     const Vec3 f = HeadAnchor::Blickrichtung(*head);
-    tafel.SetPositionAndRotation(head->position() + platz.abstand * f + Vec3{0.0f, platz.hoehe, 0.0f},
+    tafel.SetPositionAndRotation(head->position() + platz.abstand * f + Vec3{0.0f, platz.height, 0.0f},
                                  Quat::LookRotation(f, Vec3::Up()));
 }
 
-void Meldungstafel::Zeige(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
-                          Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Platz platz) {
+void Meldungstafel::Show(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
+                         Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Placement platz) {
     OBL_ASSERT_MAIN_THREAD();
     if (!text) {
-        const auto teile = Baue(engine, name, kontext);
+        const auto teile = Build(engine, name, kontext);
         canvas.Reset(teile ? teile->canvas : nullptr);
         text.Reset(teile ? teile->text : nullptr);
-        Platziere(canvas, rig, platz);
+        Place(canvas, rig, platz);
     }
     if (Text* t = text.Get()) {
         t->text = inhalt;
     }
 }
 
-void Meldungstafel::Platziere(const Ref<Canvas>& canvas, const meta::CameraRig* rig, Platz platz) {
+void Meldungstafel::Place(const Ref<Canvas>& canvas, const meta::CameraRig* rig, Placement platz) {
     if (Canvas* c = canvas.Get()) {
-        Platziere(c->transform(), rig, platz);
+        Place(c->transform(), rig, platz);
     }
 }
 

@@ -28,41 +28,41 @@ public:
     Meldungstafel() = delete;
 
     /// The text's size, in canvas units.
-    static constexpr int kSchriftgroesse = 30;
+    static constexpr int kFontSize = 30;
 
     /// The built panel: its canvas (on the root object `name`) and its text.
-    struct Teile {
+    struct Parts {
         Canvas* canvas = nullptr;
         Text* text = nullptr;
     };
 
     /// Where the panel stands relative to the head: `abstand` metres ahead
-    /// along the head's horizontal viewing direction and `hoehe` metres above
+    /// along the head's horizontal viewing direction and `height` metres above
     /// eye height (negative: below).
-    struct Platz {
+    struct Placement {
         float abstand = 1.4f;
-        float hoehe = -0.05f;
+        float height = -0.05f;
     };
 
     /// Builds the panel as a root object `name` with an empty text. When a
     /// step fails (no built-in font), logs the error "Meldungstafel konnte
     /// nicht aufgebaut werden: …" about `kontext`, destroys what was built and
     /// returns nothing; the caller may try again with its next message.
-    static std::optional<Teile> Baue(Engine& engine, const std::string& name, const Object* kontext);
+    static std::optional<Parts> Build(Engine& engine, const std::string& name, const Object* kontext);
 
     /// Puts the panel's transform in front of the head of `rig` (see
     /// HeadAnchor), turned about the vertical axis only to face along the
     /// viewing direction; without a head at (0, 1.5, 2) facing world forward.
-    static void Platziere(Transform& tafel, const meta::CameraRig* rig, Platz platz);
+    static void Place(Transform& tafel, const meta::CameraRig* rig, Placement platz);
 
     /// The owner's side: `canvas` and `text` are its references to the
     /// panel. Shows `inhalt` on the panel, building and placing it first when
     /// there is none; after a failed build both stay empty, so the next
     /// message tries again.
-    static void Zeige(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
-                      Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Platz platz);
+    static void Show(Engine& engine, const std::string& name, const Object* kontext, Ref<Canvas>& canvas,
+                     Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Placement platz);
     /// Places the panel of `canvas` if it exists.
-    static void Platziere(const Ref<Canvas>& canvas, const meta::CameraRig* rig, Platz platz);
+    static void Place(const Ref<Canvas>& canvas, const meta::CameraRig* rig, Placement platz);
 };
 
 }  // namespace obl

@@ -16,7 +16,7 @@ void VerweilKnopf::Awake() {
 void VerweilKnopf::OnEnable() {
     _verweilt = 0.0f;
     _gewaehlt = false;
-    SetzeRing(0.0f);
+    SetRingFill(0.0f);
 }
 
 void VerweilKnopf::Update() {
@@ -24,17 +24,17 @@ void VerweilKnopf::Update() {
         return;
     }
     const bool anvisiert = Verweilziel::IstAnvisiert(zielTreffer.Get(), xriTreffer.Get());
-    const auto schritt = Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, engine().time().unscaledDeltaTime);
-    SetzeRing(schritt.fuellung);
-    if (!schritt.ausgeloest) {
+    const auto schritt = Verweilziel::Step(_verweilt, verweildauer, anvisiert, engine().time().unscaledDeltaTime);
+    SetRingFill(schritt.fill);
+    if (!schritt.triggered) {
         return;
     }
     _gewaehlt = true;
-    SetzeRing(1.0f);
+    SetRingFill(1.0f);
     Gewaehlt.Invoke(*this);
 }
 
-void VerweilKnopf::SetzeRing(float fuellung) {
+void VerweilKnopf::SetRingFill(float fuellung) {
     if (Image* ring = ringFortschritt.Get()) {
         ring->fillAmount = fuellung;
     }

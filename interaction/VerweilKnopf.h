@@ -37,7 +37,7 @@ protected:
     void Update() override;
 
 private:
-    void SetzeRing(float fuellung);
+    void SetRingFill(float fuellung);
 };
 
 }  // namespace obl

@@ -18,7 +18,7 @@ bool Verweilziel::IstAnvisiert(const meta::RayInteractable* meta, const xr::Hove
     return false;
 }
 
-Verweilziel::Ergebnis Verweilziel::Schritt(float& verweilt, float verweildauer, bool anvisiert, float dt) {
+Verweilziel::Ergebnis Verweilziel::Step(float& verweilt, float verweildauer, bool anvisiert, float dt) {
     // A duration that is not positive (a NaN from a broken scene value
     // included) makes the target inert: the bound stays 0, so neither the
     // dwell nor the ring can turn into NaN.

@@ -25,14 +25,14 @@ public:
 
     struct Ergebnis {
         /// The ring's fill amount, 0 … 1 (0 when verweildauer is not positive).
-        float fuellung = 0.0f;
+        float fill = 0.0f;
         /// The dwell is complete (never when verweildauer is not positive).
-        bool ausgeloest = false;
+        bool triggered = false;
     };
 
     /// One frame of the dwell rule: `verweilt` grows by dt while aimed and
     /// drains at twice that speed while not, kept within 0 … verweildauer.
-    static Ergebnis Schritt(float& verweilt, float verweildauer, bool anvisiert, float dt);
+    static Ergebnis Step(float& verweilt, float verweildauer, bool anvisiert, float dt);
 };
 
 }  // namespace obl

@@ -14,15 +14,17 @@ namespace {
 // Below this the panel counts as invisible and its object goes inactive.
 constexpr float kSichtbarAb = 0.001f;
 
-std::vector<InfoPunkt*>& Liste() {
+std::vector<InfoPunkt*>& EnabledPoints() {
     static std::vector<InfoPunkt*> alle;
     return alle;
 }
 
-std::size_t AnzahlMarken() { return Liste().size(); }
-const Blickmarke* MarkeAn(std::size_t index) { return index < Liste().size() ? Liste()[index] : nullptr; }
+std::size_t MarkerCount() { return EnabledPoints().size(); }
+const GazeMarker* MarkerAt(std::size_t index) {
+    return index < EnabledPoints().size() ? EnabledPoints()[index] : nullptr;
+}
 
-void SetzeText(const Ref<Text>& feld, const std::string& text) {
+void SetTextIfChanged(const Ref<Text>& feld, const std::string& text) {
     if (Text* t = feld.Get(); t && t->text != text) {
         t->text = text;
     }
@@ -32,7 +34,7 @@ void SetzeText(const Ref<Text>& feld, const std::string& text) {
 
 const std::vector<InfoPunkt*>& InfoPunkt::Alle() {
     OBL_ASSERT_MAIN_THREAD();
-    return Liste();
+    return EnabledPoints();
 }
 
 Vec3 InfoPunkt::MarkePosition() const {
@@ -47,8 +49,8 @@ Vec3 InfoPunkt::MarkePosition() const {
 
 void InfoPunkt::UebernimmTexte() {
     OBL_ASSERT_MAIN_THREAD();
-    SetzeText(ueberschriftFeld, ueberschrift);
-    SetzeText(beschreibungFeld, beschreibung);
+    SetTextIfChanged(ueberschriftFeld, ueberschrift);
+    SetTextIfChanged(beschreibungFeld, beschreibung);
 }
 
 void InfoPunkt::Awake() {
@@ -63,13 +65,13 @@ void InfoPunkt::Awake() {
 
 void InfoPunkt::OnEnable() {
     SetzeZurueck();
-    Liste().push_back(this);
-    Blickmarken::Melde({&AnzahlMarken, &MarkeAn});
+    EnabledPoints().push_back(this);
+    GazeMarkers::Add({&MarkerCount, &MarkerAt});
 }
 
 void InfoPunkt::OnDisable() {
     SetzeZurueck();
-    auto& alle = Liste();
+    auto& alle = EnabledPoints();
     alle.erase(std::remove(alle.begin(), alle.end(), this), alle.end());
 }
 
@@ -78,28 +80,28 @@ void InfoPunkt::Update() {
     const bool markeAnvisiert = Verweilziel::IstAnvisiert(markeTreffer.Get(), xriMarkeTreffer.Get());
     float fuellung = 0.0f;
     if (!_offen) {
-        fuellung = Verweile(markeAnvisiert, dt);
+        fuellung = DwellStep(markeAnvisiert, dt);
     } else if (markeAnvisiert) {
         // Reading keeps the panel open.
         _nachlauf = nachlaufzeit;
     } else {
-        LaufeNach(dt);
+        Linger(dt);
     }
-    SetzeRing(_offen ? 1.0f : fuellung);
+    SetRingFill(_offen ? 1.0f : fuellung);
     BlendeTafel(_offen);
 }
 
-float InfoPunkt::Verweile(bool anvisiert, float dt) {
-    const auto schritt = Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, dt);
-    if (schritt.ausgeloest) {
+float InfoPunkt::DwellStep(bool anvisiert, float dt) {
+    const auto schritt = Verweilziel::Step(_verweilt, verweildauer, anvisiert, dt);
+    if (schritt.triggered) {
         _offen = true;
-        _wurdeAusgewaehlt = true;
+        _everOpened = true;
         _nachlauf = nachlaufzeit;
     }
-    return schritt.fuellung;
+    return schritt.fill;
 }
 
-void InfoPunkt::LaufeNach(float dt) {
+void InfoPunkt::Linger(float dt) {
     // The panel's surfaces only count while it is open: a closed panel is
     // inactive and cannot be read.
     if (Verweilziel::IstAnvisiert(tafelTreffer.Get(), xriTafelTreffer.Get())) {
@@ -121,7 +123,7 @@ void InfoPunkt::BlendeTafel(bool sichtbar) {
     }
     const float schritt = blenddauer > 0.0f ? engine().time().deltaTime / blenddauer : 1.0f;
     blende->alpha = MoveTowards(blende->alpha, sichtbar ? 1.0f : 0.0f, schritt);
-    SetzeTafelAktiv(blende->alpha > kSichtbarAb);
+    SetPanelActive(blende->alpha > kSichtbarAb);
 }
 
 void InfoPunkt::SetzeZurueck() {
@@ -132,17 +134,17 @@ void InfoPunkt::SetzeZurueck() {
     if (CanvasGroup* blende = tafelBlende.Get()) {
         blende->alpha = 0.0f;
     }
-    SetzeTafelAktiv(false);
-    SetzeRing(0.0f);
+    SetPanelActive(false);
+    SetRingFill(0.0f);
 }
 
-void InfoPunkt::SetzeRing(float fuellung) {
+void InfoPunkt::SetRingFill(float fuellung) {
     if (Image* ring = ringFortschritt.Get()) {
         ring->fillAmount = fuellung;
     }
 }
 
-void InfoPunkt::SetzeTafelAktiv(bool aktiv) {
+void InfoPunkt::SetPanelActive(bool aktiv) {
     if (SceneObject* t = tafel.Get(); t && t->activeSelf() != aktiv) {
         t->SetActive(aktiv);
     }

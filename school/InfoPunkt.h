@@ -16,13 +16,13 @@
 #include "engine/Ref.h"
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
-#include "interaction/Blickmarke.h"
+#include "interaction/GazeMarker.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
 
 namespace obl {
 
-class InfoPunkt : public Component, public Blickmarke {
+class InfoPunkt : public Component, public GazeMarker {
 public:
     /// Heading of the panel.
     std::string ueberschrift;
@@ -54,7 +54,7 @@ public:
     float blenddauer = 0.35f;
 
 private:
-    bool _wurdeAusgewaehlt = false;
+    bool _everOpened = false;
 
 public:
     /// Accumulated dwell, always within 0 … verweildauer.
@@ -72,8 +72,8 @@ public:
     /// `xriMarkeTreffer`, else of the info point's own object.
     Vec3 MarkePosition() const override;
     /// The panel has opened at least once; never reset.
-    bool WurdeAusgewaehlt() const override { return _wurdeAusgewaehlt; }
-    bool AufSicht() const override { return isActiveAndEnabled(); }
+    bool WurdeAusgewaehlt() const override { return _everOpened; }
+    bool IsOnShow() const override { return isActiveAndEnabled(); }
     const std::string& Ueberschrift() const { return ueberschrift; }
     const std::string& Beschreibung() const { return beschreibung; }
 
@@ -92,10 +92,10 @@ protected:
 
 private:
     /// The dwell step of a closed panel (which may open it); the ring's fill.
-    float Verweile(bool anvisiert, float dt);
-    void LaufeNach(float dt);
-    void SetzeRing(float fuellung);
-    void SetzeTafelAktiv(bool aktiv);
+    float DwellStep(bool anvisiert, float dt);
+    void Linger(float dt);
+    void SetRingFill(float fuellung);
+    void SetPanelActive(bool aktiv);
 };
 
 }  // namespace obl

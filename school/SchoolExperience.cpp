@@ -26,17 +26,17 @@ namespace {
 constexpr const char* kPrefix = "Schul-Erlebnis: ";
 constexpr const char* kMeldungsObjekt = "SchulErlebnis_Meldung";
 // Higher and farther than the selection's panel: over the picture, not in it.
-constexpr Meldungstafel::Platz kMeldungsPlatz{2.0f, 0.35f};
+constexpr Meldungstafel::Placement kMeldungsPlatz{2.0f, 0.35f};
 constexpr Color kSchwarz{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr Color kWeiss{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr const char* kWlanHinweis = "\nBitte die App mit WLAN-Verbindung neu starten.";
 
-bool DateiExistiert(const fs::path& p) {
+bool FileExists(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }
 
-std::string Verbinde(const std::vector<std::string>& teile) {
+std::string JoinWithCommas(const std::vector<std::string>& teile) {
     std::string text;
     for (const std::string& teil : teile) {
         if (!text.empty()) {
@@ -91,9 +91,9 @@ Routine SchoolExperience::Ablauf() {
     videoMaterial->SetColor(TintEigenschaft, kSchwarz);
     ExperienceState::finished = false;
     VerbergeAlleInfoGruppen();
-    RichteSpielerEin(*vp);
+    SetUpPlayer(*vp);
 
-    co_await Synchronisiere();
+    co_await SyncVideos();
 
     std::vector<std::optional<std::string>> pfade;
     std::optional<std::string> meldung;
@@ -110,7 +110,7 @@ Routine SchoolExperience::Ablauf() {
     KehreZurStartszeneZurueck();
 }
 
-void SchoolExperience::RichteSpielerEin(VideoPlayer& vp) {
+void SchoolExperience::SetUpPlayer(VideoPlayer& vp) {
     vp.playOnAwake = false;
     vp.isLooping = false;
     vp.source = VideoSource::Url;
@@ -119,7 +119,7 @@ void SchoolExperience::RichteSpielerEin(VideoPlayer& vp) {
     vp.errorReceived.Subscribe(this, &SchoolExperience::OnVideoFehlerGemeldet);
 }
 
-Routine SchoolExperience::Synchronisiere() {
+Routine SchoolExperience::SyncVideos() {
     VideoDownloader* vd = videoDownloader.Get();
     if (!vd) {
         Log::Warning(std::string(kPrefix) +
@@ -155,7 +155,7 @@ bool SchoolExperience::VersucheVideosZuFinden(std::vector<std::optional<std::str
         // The start scene counts the stock by the same rule, so both agree on
         // what lies complete; a name that would leave the folder counts as
         // missing.
-        if (name && SafeName::IstSichererDateiname(*name) && DateiExistiert(ordner / *name)) {
+        if (name && SafeName::IstSichererDateiname(*name) && FileExists(ordner / *name)) {
             pfade[static_cast<std::size_t>(i)] = (ordner / *name).string();
         } else {
             fehlend.push_back(Format("{0} ({1})", slot, VideoTitel[static_cast<std::size_t>(i)]));
@@ -168,14 +168,14 @@ bool SchoolExperience::VersucheVideosZuFinden(std::vector<std::optional<std::str
     if (static_cast<int>(fehlend.size()) == AnzahlVideos) {
         meldung = std::string("Für dieses Erlebnis liegt noch kein einziges Video auf der Brille.") + kWlanHinweis;
     } else {
-        meldung =
-            Format("Es fehlen {0} von {1} Videos:\n", fehlend.size(), AnzahlVideos) + Verbinde(fehlend) + kWlanHinweis;
+        meldung = Format("Es fehlen {0} von {1} Videos:\n", fehlend.size(), AnzahlVideos) + JoinWithCommas(fehlend) +
+                  kWlanHinweis;
     }
-    Log::Error(std::string(kPrefix) + "fehlende Videos in '" + ordner.string() + "': " + Verbinde(fehlend), this);
+    Log::Error(std::string(kPrefix) + "fehlende Videos in '" + ordner.string() + "': " + JoinWithCommas(fehlend), this);
     return false;
 }
 
-std::string SchoolExperience::VideoBezeichnung(int index) {
+std::string SchoolExperience::VideoLabel(int index) {
     return Format("Video {0} („{1}“)", index + 1, VideoTitel[static_cast<std::size_t>(index)]);
 }
 
@@ -193,11 +193,11 @@ Routine SchoolExperience::SpieleVideo(int index, std::string pfad) {
                      VideoTitel[static_cast<std::size_t>(index)], pfad),
               this);
 
-    co_await BereiteVor(index);
+    co_await PrepareVideo(index);
     if (_abgebrochen) {
         co_return;
     }
-    co_await StarteWiedergabe(index);
+    co_await StartPlayback(index);
     if (_abgebrochen) {
         co_return;
     }
@@ -206,9 +206,9 @@ Routine SchoolExperience::SpieleVideo(int index, std::string pfad) {
     if (_videoFehler) {
         _abgebrochen = true;
         SetzeInfoGruppe(index, false);
-        ZeigeMeldung(Format("{0} ist abgebrochen.\n{1}\n", VideoBezeichnung(index), *_videoFehler) +
-                         "Bitte die App neu starten.",
-                     true);
+        ZeigeMeldung(
+            Format("{0} ist abgebrochen.\n{1}\n", VideoLabel(index), *_videoFehler) + "Bitte die App neu starten.",
+            true);
         co_return;
     }
     co_await Blende(kSchwarz);
@@ -221,7 +221,7 @@ Routine SchoolExperience::SpieleVideo(int index, std::string pfad) {
     }
 }
 
-Routine SchoolExperience::BereiteVor(int index) {
+Routine SchoolExperience::PrepareVideo(int index) {
     const auto bereitOderFehler = [this] {
         const VideoPlayer* vp = videoPlayer.Get();
         return !vp || vp->isPrepared() || _videoFehler.has_value();
@@ -243,12 +243,12 @@ Routine SchoolExperience::BereiteVor(int index) {
         co_return;
     }
     _abgebrochen = true;
-    ZeigeMeldung(VideoBezeichnung(index) + " lässt sich nicht abspielen.\n" +
+    ZeigeMeldung(VideoLabel(index) + " lässt sich nicht abspielen.\n" +
                      _videoFehler.value_or("Die Datei ist vermutlich unvollständig oder beschädigt.") + kWlanHinweis,
                  true);
 }
 
-Routine SchoolExperience::StarteWiedergabe(int index) {
+Routine SchoolExperience::StartPlayback(int index) {
     if (Recenterer* r = recenterer.Get()) {
         r->RecenterNow();
     }
@@ -272,8 +272,8 @@ Routine SchoolExperience::StarteWiedergabe(int index) {
     }
     _abgebrochen = true;
     SetzeInfoGruppe(index, false);
-    ZeigeMeldung(VideoBezeichnung(index) + " startet nicht.\n" +
-                     _videoFehler.value_or("Der Videodekoder antwortet nicht.") + "\nBitte die App neu starten.",
+    ZeigeMeldung(VideoLabel(index) + " startet nicht.\n" + _videoFehler.value_or("Der Videodekoder antwortet nicht.") +
+                     "\nBitte die App neu starten.",
                  true);
 }
 
@@ -352,12 +352,10 @@ void SchoolExperience::ZeigeMeldung(const std::string& text, bool alsFehler) {
     } else {
         Log::Info(eintrag, this);
     }
-    Meldungstafel::Zeige(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                         kMeldungsPlatz);
+    Meldungstafel::Show(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+                        kMeldungsPlatz);
 }
 
-void SchoolExperience::PlatziereMeldung() {
-    Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz);
-}
+void SchoolExperience::PlatziereMeldung() { Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz); }
 
 }  // namespace obl

@@ -126,21 +126,21 @@ protected:
 
 private:
     Routine Ablauf();
-    Routine Synchronisiere();
+    Routine SyncVideos();
     Routine SpieleVideo(int index, std::string pfad);
     /// Each sets _abgebrochen and shows why when the video cannot go on.
-    Routine BereiteVor(int index);
-    Routine StarteWiedergabe(int index);
+    Routine PrepareVideo(int index);
+    Routine StartPlayback(int index);
     Routine HalteStandbildAmEnde(int index);
     Routine Blende(Color ziel);
     void KehreZurStartszeneZurueck();
 
-    void RichteSpielerEin(VideoPlayer& vp);
+    void SetUpPlayer(VideoPlayer& vp);
     std::string VideosVerzeichnis() const;
     bool VersucheVideosZuFinden(std::vector<std::optional<std::string>>& pfade,
                                 std::optional<std::string>& meldung) const;
     /// "Video {0} („{1}“)" of the video at `index`.
-    static std::string VideoBezeichnung(int index);
+    static std::string VideoLabel(int index);
 
     void OnVideoEndeGemeldet(VideoPlayer* quelle);
     void OnVideoFehlerGemeldet(VideoPlayer* quelle, const std::string& meldung);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr Color kGesperrteBeschriftung{1.0f, 1.0f, 1.0f, 0.45f};
 
-bool NurLeerraum(std::string_view s) {
+bool IsBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     });
@@ -26,7 +26,7 @@ void ErlebnisSchaltflaeche::Awake() {
     if (!zielTreffer) {
         Log::Error("Schaltfläche „" + beschriftung + "“ hat keine Trefferfläche und reagiert auf nichts.", this);
     }
-    if (NurLeerraum(szenenName)) {
+    if (IsBlank(szenenName)) {
         Log::Error("Schaltfläche „" + beschriftung + "“ hat keine Zielszene.", this);
     }
 }
@@ -36,16 +36,16 @@ void ErlebnisSchaltflaeche::Update() {
         return;
     }
     const bool anvisiert = Verweilziel::IstAnvisiert(zielTreffer.Get(), xriTreffer.Get());
-    const auto schritt = Verweilziel::Schritt(_verweilt, verweildauer, anvisiert, engine().time().deltaTime);
-    SetzeRing(schritt.fuellung);
-    if (schritt.ausgeloest) {
+    const auto schritt = Verweilziel::Step(_verweilt, verweildauer, anvisiert, engine().time().deltaTime);
+    SetRingFill(schritt.fill);
+    if (schritt.triggered) {
         Waehle();
     }
 }
 
 void ErlebnisSchaltflaeche::Waehle() {
     _gewaehlt = true;
-    SetzeRing(1.0f);
+    SetRingFill(1.0f);
     Log::Info("Startauswahl: „" + beschriftung + "“ gewählt per Verweilen — lädt Szene „" + szenenName + "“.", this);
     Gewaehlt.Invoke(*this);
 }
@@ -79,7 +79,7 @@ void ErlebnisSchaltflaeche::UebernimmBeschriftung() {
     }
 }
 
-void ErlebnisSchaltflaeche::SetzeRing(float fuellung) {
+void ErlebnisSchaltflaeche::SetRingFill(float fuellung) {
     if (Image* ring = ringFortschritt.Get()) {
         ring->fillAmount = fuellung;
     }

@@ -66,7 +66,7 @@ protected:
 
 private:
     void Waehle();
-    void SetzeRing(float fuellung);
+    void SetRingFill(float fuellung);
 };
 
 }  // namespace obl

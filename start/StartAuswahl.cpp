@@ -13,7 +13,7 @@ namespace {
 
 // Farther than 0.1 m from the tracking origin the head counts as tracked.
 constexpr float kGetracktAbstandSqr = 0.01f;
-constexpr Meldungstafel::Platz kMeldungsPlatz{1.4f, -0.05f};
+constexpr Meldungstafel::Placement kMeldungsPlatz{1.4f, -0.05f};
 
 constexpr const char* kFehltInDieserFassung = "in dieser Fassung nicht enthalten";
 
@@ -27,14 +27,14 @@ void StartAuswahl::LateUpdate() {
     }
 }
 
-void StartAuswahl::OnDestroy() { _wahlAbos.clear(); }
+void StartAuswahl::OnDestroy() { _choiceSubscriptions.clear(); }
 
 Routine StartAuswahl::Ablauf() {
     engine().SetTimeScale(1.0f);
     PruefeZielszenen();
     for (const auto& ref : schaltflaechen) {
         if (ErlebnisSchaltflaeche* schaltflaeche = ref.Get()) {
-            _wahlAbos.push_back(
+            _choiceSubscriptions.push_back(
                 schaltflaeche->Gewaehlt.Subscribe([this](ErlebnisSchaltflaeche& gewaehlt) { AufWahl(gewaehlt); }));
         }
     }
@@ -109,10 +109,10 @@ void StartAuswahl::AufWahl(ErlebnisSchaltflaeche& schaltflaeche) {
 
 void StartAuswahl::ZeigeMeldung(const std::string& text) {
     Log::Error("Startauswahl: " + text, this);
-    Meldungstafel::Zeige(engine(), "Startauswahl_Meldung", this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                         kMeldungsPlatz);
+    Meldungstafel::Show(engine(), "Startauswahl_Meldung", this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+                        kMeldungsPlatz);
 }
 
-void StartAuswahl::PlatziereMeldung() { Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz); }
+void StartAuswahl::PlatziereMeldung() { Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz); }
 
 }  // namespace obl

@@ -54,7 +54,7 @@ private:
 
     // One per present button, taken at the first frame; dropping them
     // unsubscribes, however the component ends.
-    std::vector<Subscription> _wahlAbos;
+    std::vector<Subscription> _choiceSubscriptions;
 };
 
 }  // namespace obl

@@ -22,7 +22,7 @@ constexpr const char* kSchuleName = "Schule";
 
 // The countdown's whole seconds: rounded up, never below 0, and a wait too
 // long (or not a number) for an int shown at the nearest end.
-int GanzeSekunden(float verbleibend) {
+int WholeSecondsLeft(float verbleibend) {
     if (!(verbleibend > 0.0f)) {
         return 0;
     }
@@ -156,7 +156,7 @@ void StartLaden::ZeigeRestzeit(float verbleibend) {
     if (!feld) {
         return;
     }
-    const int sekunden = GanzeSekunden(verbleibend);
+    const int sekunden = WholeSecondsLeft(verbleibend);
     if (sekunden == _angezeigteSekunde) {
         return;
     }

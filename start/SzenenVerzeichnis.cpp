@@ -9,7 +9,7 @@ namespace obl {
 namespace {
 
 // "Assets/Scenes/Schule.unity" → "Schule"; only the last extension goes.
-std::string_view DateinameOhneEndung(std::string_view pfad) {
+std::string_view FileStem(std::string_view pfad) {
     if (const auto schraegstrich = pfad.find_last_of('/'); schraegstrich != std::string_view::npos) {
         pfad.remove_prefix(schraegstrich + 1);
     }
@@ -31,7 +31,7 @@ std::optional<int> SzenenVerzeichnis::BuildIndex(std::string_view szenenName) {
     }
     for (int i = 0; i < engine->sceneCountInBuildSettings(); ++i) {
         const std::string pfad = engine->ScenePathByBuildIndex(i);
-        if (EqualsIgnoringAsciiCase(DateinameOhneEndung(pfad), szenenName)) {
+        if (EqualsIgnoringAsciiCase(FileStem(pfad), szenenName)) {
             return i;
         }
     }

@@ -164,7 +164,7 @@ public:
 
     /// The stage-failure panel: nearer than the school's twin, so its text
     /// (the message panel's fixed size) is 1.3° high and reads with ease.
-    static constexpr Meldungstafel::Platz kAusfallTafelPlatz{1.5f, 0.2f};
+    static constexpr Meldungstafel::Placement kAusfallTafelPlatz{1.5f, 0.2f};
 
     // --- how long a stage's sounds may take (GameManager_Tonlaenge.cpp) ---------
     /// The basket's reminder comes this long after the task was shown, in video time.

@@ -17,7 +17,7 @@ constexpr const char* kMeldungsObjekt = "Oefen_Meldung";
 
 void GameManager::LateUpdate() {
     if (_meldungsCanvas) {
-        Meldungstafel::Platziere(_meldungsCanvas, cameraRig.Get(), kAusfallTafelPlatz);
+        Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kAusfallTafelPlatz);
     }
 }
 
@@ -60,8 +60,8 @@ Routine GameManager::AusfallRoutine(int station) {
 }
 
 void GameManager::ZeigeMeldung(const std::string& text) {
-    Meldungstafel::Zeige(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                         kAusfallTafelPlatz);
+    Meldungstafel::Show(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+                        kAusfallTafelPlatz);
 }
 
 void GameManager::EntferneMeldung() {

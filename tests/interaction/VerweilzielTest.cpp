@@ -80,28 +80,28 @@ TEST(VerweilSchrittTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
          {Case{"fills", 0.5f, true, 0.25f, 0.75f}, Case{"drains twice as fast", 1.5f, false, 0.5f, 0.5f},
           Case{"never below 0", 0.25f, false, 0.5f, 0.0f}, Case{"never above duration", 1.75f, true, 1.0f, 2.0f}}) {
         float verweilt = c.start;
-        Verweilziel::Schritt(verweilt, 2.0f, c.aimed, c.dt);
+        Verweilziel::Step(verweilt, 2.0f, c.aimed, c.dt);
         EXPECT_FLOAT_EQ(verweilt, c.expected) << c.name;
     }
 }
 
 TEST(VerweilSchrittTest, ReportsFillAndFiresAtTheDuration) {
     float verweilt = 1.0f;
-    auto r = Verweilziel::Schritt(verweilt, 2.0f, true, 0.5f);
-    EXPECT_FLOAT_EQ(r.fuellung, 0.75f);
-    EXPECT_FALSE(r.ausgeloest);
-    r = Verweilziel::Schritt(verweilt, 2.0f, true, 0.5f);
-    EXPECT_FLOAT_EQ(r.fuellung, 1.0f);
-    EXPECT_TRUE(r.ausgeloest);
+    auto r = Verweilziel::Step(verweilt, 2.0f, true, 0.5f);
+    EXPECT_FLOAT_EQ(r.fill, 0.75f);
+    EXPECT_FALSE(r.triggered);
+    r = Verweilziel::Step(verweilt, 2.0f, true, 0.5f);
+    EXPECT_FLOAT_EQ(r.fill, 1.0f);
+    EXPECT_TRUE(r.triggered);
 }
 
 TEST(VerweilSchrittTest, NonPositiveDurationIsInert) {
     for (const float dauer : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         float verweilt = 0.0f;
         for (int i = 0; i < 10; ++i) {
-            const auto r = Verweilziel::Schritt(verweilt, dauer, true, 0.5f);
-            EXPECT_FALSE(r.ausgeloest) << dauer;
-            EXPECT_EQ(r.fuellung, 0.0f) << dauer;
+            const auto r = Verweilziel::Step(verweilt, dauer, true, 0.5f);
+            EXPECT_FALSE(r.triggered) << dauer;
+            EXPECT_EQ(r.fill, 0.0f) << dauer;
         }
         EXPECT_EQ(verweilt, 0.0f) << dauer;
     }

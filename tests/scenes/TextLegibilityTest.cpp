@@ -68,9 +68,9 @@ std::vector<TextLine> Lines() {
         lines.push_back(
             {"quiz answer " + std::to_string(i + 1), stoves.antwortSchriftgroesse, FromEye(stoves.quizOrt, at), kBody});
     }
-    const Meldungstafel::Platz failure = GameManager::kAusfallTafelPlatz;
-    lines.push_back({"stage-failure panel", Meldungstafel::kSchriftgroesse,
-                     std::sqrt(failure.abstand * failure.abstand + failure.hoehe * failure.hoehe), kBody});
+    const Meldungstafel::Placement failure = GameManager::kAusfallTafelPlatz;
+    lines.push_back({"stage-failure panel", Meldungstafel::kFontSize,
+                     std::sqrt(failure.abstand * failure.abstand + failure.height * failure.height), kBody});
 
     const StartSceneData& start = StartSzenenDaten();
     lines.push_back(

@@ -1,4 +1,4 @@
-#include "interaction/Blickmarke.h"
+#include "interaction/GazeMarker.h"
 
 #include <algorithm>
 
@@ -6,23 +6,23 @@
 namespace obl {
 
 namespace {
-std::vector<Blickmarken::Liste>& Register() {
-    static std::vector<Blickmarken::Liste> listen;
+std::vector<GazeMarkers::MarkerList>& AllLists() {
+    static std::vector<GazeMarkers::MarkerList> listen;
     return listen;
 }
 }  // namespace
 
-void Blickmarken::Melde(Liste liste) {
+void GazeMarkers::Add(MarkerList liste) {
     OBL_ASSERT_MAIN_THREAD();
-    auto& listen = Register();
+    auto& listen = AllLists();
     if (std::find(listen.begin(), listen.end(), liste) == listen.end()) {
         listen.push_back(liste);
     }
 }
 
-const std::vector<Blickmarken::Liste>& Blickmarken::Listen() {
+const std::vector<GazeMarkers::MarkerList>& GazeMarkers::Lists() {
     OBL_ASSERT_MAIN_THREAD();
-    return Register();
+    return AllLists();
 }
 
 }  // namespace obl
