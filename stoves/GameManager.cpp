@@ -30,14 +30,14 @@ constexpr float kStartGrenze = 10.0f;
 constexpr float kSchlussblende = 1.5f;
 constexpr float kSchnellvorlauf = 20.0f;
 
-void SetzeAktiv(const Ref<SceneObject>& objekt, bool aktiv) {
+void SetActiveIfPresent(const Ref<SceneObject>& objekt, bool aktiv) {
     if (SceneObject* o = objekt.Get()) {
         o->SetActive(aktiv);
     }
 }
 
 template <class T>
-void SetzeObjektAktiv(const Ref<T>& komponente, bool aktiv) {
+void SetObjectActiveIfPresent(const Ref<T>& komponente, bool aktiv) {
     if (T* k = komponente.Get()) {
         k->gameObject().SetActive(aktiv);
     }
@@ -62,7 +62,7 @@ std::string GameManager::GetVideoClipPath(int index) const {
     return (fs::path(VideosVerzeichnis()) / *name).string();
 }
 
-VideoPlayer* GameManager::Spieler(int index) const {
+VideoPlayer* GameManager::Player(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= videoPlayers.size()) {
         return nullptr;
     }
@@ -70,11 +70,11 @@ VideoPlayer* GameManager::Spieler(int index) const {
 }
 
 void GameManager::Start() {
-    MeldeFehlendeEinstellungen();
-    StartRoutine(StartAblauf());
+    LogMissingSettings();
+    StartRoutine(StartSequence());
 }
 
-void GameManager::MeldeFehlendeEinstellungen() const {
+void GameManager::LogMissingSettings() const {
     const auto fehlt = [this](bool vorhanden, const char* name) {
         if (!vorhanden) {
             Log::Error(std::string("GameManager: ") + name + " is not assigned.", this);
@@ -124,71 +124,71 @@ void GameManager::OnDestroy() {
     }
 }
 
-void GameManager::SetzeTint(Color farbe) {
+void GameManager::SetTint(Color farbe) {
     if (videoMaterial) {
         videoMaterial->SetColor(kTint, farbe);
     }
 }
 
-void GameManager::SetzeAufgabenObjekte(bool sichtbar) {
-    SetzeObjektAktiv(basket, sichtbar);
-    SetzeObjektAktiv(fireplace, sichtbar);
-    SetzeAktiv(quizGroup1, sichtbar);
-    SetzeAktiv(quizGroup2, sichtbar);
+void GameManager::SetTaskObjectsShown(bool sichtbar) {
+    SetObjectActiveIfPresent(basket, sichtbar);
+    SetObjectActiveIfPresent(fireplace, sichtbar);
+    SetActiveIfPresent(quizGroup1, sichtbar);
+    SetActiveIfPresent(quizGroup2, sichtbar);
     for (const Ref<Stick>& stick : sticks) {
-        SetzeObjektAktiv(stick, sichtbar);
+        SetObjectActiveIfPresent(stick, sichtbar);
     }
 }
 
-Routine GameManager::StartAblauf() {
+Routine GameManager::StartSequence() {
     Finished = false;
-    SetzeTint(kSchwarz);
-    SetzeAufgabenObjekte(false);
+    SetTint(kSchwarz);
+    SetTaskObjectsShown(false);
     const std::string manifestPfad = (fs::path(VideosVerzeichnis()) / VideoDownloader::MerkdateiName).string();
     _localManifest = LocalManifest::Load(manifestPfad);
     if (videoDownloader) {
-        co_await Synchronisiere();
+        co_await SyncVideos();
         _localManifest = LocalManifest::Load(manifestPfad);
     }
-    RichteSpielerEin();
+    SetUpPlayers();
     if (StickCounter* b = basket.Get(); b && b->StickCountChanged()) {
         b->StickCountChanged()->Subscribe(this, &GameManager::OnBasketStickCountChanged);
     }
     if (objectPlacementTesting) {
-        SetzeAufgabenObjekte(true);
+        SetTaskObjectsShown(true);
         if (Recenterer* r = recenterer.Get()) {
             r->RecenterNow();
         }
-        SetzeTint(kWeiss);
+        SetTint(kWeiss);
         co_return;
     }
     _stageIndex = 0;
     co_await Seconds{kVorlaufSekunden};
 
-    currentVideoPlayer = Spieler(_stageIndex);
+    currentVideoPlayer = Player(_stageIndex);
     VideoPlayer* vp = currentVideoPlayer.Get();
     if (!vp) {
         co_return;
     }
-    SetzeAktiv(loadingHourglass, true);
+    SetActiveIfPresent(loadingHourglass, true);
     vp->SetEnabled(true);
     vp->Prepare();
     _videoFinishedHandled = false;
     // Without a limit a first video that never prepares would hold the
     // visitor in front of black: it gets the wait of every other stage.
-    Routine vorbereitung = WarteAufVorbereitung(currentVideoPlayer);
+    Routine vorbereitung = WaitForPrepare(currentVideoPlayer);
     co_await std::move(vorbereitung);
-    SetzeAktiv(loadingHourglass, false);
+    SetActiveIfPresent(loadingHourglass, false);
     if (VideoPlayer* erster = currentVideoPlayer.Get()) {
         erster->Play();
     }
-    SetzeTint(kWeiss);
+    SetTint(kWeiss);
     WarnIfStageTooShort();
     StartBasketRoutine();
-    StarteAusfallFallsNoetig();
+    StartDropoutWatchIfNeeded();
 }
 
-Routine GameManager::Synchronisiere() {
+Routine GameManager::SyncVideos() {
     VideoDownloader* vd = videoDownloader.Get();
     // Shared: the run belongs to the downloader and may call back after this
     // routine has ended with its scene.
@@ -202,9 +202,9 @@ Routine GameManager::Synchronisiere() {
     }
 }
 
-void GameManager::RichteSpielerEin() {
+void GameManager::SetUpPlayers() {
     for (int i = 0; i < static_cast<int>(videoPlayers.size()); ++i) {
-        VideoPlayer* vp = Spieler(i);
+        VideoPlayer* vp = Player(i);
         if (!vp) {
             continue;
         }
@@ -213,16 +213,16 @@ void GameManager::RichteSpielerEin() {
         Log::Info(vp->url, this);
         vp->loopPointReached.Subscribe(this, &GameManager::OnCurrentVideoFinished);
         vp->playOnAwake = false;
-        Ruhestellung(*vp, false);
+        PutAtRest(*vp, false);
     }
     // The second stage's video was filmed facing the other way.
-    if (VideoPlayer* zweiter = Spieler(1)) {
+    if (VideoPlayer* zweiter = Player(1)) {
         Transform& t = zweiter->transform();
         t.localRotation = t.localRotation * Quat::AngleAxis(180.0f, Vec3::Up());
     }
 }
 
-void GameManager::Ruhestellung(VideoPlayer& vp, bool aktiv) {
+void GameManager::PutAtRest(VideoPlayer& vp, bool aktiv) {
     vp.Stop();
     vp.SetTime(0.0);
     vp.SetEnabled(aktiv);
@@ -277,17 +277,17 @@ Routine GameManager::Advance() {
         a->Stop();
     }
     ++_stageIndex;
-    for (RoutineHandle* h : {&_skipRoutine, &_standbildRoutine, &_gnadenfristRoutine, &_ausfallRoutine}) {
+    for (RoutineHandle* h : {&_skipRoutine, &_standbildRoutine, &_gnadenfristRoutine, &_dropoutRoutine}) {
         h->Stop();
         h->Reset();
     }
-    EntferneMeldung();
+    RemoveMessage();
     // A fade still running from the stage before (a stage that ended during
     // its own fade-in) would fight this one over the tint.
     if (videoMaterial) {
         Tween::CancelAll(engine(), *videoMaterial);
     }
-    if (_stageIndex < AnzahlStationen()) {
+    if (_stageIndex < StageCount()) {
         auto abblende = Tween::Color(engine(), videoMaterial, kTint, kSchwarz, _tweenMaterialDuration);
         co_await abblende;
         co_await MoveToNextRoutine();
@@ -298,7 +298,7 @@ Routine GameManager::Advance() {
     Finished = true;
     for (const Ref<VideoPlayer>& spieler : videoPlayers) {
         if (VideoPlayer* vp = spieler.Get()) {
-            Ruhestellung(*vp, false);
+            PutAtRest(*vp, false);
         }
     }
     (void)Tween::Color(engine(), videoMaterial, kTint, kSchwarz, kSchlussblende);
@@ -306,11 +306,11 @@ Routine GameManager::Advance() {
 
 Routine GameManager::MoveToNextRoutine() {
     for (int i = 0; i < static_cast<int>(videoPlayers.size()); ++i) {
-        if (VideoPlayer* vp = Spieler(i)) {
-            Ruhestellung(*vp, i == _stageIndex);
+        if (VideoPlayer* vp = Player(i)) {
+            PutAtRest(*vp, i == _stageIndex);
         }
     }
-    currentVideoPlayer = Spieler(_stageIndex);
+    currentVideoPlayer = Player(_stageIndex);
     if (VideoPlayer* vp = currentVideoPlayer.Get()) {
         vp->isLooping = false;
     }
@@ -319,20 +319,20 @@ Routine GameManager::MoveToNextRoutine() {
         h->Reset();
     }
     _videoFinishedHandled = false;
-    SetzeAktiv(loadingHourglass, true);
+    SetActiveIfPresent(loadingHourglass, true);
     if (VideoPlayer* vp = currentVideoPlayer.Get()) {
         vp->Prepare();
     }
-    Routine vorbereitung = WarteAufVorbereitung(currentVideoPlayer);
+    Routine vorbereitung = WaitForPrepare(currentVideoPlayer);
     co_await std::move(vorbereitung);
     WarnIfStageTooShort();
-    StarteAufgabeDerStation();
+    StartStageTask();
 
     const Ref<VideoPlayer> spieler = currentVideoPlayer;
     if (VideoPlayer* vp = spieler.Get()) {
         vp->Play();
     }
-    Routine start = WarteSolange(
+    Routine start = WaitWhile(
         [spieler] {
             const VideoPlayer* vp = spieler.Get();
             return vp && (!vp->isPrepared() || !vp->isPlaying());
@@ -344,11 +344,11 @@ Routine GameManager::MoveToNextRoutine() {
         Log::Error(Format("Video at index {0} did not start playing within {1} seconds.", _stageIndex, kStartGrenze),
                    this);
     }
-    SetzeAktiv(loadingHourglass, false);
-    StarteAusfallFallsNoetig();
+    SetActiveIfPresent(loadingHourglass, false);
+    StartDropoutWatchIfNeeded();
 }
 
-void GameManager::StarteAufgabeDerStation() {
+void GameManager::StartStageTask() {
     switch (_stageIndex) {
         case 0:
             StartBasketRoutine();
@@ -367,7 +367,7 @@ void GameManager::StarteAufgabeDerStation() {
     }
 }
 
-Routine GameManager::WarteSolange(std::function<bool()> bedingung, float zeitgrenze) {
+Routine GameManager::WaitWhile(std::function<bool()> bedingung, float zeitgrenze) {
     float verstrichen = 0.0f;
     while (bedingung() && verstrichen < zeitgrenze) {
         verstrichen += engine().time().deltaTime;
@@ -375,12 +375,12 @@ Routine GameManager::WarteSolange(std::function<bool()> bedingung, float zeitgre
     }
 }
 
-Routine GameManager::WarteAufVorbereitung(Ref<VideoPlayer> spieler) {
+Routine GameManager::WaitForPrepare(Ref<VideoPlayer> spieler) {
     const auto nichtBereit = [spieler] {
         const VideoPlayer* vp = spieler.Get();
         return vp && !vp->isPrepared();
     };
-    Routine erste = WarteSolange(nichtBereit, kVorbereitungsGrenze);
+    Routine erste = WaitWhile(nichtBereit, kVorbereitungsGrenze);
     co_await std::move(erste);
     if (!nichtBereit()) {
         co_return;
@@ -389,7 +389,7 @@ Routine GameManager::WarteAufVorbereitung(Ref<VideoPlayer> spieler) {
                       kVorbereitungsGrenze),
                this);
     spieler->Prepare();
-    Routine zweite = WarteSolange(nichtBereit, kVorbereitungsGrenze);
+    Routine zweite = WaitWhile(nichtBereit, kVorbereitungsGrenze);
     co_await std::move(zweite);
     if (nichtBereit()) {
         Log::Error(Format("Video at index {0} still not prepared after retry.", _stageIndex), this);

@@ -17,8 +17,8 @@
 //
 // Sources by concern: GameManager.cpp (start, stage switch, keys),
 // GameManager_Standbild.cpp (still frame, grace period, sound over the
-// video, skip), GameManager_Stoecke.cpp (stick tasks), GameManager_Quiz.cpp
-// (quizzes), GameManager_Ausfall.cpp (a stage whose video does not play:
+// video, skip), GameManager_Sticks.cpp (stick tasks), GameManager_Quiz.cpp
+// (quizzes), GameManager_Dropout.cpp (a stage whose video does not play:
 // a message panel, then the next stage). Main thread only.
 
 #include <functional>
@@ -125,13 +125,13 @@ public:
     bool objectPlacementTesting = false;
     /// Seconds of scaled time the message panel says that a stage's video
     /// does not play before the sequence moves on without it.
-    float ausfallAnzeigeSekunden = 10.0f;
+    float dropoutMessageSeconds = 10.0f;
 
     /// For running the scene inside an editor; nothing here reads it.
     std::string editorVideoBasePath;
 
     /// The number of stages: the entries of videoClips.
-    int AnzahlStationen() const { return static_cast<int>(videoClips.size()); }
+    int StageCount() const { return static_cast<int>(videoClips.size()); }
     /// Whether the player stands at the end of its video (the rule both
     /// experiences share).
     static bool IstKurzVorSchluss(const VideoPlayer& vp);
@@ -156,7 +156,7 @@ public:
     void PlayAudioOverVideo(AudioSource* audioSource);
     Routine WaitForAudioAndSkipVideo(Ref<AudioSource> audioSource);
 
-    // --- stick tasks (GameManager_Stoecke.cpp) -----------------------------------
+    // --- stick tasks (GameManager_Sticks.cpp) ------------------------------------
     void StartBasketRoutine();
     void OnBasketStickCountChanged(int count);
     void StartFireRoutine();
@@ -164,18 +164,18 @@ public:
 
     /// The stage-failure panel: nearer than the school's twin, so its text
     /// (the message panel's fixed size) is 1.3° high and reads with ease.
-    static constexpr Meldungstafel::Placement kAusfallTafelPlatz{1.5f, 0.2f};
+    static constexpr Meldungstafel::Placement kDropoutPanelPlacement{1.5f, 0.2f};
 
-    // --- how long a stage's sounds may take (GameManager_Tonlaenge.cpp) ---------
+    // --- how long a stage's sounds may take (GameManager_SoundLengths.cpp) -------
     /// The basket's reminder comes this long after the task was shown, in video time.
-    static constexpr float kKorbErinnerungNachSekunden = 20.0f;
+    static constexpr float kBasketReminderAfterSeconds = 20.0f;
     /// A quiz's answer shows this long before its sounds begin.
-    static constexpr double kAuswertungNachSekunden = 0.25;
+    static constexpr double kAnswerSoundsAfterSeconds = 0.25;
     /// Seconds of stage `index`'s video (`videoLaenge` long) by which every
     /// sound its task can start has ended, when the visitor acts at once: the
     /// task time plus its longest sequence of clips (0 for a stage without a
     /// task). A sound due after the video's end is never started.
-    double TonEndeDerStation(int index, double videoLaenge) const;
+    double SoundsEndOfStage(int index, double videoLaenge) const;
     /// At a stage's start: a warning when its video ends before its task's
     /// sounds could, so an author sees that a sound would be cut off.
     void WarnIfStageTooShort() const;
@@ -211,60 +211,60 @@ private:
     bool _warteAufAufgabe = false;
     std::optional<LocalManifest> _localManifest;
     /// Watches a stage whose video has not started and moves on without it.
-    RoutineHandle _ausfallRoutine;
+    RoutineHandle _dropoutRoutine;
     /// The message panel ("Oefen_Meldung"), built on first use.
     Ref<Canvas> _meldungsCanvas;
     Ref<Text> _meldungsText;
 
-    Routine StartAblauf();
-    Routine Synchronisiere();
-    void RichteSpielerEin();
-    void StarteAufgabeDerStation();
+    Routine StartSequence();
+    Routine SyncVideos();
+    void SetUpPlayers();
+    void StartStageTask();
     Routine Advance();
     /// Waits while `bedingung` holds, at most `zeitgrenze` seconds of scaled
     /// time; tested before the first wait.
-    Routine WarteSolange(std::function<bool()> bedingung, float zeitgrenze);
+    Routine WaitWhile(std::function<bool()> bedingung, float zeitgrenze);
     /// The prepare wait with its one retry.
-    Routine WarteAufVorbereitung(Ref<VideoPlayer> vp);
+    Routine WaitForPrepare(Ref<VideoPlayer> vp);
     /// Stopped at time 0; enabled when `aktiv`, else disabled with its
     /// render target released.
-    static void Ruhestellung(VideoPlayer& vp, bool aktiv);
-    VideoPlayer* Spieler(int index) const;
-    void SetzeAufgabenObjekte(bool sichtbar);
-    void SetzeTint(Color farbe);
+    static void PutAtRest(VideoPlayer& vp, bool aktiv);
+    VideoPlayer* Player(int index) const;
+    void SetTaskObjectsShown(bool sichtbar);
+    void SetTint(Color farbe);
     /// Gives the current player its sound back once the sound over it ends.
-    Routine VideotonNachDemTon();
-    void MeldeFehlendeEinstellungen() const;
+    Routine RestoreVideoSoundAfterSound();
+    void LogMissingSettings() const;
 
-    // A video that does not play (GameManager_Ausfall.cpp).
-    void StarteAusfallFallsNoetig();
-    Routine AusfallRoutine(int station);
+    // A video that does not play (GameManager_Dropout.cpp).
+    void StartDropoutWatchIfNeeded();
+    Routine DropoutRoutine(int station);
     void ZeigeMeldung(const std::string& text);
-    void EntferneMeldung();
+    void RemoveMessage();
     Routine BasketRoutine();
     Routine FireRoutine();
     Routine Quiz1Routine();
     Routine Quiz1ExplanationRoutine(bool correctness);
     Routine Quiz2ExplanationRoutine(bool correctness);
 
-    // What every task routine and handler does alike (GameManager_Stoecke.cpp).
+    // What every task routine and handler does alike (GameManager_Sticks.cpp).
     /// The current player's time has reached the current stage's task time
     /// plus `spaeter` seconds (summed in single precision).
-    bool AufgabenzeitErreicht(float spaeter) const;
-    /// Waits until AufgabenzeitErreicht(0); then puts the content in front
+    bool TaskTimeReached(float spaeter) const;
+    /// Waits until TaskTimeReached(0); then puts the content in front
     /// of the user, for the task to be shown there.
-    Routine WarteAufAufgabenzeit();
+    Routine WaitForTaskTime();
     /// The task is open and the still-frame watch of its stage runs.
-    void OeffneAufgabe();
+    void OpenTask();
     /// The task is done: the video runs on to its end, out of a still frame.
-    void SchliesseAufgabe();
+    void CloseTask();
     /// A stick task's zone counted `count`: at three the task is done, the
     /// zone's `listener` leaves, and the praise ends the stage.
-    void StoeckeGezaehlt(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int));
-    void ZeigeStoecke(bool sichtbar);
+    void SticksCounted(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int));
+    void ShowSticks(bool sichtbar);
     /// Shows or hides a setting's scene object; an absent setting is skipped.
-    static void Zeige(SceneObject* objekt, bool sichtbar);
-    static void Zeige(Component* teil, bool sichtbar);
+    static void SetShown(SceneObject* objekt, bool sichtbar);
+    static void SetShown(Component* teil, bool sichtbar);
 };
 
 }  // namespace obl

@@ -10,7 +10,7 @@ namespace obl {
 
 namespace {
 
-void SetzeVideoton(const Ref<VideoPlayer>& spieler, float lautstaerke) {
+void SetVideoVolume(const Ref<VideoPlayer>& spieler, float lautstaerke) {
     if (const VideoPlayer* vp = spieler.Get()) {
         if (AudioSource* ton = vp->GetTargetAudioSource(0)) {
             ton->volume = lautstaerke;
@@ -83,7 +83,7 @@ void GameManager::BeendeStandbildFallsAktiv() {
 }
 
 void GameManager::PlayAudioOverVideo(AudioSource* audioSource) {
-    SetzeVideoton(currentVideoPlayer, 0.0f);
+    SetVideoVolume(currentVideoPlayer, 0.0f);
     if (AudioSource* vorige = _currentAudio.Get()) {
         vorige->Stop();
     }
@@ -91,17 +91,17 @@ void GameManager::PlayAudioOverVideo(AudioSource* audioSource) {
     if (audioSource) {
         audioSource->Play();
     }
-    StartRoutine(VideotonNachDemTon());
+    StartRoutine(RestoreVideoSoundAfterSound());
 }
 
-Routine GameManager::VideotonNachDemTon() {
+Routine GameManager::RestoreVideoSoundAfterSound() {
     // The field, not the source just started: a later sound keeps the video
     // muted until it, too, has ended, and the sound comes back on whichever
     // player is current by then.
     for (const AudioSource* a = _currentAudio.Get(); a && a->isPlaying(); a = _currentAudio.Get()) {
         co_await NextFrame{};
     }
-    SetzeVideoton(currentVideoPlayer, 1.0f);
+    SetVideoVolume(currentVideoPlayer, 1.0f);
 }
 
 Routine GameManager::WaitForAudioAndSkipVideo(Ref<AudioSource> audioSource) {

@@ -68,7 +68,7 @@ std::vector<TextLine> Lines() {
         lines.push_back(
             {"quiz answer " + std::to_string(i + 1), stoves.antwortSchriftgroesse, FromEye(stoves.quizOrt, at), kBody});
     }
-    const Meldungstafel::Placement failure = GameManager::kAusfallTafelPlatz;
+    const Meldungstafel::Placement failure = GameManager::kDropoutPanelPlacement;
     lines.push_back({"stage-failure panel", Meldungstafel::kFontSize,
                      std::sqrt(failure.abstand * failure.abstand + failure.height * failure.height), kBody});
 

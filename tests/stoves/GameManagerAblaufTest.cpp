@@ -57,7 +57,7 @@ public:
     }
     /// Brings the current video to its still frame with its task open.
     void BisZumStandbild() {
-        OeffneAufgabe();
+        OpenTask();
         SpringeVorsEnde(0.5);
         ASSERT_TRUE(LaufeBis([this] { return !Aktueller().isPlaying(); }, 2.0));
     }
@@ -346,7 +346,7 @@ TEST_F(GameManagerAblaufTest, AGracePeriodOfAnEarlierStageDoesNothingInALaterOne
     SchliesseAufgabeAb(superAudio);
     gm->StarteGnadenfristFallsNoetig(0);
     ASSERT_TRUE(LaufeBisStation(1, 10.0));
-    OeffneAufgabe();
+    OpenTask();
     Laufen(25.0);
     EXPECT_EQ(log.Count(LogLevel::Info, "Standbild-Gnadenfrist"), 0);
     EXPECT_EQ(Station(), 1);
@@ -476,7 +476,7 @@ TEST_F(GameManagerAblaufTest, AfterTheLastStageThePlayersStopTheSurfaceTurnsBlac
     spieler[4]->loopPointReached.Invoke(spieler[4]);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Ignoring loopPoint from video index 4, current stageIndex is 5"));
     gm->AdvanceToNextStage();
-    OeffneAufgabe();
+    OpenTask();
     gm->StarteGnadenfristFallsNoetig(4);
     Laufen(tonlaengen.super + 30.0);
     EXPECT_EQ(log.Entries().size(), eintraege + 1);

@@ -166,7 +166,7 @@ public:
         GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(ton));
     }
     /// Opens a task on the current stage as a task routine does.
-    void OeffneAufgabe() {
+    void OpenTask() {
         GameManagerSeam::_warteAufAufgabe(*gm) = true;
         GameManagerSeam::_standbildRoutine(*gm) =
             gm->StartRoutine(gm->StandbildHalten(gm->currentVideoPlayer, GameManagerSeam::_stageIndex(*gm)));

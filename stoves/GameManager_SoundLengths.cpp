@@ -9,37 +9,37 @@ namespace obl {
 
 namespace {
 
-double Laenge(const Ref<AudioSource>& ton) {
+double ClipLength(const Ref<AudioSource>& ton) {
     const AudioSource* quelle = ton.Get();
     return quelle && quelle->clip ? static_cast<double>(quelle->clip->length()) : 0.0;
 }
 
-double Laengste(std::initializer_list<double> laengen) { return std::max(laengen); }
+double Longest(std::initializer_list<double> laengen) { return std::max(laengen); }
 
 }  // namespace
 
-double GameManager::TonEndeDerStation(int index, double videoLaenge) const {
+double GameManager::SoundsEndOfStage(int index, double videoLaenge) const {
     if (index < 0 || static_cast<std::size_t>(index) >= routinesTimings.size()) {
         return 0.0;
     }
     const double aufgabe = routinesTimings[static_cast<std::size_t>(index)];
-    const double allgemein = Laengste({Laenge(quizGeneralCorrect), Laenge(quizGeneralIncorrect)});
+    const double allgemein = Longest({ClipLength(quizGeneralCorrect), ClipLength(quizGeneralIncorrect)});
     switch (index) {
         case 0: {
             // The praise may come at once; the reminder comes late, and not
             // at all from a video that stops before its time.
-            const double erinnerung = aufgabe + kKorbErinnerungNachSekunden;
-            const double mitErinnerung = erinnerung < videoLaenge ? erinnerung + Laenge(reminderAudioBasket) : 0.0;
-            return Laengste({aufgabe + Laenge(superAudio), mitErinnerung});
+            const double erinnerung = aufgabe + kBasketReminderAfterSeconds;
+            const double mitErinnerung = erinnerung < videoLaenge ? erinnerung + ClipLength(reminderAudioBasket) : 0.0;
+            return Longest({aufgabe + ClipLength(superAudio), mitErinnerung});
         }
         case 1:
             // The reminder comes at once, the praise at the earliest after it.
-            return aufgabe + Laenge(reminderAudioFire) + Laenge(superAudio);
+            return aufgabe + ClipLength(reminderAudioFire) + ClipLength(superAudio);
         case 2:
-            return aufgabe + kAuswertungNachSekunden + allgemein +
-                   Laengste({Laenge(quiz1Correct), Laenge(quiz1Incorrect)}) + Laenge(quiz1Explanation);
+            return aufgabe + kAnswerSoundsAfterSeconds + allgemein +
+                   Longest({ClipLength(quiz1Correct), ClipLength(quiz1Incorrect)}) + ClipLength(quiz1Explanation);
         case 3:
-            return aufgabe + kAuswertungNachSekunden + allgemein + Laenge(quiz2Explanation);
+            return aufgabe + kAnswerSoundsAfterSeconds + allgemein + ClipLength(quiz2Explanation);
         default:
             return 0.0;
     }
@@ -50,7 +50,7 @@ void GameManager::WarnIfStageTooShort() const {
     if (!vp || vp->length() <= 0.0) {
         return;
     }
-    const double ende = TonEndeDerStation(_stageIndex, vp->length());
+    const double ende = SoundsEndOfStage(_stageIndex, vp->length());
     if (vp->length() >= ende) {
         return;
     }

@@ -17,39 +17,38 @@ constexpr const char* kMeldungsObjekt = "Oefen_Meldung";
 
 void GameManager::LateUpdate() {
     if (_meldungsCanvas) {
-        Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kAusfallTafelPlatz);
+        Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kDropoutPanelPlacement);
     }
 }
 
-void GameManager::StarteAusfallFallsNoetig() {
+void GameManager::StartDropoutWatchIfNeeded() {
     const VideoPlayer* vp = currentVideoPlayer.Get();
     if (vp && vp->isPlaying()) {
         return;
     }
-    _ausfallRoutine.Stop();
-    _ausfallRoutine = StartRoutine(AusfallRoutine(_stageIndex));
+    _dropoutRoutine.Stop();
+    _dropoutRoutine = StartRoutine(DropoutRoutine(_stageIndex));
 }
 
-Routine GameManager::AusfallRoutine(int station) {
+Routine GameManager::DropoutRoutine(int station) {
     // However the watch ends (the video starts after all, an advance, the
     // scene's end), the panel goes with it.
-    struct Aufraeumen {
+    struct RemoveMessageOnExit {
         GameManager& gm;
-        ~Aufraeumen() { gm.EntferneMeldung(); }
+        ~RemoveMessageOnExit() { gm.RemoveMessage(); }
     } aufraeumen{*this};
 
-    const bool letzte = station + 1 >= AnzahlStationen();
-    Log::Error(Format("Video at index {0} does not play; moving on in {1} seconds.", station, ausfallAnzeigeSekunden),
+    const bool letzte = station + 1 >= StageCount();
+    Log::Error(Format("Video at index {0} does not play; moving on in {1} seconds.", station, dropoutMessageSeconds),
                this);
-    ZeigeMeldung(
-        Format("Das Video von Station {0} von {1} lässt sich nicht abspielen.\n", station + 1, AnzahlStationen()) +
-        (letzte ? "Das Erlebnis endet hier." : "Gleich geht es mit der nächsten Station weiter."));
+    ZeigeMeldung(Format("Das Video von Station {0} von {1} lässt sich nicht abspielen.\n", station + 1, StageCount()) +
+                 (letzte ? "Das Erlebnis endet hier." : "Gleich geht es mit der nächsten Station weiter."));
     const Ref<VideoPlayer> spieler = currentVideoPlayer;
     const auto wartet = [this, station, spieler] {
         const VideoPlayer* vp = spieler.Get();
         return _stageIndex == station && !_videoFinishedHandled && !(vp && vp->isPlaying());
     };
-    Routine warte = WarteSolange(wartet, ausfallAnzeigeSekunden);
+    Routine warte = WaitWhile(wartet, dropoutMessageSeconds);
     co_await std::move(warte);
     if (!wartet()) {
         co_return;
@@ -61,10 +60,10 @@ Routine GameManager::AusfallRoutine(int station) {
 
 void GameManager::ZeigeMeldung(const std::string& text) {
     Meldungstafel::Show(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                        kAusfallTafelPlatz);
+                        kDropoutPanelPlacement);
 }
 
-void GameManager::EntferneMeldung() {
+void GameManager::RemoveMessage() {
     if (Canvas* c = _meldungsCanvas.Get()) {
         engine().Destroy(c->gameObject());
     }

@@ -14,7 +14,7 @@ constexpr int kStoeckeProAufgabe = 3;
 constexpr float kStapelHoehe = 0.1f;
 constexpr float kStapelSchritt = 0.05f;
 
-Event<int>* ZaehlEreignis(const Ref<StickCounter>& zone) { return zone ? zone->StickCountChanged() : nullptr; }
+Event<int>* CountChangedEvent(const Ref<StickCounter>& zone) { return zone ? zone->StickCountChanged() : nullptr; }
 
 }  // namespace
 
@@ -26,20 +26,20 @@ void GameManager::StartBasketRoutine() {
 }
 
 Routine GameManager::BasketRoutine() {
-    co_await WarteAufAufgabenzeit();
-    Zeige(basket.Get(), true);
-    ZeigeStoecke(true);
-    OeffneAufgabe();
+    co_await WaitForTaskTime();
+    SetShown(basket.Get(), true);
+    ShowSticks(true);
+    OpenTask();
     // Due whether or not the task is done by then; never when the video stops first.
     // A wait of its own statement: GCC 12 destroys an aggregate temporary of
     // a co_await expression once more than it built it, std::function included.
-    Until erinnerungFaellig{[this] { return AufgabenzeitErreicht(kKorbErinnerungNachSekunden); }};
+    Until erinnerungFaellig{[this] { return TaskTimeReached(kBasketReminderAfterSeconds); }};
     co_await std::move(erinnerungFaellig);
     PlayAudioOverVideo(reminderAudioBasket.Get());
 }
 
 void GameManager::OnBasketStickCountChanged(int count) {
-    StoeckeGezaehlt(count, basket, &GameManager::OnBasketStickCountChanged);
+    SticksCounted(count, basket, &GameManager::OnBasketStickCountChanged);
 }
 
 // --- fire task --------------------------------------------------------------------
@@ -49,13 +49,13 @@ void GameManager::StartFireRoutine() {
     if (AudioSource* erinnerung = reminderAudioBasket.Get()) {
         erinnerung->Stop();
     }
-    if (Event<int>* ereignis = ZaehlEreignis(basket)) {
+    if (Event<int>* ereignis = CountChangedEvent(basket)) {
         ereignis->Unsubscribe(this, &GameManager::OnBasketStickCountChanged);
     }
-    if (Event<int>* ereignis = ZaehlEreignis(fireplace)) {
+    if (Event<int>* ereignis = CountChangedEvent(fireplace)) {
         ereignis->Subscribe(this, &GameManager::OnFireStickCountChanged);
     }
-    Zeige(basket.Get(), false);
+    SetShown(basket.Get(), false);
     // Whatever the basket does not hold goes on top of it, so the fire task
     // begins with every stick in or above the basket.
     for (std::size_t i = 0; i < sticks.size(); ++i) {
@@ -67,39 +67,39 @@ void GameManager::StartFireRoutine() {
             const float hoehe = kStapelHoehe + kStapelSchritt * static_cast<float>(i);
             stick->transform().SetPosition(korb->transform().position() + Vec3{0.0f, hoehe, 0.0f});
         }
-        Zeige(stick, false);
+        SetShown(stick, false);
     }
     _currentRoutine = StartRoutine(FireRoutine());
 }
 
 Routine GameManager::FireRoutine() {
-    co_await WarteAufAufgabenzeit();
-    Zeige(basket.Get(), true);
-    ZeigeStoecke(true);
-    Zeige(fireplace.Get(), true);
-    OeffneAufgabe();
+    co_await WaitForTaskTime();
+    SetShown(basket.Get(), true);
+    ShowSticks(true);
+    SetShown(fireplace.Get(), true);
+    OpenTask();
     PlayAudioOverVideo(reminderAudioFire.Get());
 }
 
 void GameManager::OnFireStickCountChanged(int count) {
-    StoeckeGezaehlt(count, fireplace, &GameManager::OnFireStickCountChanged);
+    SticksCounted(count, fireplace, &GameManager::OnFireStickCountChanged);
 }
 
-void GameManager::StoeckeGezaehlt(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int)) {
+void GameManager::SticksCounted(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int)) {
     if (count != kStoeckeProAufgabe) {
         return;
     }
-    if (Event<int>* ereignis = ZaehlEreignis(zone)) {
+    if (Event<int>* ereignis = CountChangedEvent(zone)) {
         ereignis->Unsubscribe(this, listener);
     }
-    SchliesseAufgabe();
+    CloseTask();
     PlayAudioOverVideo(superAudio.Get());
     _skipRoutine = StartRoutine(WaitForAudioAndSkipVideo(superAudio));
 }
 
 // --- shared by every task -----------------------------------------------------------
 
-bool GameManager::AufgabenzeitErreicht(float spaeter) const {
+bool GameManager::TaskTimeReached(float spaeter) const {
     const VideoPlayer* vp = currentVideoPlayer.Get();
     if (!vp || _stageIndex < 0 || static_cast<std::size_t>(_stageIndex) >= routinesTimings.size()) {
         return false;
@@ -108,20 +108,20 @@ bool GameManager::AufgabenzeitErreicht(float spaeter) const {
     return vp->time() >= static_cast<double>(zeit);
 }
 
-Routine GameManager::WarteAufAufgabenzeit() {
-    Until aufgabenzeit{[this] { return AufgabenzeitErreicht(0.0f); }};
+Routine GameManager::WaitForTaskTime() {
+    Until aufgabenzeit{[this] { return TaskTimeReached(0.0f); }};
     co_await std::move(aufgabenzeit);
     if (Recenterer* r = recenterer.Get()) {
         r->RecenterNow();
     }
 }
 
-void GameManager::OeffneAufgabe() {
+void GameManager::OpenTask() {
     _warteAufAufgabe = true;
     _standbildRoutine = StartRoutine(StandbildHalten(currentVideoPlayer, _stageIndex));
 }
 
-void GameManager::SchliesseAufgabe() {
+void GameManager::CloseTask() {
     _warteAufAufgabe = false;
     if (VideoPlayer* vp = currentVideoPlayer.Get()) {
         vp->isLooping = false;
@@ -129,19 +129,19 @@ void GameManager::SchliesseAufgabe() {
     BeendeStandbildFallsAktiv();
 }
 
-void GameManager::ZeigeStoecke(bool sichtbar) {
+void GameManager::ShowSticks(bool sichtbar) {
     for (const Ref<Stick>& stick : sticks) {
-        Zeige(stick.Get(), sichtbar);
+        SetShown(stick.Get(), sichtbar);
     }
 }
 
-void GameManager::Zeige(SceneObject* objekt, bool sichtbar) {
+void GameManager::SetShown(SceneObject* objekt, bool sichtbar) {
     if (objekt) {
         objekt->SetActive(sichtbar);
     }
 }
 
-void GameManager::Zeige(Component* teil, bool sichtbar) {
+void GameManager::SetShown(Component* teil, bool sichtbar) {
     if (teil) {
         teil->gameObject().SetActive(sichtbar);
     }
