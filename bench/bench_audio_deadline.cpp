@@ -68,7 +68,7 @@ Run PlayFor(const std::string& path, double seconds) {
         player.url = path;
         player.isLooping = true;
         player.playOnAwake = false;
-        obl::AudioSource& ton = obl::scenes::VideoTonQuelle(player);
+        obl::AudioSource& ton = obl::scenes::AddVideoAudioSource(player);
         // Folds without its report: the seven clips would make it warn first.
         video.AddComponent<obl::AmbisonicStereoFaltung>().messwerteProtokollieren = false;
         for (int i = 0; i < 7; ++i) {

@@ -13,9 +13,9 @@ namespace obl::scenes {
 
 namespace {
 
-void Add(Engine& e, const BuildSzene& szene, std::function<void(Engine&)> build,
+void Add(Engine& e, const BuildSceneEntry& scene, std::function<void(Engine&)> build,
          const std::function<void(Engine&)>& afterBuild) {
-    e.AddSceneToBuild({szene.name, szene.pfad, [build = std::move(build), afterBuild](Engine& engine) {
+    e.AddSceneToBuild({scene.name, scene.pfad, [build = std::move(build), afterBuild](Engine& engine) {
                            build(engine);
                            if (afterBuild) {
                                afterBuild(engine);
@@ -35,14 +35,12 @@ void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, S
         sounds = SilenceFor;
     }
     Add(
-        e, StartSzenenDaten().szene, [](Engine& engine) { StartScene::Build(engine, StartSzenenDaten()); }, afterBuild);
+        e, StartData().scene, [](Engine& engine) { StartScene::Build(engine, StartData()); }, afterBuild);
     Add(
-        e, SchulSzenenDaten().szene, [](Engine& engine) { SchoolScene::Build(engine, SchulSzenenDaten()); },
-        afterBuild);
+        e, SchoolData().scene, [](Engine& engine) { SchoolScene::Build(engine, SchoolData()); }, afterBuild);
     Add(
-        e, OefenSzenenDaten().szene,
-        [sounds = std::move(sounds)](Engine& engine) { StovesScene::Build(engine, OefenSzenenDaten(), sounds); },
-        afterBuild);
+        e, StovesData().scene,
+        [sounds = std::move(sounds)](Engine& engine) { StovesScene::Build(engine, StovesData(), sounds); }, afterBuild);
 }
 
 }  // namespace obl::scenes

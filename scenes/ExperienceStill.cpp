@@ -63,12 +63,12 @@ void ExperienceStill::Update() {
         }
         return;
     }
-    const Image* shown = bild.Get();
+    const Image* shown = picture.Get();
     const double now = engine().time().realtimeSinceStartup;
     if ((shown && shown->enabled()) || now < _nextLook) {
         return;
     }
-    _nextLook = now + kNachsehenAlleSekunden;
+    _nextLook = now + kLookAgainSeconds;
     StartReading();
 }
 
@@ -82,7 +82,7 @@ void ExperienceStill::StartReading() {
         if (const auto video = FirstVideo(folder); video && video->second != tried) {
             r->path = video->first;
             r->key = video->second;
-            r->result = media::VideoStill::Read(video->first, kAnteil, kBreite);
+            r->result = media::VideoStill::Read(video->first, kAtFractionOfLength, kPictureWidth);
         }
         r->done.store(true, std::memory_order_release);
     });
@@ -99,7 +99,7 @@ void ExperienceStill::Show(Reading& reading) {
                      this);
         return;
     }
-    Image* tile = bild.Get();
+    Image* tile = picture.Get();
     if (!tile) {
         return;
     }

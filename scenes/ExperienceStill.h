@@ -2,7 +2,7 @@
 // The picture on an experience's selection tile: once the experience's
 // first video is on the headset (slot 1 of its local manifest), its picture
 // at a tenth of its length is read on a thread of its own and shown on
-// `bild`. Until then the tile stays plain, and so it does when the file
+// `picture`. Until then the tile stays plain, and so it does when the file
 // cannot be read (a warning names it and why, once per version of the
 // file). It looks again each time it is enabled and every few seconds while
 // it shows no picture, so a sync that ends while the selection shows brings
@@ -22,11 +22,11 @@ public:
     /// The experience's folder below the videos ("schule").
     std::string erlebnisKennung;
     /// The tile's picture element, disabled while there is no picture.
-    Ref<Image> bild;
+    Ref<Image> picture;
 
-    static constexpr double kAnteil = 0.1;
-    static constexpr int kBreite = 256;
-    static constexpr double kNachsehenAlleSekunden = 2.0;
+    static constexpr double kAtFractionOfLength = 0.1;
+    static constexpr int kPictureWidth = 256;
+    static constexpr double kLookAgainSeconds = 2.0;
 
     ExperienceStill();
     ~ExperienceStill() override;

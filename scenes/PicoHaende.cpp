@@ -11,7 +11,7 @@ namespace obl::scenes {
 
 namespace {
 
-PicoHandSteuerung& BaueSeite(Engine& e, SceneObject& raum, PicoHandSteuerung::Seite seite) {
+PicoHandSteuerung& BuildSide(Engine& e, SceneObject& raum, PicoHandSteuerung::Seite seite) {
     const std::string name = ToString(seite);
     auto& steuerung = e.CreateObject("PicoHand" + name, &raum).AddComponent<PicoHandSteuerung>();
     steuerung.seite = seite;
@@ -33,8 +33,8 @@ PicoHandSteuerung& BaueSeite(Engine& e, SceneObject& raum, PicoHandSteuerung::Se
 }  // namespace
 
 PicoHaende BauePicoHaende(Engine& e, SceneObject& trackingSpace) {
-    return {BaueSeite(e, trackingSpace, PicoHandSteuerung::Seite::Links),
-            BaueSeite(e, trackingSpace, PicoHandSteuerung::Seite::Rechts)};
+    return {BuildSide(e, trackingSpace, PicoHandSteuerung::Seite::Links),
+            BuildSide(e, trackingSpace, PicoHandSteuerung::Seite::Rechts)};
 }
 
 }  // namespace obl::scenes

@@ -17,21 +17,21 @@ namespace obl::scenes {
 
 /// A UI element's rectangle on its canvas, in canvas units (1 mm): its
 /// centre relative to the canvas centre (x right, y up) and its size.
-struct UiPlatz {
-    Vec2 mitte;
-    Vec2 groesse;
+struct UiRect {
+    Vec2 center;
+    Vec2 size;
 };
 
 /// A dwell button: the object's name, its label and its rectangle.
-struct KnopfDaten {
-    std::string objekt;
+struct ButtonData {
+    std::string object;
     std::string beschriftung;
-    UiPlatz platz;
+    UiRect rect;
 };
 
 /// A scene of the build: the name the engine knows it by and its path (the
 /// file name without folder and extension is what buttons name).
-struct BuildSzene {
+struct BuildSceneEntry {
     std::string name;
     std::string pfad;
 };

@@ -28,7 +28,7 @@ constexpr Color kRingFarbe{0.35f, 0.8f, 1.0f, 1.0f};
 
 }  // namespace
 
-Grundausstattung BaueGrundausstattung(Engine& e) {
+SceneBasics BuildSceneBasics(Engine& e) {
     SceneObject& rigObject = e.CreateObject("KameraRig");
     auto& rig = rigObject.AddComponent<meta::CameraRig>();
     Transform& auge = rig.CreateAnchors();
@@ -36,9 +36,9 @@ Grundausstattung BaueGrundausstattung(Engine& e) {
     auge.gameObject().AddComponent<Camera>();
     auge.gameObject().AddComponent<AudioListener>();
 
-    SceneObject& inhalt = e.CreateObject("Inhalt");
+    SceneObject& content = e.CreateObject("Inhalt");
     auto& recenterer = e.CreateObject("Recenterer").AddComponent<Recenterer>();
-    recenterer.globalParent = inhalt.transform();
+    recenterer.globalParent = content.transform();
     recenterer.cameraRig = rig;
 
     auto& downloader = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
@@ -48,39 +48,39 @@ Grundausstattung BaueGrundausstattung(Engine& e) {
     e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();
     // On PICO headsets both hands reach the interaction framework through these.
     BauePicoHaende(e, auge.parent()->gameObject());
-    return {rig, inhalt, recenterer, downloader};
+    return {rig, content, recenterer, downloader};
 }
 
-AudioSource& VideoTonQuelle(VideoPlayer& player) {
+AudioSource& AddVideoAudioSource(VideoPlayer& player) {
     auto& quelle = player.gameObject().AddComponent<AudioSource>();
     player.audioOutputMode = VideoAudioOutputMode::AudioSource;
     player.SetTargetAudioSource(0, &quelle);
     return quelle;
 }
 
-SceneObject& WeltCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 groesse) {
+SceneObject& WorldCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 size) {
     SceneObject& object = e.CreateObject(name, &parent);
     auto& canvas = object.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
-    canvas.rectTransform().SetSizeDelta(groesse);
+    canvas.rectTransform().SetSizeDelta(size);
     object.transform().localPosition = ort;
     object.transform().localScale = Vec3{kCanvasScale, kCanvasScale, kCanvasScale};
     object.AddComponent<Image>().color = kPanelFarbe;
     return object;
 }
 
-SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz) {
+SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect) {
     SceneObject& object = e.CreateObject(name, &parent);
-    RectTransform& rect = RectTransform::Of(object);
-    rect.SetSizeDelta(platz.groesse);
-    rect.SetAnchoredPosition(platz.mitte);
-    object.transform().localPosition = {platz.mitte.x, platz.mitte.y, 0.0f};
+    RectTransform& transform = RectTransform::Of(object);
+    transform.SetSizeDelta(rect.size);
+    transform.SetAnchoredPosition(rect.center);
+    object.transform().localPosition = {rect.center.x, rect.center.y, 0.0f};
     return object;
 }
 
-Text& TextFeld(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz, const std::string& text,
-               int schriftgroesse) {
-    Text& feld = UiElement(e, name, parent, platz).AddComponent<Text>();
+Text& TextField(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect, const std::string& text,
+                int schriftgroesse) {
+    Text& feld = UiElement(e, name, parent, rect).AddComponent<Text>();
     feld.text = text;
     feld.font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
     feld.fontSize = schriftgroesse;
@@ -89,8 +89,8 @@ Text& TextFeld(Engine& e, const std::string& name, SceneObject& parent, const Ui
     return feld;
 }
 
-Image& Ring(Engine& e, SceneObject& parent, const UiPlatz& platz) {
-    Image& ring = UiElement(e, "Kreis", parent, platz).AddComponent<Image>();
+Image& Ring(Engine& e, SceneObject& parent, const UiRect& rect) {
+    Image& ring = UiElement(e, "Kreis", parent, rect).AddComponent<Image>();
     ring.type = Image::Type::Filled;
     ring.fillMethod = Image::FillMethod::Radial360;
     ring.fillAmount = 0.0f;

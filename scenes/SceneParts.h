@@ -27,32 +27,32 @@ class CameraRig;
 
 namespace obl::scenes {
 
-struct Grundausstattung {
+struct SceneBasics {
     meta::CameraRig& rig;
     /// The content root: the Recenterer places it at the user's feet.
-    SceneObject& inhalt;
+    SceneObject& content;
     Recenterer& recenterer;
     VideoDownloader& downloader;
 };
 
 /// Builds the rig, the content root with its Recenterer, the downloader,
 /// the headset mount handling and the PICO hands (PicoHaende).
-Grundausstattung BaueGrundausstattung(Engine& e);
+SceneBasics BuildSceneBasics(Engine& e);
 
 /// The sound of `player`'s audio track 0 through an AudioSource on the
 /// player's object, so that the source's volume (0 mutes) and the filters
 /// beside it apply.
-AudioSource& VideoTonQuelle(VideoPlayer& player);
+AudioSource& AddVideoAudioSource(VideoPlayer& player);
 
-/// A world-space canvas at `ort` (metres, in the parent's space), `groesse`
+/// A world-space canvas at `ort` (metres, in the parent's space), `size`
 /// canvas units large at 1 mm per unit, with a dark panel.
-SceneObject& WeltCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 groesse);
+SceneObject& WorldCanvas(Engine& e, const std::string& name, SceneObject& parent, Vec3 ort, Vec2 size);
 /// A UI element on its parent's canvas.
-SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz);
+SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect);
 /// A white, centred text in the legacy UI font.
-Text& TextFeld(Engine& e, const std::string& name, SceneObject& parent, const UiPlatz& platz, const std::string& text,
-               int schriftgroesse);
+Text& TextField(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect, const std::string& text,
+                int schriftgroesse);
 /// A dwell ring (a radially filled image, empty) on the object "Kreis".
-Image& Ring(Engine& e, SceneObject& parent, const UiPlatz& platz);
+Image& Ring(Engine& e, SceneObject& parent, const UiRect& rect);
 
 }  // namespace obl::scenes

@@ -37,29 +37,29 @@ constexpr Color kTafelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.95f};
 
 /// The direction of a marker as seen from the head, in the anchor's space.
-Vec3 Richtung(float gierGrad, float neigungGrad) {
-    const float gier = gierGrad * kDeg2Rad;
-    const float neigung = neigungGrad * kDeg2Rad;
+Vec3 DirectionFromHead(float yawDegrees, float pitchDegrees) {
+    const float gier = yawDegrees * kDeg2Rad;
+    const float neigung = pitchDegrees * kDeg2Rad;
     return {std::sin(gier) * std::cos(neigung), std::sin(neigung), std::cos(gier) * std::cos(neigung)};
 }
 
 /// The 360° surface: its material shows the player's picture through "_Tint".
-std::shared_ptr<Material> Leinwand(VideoPlayer& player, const SchoolSceneData& d) {
-    auto bild = std::make_shared<RenderTexture>(d.bildBreite, d.bildHoehe);
-    player.targetTexture = bild;
+std::shared_ptr<Material> PanoramaMaterial(VideoPlayer& player, const SchoolSceneData& d) {
+    auto picture = std::make_shared<RenderTexture>(d.pictureWidth, d.pictureHeight);
+    player.targetTexture = picture;
     auto material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
     material->name = "Schule360";
-    material->mainTexture = bild;
+    material->mainTexture = picture;
     return material;
 }
 
 /// One info point "InfoPunkt <video>-<n>": the marker facing the head with
 /// its hit surfaces and ring, and beside it the panel "Tafel <video>-<n>"
 /// with its texts, hidden until opened.
-SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nummer,
-                           const SchoolSceneData::InfoPunktDaten& p, const SchoolSceneData& d) {
-    const Vec3 richtung = Richtung(p.gierGrad, p.neigungGrad);
-    SceneObject& marke = WeltCanvas(e, "InfoPunkt " + nummer, gruppe, richtung * d.markenAbstand, d.markenGroesse);
+SceneObject& BuildInfoPoint(Engine& e, SceneObject& gruppe, const std::string& nummer,
+                            const SchoolSceneData::InfoPointData& p, const SchoolSceneData& d) {
+    const Vec3 richtung = DirectionFromHead(p.yawDegrees, p.pitchDegrees);
+    SceneObject& marke = WorldCanvas(e, "InfoPunkt " + nummer, gruppe, richtung * d.markerDistance, d.markerSize);
     marke.transform().localRotation = Quat::LookRotation(richtung, Vec3::Up());
     Image& markenBild = *marke.GetComponent<Image>();
     markenBild.color = kMarkenFarbe;
@@ -69,17 +69,17 @@ SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nu
     // name never picks the panel's.
     auto& markeTreffer = marke.AddComponent<meta::RayInteractable>();
     auto& xriMarkeTreffer = marke.AddComponent<xr::HoverTarget>();
-    Image& ring = Ring(e, marke, d.ringPlatz);
+    Image& ring = Ring(e, marke, d.ringRect);
 
-    SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.tafelPlatz);
+    SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.panelRect);
     tafel.AddComponent<Image>().color = kTafelFarbe;
     auto& blende = tafel.AddComponent<CanvasGroup>();
     blende.alpha = 0.0f;
     auto& tafelTreffer = tafel.AddComponent<meta::RayInteractable>();
     auto& xriTafelTreffer = tafel.AddComponent<xr::HoverTarget>();
     // The info point writes its texts into the fields when it wakes.
-    Text& ueberschrift = TextFeld(e, "Ueberschrift", tafel, d.ueberschriftPlatz, "", d.ueberschriftSchriftgroesse);
-    Text& beschreibung = TextFeld(e, "Beschreibung", tafel, d.beschreibungPlatz, "", d.beschreibungSchriftgroesse);
+    Text& ueberschrift = TextField(e, "Ueberschrift", tafel, d.headingRect, "", d.headingFontSize);
+    Text& beschreibung = TextField(e, "Beschreibung", tafel, d.descriptionRect, "", d.descriptionFontSize);
     tafel.SetActive(false);
 
     auto& punkt = marke.AddComponent<InfoPunkt>();
@@ -100,14 +100,14 @@ SceneObject& BaueInfoPunkt(Engine& e, SceneObject& gruppe, const std::string& nu
 }  // namespace
 
 void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
-    const Grundausstattung g = BaueGrundausstattung(e);
+    const SceneBasics g = BuildSceneBasics(e);
 
     auto& player = e.CreateObject("VideoPlayer").AddComponent<VideoPlayer>();
     // The picture and the sound stand while the headset is off.
     player.timeReference = VideoTimeReference::InternalTime;
     player.playOnAwake = false;
     // The videos' sound arrives as ambisonic W/Y.
-    VideoTonQuelle(player);
+    AddVideoAudioSource(player);
     player.gameObject().AddComponent<AmbisonicStereoFaltung>();
     e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 
@@ -118,16 +118,16 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
 
     auto& schule = e.CreateObject("SchoolExperience").AddComponent<SchoolExperience>();
     schule.videoPlayer = player;
-    schule.videoMaterial = Leinwand(player, d);
+    schule.videoMaterial = PanoramaMaterial(player, d);
     schule.recenterer = g.recenterer;
     schule.cameraRig = g.rig;
     schule.videoDownloader = g.downloader;
-    for (std::size_t video = 0; video < d.infoPunkte.size(); ++video) {
+    for (std::size_t video = 0; video < d.infoPoints.size(); ++video) {
         const std::string nummer = std::to_string(video + 1);
         SceneObject& gruppe = e.CreateObject("InfoGruppe " + nummer, &anker);
-        const auto& punkte = d.infoPunkte[video];
+        const auto& punkte = d.infoPoints[video];
         for (std::size_t n = 0; n < punkte.size(); ++n) {
-            BaueInfoPunkt(e, gruppe, nummer + "-" + std::to_string(n + 1), punkte[n], d);
+            BuildInfoPoint(e, gruppe, nummer + "-" + std::to_string(n + 1), punkte[n], d);
         }
         schule.infoGruppen.emplace_back(gruppe);
     }
@@ -135,7 +135,7 @@ void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
     // Not "Blickpunkt": that is the name of the dot it builds.
     auto& blickpunkt = e.CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
     blickpunkt.cameraRig = g.rig;
-    blickpunkt.nurNahZielen = d.blickpunktNurNahZielen;
+    blickpunkt.nurNahZielen = d.gazePointOnlyNearMarkers;
 }
 
 }  // namespace obl::scenes

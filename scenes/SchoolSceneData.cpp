@@ -4,9 +4,9 @@ namespace obl::scenes {
 
 namespace {
 
-using Punkt = SchoolSceneData::InfoPunktDaten;
+using Punkt = SchoolSceneData::InfoPointData;
 
-std::array<std::vector<Punkt>, 9> InfoPunkte() {
+std::array<std::vector<Punkt>, 9> InfoPointsByVideo() {
     return {{
         // 1 Am Tor mit Direktor
         {Punkt{"Der Direktor",
@@ -66,25 +66,25 @@ std::array<std::vector<Punkt>, 9> InfoPunkte() {
 
 }  // namespace
 
-const SchoolSceneData& SchulSzenenDaten() {
+const SchoolSceneData& SchoolData() {
     static const SchoolSceneData daten{
-        .szene = {"Schule", "Szenen/Schule.szene"},
-        .infoPunkte = InfoPunkte(),
-        .markenAbstand = 2.5f,
-        .markenGroesse = {160.0f, 160.0f},
-        .ringPlatz = {{0.0f, 0.0f}, {140.0f, 140.0f}},
+        .scene = {"Schule", "Szenen/Schule.szene"},
+        .infoPoints = InfoPointsByVideo(),
+        .markerDistance = 2.5f,
+        .markerSize = {160.0f, 160.0f},
+        .ringRect = {{0.0f, 0.0f}, {140.0f, 140.0f}},
         // Right of the marker with a gap, its top level with the marker's
         // top. At about 2.6 m the heading's lines are 1.8° high and the
         // description's 1.3°, which a visitor reads without effort; five
         // lines of description fit.
-        .tafelPlatz = {{740.0f, -145.0f}, {1240.0f, 450.0f}},
-        .ueberschriftPlatz = {{0.0f, 160.0f}, {1180.0f, 90.0f}},
-        .ueberschriftSchriftgroesse = 72,
-        .beschreibungPlatz = {{0.0f, -50.0f}, {1180.0f, 310.0f}},
-        .beschreibungSchriftgroesse = 52,
-        .blickpunktNurNahZielen = true,
-        .bildBreite = 1280,
-        .bildHoehe = 640,
+        .panelRect = {{740.0f, -145.0f}, {1240.0f, 450.0f}},
+        .headingRect = {{0.0f, 160.0f}, {1180.0f, 90.0f}},
+        .headingFontSize = 72,
+        .descriptionRect = {{0.0f, -50.0f}, {1180.0f, 310.0f}},
+        .descriptionFontSize = 52,
+        .gazePointOnlyNearMarkers = true,
+        .pictureWidth = 1280,
+        .pictureHeight = 640,
     };
     return daten;
 }

@@ -14,43 +14,43 @@
 namespace obl::scenes {
 
 struct SchoolSceneData {
-    BuildSzene szene;
+    BuildSceneEntry scene;
 
     /// One info point: the panel's texts and where its marker floats, as
     /// seen from the head (yaw 0 is the content's forward, positive to the
     /// right; positive pitch is up).
-    struct InfoPunktDaten {
+    struct InfoPointData {
         std::string ueberschrift;
         std::string beschreibung;
-        float gierGrad = 0.0f;
-        float neigungGrad = 0.0f;
+        float yawDegrees = 0.0f;
+        float pitchDegrees = 0.0f;
     };
     /// The info points of each video, by the video's 0-based index.
-    std::array<std::vector<InfoPunktDaten>, 9> infoPunkte;
+    std::array<std::vector<InfoPointData>, 9> infoPoints;
 
     /// How far the markers float from the head, in metres.
-    float markenAbstand = 2.5f;
+    float markerDistance = 2.5f;
     /// Marker and ring, in canvas units (1 mm).
-    Vec2 markenGroesse;
-    UiPlatz ringPlatz;
+    Vec2 markerSize;
+    UiRect ringRect;
     /// The panel beside its marker: its place on the marker's canvas and
     /// the places of heading and description on the panel.
-    UiPlatz tafelPlatz;
-    UiPlatz ueberschriftPlatz;
-    int ueberschriftSchriftgroesse = 40;
-    UiPlatz beschreibungPlatz;
-    int beschreibungSchriftgroesse = 28;
+    UiRect panelRect;
+    UiRect headingRect;
+    int headingFontSize = 40;
+    UiRect descriptionRect;
+    int descriptionFontSize = 28;
 
     /// The gaze point shows only near markers not opened yet.
-    bool blickpunktNurNahZielen = true;
+    bool gazePointOnlyNearMarkers = true;
 
     /// The picture the player decodes into, in pixels (2:1, as the 360°
     /// surface maps it).
-    int bildBreite = 1280;
-    int bildHoehe = 640;
+    int pictureWidth = 1280;
+    int pictureHeight = 640;
 };
 
 /// The school scene of this build.
-const SchoolSceneData& SchulSzenenDaten();
+const SchoolSceneData& SchoolData();
 
 }  // namespace obl::scenes

@@ -23,89 +23,88 @@ namespace {
 constexpr Color kKnopfFarbe{0.2f, 0.2f, 0.2f, 0.95f};
 
 /// The label in the upper half of a button, the ring below it.
-UiPlatz BeschriftungsPlatz(const UiPlatz& knopf) {
-    return {{0.0f, knopf.groesse.y * 0.22f}, {knopf.groesse.x - 20.0f, knopf.groesse.y * 0.45f}};
+UiRect LabelRect(const UiRect& button) {
+    return {{0.0f, button.size.y * 0.22f}, {button.size.x - 20.0f, button.size.y * 0.45f}};
 }
 
-UiPlatz RingPlatz(const UiPlatz& knopf, const UiPlatz& ring) {
-    return {{ring.mitte.x, ring.mitte.y - knopf.groesse.y * 0.22f}, ring.groesse};
+UiRect RingRect(const UiRect& button, const UiRect& ring) {
+    return {{ring.center.x, ring.center.y - button.size.y * 0.22f}, ring.size};
 }
 
 /// A hit surface for both input stacks on `object`.
-struct Treffer {
+struct HitTargets {
     meta::RayInteractable& ray;
     xr::HoverTarget& hover;
 };
 
-Treffer Trefferflaeche(SceneObject& object) {
+HitTargets AddHitTargets(SceneObject& object) {
     return {object.AddComponent<meta::RayInteractable>(), object.AddComponent<xr::HoverTarget>()};
 }
 
-VerweilKnopf& AntwortKnopf(Engine& e, SceneObject& frage, const KnopfDaten& k, const StartSceneData& d) {
-    SceneObject& object = UiElement(e, k.objekt, frage, k.platz);
+VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k, const StartSceneData& d) {
+    SceneObject& object = UiElement(e, k.object, question, k.rect);
     object.AddComponent<Image>().color = kKnopfFarbe;
-    const Treffer treffer = Trefferflaeche(object);
-    TextFeld(e, "Beschriftung", object, BeschriftungsPlatz(k.platz), k.beschriftung, d.knopfSchriftgroesse);
-    Image& ring = Ring(e, object, RingPlatz(k.platz, d.ringPlatz));
+    const HitTargets treffer = AddHitTargets(object);
+    TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.buttonFontSize);
+    Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
 
-    auto& knopf = object.AddComponent<VerweilKnopf>();
-    knopf.zielTreffer = treffer.ray;
-    knopf.xriTreffer = treffer.hover;
-    knopf.ringFortschritt = ring;
-    return knopf;
+    auto& button = object.AddComponent<VerweilKnopf>();
+    button.zielTreffer = treffer.ray;
+    button.xriTreffer = treffer.hover;
+    button.ringFortschritt = ring;
+    return button;
 }
 
-ErlebnisSchaltflaeche& ErlebnisKnopf(Engine& e, SceneObject& auswahl, const StartSceneData::Erlebnis& erlebnis,
-                                     const StartSceneData& d) {
-    const KnopfDaten& k = erlebnis.knopf;
-    SceneObject& object = UiElement(e, k.objekt, auswahl, k.platz);
+ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const StartSceneData::Erlebnis& erlebnis,
+                                        const StartSceneData& d) {
+    const ButtonData& k = erlebnis.button;
+    SceneObject& object = UiElement(e, k.object, auswahl, k.rect);
     object.AddComponent<Image>().color = kKnopfFarbe;
     // The first child, so the label and the ring lie over the picture.
-    Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.platz.groesse}).AddComponent<Image>();
+    Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.rect.size}).AddComponent<Image>();
     standbild.raycastTarget = false;
     // Dimmed, so the white label stands out on any picture.
     standbild.color = {0.55f, 0.55f, 0.55f, 1.0f};
     standbild.SetEnabled(false);
     auto& still = object.AddComponent<ExperienceStill>();
     still.erlebnisKennung = erlebnis.erlebnisKennung;
-    still.bild = standbild;
+    still.picture = standbild;
     // On its own child: a locked button takes its surface away from the rays
     // and keeps its label.
-    const Treffer treffer = Trefferflaeche(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.platz.groesse}));
-    Text& beschriftung =
-        TextFeld(e, "Beschriftung", object, BeschriftungsPlatz(k.platz), k.beschriftung, d.kachelSchriftgroesse);
-    Image& ring = Ring(e, object, RingPlatz(k.platz, d.ringPlatz));
+    const HitTargets treffer = AddHitTargets(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.rect.size}));
+    Text& beschriftung = TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.tileFontSize);
+    Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
 
-    auto& knopf = object.AddComponent<ErlebnisSchaltflaeche>();
-    knopf.beschriftung = k.beschriftung;
-    knopf.szenenName = erlebnis.szenenName;
-    knopf.zielTreffer = treffer.ray;
-    knopf.xriTreffer = treffer.hover;
-    knopf.beschriftungsFeld = beschriftung;
-    knopf.kreis = ring.gameObject();
-    knopf.ringFortschritt = ring;
-    return knopf;
+    auto& button = object.AddComponent<ErlebnisSchaltflaeche>();
+    button.beschriftung = k.beschriftung;
+    button.szenenName = erlebnis.szenenName;
+    button.zielTreffer = treffer.ray;
+    button.xriTreffer = treffer.hover;
+    button.beschriftungsFeld = beschriftung;
+    button.kreis = ring.gameObject();
+    button.ringFortschritt = ring;
+    return button;
 }
 
 }  // namespace
 
 void StartScene::Build(Engine& e, const StartSceneData& d) {
-    const Grundausstattung g = BaueGrundausstattung(e);
+    const SceneBasics g = BuildSceneBasics(e);
     // Outside both roots: deactivating a root ends the routines below it.
     auto& laden = e.CreateObject("StartLaden").AddComponent<StartLaden>();
 
-    SceneObject& frage = WeltCanvas(e, "FrageWurzel", g.inhalt, d.frageOrt, d.frageGroesse);
-    TextFeld(e, "FrageText", frage, d.frageTextPlatz, d.frageText, d.frageSchriftgroesse);
-    VerweilKnopf& ja = AntwortKnopf(e, frage, d.jaKnopf, d);
-    VerweilKnopf& nein = AntwortKnopf(e, frage, d.neinKnopf, d);
+    SceneObject& question = WorldCanvas(e, "FrageWurzel", g.content, d.questionPosition, d.questionSize);
+    TextField(e, "FrageText", question, d.questionTextRect, d.questionText, d.questionFontSize);
+    VerweilKnopf& ja = AnswerButton(e, question, d.jaKnopf, d);
+    VerweilKnopf& nein = AnswerButton(e, question, d.neinKnopf, d);
     // Filled by the sequence.
-    Text& restzeit = TextFeld(e, "RestzeitFeld", frage, d.restzeitPlatz, "", d.restzeitSchriftgroesse);
+    Text& restzeit = TextField(e, "RestzeitFeld", question, d.timeLeftRect, "", d.timeLeftFontSize);
 
-    SceneObject& auswahl = WeltCanvas(e, "AuswahlWurzel", g.inhalt, d.auswahlOrt, d.auswahlGroesse);
+    SceneObject& auswahl = WorldCanvas(e, "AuswahlWurzel", g.content, d.selectionPosition, d.selectionSize);
     auto& startAuswahl = auswahl.AddComponent<StartAuswahl>();
-    TextFeld(e, "AuswahlTitel", auswahl, d.auswahlTitelPlatz, d.auswahlTitel, d.auswahlTitelSchriftgroesse);
-    for (const StartSceneData::Erlebnis& erlebnis : d.erlebnisse) {
-        startAuswahl.schaltflaechen.emplace_back(ErlebnisKnopf(e, auswahl, erlebnis, d));
+    TextField(e, "AuswahlTitel", auswahl, d.selectionTitleRect, d.selectionTitle, d.selectionTitleFontSize);
+    for (const StartSceneData::Erlebnis& erlebnis : d.experiences) {
+        startAuswahl.schaltflaechen.emplace_back(ExperienceButton(e, auswahl, erlebnis, d));
     }
     startAuswahl.recenterer = g.recenterer;
     startAuswahl.cameraRig = g.rig;
@@ -115,7 +114,7 @@ void StartScene::Build(Engine& e, const StartSceneData& d) {
     e.CreateObject("VersionOverlay").AddComponent<VersionOverlay>().versionText = d.versionText;
 
     laden.videoDownloader = g.downloader;
-    laden.frageWurzel = frage;
+    laden.frageWurzel = question;
     laden.jaKnopf = ja;
     laden.neinKnopf = nein;
     laden.restzeitFeld = restzeit;

@@ -12,44 +12,44 @@
 namespace obl::scenes {
 
 struct StartSceneData {
-    BuildSzene szene;
+    BuildSceneEntry scene;
 
     // The question (under the content root, which stands at the user's feet
     // 0.7 m below the eyes, facing the user's heading).
-    Vec3 frageOrt;
-    Vec2 frageGroesse;
-    std::string frageText;
-    UiPlatz frageTextPlatz;
-    int frageSchriftgroesse = 40;
-    KnopfDaten jaKnopf;
-    KnopfDaten neinKnopf;
-    UiPlatz restzeitPlatz;
-    int restzeitSchriftgroesse = 28;
+    Vec3 questionPosition;
+    Vec2 questionSize;
+    std::string questionText;
+    UiRect questionTextRect;
+    int questionFontSize = 40;
+    ButtonData jaKnopf;
+    ButtonData neinKnopf;
+    UiRect timeLeftRect;
+    int timeLeftFontSize = 28;
 
     // The selection.
-    Vec3 auswahlOrt;
-    Vec2 auswahlGroesse;
-    std::string auswahlTitel;
-    UiPlatz auswahlTitelPlatz;
-    int auswahlTitelSchriftgroesse = 40;
+    Vec3 selectionPosition;
+    Vec2 selectionSize;
+    std::string selectionTitle;
+    UiRect selectionTitleRect;
+    int selectionTitleFontSize = 40;
     struct Erlebnis {
-        KnopfDaten knopf;
+        ButtonData button;
         std::string szenenName;
         /// Its videos' folder, whose first video gives the tile its picture.
         std::string erlebnisKennung;
     };
-    std::vector<Erlebnis> erlebnisse;
+    std::vector<Erlebnis> experiences;
 
-    int knopfSchriftgroesse = 48;
+    int buttonFontSize = 48;
     /// The experience tiles' labels: their headings.
-    int kachelSchriftgroesse = 56;
+    int tileFontSize = 56;
     /// The dwell ring's rectangle inside each button.
-    UiPlatz ringPlatz;
+    UiRect ringRect;
 
     std::string versionText;
 };
 
 /// The start scene of this build.
-const StartSceneData& StartSzenenDaten();
+const StartSceneData& StartData();
 
 }  // namespace obl::scenes

@@ -38,16 +38,16 @@ constexpr Color kKnopfFarbe{0.2f, 0.2f, 0.2f, 0.95f};
 constexpr Color kRahmenFarbe{0.25f, 0.85f, 0.35f, 1.0f};
 constexpr Color kFeuerwerkFarbe{1.0f, 0.85f, 0.3f, 1.0f};
 
-using Quader = StovesSceneData::Quader;
+using Box = StovesSceneData::Box;
 
 /// One player per stage, all decoding into the one picture of the 360°
 /// surface; each plays its sound through its own source (track 0), which
 /// the sequence mutes under the sounds it plays over the video.
-void Stufen(Engine& e, GameManager& gm, const StovesSceneData& d) {
-    auto bild = std::make_shared<RenderTexture>(d.bildBreite, d.bildHoehe);
+void StagePlayers(Engine& e, GameManager& gm, const StovesSceneData& d) {
+    auto picture = std::make_shared<RenderTexture>(d.pictureWidth, d.pictureHeight);
     auto material = std::make_shared<Material>(Shader::Find("Skybox/Panoramic"));
     material->name = "Oefen360";
-    material->mainTexture = bild;
+    material->mainTexture = picture;
     gm.videoMaterial = material;
     for (std::size_t i = 0; i < d.videoClips.size(); ++i) {
         SceneObject& object = e.CreateObject("Stufe" + std::to_string(i + 1) + "Video");
@@ -56,43 +56,43 @@ void Stufen(Engine& e, GameManager& gm, const StovesSceneData& d) {
         player.playOnAwake = false;
         // The picture and the sound stand while the headset is off.
         player.timeReference = VideoTimeReference::InternalTime;
-        player.targetTexture = bild;
-        VideoTonQuelle(player);
+        player.targetTexture = picture;
+        AddVideoAudioSource(player);
         gm.videoPlayers.emplace_back(player);
     }
 }
 
-SceneObject& Quaderobjekt(Engine& e, const std::string& name, SceneObject& parent, const Quader& q, bool trigger) {
+SceneObject& BoxObject(Engine& e, const std::string& name, SceneObject& parent, const Box& q, bool trigger) {
     SceneObject& object = e.CreateObject(name, &parent);
-    object.transform().localPosition = q.mitte;
+    object.transform().localPosition = q.center;
     auto& box = object.AddComponent<BoxCollider>();
-    box.size = q.groesse;
+    box.size = q.size;
     box.isTrigger = trigger;
     return object;
 }
 
-StickCounter& Zaehlzone(Engine& e, const std::string& name, SceneObject& parent, const Quader& q) {
-    return Quaderobjekt(e, name, parent, q, true).AddComponent<StickCounter>();
+StickCounter& CountingZone(Engine& e, const std::string& name, SceneObject& parent, const Box& q) {
+    return BoxObject(e, name, parent, q, true).AddComponent<StickCounter>();
 }
 
 /// The fireplace's counting zone with the fire and its flame burst inside.
-StickCounter& Kamin(Engine& e, SceneObject& inhalt, const StovesSceneData& d) {
-    StickCounter& zone = Zaehlzone(e, "Fireplace", inhalt, d.kamin);
-    SceneObject& feuer = Quaderobjekt(e, "Feuer", zone.gameObject(), d.feuer, true);
+StickCounter& FireplaceZone(Engine& e, SceneObject& content, const StovesSceneData& d) {
+    StickCounter& zone = CountingZone(e, "Fireplace", content, d.fireplace);
+    SceneObject& fire = BoxObject(e, "Feuer", zone.gameObject(), d.fire, true);
     SceneObject& flammen = e.CreateObject("Flammen", &zone.gameObject());
-    flammen.transform().localPosition = d.flammenOrt;
+    flammen.transform().localPosition = d.flamePosition;
     auto& burst = flammen.AddComponent<ParticleSystem>();
     burst.duration = 0.8f;
     burst.gravity = {0.0f, 0.5f, 0.0f};
-    feuer.AddComponent<Fireplace>().fireAddPS = burst;
+    fire.AddComponent<Fireplace>().fireAddPS = burst;
     return zone;
 }
 
 /// The sticks on their bench, held there until a hand takes them.
-void Stoecke(Engine& e, GameManager& gm, const Grundausstattung& g, const StovesSceneData& d) {
-    for (std::size_t i = 0; i < d.stockOrte.size(); ++i) {
+void Sticks(Engine& e, GameManager& gm, const SceneBasics& g, const StovesSceneData& d) {
+    for (std::size_t i = 0; i < d.stickPlaces.size(); ++i) {
         SceneObject& object =
-            Quaderobjekt(e, "Stick" + std::to_string(i + 1), g.inhalt, {d.stockOrte[i], d.stockGroesse}, false);
+            BoxObject(e, "Stick" + std::to_string(i + 1), g.content, {d.stickPlaces[i], d.stickSize}, false);
         auto& body = object.AddComponent<Rigidbody>();
         body.isKinematic = true;
         auto& stick = object.AddComponent<Stick>();
@@ -104,9 +104,9 @@ void Stoecke(Engine& e, GameManager& gm, const Grundausstattung& g, const Stoves
     }
 }
 
-SceneObject& Feuerwerk(Engine& e, const std::string& name, SceneObject& inhalt, const StovesSceneData& d) {
-    SceneObject& object = e.CreateObject(name, &inhalt);
-    object.transform().localPosition = d.feuerwerkOrt;
+SceneObject& Fireworks(Engine& e, const std::string& name, SceneObject& content, const StovesSceneData& d) {
+    SceneObject& object = e.CreateObject(name, &content);
+    object.transform().localPosition = d.fireworksPosition;
     auto& teilchen = object.AddComponent<ParticleSystem>();
     teilchen.duration = 1.5f;
     teilchen.maxParticles = 48;
@@ -117,90 +117,89 @@ SceneObject& Feuerwerk(Engine& e, const std::string& name, SceneObject& inhalt, 
     return object;
 }
 
-struct QuizTeile {
+struct QuizParts {
     SceneObject* panel = nullptr;
-    std::vector<Ref<Component>> knoepfe;
-    Image* rahmen = nullptr;
-    ParticleSystem* feuerwerk = nullptr;
+    std::vector<Ref<Component>> buttons;
+    Image* frame = nullptr;
+    ParticleSystem* fireworks = nullptr;
 };
 
 /// One answer button: its label and the interaction component that a hand
 /// or controller selects, connected to the quiz's handler.
-xr::SimpleInteractable& AntwortKnopf(Engine& e, SceneObject& panel, const std::string& name, const UiPlatz& platz,
+xr::SimpleInteractable& AnswerButton(Engine& e, SceneObject& panel, const std::string& name, const UiRect& rect,
                                      const StovesSceneData::Antwort& antwort, int quiz, GameManager& gm,
                                      const StovesSceneData& d) {
-    SceneObject& object = UiElement(e, name, panel, platz);
+    SceneObject& object = UiElement(e, name, panel, rect);
     object.AddComponent<Image>().color = kKnopfFarbe;
-    TextFeld(e, "Beschriftung", object, {{0.0f, 0.0f}, {platz.groesse.x - 20.0f, platz.groesse.y - 10.0f}},
-             antwort.text, d.antwortSchriftgroesse);
-    auto& knopf = object.AddComponent<xr::SimpleInteractable>();
+    TextField(e, "Beschriftung", object, {{0.0f, 0.0f}, {rect.size.x - 20.0f, rect.size.y - 10.0f}}, antwort.text,
+              d.answerFontSize);
+    auto& button = object.AddComponent<xr::SimpleInteractable>();
     auto& verbindung = object.AddComponent<AnswerBinding>();
-    verbindung.button = knopf;
+    verbindung.button = button;
     verbindung.gameManager = gm;
     verbindung.quiz = quiz;
-    verbindung.correctness = antwort.richtig;
-    return knopf;
+    verbindung.correctness = antwort.correct;
+    return button;
 }
 
 /// The panel "Quiz<n>" with its question and answer buttons; the frame of
 /// the correct answer lies behind its button and is hidden until answered.
-QuizTeile Quiz(Engine& e, int nummer, SceneObject& inhalt, GameManager& gm, const StovesSceneData& d) {
-    const StovesSceneData::Quiz& quiz = d.quizze[static_cast<std::size_t>(nummer - 1)];
+QuizParts Quiz(Engine& e, int nummer, SceneObject& content, GameManager& gm, const StovesSceneData& d) {
+    const StovesSceneData::Quiz& quiz = d.quizzes[static_cast<std::size_t>(nummer - 1)];
     const std::string name = "Quiz" + std::to_string(nummer);
-    QuizTeile teile;
-    teile.panel = &WeltCanvas(e, name, inhalt, d.quizOrt, d.quizGroesse);
-    TextFeld(e, name + "Frage", *teile.panel, d.fragePlatz, quiz.frage, d.frageSchriftgroesse);
-    for (std::size_t i = 0; i < quiz.antworten.size(); ++i) {
-        UiPlatz platz = d.ersteAntwortPlatz;
-        platz.mitte.y -= d.antwortAbstand * static_cast<float>(i);
-        const StovesSceneData::Antwort& antwort = quiz.antworten[i];
-        if (antwort.richtig) {
-            const Vec2 rand{2.0f * d.rahmenRand, 2.0f * d.rahmenRand};
-            SceneObject& rahmen =
-                UiElement(e, name + "RichtigRahmen", *teile.panel, {platz.mitte, platz.groesse + rand});
-            teile.rahmen = &rahmen.AddComponent<Image>();
-            teile.rahmen->color = kRahmenFarbe;
-            rahmen.SetActive(false);
+    QuizParts teile;
+    teile.panel = &WorldCanvas(e, name, content, d.quizPosition, d.quizSize);
+    TextField(e, name + "Frage", *teile.panel, d.questionRect, quiz.question, d.questionFontSize);
+    for (std::size_t i = 0; i < quiz.answers.size(); ++i) {
+        UiRect rect = d.firstAnswerRect;
+        rect.center.y -= d.answerSpacing * static_cast<float>(i);
+        const StovesSceneData::Antwort& antwort = quiz.answers[i];
+        if (antwort.correct) {
+            const Vec2 rand{2.0f * d.frameMargin, 2.0f * d.frameMargin};
+            SceneObject& frame = UiElement(e, name + "RichtigRahmen", *teile.panel, {rect.center, rect.size + rand});
+            teile.frame = &frame.AddComponent<Image>();
+            teile.frame->color = kRahmenFarbe;
+            frame.SetActive(false);
         }
-        teile.knoepfe.emplace_back(
-            AntwortKnopf(e, *teile.panel, name + "Answer" + std::to_string(i + 1), platz, antwort, nummer, gm, d));
+        teile.buttons.emplace_back(
+            AnswerButton(e, *teile.panel, name + "Answer" + std::to_string(i + 1), rect, antwort, nummer, gm, d));
     }
-    teile.feuerwerk = Feuerwerk(e, name + "Feuerwerk", inhalt, d).GetComponent<ParticleSystem>();
+    teile.fireworks = Fireworks(e, name + "Feuerwerk", content, d).GetComponent<ParticleSystem>();
     // Its quiz shows it.
     teile.panel->SetActive(false);
     return teile;
 }
 
-void Quizze(Engine& e, SceneObject& inhalt, GameManager& gm, const StovesSceneData& d) {
-    QuizTeile eins = Quiz(e, 1, inhalt, gm, d);
+void Quizzes(Engine& e, SceneObject& content, GameManager& gm, const StovesSceneData& d) {
+    QuizParts eins = Quiz(e, 1, content, gm, d);
     gm.quizGroup1 = eins.panel;
-    gm.quizGroup1Interactables = std::move(eins.knoepfe);
-    gm.quiz1CorrectFrame = eins.rahmen;
-    gm.quiz1Firework = eins.feuerwerk;
-    QuizTeile zwei = Quiz(e, 2, inhalt, gm, d);
+    gm.quizGroup1Interactables = std::move(eins.buttons);
+    gm.quiz1CorrectFrame = eins.frame;
+    gm.quiz1Firework = eins.fireworks;
+    QuizParts zwei = Quiz(e, 2, content, gm, d);
     gm.quizGroup2 = zwei.panel;
-    gm.quizGroup2Interactables = std::move(zwei.knoepfe);
-    gm.quiz2CorrectFrame = zwei.rahmen;
-    gm.quiz2Firework = zwei.feuerwerk;
+    gm.quizGroup2Interactables = std::move(zwei.buttons);
+    gm.quiz2CorrectFrame = zwei.frame;
+    gm.quiz2Firework = zwei.fireworks;
 }
 
-SceneObject& Sanduhr(Engine& e, SceneObject& inhalt, const StovesSceneData& d) {
-    SceneObject& sanduhr = WeltCanvas(e, "Sanduhr", inhalt, d.sanduhrOrt, d.sanduhrGroesse);
-    TextFeld(e, "SanduhrText", sanduhr, {{0.0f, 0.0f}, d.sanduhrGroesse}, d.sanduhrText, 36);
+SceneObject& Hourglass(Engine& e, SceneObject& content, const StovesSceneData& d) {
+    SceneObject& sanduhr = WorldCanvas(e, "Sanduhr", content, d.hourglassPosition, d.hourglassSize);
+    TextField(e, "SanduhrText", sanduhr, {{0.0f, 0.0f}, d.hourglassSize}, d.hourglassText, 36);
     sanduhr.SetActive(false);
     return sanduhr;
 }
 
-AudioSource& Klang(Engine& e, SceneObject& klaenge, const std::string& name, const std::string& datei,
+AudioSource& Sound(Engine& e, SceneObject& holder, const std::string& name, const std::string& datei,
                    const SoundSource& sounds) {
-    auto& source = e.CreateObject(name, &klaenge).AddComponent<AudioSource>();
+    auto& source = e.CreateObject(name, &holder).AddComponent<AudioSource>();
     source.clip = sounds(datei);
     return source;
 }
 
-void StimmeFuer(Engine& e, SceneObject& klaenge, const std::string& name, const GameManager& gm, StickCounter& zone,
-                const StovesSceneData& d, const SoundSource& sounds) {
-    SceneObject& object = e.CreateObject(name, &klaenge);
+void CountVoiceFor(Engine& e, SceneObject& holder, const std::string& name, const GameManager& gm, StickCounter& zone,
+                   const StovesSceneData& d, const SoundSource& sounds) {
+    SceneObject& object = e.CreateObject(name, &holder);
     auto& stimme = object.AddComponent<CountVoice>();
     stimme.zone = zone;
     stimme.partSounds = {gm.reminderAudioBasket, gm.reminderAudioFire,    gm.superAudio,
@@ -208,30 +207,30 @@ void StimmeFuer(Engine& e, SceneObject& klaenge, const std::string& name, const 
                          gm.quiz1Incorrect,      gm.quiz1Explanation,     gm.quiz2Explanation};
     stimme.voice = object.AddComponent<AudioSource>();
     for (std::size_t i = 0; i < stimme.numbers.size(); ++i) {
-        stimme.numbers[i] = sounds(d.klaenge.zaehlen[i]);
+        stimme.numbers[i] = sounds(d.clips.numbers[i]);
     }
 }
 
-void Klaenge(Engine& e, GameManager& gm, const StovesSceneData& d, const SoundSource& sounds) {
-    SceneObject& klaenge = e.CreateObject("Klaenge");
-    const StovesSceneData::Klaenge& k = d.klaenge;
-    gm.reminderAudioBasket = Klang(e, klaenge, "ErinnerungKorb", k.erinnerungKorb, sounds);
-    gm.reminderAudioFire = Klang(e, klaenge, "ErinnerungFeuer", k.erinnerungFeuer, sounds);
-    gm.superAudio = Klang(e, klaenge, "Lob", k.lob, sounds);
-    gm.quizGeneralCorrect = Klang(e, klaenge, "QuizRichtig", k.quizRichtig, sounds);
-    gm.quizGeneralIncorrect = Klang(e, klaenge, "QuizFalsch", k.quizFalsch, sounds);
-    gm.quiz1Correct = Klang(e, klaenge, "Quiz1Richtig", k.quiz1Richtig, sounds);
-    gm.quiz1Incorrect = Klang(e, klaenge, "Quiz1Falsch", k.quiz1Falsch, sounds);
-    gm.quiz1Explanation = Klang(e, klaenge, "Quiz1Erklaerung", k.quiz1Erklaerung, sounds);
-    gm.quiz2Explanation = Klang(e, klaenge, "Quiz2Erklaerung", k.quiz2Erklaerung, sounds);
-    StimmeFuer(e, klaenge, "ZaehlstimmeKorb", gm, *gm.basket, d, sounds);
-    StimmeFuer(e, klaenge, "ZaehlstimmeFeuer", gm, *gm.fireplace, d, sounds);
+void Sounds(Engine& e, GameManager& gm, const StovesSceneData& d, const SoundSource& sounds) {
+    SceneObject& holder = e.CreateObject("Klaenge");
+    const StovesSceneData::Clips& k = d.clips;
+    gm.reminderAudioBasket = Sound(e, holder, "ErinnerungKorb", k.basketReminder, sounds);
+    gm.reminderAudioFire = Sound(e, holder, "ErinnerungFeuer", k.fireReminder, sounds);
+    gm.superAudio = Sound(e, holder, "Lob", k.praise, sounds);
+    gm.quizGeneralCorrect = Sound(e, holder, "QuizRichtig", k.quizCorrect, sounds);
+    gm.quizGeneralIncorrect = Sound(e, holder, "QuizFalsch", k.quizIncorrect, sounds);
+    gm.quiz1Correct = Sound(e, holder, "Quiz1Richtig", k.quiz1Correct, sounds);
+    gm.quiz1Incorrect = Sound(e, holder, "Quiz1Falsch", k.quiz1Incorrect, sounds);
+    gm.quiz1Explanation = Sound(e, holder, "Quiz1Erklaerung", k.quiz1Explanation, sounds);
+    gm.quiz2Explanation = Sound(e, holder, "Quiz2Erklaerung", k.quiz2Explanation, sounds);
+    CountVoiceFor(e, holder, "ZaehlstimmeKorb", gm, *gm.basket, d, sounds);
+    CountVoiceFor(e, holder, "ZaehlstimmeFeuer", gm, *gm.fireplace, d, sounds);
 }
 
 }  // namespace
 
 void StovesScene::Build(Engine& e, const StovesSceneData& d, const SoundSource& sounds) {
-    const Grundausstattung g = BaueGrundausstattung(e);
+    const SceneBasics g = BuildSceneBasics(e);
     e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 
     auto& gm = e.CreateObject("GameManager").AddComponent<GameManager>();
@@ -240,14 +239,14 @@ void StovesScene::Build(Engine& e, const StovesSceneData& d, const SoundSource& 
     gm.recenterer = g.recenterer;
     gm.cameraRig = g.rig;
     gm.videoDownloader = g.downloader;
-    Stufen(e, gm, d);
+    StagePlayers(e, gm, d);
 
-    gm.basket = Zaehlzone(e, "Basket", g.inhalt, d.korb);
-    gm.fireplace = Kamin(e, g.inhalt, d);
-    Stoecke(e, gm, g, d);
-    Quizze(e, g.inhalt, gm, d);
-    gm.loadingHourglass = Sanduhr(e, g.inhalt, d);
-    Klaenge(e, gm, d, sounds);
+    gm.basket = CountingZone(e, "Basket", g.content, d.basket);
+    gm.fireplace = FireplaceZone(e, g.content, d);
+    Sticks(e, gm, g, d);
+    Quizzes(e, g.content, gm, d);
+    gm.loadingHourglass = Hourglass(e, g.content, d);
+    Sounds(e, gm, d, sounds);
     // The tasks show them when their time comes; the scene starts without a
     // flash of them (a stick wakes, and takes its place at home, when first shown).
     gm.basket->gameObject().SetActive(false);

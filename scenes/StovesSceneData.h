@@ -18,7 +18,7 @@
 namespace obl::scenes {
 
 struct StovesSceneData {
-    BuildSzene szene;
+    BuildSceneEntry scene;
 
     /// Per stage, the file played when the local manifest names none.
     std::vector<std::string> videoClips;
@@ -26,74 +26,74 @@ struct StovesSceneData {
     std::vector<float> routinesTimings;
     /// The picture the players decode into, in pixels (2:1, as the 360°
     /// surface maps it).
-    int bildBreite = 1280;
-    int bildHoehe = 640;
+    int pictureWidth = 1280;
+    int pictureHeight = 640;
 
     /// A box: its centre and its size along the parent's axes.
-    struct Quader {
-        Vec3 mitte;
-        Vec3 groesse;
+    struct Box {
+        Vec3 center;
+        Vec3 size;
     };
     /// The basket's counting zone.
-    Quader korb;
+    Box basket;
     /// The fireplace's counting zone, and inside it the fire's trigger (in
     /// the fireplace's space): a stick the fire takes is already counted.
-    Quader kamin;
-    Quader feuer;
+    Box fireplace;
+    Box fire;
     /// Where the flame burst starts, in the fireplace's space.
-    Vec3 flammenOrt;
+    Vec3 flamePosition;
     /// Where each stick lies at scene load, "Stick1" first; each its own box.
-    std::vector<Vec3> stockOrte;
-    Vec3 stockGroesse;
+    std::vector<Vec3> stickPlaces;
+    Vec3 stickSize;
 
     struct Antwort {
         std::string text;
-        bool richtig = false;
+        bool correct = false;
     };
     struct Quiz {
-        std::string frage;
+        std::string question;
         /// The buttons "Quiz<n>Answer1" … from top to bottom.
-        std::vector<Antwort> antworten;
+        std::vector<Antwort> answers;
     };
-    std::array<Quiz, 2> quizze;
+    std::array<Quiz, 2> quizzes;
     /// Both panels stand here, 1.3 m ahead near eye height.
-    Vec3 quizOrt;
-    Vec2 quizGroesse;
-    UiPlatz fragePlatz;
-    int frageSchriftgroesse = 40;
+    Vec3 quizPosition;
+    Vec2 quizSize;
+    UiRect questionRect;
+    int questionFontSize = 40;
     /// The first answer button; the others follow below it.
-    UiPlatz ersteAntwortPlatz;
-    float antwortAbstand = 130.0f;
-    int antwortSchriftgroesse = 32;
+    UiRect firstAnswerRect;
+    float answerSpacing = 130.0f;
+    int answerFontSize = 32;
     /// How far the correct-answer frame reaches beyond its button, in
     /// canvas units.
-    float rahmenRand = 14.0f;
+    float frameMargin = 14.0f;
     /// Where the fireworks burst, above the panels.
-    Vec3 feuerwerkOrt;
+    Vec3 fireworksPosition;
 
     /// The hourglass shown while a stage's video is being prepared.
-    Vec3 sanduhrOrt;
-    Vec2 sanduhrGroesse;
-    std::string sanduhrText;
+    Vec3 hourglassPosition;
+    Vec2 hourglassSize;
+    std::string hourglassText;
 
     /// The spoken clips, as paths below the host's sounds folder.
-    struct Klaenge {
-        std::string erinnerungKorb;
-        std::string erinnerungFeuer;
-        std::string lob;
-        std::string quizRichtig;
-        std::string quizFalsch;
-        std::string quiz1Richtig;
-        std::string quiz1Falsch;
-        std::string quiz1Erklaerung;
-        std::string quiz2Erklaerung;
+    struct Clips {
+        std::string basketReminder;
+        std::string fireReminder;
+        std::string praise;
+        std::string quizCorrect;
+        std::string quizIncorrect;
+        std::string quiz1Correct;
+        std::string quiz1Incorrect;
+        std::string quiz1Explanation;
+        std::string quiz2Explanation;
         /// "eins", "zwei", "drei": spoken as a zone's count rises.
-        std::array<std::string, 3> zaehlen;
+        std::array<std::string, 3> numbers;
     };
-    Klaenge klaenge;
+    Clips clips;
 };
 
 /// The stoves scene of this build.
-const StovesSceneData& OefenSzenenDaten();
+const StovesSceneData& StovesData();
 
 }  // namespace obl::scenes

@@ -114,13 +114,13 @@ TEST_F(BuildScenesTest, TheStartSceneHasEveryReferenceSet) {
     ASSERT_EQ(auswahl->schaltflaechen.size(), 2u);
     const char* names[] = {"ErlebnisSchule", "ErlebnisOefen"};
     for (std::size_t i = 0; i < 2; ++i) {
-        const ErlebnisSchaltflaeche& knopf = *auswahl->schaltflaechen[i];
-        EXPECT_EQ(knopf.gameObject().Name(), names[i]);
-        EXPECT_TRUE(SzenenVerzeichnis::IstEnthalten(knopf.szenenName)) << knopf.szenenName;
-        ASSERT_TRUE(knopf.zielTreffer);
+        const ErlebnisSchaltflaeche& button = *auswahl->schaltflaechen[i];
+        EXPECT_EQ(button.gameObject().Name(), names[i]);
+        EXPECT_TRUE(SzenenVerzeichnis::IstEnthalten(button.szenenName)) << button.szenenName;
+        ASSERT_TRUE(button.zielTreffer);
         // Locking takes the surface away, not the label.
-        EXPECT_EQ(knopf.zielTreffer->gameObject().Parent(), &knopf.gameObject());
-        EXPECT_TRUE(knopf.beschriftungsFeld && knopf.kreis && knopf.ringFortschritt && knopf.xriTreffer);
+        EXPECT_EQ(button.zielTreffer->gameObject().Parent(), &button.gameObject());
+        EXPECT_TRUE(button.beschriftungsFeld && button.kreis && button.ringFortschritt && button.xriTreffer);
     }
     EXPECT_EQ(auswahl->schaltflaechen[1]->beschriftung, "Öfen");
     EXPECT_EQ(Count<VersionOverlay>(engine()), 1);
@@ -222,26 +222,26 @@ TEST_F(BuildScenesTest, LookingAtAButtonIsWhatHoversIt) {
     headset.Look(-35.0f, 0.0f);  // the user stands turned away from world forward
     headset.Apply(engine());
     Step();  // the Recenterer places the content in front of the user
-    SceneObject& frage = *engine().FindObject("FrageWurzel");
-    frage.SetActive(true);
+    SceneObject& question = *engine().FindObject("FrageWurzel");
+    question.SetActive(true);
 
     headset.Apply(engine());
     EXPECT_EQ(headset.Gazed(), nullptr) << "straight ahead lies the gap between the answers";
-    for (const char* knopf : {"JaKnopf", "NeinKnopf"}) {
-        SceneObject& object = *engine().FindObject(knopf);
+    for (const char* button : {"JaKnopf", "NeinKnopf"}) {
+        SceneObject& object = *engine().FindObject(button);
         headset.LookAt(object);
         headset.Apply(engine());
-        ASSERT_NE(headset.Gazed(), nullptr) << knopf;
-        EXPECT_EQ(&headset.Gazed()->gameObject(), &object) << knopf;
+        ASSERT_NE(headset.Gazed(), nullptr) << button;
+        EXPECT_EQ(&headset.Gazed()->gameObject(), &object) << button;
     }
 
-    frage.SetActive(false);
+    question.SetActive(false);
     engine().FindObject("AuswahlWurzel")->SetActive(true);
-    for (const char* knopf : {"ErlebnisSchule", "ErlebnisOefen"}) {
-        headset.LookAt(*engine().FindObject(knopf));
+    for (const char* button : {"ErlebnisSchule", "ErlebnisOefen"}) {
+        headset.LookAt(*engine().FindObject(button));
         headset.Apply(engine());
-        ASSERT_NE(headset.Gazed(), nullptr) << knopf;
-        EXPECT_EQ(headset.Gazed()->gameObject().Parent()->Name(), knopf);
+        ASSERT_NE(headset.Gazed(), nullptr) << button;
+        EXPECT_EQ(headset.Gazed()->gameObject().Parent()->Name(), button);
     }
 }
 
@@ -276,7 +276,7 @@ protected:
 
 TEST_F(StovesSceneTest, TheSequencePlaysOneVideoPerStageOnTheTintedSurface) {
     ASSERT_NE(gm, nullptr);
-    const StovesSceneData& d = OefenSzenenDaten();
+    const StovesSceneData& d = StovesData();
     EXPECT_EQ(gm->videoClips, (std::vector<std::string>{"stufe-01.mp4", "stufe-02.mp4", "stufe-03.mp4", "stufe-04.mp4",
                                                         "stufe-05.mp4"}));
     EXPECT_EQ(gm->routinesTimings, (std::vector<float>{2.0f, 2.0f, 2.0f, 2.0f}));
@@ -334,30 +334,30 @@ TEST_F(StovesSceneTest, TheTaskObjectsCarryTheNamesScenariosUseAndThePartsTheTas
 
 TEST_F(StovesSceneTest, EachQuizPanelConnectsItsAnswersWithTheirCorrectness) {
     ASSERT_NE(gm, nullptr);
-    const StovesSceneData& d = OefenSzenenDaten();
+    const StovesSceneData& d = StovesData();
     const std::vector<Ref<Component>>* knoepfe[] = {&gm->quizGroup1Interactables, &gm->quizGroup2Interactables};
     const SceneObject* panels[] = {gm->quizGroup1.Get(), gm->quizGroup2.Get()};
     for (int quiz = 1; quiz <= 2; ++quiz) {
         const std::string name = "Quiz" + std::to_string(quiz);
         ASSERT_NE(panels[quiz - 1], nullptr) << name;
         EXPECT_EQ(engine().FindObject(name), panels[quiz - 1]);
-        const auto& antworten = d.quizze[static_cast<std::size_t>(quiz - 1)].antworten;
-        ASSERT_EQ(knoepfe[quiz - 1]->size(), antworten.size()) << name;
+        const auto& answers = d.quizzes[static_cast<std::size_t>(quiz - 1)].answers;
+        ASSERT_EQ(knoepfe[quiz - 1]->size(), answers.size()) << name;
         int richtige = 0;
-        for (std::size_t i = 0; i < antworten.size(); ++i) {
-            const std::string knopf = name + "Answer" + std::to_string(i + 1);
-            SceneObject* object = engine().FindObject(knopf);
-            ASSERT_NE(object, nullptr) << knopf;
-            EXPECT_EQ(object->Parent(), panels[quiz - 1]) << knopf;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            const std::string button = name + "Answer" + std::to_string(i + 1);
+            SceneObject* object = engine().FindObject(button);
+            ASSERT_NE(object, nullptr) << button;
+            EXPECT_EQ(object->Parent(), panels[quiz - 1]) << button;
             auto* interactable = object->GetComponent<xr::SimpleInteractable>();
-            EXPECT_EQ((*knoepfe[quiz - 1])[i].Get(), interactable) << knopf;
+            EXPECT_EQ((*knoepfe[quiz - 1])[i].Get(), interactable) << button;
             const auto* verbindung = object->GetComponent<AnswerBinding>();
-            ASSERT_NE(verbindung, nullptr) << knopf;
-            EXPECT_EQ(verbindung->gameManager.Get(), gm) << knopf;
-            EXPECT_EQ(verbindung->button.Get(), interactable) << knopf;
-            EXPECT_EQ(verbindung->quiz, quiz) << knopf;
-            EXPECT_EQ(verbindung->correctness, antworten[i].richtig) << knopf;
-            richtige += antworten[i].richtig ? 1 : 0;
+            ASSERT_NE(verbindung, nullptr) << button;
+            EXPECT_EQ(verbindung->gameManager.Get(), gm) << button;
+            EXPECT_EQ(verbindung->button.Get(), interactable) << button;
+            EXPECT_EQ(verbindung->quiz, quiz) << button;
+            EXPECT_EQ(verbindung->correctness, answers[i].correct) << button;
+            richtige += answers[i].correct ? 1 : 0;
         }
         EXPECT_EQ(richtige, 1) << name;
     }
@@ -380,24 +380,24 @@ TEST_F(StovesSceneTest, TheSticksLieWithinReachOutsideBothZonesAndTheFireSitsIns
     Step();  // the Recenterer places the content in front of the user
     ASSERT_NE(gm, nullptr);
     const Vec3 kopf = headset.position();
-    const auto& korb = *gm->basket->gameObject().GetComponent<BoxCollider>();
-    const auto& kamin = *gm->fireplace->gameObject().GetComponent<BoxCollider>();
+    const auto& basket = *gm->basket->gameObject().GetComponent<BoxCollider>();
+    const auto& fireplace = *gm->fireplace->gameObject().GetComponent<BoxCollider>();
     for (const Ref<Stick>& stick : gm->sticks) {
         const Vec3 at = stick->transform().position();
         EXPECT_LT((at - kopf).Magnitude(), 1.2f) << stick->gameObject().Name();
-        EXPECT_FALSE(Innen(korb, at) || Innen(kamin, at)) << stick->gameObject().Name();
+        EXPECT_FALSE(Innen(basket, at) || Innen(fireplace, at)) << stick->gameObject().Name();
     }
     const Vec3 korbOrt = gm->basket->transform().position();
     EXPECT_LT(korbOrt.y, kopf.y - 1.0f);
     EXPECT_LT((korbOrt - kopf).Magnitude(), 1.8f);
-    const auto* feuer = gm->fireplace->gameObject().GetComponentInChildren<Fireplace>(true);
-    ASSERT_NE(feuer, nullptr);
-    const auto* feuerZone = feuer->gameObject().GetComponent<BoxCollider>();
+    const auto* fire = gm->fireplace->gameObject().GetComponentInChildren<Fireplace>(true);
+    ASSERT_NE(fire, nullptr);
+    const auto* feuerZone = fire->gameObject().GetComponent<BoxCollider>();
     ASSERT_NE(feuerZone, nullptr);
     EXPECT_TRUE(feuerZone->isTrigger);
     // A stick reaches the fire only through the counting zone.
     for (const Vec3& ecke : Ecken(*feuerZone)) {
-        EXPECT_TRUE(Innen(kamin, ecke));
+        EXPECT_TRUE(Innen(fireplace, ecke));
     }
 }
 
@@ -447,27 +447,27 @@ TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
 TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
     Step();
     ASSERT_NE(gm, nullptr);
-    StickCounter& korb = *gm->basket;
-    korb.gameObject().SetActive(true);
+    StickCounter& basket = *gm->basket;
+    basket.gameObject().SetActive(true);
     const AudioSource& stimme = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
     AudioSource& erinnerung = *gm->reminderAudioBasket;
-    AudioSource& lob = *gm->superAudio;
+    AudioSource& praise = *gm->superAudio;
     // As the task does: the third stick sets off the praise in the same frame.
-    const Subscription lobBeiDrei = korb.StickCountChanged()->Subscribe([&](int count) {
+    const Subscription lobBeiDrei = basket.StickCountChanged()->Subscribe([&](int count) {
         if (count == 3) {
-            lob.Play();
+            praise.Play();
         }
     });
     bool zaehlte = false;
     auto frame = [&] {
         Step();
-        ASSERT_FALSE(stimme.isPlaying() && (erinnerung.isPlaying() || lob.isPlaying())) << "the count talks over";
+        ASSERT_FALSE(stimme.isPlaying() && (erinnerung.isPlaying() || praise.isPlaying())) << "the count talks over";
         zaehlte = zaehlte || stimme.isPlaying();
     };
     auto legeIn = [&](int i) {
         SceneObject& stick = gm->sticks[static_cast<std::size_t>(i)]->gameObject();
         stick.SetActive(true);
-        stick.transform().SetPosition(korb.transform().position() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(i)});
+        stick.transform().SetPosition(basket.transform().position() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(i)});
         frame();
     };
 
@@ -481,17 +481,17 @@ TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
     EXPECT_TRUE(stimme.isPlaying()) << "the count did not come after the reminder";
 
     legeIn(1);
-    for (int i = 0; i < 200 && !(stimme.isPlaying() && korb.sticks.size() == 2); ++i) {
+    for (int i = 0; i < 200 && !(stimme.isPlaying() && basket.sticks.size() == 2); ++i) {
         frame();
     }
     legeIn(2);
-    EXPECT_TRUE(lob.isPlaying());
+    EXPECT_TRUE(praise.isPlaying());
     EXPECT_FALSE(stimme.isPlaying());
     zaehlte = false;
     for (int i = 0; i < 300; ++i) {
         frame();
     }
-    EXPECT_FALSE(lob.isPlaying());
+    EXPECT_FALSE(praise.isPlaying());
     EXPECT_FALSE(zaehlte) << "the last count came after the praise";
 }
 

@@ -30,8 +30,8 @@ protected:
         picture.SetEnabled(false);
         auto& still = tile.AddComponent<ExperienceStill>();
         still.erlebnisKennung = "schule";
-        still.bild = picture;
-        bild = &picture;
+        still.picture = picture;
+        tilePicture = &picture;
     }
 
     std::filesystem::path Folder() const { return data.path() / "Videos" / "schule"; }
@@ -44,15 +44,15 @@ protected:
     /// Frames until the tile shows a picture or `seconds` of wall time have passed.
     bool Shown(double seconds = 20.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!bild->enabled() && std::chrono::steady_clock::now() < end) {
+        while (!tilePicture->enabled() && std::chrono::steady_clock::now() < end) {
             Step(0.1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return bild->enabled();
+        return tilePicture->enabled();
     }
 
     test::TempDir data;
-    Image* bild = nullptr;
+    Image* tilePicture = nullptr;
     LogCapture log;
 };
 
@@ -71,10 +71,11 @@ TEST_F(ExperienceStillTest, ThePictureAtATenthOfTheFirstVideoComesOnceItIsThere)
     EXPECT_FALSE(Shown(0.5)) << "a video the manifest does not name yet is shown";
     Synced("schule-01.mp4");
     ASSERT_TRUE(Shown());
-    ASSERT_TRUE(bild->sprite);
-    EXPECT_EQ(bild->sprite->width(), ExperienceStill::kBreite);
-    EXPECT_EQ(bild->sprite->height(), ExperienceStill::kBreite / 2);
-    const Color centre = bild->sprite->GetPixel(ExperienceStill::kBreite / 2, ExperienceStill::kBreite / 4);
+    ASSERT_TRUE(tilePicture->sprite);
+    EXPECT_EQ(tilePicture->sprite->width(), ExperienceStill::kPictureWidth);
+    EXPECT_EQ(tilePicture->sprite->height(), ExperienceStill::kPictureWidth / 2);
+    const Color centre =
+        tilePicture->sprite->GetPixel(ExperienceStill::kPictureWidth / 2, ExperienceStill::kPictureWidth / 4);
     EXPECT_GT(centre.r, 0.8f);
     EXPECT_LT(centre.g, 0.2f);
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);

@@ -23,7 +23,7 @@ class ScenePicturesTest : public test::EngineTest {
 protected:
     // A canvas of 300 × 300 mm a metre ahead, clear, with `background` behind it.
     SceneObject& Canvas() {
-        SceneObject& canvas = WeltCanvas(engine(), "Tafel", Wurzel(), {0.0f, 0.0f, 1.0f}, {300.0f, 300.0f});
+        SceneObject& canvas = WorldCanvas(engine(), "Tafel", Wurzel(), {0.0f, 0.0f, 1.0f}, {300.0f, 300.0f});
         canvas.GetComponent<Image>()->color = Color::Clear();
         return canvas;
     }
@@ -31,7 +31,7 @@ protected:
 
     void Render(Color background) {
         // An empty world is sky and floor; a panel far behind sets the background.
-        SceneObject& wand = WeltCanvas(engine(), "Wand", Wurzel(), {0.0f, 0.0f, 5.0f}, {20000.0f, 20000.0f});
+        SceneObject& wand = WorldCanvas(engine(), "Wand", Wurzel(), {0.0f, 0.0f, 5.0f}, {20000.0f, 20000.0f});
         wand.GetComponent<Image>()->color = background;
         view::HeadViewRenderer renderer({kView, kView, 60.0f, 1});
         image = renderer.Render(capture.Capture(engine(), Vec3::Zero(), Quat::Identity()));

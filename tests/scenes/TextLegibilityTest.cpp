@@ -54,40 +54,40 @@ float FromEye(Vec3 place, Vec2 offset) {
 
 std::vector<TextLine> Lines() {
     std::vector<TextLine> lines;
-    const SchoolSceneData& school = SchulSzenenDaten();
-    lines.push_back({"info panel heading", school.ueberschriftSchriftgroesse,
-                     Beside(school.markenAbstand, school.tafelPlatz.mitte + school.ueberschriftPlatz.mitte), kHeading});
-    lines.push_back({"info panel description", school.beschreibungSchriftgroesse,
-                     Beside(school.markenAbstand, school.tafelPlatz.mitte + school.beschreibungPlatz.mitte), kBody});
+    const SchoolSceneData& school = SchoolData();
+    lines.push_back({"info panel heading", school.headingFontSize,
+                     Beside(school.markerDistance, school.panelRect.center + school.headingRect.center), kHeading});
+    lines.push_back({"info panel description", school.descriptionFontSize,
+                     Beside(school.markerDistance, school.panelRect.center + school.descriptionRect.center), kBody});
 
-    const StovesSceneData& stoves = OefenSzenenDaten();
+    const StovesSceneData& stoves = StovesData();
     lines.push_back(
-        {"quiz question", stoves.frageSchriftgroesse, FromEye(stoves.quizOrt, stoves.fragePlatz.mitte), kHeading});
-    for (std::size_t i = 0; i < stoves.quizze[0].antworten.size(); ++i) {
-        const Vec2 at = stoves.ersteAntwortPlatz.mitte - Vec2{0.0f, stoves.antwortAbstand * static_cast<float>(i)};
+        {"quiz question", stoves.questionFontSize, FromEye(stoves.quizPosition, stoves.questionRect.center), kHeading});
+    for (std::size_t i = 0; i < stoves.quizzes[0].answers.size(); ++i) {
+        const Vec2 at = stoves.firstAnswerRect.center - Vec2{0.0f, stoves.answerSpacing * static_cast<float>(i)};
         lines.push_back(
-            {"quiz answer " + std::to_string(i + 1), stoves.antwortSchriftgroesse, FromEye(stoves.quizOrt, at), kBody});
+            {"quiz answer " + std::to_string(i + 1), stoves.answerFontSize, FromEye(stoves.quizPosition, at), kBody});
     }
     const Meldungstafel::Placement failure = GameManager::kDropoutPanelPlacement;
     lines.push_back({"stage-failure panel", Meldungstafel::kFontSize,
                      std::sqrt(failure.abstand * failure.abstand + failure.height * failure.height), kBody});
 
-    const StartSceneData& start = StartSzenenDaten();
-    lines.push_back(
-        {"school question", start.frageSchriftgroesse, FromEye(start.frageOrt, start.frageTextPlatz.mitte), kBody});
-    for (const KnopfDaten* knopf : {&start.jaKnopf, &start.neinKnopf}) {
-        lines.push_back({"answer " + knopf->beschriftung, start.knopfSchriftgroesse,
-                         FromEye(start.frageOrt, knopf->platz.mitte), kBody});
+    const StartSceneData& start = StartData();
+    lines.push_back({"school question", start.questionFontSize,
+                     FromEye(start.questionPosition, start.questionTextRect.center), kBody});
+    for (const ButtonData* button : {&start.jaKnopf, &start.neinKnopf}) {
+        lines.push_back({"answer " + button->beschriftung, start.buttonFontSize,
+                         FromEye(start.questionPosition, button->rect.center), kBody});
     }
     lines.push_back(
-        {"countdown", start.restzeitSchriftgroesse, FromEye(start.frageOrt, start.restzeitPlatz.mitte), kBody});
-    lines.push_back({"selection title", start.auswahlTitelSchriftgroesse,
-                     FromEye(start.auswahlOrt, start.auswahlTitelPlatz.mitte), kBody});
-    for (const StartSceneData::Erlebnis& tile : start.erlebnisse) {
+        {"countdown", start.timeLeftFontSize, FromEye(start.questionPosition, start.timeLeftRect.center), kBody});
+    lines.push_back({"selection title", start.selectionTitleFontSize,
+                     FromEye(start.selectionPosition, start.selectionTitleRect.center), kBody});
+    for (const StartSceneData::Erlebnis& tile : start.experiences) {
         // The label sits in the tile's upper part.
-        const Vec2 label = tile.knopf.platz.mitte + Vec2{0.0f, tile.knopf.platz.groesse.y * 0.22f};
-        lines.push_back({"tile label " + tile.knopf.beschriftung, start.kachelSchriftgroesse,
-                         FromEye(start.auswahlOrt, label), kHeading});
+        const Vec2 label = tile.button.rect.center + Vec2{0.0f, tile.button.rect.size.y * 0.22f};
+        lines.push_back({"tile label " + tile.button.beschriftung, start.tileFontSize,
+                         FromEye(start.selectionPosition, label), kHeading});
     }
     return lines;
 }
@@ -103,10 +103,10 @@ TEST(TextLegibilityTest, EveryLineOfOurPanelsIsHighEnoughAtItsDistance) {
 
 // Grown for its text, the info panel still leaves its marker and ring free.
 TEST(TextLegibilityTest, TheInfoPanelStaysClearOfItsMarker) {
-    const SchoolSceneData& school = SchulSzenenDaten();
-    const float panelLeft = school.tafelPlatz.mitte.x - school.tafelPlatz.groesse.x / 2.0f;
-    EXPECT_GT(panelLeft, school.markenGroesse.x / 2.0f);
-    EXPECT_GT(panelLeft, school.ringPlatz.mitte.x + school.ringPlatz.groesse.x / 2.0f);
+    const SchoolSceneData& school = SchoolData();
+    const float panelLeft = school.panelRect.center.x - school.panelRect.size.x / 2.0f;
+    EXPECT_GT(panelLeft, school.markerSize.x / 2.0f);
+    EXPECT_GT(panelLeft, school.ringRect.center.x + school.ringRect.size.x / 2.0f);
 }
 
 }  // namespace
