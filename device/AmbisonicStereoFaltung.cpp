@@ -11,11 +11,11 @@ namespace obl {
 
 namespace {
 // Below this a level counts as silence.
-constexpr float kStille = 0.0001f;
+constexpr float kSilenceLevel = 0.0001f;
 // A ratio of 999 stands for "Y silent".
-constexpr float kOhneY = 999.0f;
+constexpr float kRatioWithoutY = 999.0f;
 // Closer than this, left and right look like ready-made stereo.
-constexpr float kStereoVerhaeltnis = 1.5f;
+constexpr float kStereoRatio = 1.5f;
 }  // namespace
 
 void AmbisonicStereoFaltung::OnAudioFilterRead(std::span<float> daten, int kanaele) {
@@ -52,12 +52,12 @@ void AmbisonicStereoFaltung::Update() {
 void AmbisonicStereoFaltung::ReportLevels() {
     const float links = _pegelLinks;
     const float rechts = _pegelRechts;
-    if (links < kStille && rechts < kStille) {
+    if (links < kSilenceLevel && rechts < kSilenceLevel) {
         return;  // wait for an audible signal
     }
     _gemeldet = true;
     const int kanaele = _kanaele;
-    const float verhaeltnis = rechts > kStille ? links / rechts : kOhneY;
+    const float verhaeltnis = rechts > kSilenceLevel ? links / rechts : kRatioWithoutY;
     Log::Info(Format("TONFALTUNG: Ausgabekanäle={0}; vor der Faltung ", kanaele) +
                   Format("W(links)={0:F4}, Y(rechts)={1:F4}, Verhältnis={2:F1}. ", links, rechts, verhaeltnis) +
                   Format("Summenanteil={0:F3}, Breite={1:F2}.", summenAnteil, breite),
@@ -68,7 +68,7 @@ void AmbisonicStereoFaltung::ReportLevels() {
                      this);
         return;
     }
-    if (verhaeltnis < kStereoVerhaeltnis) {
+    if (verhaeltnis < kStereoRatio) {
         Log::Warning(std::string("TONFALTUNG: Links und rechts sind fast gleich laut (Verhältnis ") +
                          Format("{0:F1}). Das deutet auf bereits fertiges Stereo hin — ", verhaeltnis) +
                          "dann gehört diese Komponente hier nicht hin.",

@@ -23,11 +23,11 @@ using pico::HandJoint;
 constexpr int JointIndex(HandJoint j) { return static_cast<int>(j); }
 
 // Index, middle, ring and little fingertip; the thumb does not count.
-constexpr std::array<int, 4> kFingerspitzen{JointIndex(HandJoint::IndexTip), JointIndex(HandJoint::MiddleTip),
-                                            JointIndex(HandJoint::RingTip), JointIndex(HandJoint::LittleTip)};
+constexpr std::array<int, 4> kFingertips{JointIndex(HandJoint::IndexTip), JointIndex(HandJoint::MiddleTip),
+                                         JointIndex(HandJoint::RingTip), JointIndex(HandJoint::LittleTip)};
 // Shorter than this, a hand or a direction is degenerate.
-constexpr float kKleinsteHandgroesse = 0.001f;
-constexpr float kKleinstesQuadrat = 0.000001f;
+constexpr float kSmallestHandSize = 0.001f;
+constexpr float kSmallestSquare = 0.000001f;
 
 void SetShown(const Ref<SceneObject>& objekt, bool sichtbar) {
     if (SceneObject* o = objekt.Get()) {
@@ -141,7 +141,7 @@ void PicoHandSteuerung::SetzeGriffhaltung() {
     if (handflaeche && zeigeKnoechel && kleinKnoechel) {
         Vec3 summe = Vec3::Zero();
         int spitzen = 0;
-        for (const int spitze : kFingerspitzen) {
+        for (const int spitze : kFingertips) {
             if (const Transform* t = Gelenk(spitze)) {
                 summe += t->position();
                 ++spitzen;
@@ -150,7 +150,7 @@ void PicoHandSteuerung::SetzeGriffhaltung() {
         const Vec3 quer = kleinKnoechel->position() - zeigeKnoechel->position();
         const Vec3 reichweite =
             spitzen > 0 ? summe / static_cast<float>(spitzen) - handflaeche->position() : Vec3::Zero();
-        if (spitzen > 0 && quer.SqrMagnitude() >= kKleinstesQuadrat && reichweite.SqrMagnitude() >= kKleinstesQuadrat) {
+        if (spitzen > 0 && quer.SqrMagnitude() >= kSmallestSquare && reichweite.SqrMagnitude() >= kSmallestSquare) {
             griff->SetPositionAndRotation(handflaeche->position() + reichweite * GriffTiefe,
                                           Quat::LookRotation(quer.Normalized(), reichweite.Normalized()));
             return;
@@ -230,12 +230,12 @@ bool PicoHandSteuerung::HandIstGeschlossen() {
         return false;
     }
     const float handgroesse = Distance(handgelenk->position(), mittelKnoechel->position());
-    if (handgroesse < kKleinsteHandgroesse) {
+    if (handgroesse < kSmallestHandSize) {
         return false;
     }
     float summe = 0.0f;
     int spitzen = 0;
-    for (const int spitze : kFingerspitzen) {
+    for (const int spitze : kFingertips) {
         if (const Transform* t = Gelenk(spitze)) {
             summe += Distance(t->position(), handflaeche->position());
             ++spitzen;

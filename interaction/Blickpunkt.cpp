@@ -19,12 +19,12 @@ namespace obl {
 namespace {
 
 // A marker within 1 cm of the eyes has no direction worth judging.
-constexpr float kMinAbstandQuadrat = 0.0001f;
-constexpr float kSichtbarAb = 0.001f;
-constexpr int kTexturKante = 64;
+constexpr float kMinDistanceSquared = 0.0001f;
+constexpr float kVisibleAbove = 0.001f;
+constexpr int kTextureEdge = 64;
 // A marker the scene placed right at the limit counts as within it, whatever
 // the rounding of its position in single precision.
-constexpr double kWinkelSpielraum = 1e-3;
+constexpr double kAngleSlack = 1e-3;
 
 /// Angle in degrees between the view direction and the way to the marker.
 double AngleToMarker(Vec3 d, Vec3 f) {
@@ -56,7 +56,7 @@ void Blickpunkt::BauePunkt() {
         shader = Shader::Find("Sprites/Default");
     }
     _material = std::make_shared<Material>(std::move(shader));
-    _material->mainTexture = RundeTextur(kTexturKante);
+    _material->mainTexture = RundeTextur(kTextureEdge);
     _material->SetColor(farbe);
     renderer.sharedMaterial = _material;
     _punkt = punkt.transform();
@@ -119,7 +119,7 @@ void Blickpunkt::BlendeNachNaehe() {
     const float schritt = blenddauer > 0.001f ? engine().time().unscaledDeltaTime / blenddauer : 1.0f;
     _sichtbarkeit = MoveTowards(_sichtbarkeit, gewollt ? 1.0f : 0.0f, schritt);
     _material->SetColor(farbe.WithAlpha(farbe.a * _sichtbarkeit));
-    SetDotActive(_sichtbarkeit > kSichtbarAb);
+    SetDotActive(_sichtbarkeit > kVisibleAbove);
 }
 
 bool Blickpunkt::UnopenedMarkerNear(const Transform& kopf) const {
@@ -133,10 +133,10 @@ bool Blickpunkt::UnopenedMarkerNear(const Transform& kopf) const {
                 continue;
             }
             const Vec3 d = marke->MarkePosition() - auge;
-            if (d.SqrMagnitude() < kMinAbstandQuadrat) {
+            if (d.SqrMagnitude() < kMinDistanceSquared) {
                 continue;
             }
-            if (AngleToMarker(d, blick) <= einblendwinkel + kWinkelSpielraum) {
+            if (AngleToMarker(d, blick) <= einblendwinkel + kAngleSlack) {
                 return true;
             }
         }

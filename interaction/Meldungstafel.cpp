@@ -21,14 +21,14 @@ namespace obl {
 
 namespace {
 
-constexpr Vec2 kGroesse{900.0f, 280.0f};
-constexpr float kMassstab = 0.001f;  // one canvas unit is 1 mm
-constexpr Color kPanelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
-constexpr Vec2 kTextEinzugUntenLinks{30.0f, 20.0f};
-constexpr Vec2 kTextEinzugObenRechts{-30.0f, -20.0f};
-constexpr Vec3 kPlatzOhneKopf{0.0f, 1.5f, 2.0f};
+constexpr Vec2 kPanelSize{900.0f, 280.0f};
+constexpr float kScale = 0.001f;  // one canvas unit is 1 mm
+constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Vec2 kTextInsetLowerLeft{30.0f, 20.0f};
+constexpr Vec2 kTextInsetUpperRight{-30.0f, -20.0f};
+constexpr Vec3 kPlaceWithoutHead{0.0f, 1.5f, 2.0f};
 
-constexpr const char* kKeineSchrift = "keine eingebaute Schrift verfügbar";
+constexpr const char* kNoFont = "keine eingebaute Schrift verfügbar";
 
 Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_ptr<Font> font,
                                 Ref<SceneObject>& wurzel) {
@@ -36,19 +36,19 @@ Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_
     wurzel = canvasObj;
     Canvas& canvas = canvasObj.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
-    canvas.rectTransform().SetSizeDelta(kGroesse);
-    canvasObj.transform().localScale = Vec3{kMassstab, kMassstab, kMassstab};
+    canvas.rectTransform().SetSizeDelta(kPanelSize);
+    canvasObj.transform().localScale = Vec3{kScale, kScale, kScale};
 
     SceneObject& panel = e.CreateObject("Panel", &canvasObj);
     RectTransform::Of(panel).Stretch();
-    panel.AddComponent<Image>().color = kPanelFarbe;
+    panel.AddComponent<Image>().color = kPanelColor;
 
     SceneObject& textObj = e.CreateObject("Text", &panel);
     Text& text = textObj.AddComponent<Text>();
     RectTransform& rt = text.rectTransform();
     rt.Stretch();
-    rt.offsetMin = kTextEinzugUntenLinks;
-    rt.offsetMax = kTextEinzugObenRechts;
+    rt.offsetMin = kTextInsetLowerLeft;
+    rt.offsetMax = kTextInsetUpperRight;
     text.color = Color::White();
     text.alignment = Text::TextAnchor::MiddleCenter;
     text.fontSize = Meldungstafel::kFontSize;
@@ -65,7 +65,7 @@ std::optional<Meldungstafel::Parts> Meldungstafel::Build(Engine& engine, const s
     // tell the user less than the log does.
     auto font = Font::GetBuiltin(Font::kLegacyRuntime, Font::kArial);
     if (!font) {
-        Log::Error(Format("Meldungstafel konnte nicht aufgebaut werden: {0}", kKeineSchrift), kontext);
+        Log::Error(Format("Meldungstafel konnte nicht aufgebaut werden: {0}", kNoFont), kontext);
         return std::nullopt;
     }
     Ref<SceneObject> wurzel;
@@ -87,7 +87,7 @@ void Meldungstafel::Place(Transform& tafel, const meta::CameraRig* rig, Placemen
     OBL_ASSERT_MAIN_THREAD();
     const Transform* head = HeadAnchor::Resolve(rig);
     if (!head) {
-        tafel.SetPositionAndRotation(kPlatzOhneKopf, Quat::Identity());
+        tafel.SetPositionAndRotation(kPlaceWithoutHead, Quat::Identity());
         return;
     }
     const Vec3 f = HeadAnchor::Blickrichtung(*head);

@@ -23,8 +23,8 @@ namespace obl::scenes {
 namespace {
 
 constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
-constexpr Color kPanelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
-constexpr Color kRingFarbe{0.35f, 0.8f, 1.0f, 1.0f};
+constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Color kRingColor{0.35f, 0.8f, 1.0f, 1.0f};
 
 }  // namespace
 
@@ -65,7 +65,7 @@ SceneObject& WorldCanvas(Engine& e, const std::string& name, SceneObject& parent
     canvas.rectTransform().SetSizeDelta(size);
     object.transform().localPosition = ort;
     object.transform().localScale = Vec3{kCanvasScale, kCanvasScale, kCanvasScale};
-    object.AddComponent<Image>().color = kPanelFarbe;
+    object.AddComponent<Image>().color = kPanelColor;
     return object;
 }
 
@@ -94,7 +94,7 @@ Image& Ring(Engine& e, SceneObject& parent, const UiRect& rect) {
     ring.type = Image::Type::Filled;
     ring.fillMethod = Image::FillMethod::Radial360;
     ring.fillAmount = 0.0f;
-    ring.color = kRingFarbe;
+    ring.color = kRingColor;
     // The fill sweeps over a ring, not over its square.
     ring.sprite = RingPicture();
     ring.raycastTarget = false;

@@ -33,8 +33,8 @@ namespace obl::scenes {
 
 namespace {
 
-constexpr Color kTafelFarbe{0.0f, 0.0f, 0.0f, 0.85f};
-constexpr Color kMarkenFarbe{1.0f, 1.0f, 1.0f, 0.95f};
+constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
+constexpr Color kMarkerColor{1.0f, 1.0f, 1.0f, 0.95f};
 
 /// The direction of a marker as seen from the head, in the anchor's space.
 Vec3 DirectionFromHead(float yawDegrees, float pitchDegrees) {
@@ -62,7 +62,7 @@ SceneObject& BuildInfoPoint(Engine& e, SceneObject& gruppe, const std::string& n
     SceneObject& marke = WorldCanvas(e, "InfoPunkt " + nummer, gruppe, richtung * d.markerDistance, d.markerSize);
     marke.transform().localRotation = Quat::LookRotation(richtung, Vec3::Up());
     Image& markenBild = *marke.GetComponent<Image>();
-    markenBild.color = kMarkenFarbe;
+    markenBild.color = kMarkerColor;
     // Round with a dark rim: it stands out on bright video as on dark.
     markenBild.sprite = MarkerPicture();
     // The marker's own targets come first on its object, so aiming at it by
@@ -72,7 +72,7 @@ SceneObject& BuildInfoPoint(Engine& e, SceneObject& gruppe, const std::string& n
     Image& ring = Ring(e, marke, d.ringRect);
 
     SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.panelRect);
-    tafel.AddComponent<Image>().color = kTafelFarbe;
+    tafel.AddComponent<Image>().color = kPanelColor;
     auto& blende = tafel.AddComponent<CanvasGroup>();
     blende.alpha = 0.0f;
     auto& tafelTreffer = tafel.AddComponent<meta::RayInteractable>();

@@ -20,7 +20,7 @@ namespace obl::scenes {
 
 namespace {
 
-constexpr Color kKnopfFarbe{0.2f, 0.2f, 0.2f, 0.95f};
+constexpr Color kButtonColor{0.2f, 0.2f, 0.2f, 0.95f};
 
 /// The label in the upper half of a button, the ring below it.
 UiRect LabelRect(const UiRect& button) {
@@ -43,7 +43,7 @@ HitTargets AddHitTargets(SceneObject& object) {
 
 VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k, const StartSceneData& d) {
     SceneObject& object = UiElement(e, k.object, question, k.rect);
-    object.AddComponent<Image>().color = kKnopfFarbe;
+    object.AddComponent<Image>().color = kButtonColor;
     const HitTargets treffer = AddHitTargets(object);
     TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.buttonFontSize);
     Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
@@ -59,7 +59,7 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
                                         const StartSceneData& d) {
     const ButtonData& k = erlebnis.button;
     SceneObject& object = UiElement(e, k.object, auswahl, k.rect);
-    object.AddComponent<Image>().color = kKnopfFarbe;
+    object.AddComponent<Image>().color = kButtonColor;
     // The first child, so the label and the ring lie over the picture.
     Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.rect.size}).AddComponent<Image>();
     standbild.raycastTarget = false;

@@ -34,9 +34,9 @@ namespace obl::scenes {
 
 namespace {
 
-constexpr Color kKnopfFarbe{0.2f, 0.2f, 0.2f, 0.95f};
-constexpr Color kRahmenFarbe{0.25f, 0.85f, 0.35f, 1.0f};
-constexpr Color kFeuerwerkFarbe{1.0f, 0.85f, 0.3f, 1.0f};
+constexpr Color kButtonColor{0.2f, 0.2f, 0.2f, 0.95f};
+constexpr Color kFrameColor{0.25f, 0.85f, 0.35f, 1.0f};
+constexpr Color kFireworksColor{1.0f, 0.85f, 0.3f, 1.0f};
 
 using Box = StovesSceneData::Box;
 
@@ -111,7 +111,7 @@ SceneObject& Fireworks(Engine& e, const std::string& name, SceneObject& content,
     teilchen.duration = 1.5f;
     teilchen.maxParticles = 48;
     teilchen.startSpeed = 0.8f;
-    teilchen.startColor = kFeuerwerkFarbe;
+    teilchen.startColor = kFireworksColor;
     object.AddComponent<PlayOnShow>().particles = teilchen;
     object.SetActive(false);
     return object;
@@ -130,7 +130,7 @@ xr::SimpleInteractable& AnswerButton(Engine& e, SceneObject& panel, const std::s
                                      const StovesSceneData::Antwort& antwort, int quiz, GameManager& gm,
                                      const StovesSceneData& d) {
     SceneObject& object = UiElement(e, name, panel, rect);
-    object.AddComponent<Image>().color = kKnopfFarbe;
+    object.AddComponent<Image>().color = kButtonColor;
     TextField(e, "Beschriftung", object, {{0.0f, 0.0f}, {rect.size.x - 20.0f, rect.size.y - 10.0f}}, antwort.text,
               d.answerFontSize);
     auto& button = object.AddComponent<xr::SimpleInteractable>();
@@ -158,7 +158,7 @@ QuizParts Quiz(Engine& e, int nummer, SceneObject& content, GameManager& gm, con
             const Vec2 rand{2.0f * d.frameMargin, 2.0f * d.frameMargin};
             SceneObject& frame = UiElement(e, name + "RichtigRahmen", *teile.panel, {rect.center, rect.size + rand});
             teile.frame = &frame.AddComponent<Image>();
-            teile.frame->color = kRahmenFarbe;
+            teile.frame->color = kFrameColor;
             frame.SetActive(false);
         }
         teile.buttons.emplace_back(

@@ -12,7 +12,7 @@ namespace obl {
 namespace {
 
 // Below this the panel counts as invisible and its object goes inactive.
-constexpr float kSichtbarAb = 0.001f;
+constexpr float kVisibleAbove = 0.001f;
 
 std::vector<InfoPunkt*>& EnabledPoints() {
     static std::vector<InfoPunkt*> alle;
@@ -123,7 +123,7 @@ void InfoPunkt::BlendeTafel(bool sichtbar) {
     }
     const float schritt = blenddauer > 0.0f ? engine().time().deltaTime / blenddauer : 1.0f;
     blende->alpha = MoveTowards(blende->alpha, sichtbar ? 1.0f : 0.0f, schritt);
-    SetPanelActive(blende->alpha > kSichtbarAb);
+    SetPanelActive(blende->alpha > kVisibleAbove);
 }
 
 void InfoPunkt::SetzeZurueck() {

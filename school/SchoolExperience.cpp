@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPrefix = "Schul-Erlebnis: ";
-constexpr const char* kMeldungsObjekt = "SchulErlebnis_Meldung";
+constexpr const char* kMessageObject = "SchulErlebnis_Meldung";
 // Higher and farther than the selection's panel: over the picture, not in it.
-constexpr Meldungstafel::Placement kMeldungsPlatz{2.0f, 0.35f};
-constexpr Color kSchwarz{0.0f, 0.0f, 0.0f, 1.0f};
-constexpr Color kWeiss{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr const char* kWlanHinweis = "\nBitte die App mit WLAN-Verbindung neu starten.";
+constexpr Meldungstafel::Placement kMessagePlacement{2.0f, 0.35f};
+constexpr Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr const char* kWifiHint = "\nBitte die App mit WLAN-Verbindung neu starten.";
 
 bool FileExists(const fs::path& p) {
     std::error_code ec;
@@ -88,7 +88,7 @@ Routine SchoolExperience::Ablauf() {
             "Diese Szene ist nicht vollständig eingerichtet:\nEs fehlt der VideoPlayer oder das Videomaterial.", true);
         co_return;
     }
-    videoMaterial->SetColor(TintEigenschaft, kSchwarz);
+    videoMaterial->SetColor(TintEigenschaft, kBlack);
     ExperienceState::finished = false;
     VerbergeAlleInfoGruppen();
     SetUpPlayer(*vp);
@@ -166,10 +166,10 @@ bool SchoolExperience::VersucheVideosZuFinden(std::vector<std::optional<std::str
         return true;
     }
     if (static_cast<int>(fehlend.size()) == AnzahlVideos) {
-        meldung = std::string("Für dieses Erlebnis liegt noch kein einziges Video auf der Brille.") + kWlanHinweis;
+        meldung = std::string("Für dieses Erlebnis liegt noch kein einziges Video auf der Brille.") + kWifiHint;
     } else {
         meldung = Format("Es fehlen {0} von {1} Videos:\n", fehlend.size(), AnzahlVideos) + JoinWithCommas(fehlend) +
-                  kWlanHinweis;
+                  kWifiHint;
     }
     Log::Error(std::string(kPrefix) + "fehlende Videos in '" + ordner.string() + "': " + JoinWithCommas(fehlend), this);
     return false;
@@ -201,7 +201,7 @@ Routine SchoolExperience::SpieleVideo(int index, std::string pfad) {
     if (_abgebrochen) {
         co_return;
     }
-    co_await Blende(kWeiss);
+    co_await Blende(kWhite);
     co_await HalteStandbildAmEnde(index);
     if (_videoFehler) {
         _abgebrochen = true;
@@ -211,7 +211,7 @@ Routine SchoolExperience::SpieleVideo(int index, std::string pfad) {
             true);
         co_return;
     }
-    co_await Blende(kSchwarz);
+    co_await Blende(kBlack);
     SetzeInfoGruppe(index, false);
     if (VideoBeendet) {
         VideoBeendet->Invoke(index);
@@ -244,7 +244,7 @@ Routine SchoolExperience::PrepareVideo(int index) {
     }
     _abgebrochen = true;
     ZeigeMeldung(VideoLabel(index) + " lässt sich nicht abspielen.\n" +
-                     _videoFehler.value_or("Die Datei ist vermutlich unvollständig oder beschädigt.") + kWlanHinweis,
+                     _videoFehler.value_or("Die Datei ist vermutlich unvollständig oder beschädigt.") + kWifiHint,
                  true);
 }
 
@@ -352,10 +352,10 @@ void SchoolExperience::ZeigeMeldung(const std::string& text, bool alsFehler) {
     } else {
         Log::Info(eintrag, this);
     }
-    Meldungstafel::Show(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                        kMeldungsPlatz);
+    Meldungstafel::Show(engine(), kMessageObject, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+                        kMessagePlacement);
 }
 
-void SchoolExperience::PlatziereMeldung() { Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz); }
+void SchoolExperience::PlatziereMeldung() { Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kMessagePlacement); }
 
 }  // namespace obl

@@ -11,7 +11,7 @@ namespace obl {
 
 namespace {
 
-constexpr Color kGesperrteBeschriftung{1.0f, 1.0f, 1.0f, 0.45f};
+constexpr Color kLockedLabelColor{1.0f, 1.0f, 1.0f, 0.45f};
 
 bool IsBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) {
@@ -62,7 +62,7 @@ void ErlebnisSchaltflaeche::Sperre(std::string_view grund) {
     }
     if (Text* feld = beschriftungsFeld.Get()) {
         feld->text = beschriftung + "\n<size=70%>" + std::string(grund) + "</size>";
-        feld->color = kGesperrteBeschriftung;
+        feld->color = kLockedLabelColor;
     }
 }
 

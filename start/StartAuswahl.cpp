@@ -12,10 +12,10 @@ namespace obl {
 namespace {
 
 // Farther than 0.1 m from the tracking origin the head counts as tracked.
-constexpr float kGetracktAbstandSqr = 0.01f;
-constexpr Meldungstafel::Placement kMeldungsPlatz{1.4f, -0.05f};
+constexpr float kTrackedDistanceSqr = 0.01f;
+constexpr Meldungstafel::Placement kMessagePlacement{1.4f, -0.05f};
 
-constexpr const char* kFehltInDieserFassung = "in dieser Fassung nicht enthalten";
+constexpr const char* kMissingFromThisBuild = "in dieser Fassung nicht enthalten";
 
 }  // namespace
 
@@ -57,7 +57,7 @@ void StartAuswahl::PruefeZielszenen() {
             fehlend += ", ";
         }
         fehlend += schaltflaeche->Beschriftung() + " (" + schaltflaeche->SzenenName() + ")";
-        schaltflaeche->Sperre(kFehltInDieserFassung);
+        schaltflaeche->Sperre(kMissingFromThisBuild);
     }
     if (!fehlend.empty()) {
         Log::Error("Startauswahl: Diese Szenen fehlen in den Build-Einstellungen: " + fehlend, this);
@@ -73,7 +73,7 @@ Routine StartAuswahl::RichteAus() {
     float gewartet = 0.0f;
     while (gewartet < ausrichtungsFrist) {
         const Transform* head = HeadAnchor::Resolve(cameraRig.Get());
-        if (head && head->position().SqrMagnitude() > kGetracktAbstandSqr) {
+        if (head && head->position().SqrMagnitude() > kTrackedDistanceSqr) {
             break;
         }
         gewartet += engine().time().unscaledDeltaTime;
@@ -110,9 +110,9 @@ void StartAuswahl::AufWahl(ErlebnisSchaltflaeche& schaltflaeche) {
 void StartAuswahl::ZeigeMeldung(const std::string& text) {
     Log::Error("Startauswahl: " + text, this);
     Meldungstafel::Show(engine(), "Startauswahl_Meldung", this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
-                        kMeldungsPlatz);
+                        kMessagePlacement);
 }
 
-void StartAuswahl::PlatziereMeldung() { Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kMeldungsPlatz); }
+void StartAuswahl::PlatziereMeldung() { Meldungstafel::Place(_meldungsCanvas, cameraRig.Get(), kMessagePlacement); }
 
 }  // namespace obl

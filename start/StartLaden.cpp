@@ -16,9 +16,9 @@ namespace obl {
 
 namespace {
 
-constexpr const char* kOefen = "oefen";
-constexpr const char* kOefenName = "Öfen";
-constexpr const char* kSchuleName = "Schule";
+constexpr const char* kStovesId = "oefen";
+constexpr const char* kStovesName = "Öfen";
+constexpr const char* kSchoolName = "Schule";
 
 // The countdown's whole seconds: rounded up, never below 0, and a wait too
 // long (or not a number) for an int shown at the nearest end.
@@ -45,7 +45,7 @@ void StartLaden::Awake() {
 void StartLaden::Start() { StartRoutine(Ablauf()); }
 
 Routine StartLaden::Ablauf() {
-    co_await Lade(kOefen, kOefenName);
+    co_await Lade(kStovesId, kStovesName);
     if (!SchuleFehlt()) {
         Log::Info("Startladen: Die Schul-Videos liegen vollständig auf der Brille — es wird nicht gefragt.", this);
         ZeigeAuswahl();
@@ -59,7 +59,7 @@ Routine StartLaden::Ablauf() {
     Routine frage = Frage([laden](bool ja) { *laden = ja; });
     co_await std::move(frage);
     if (*laden) {
-        co_await Lade(std::string(SchoolExperience::ErlebnisKennung), kSchuleName);
+        co_await Lade(std::string(SchoolExperience::ErlebnisKennung), kSchoolName);
     }
     ZeigeAuswahl();
 }

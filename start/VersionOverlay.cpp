@@ -13,9 +13,9 @@ namespace obl {
 
 namespace {
 
-constexpr Vec2 kMitte{0.5f, 0.5f};
-constexpr Vec2 kBoxGroesse{220.0f, 40.0f};
-constexpr int kSchriftgroesse = 18;
+constexpr Vec2 kCenter{0.5f, 0.5f};
+constexpr Vec2 kBoxSize{220.0f, 40.0f};
+constexpr int kFontSize = 18;
 
 }  // namespace
 
@@ -40,10 +40,10 @@ void VersionOverlay::CreateOverlay() {
 
     SceneObject& box = e.CreateObject("BackgroundPanel", &canvasObj);
     RectTransform& boxRect = RectTransform::Of(box);
-    boxRect.anchorMin = kMitte;
-    boxRect.anchorMax = kMitte;
-    boxRect.pivot = kMitte;
-    boxRect.SetSizeDelta(kBoxGroesse);
+    boxRect.anchorMin = kCenter;
+    boxRect.anchorMax = kCenter;
+    boxRect.pivot = kCenter;
+    boxRect.SetSizeDelta(kBoxSize);
     boxRect.SetAnchoredPosition({0.0f, 0.0f});
     box.AddComponent<Image>().color = Color{0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -53,7 +53,7 @@ void VersionOverlay::CreateOverlay() {
     text.text = versionText;
     text.color = Color::White();
     text.alignment = Text::TextAnchor::MiddleCenter;
-    text.fontSize = kSchriftgroesse;
+    text.fontSize = kFontSize;
     text.font = Font::GetBuiltin(Font::kArial);
 }
 

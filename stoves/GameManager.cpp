@@ -22,13 +22,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTint = "_Tint";
-constexpr Color kSchwarz{0.0f, 0.0f, 0.0f, 1.0f};
-constexpr Color kWeiss{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kVorlaufSekunden = 5.0f;
-constexpr float kVorbereitungsGrenze = 15.0f;
-constexpr float kStartGrenze = 10.0f;
-constexpr float kSchlussblende = 1.5f;
-constexpr float kSchnellvorlauf = 20.0f;
+constexpr Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kLeadInSeconds = 5.0f;
+constexpr float kPrepareLimitSeconds = 15.0f;
+constexpr float kStartLimitSeconds = 10.0f;
+constexpr float kFinalFadeSeconds = 1.5f;
+constexpr float kFastForwardSpeed = 20.0f;
 
 void SetActiveIfPresent(const Ref<SceneObject>& objekt, bool aktiv) {
     if (SceneObject* o = objekt.Get()) {
@@ -100,7 +100,7 @@ void GameManager::Update() {
     }
     const Input& input = engine().input();
     if (input.GetKeyDown(Key::Space)) {
-        vp->playbackSpeed = kSchnellvorlauf;
+        vp->playbackSpeed = kFastForwardSpeed;
         Log::Info("Spce pressed", this);
     } else if (input.GetKeyUp(Key::Space)) {
         vp->playbackSpeed = 1.0f;
@@ -142,7 +142,7 @@ void GameManager::SetTaskObjectsShown(bool sichtbar) {
 
 Routine GameManager::StartSequence() {
     Finished = false;
-    SetTint(kSchwarz);
+    SetTint(kBlack);
     SetTaskObjectsShown(false);
     const std::string manifestPfad = (fs::path(VideosVerzeichnis()) / VideoDownloader::MerkdateiName).string();
     _localManifest = LocalManifest::Load(manifestPfad);
@@ -159,11 +159,11 @@ Routine GameManager::StartSequence() {
         if (Recenterer* r = recenterer.Get()) {
             r->RecenterNow();
         }
-        SetTint(kWeiss);
+        SetTint(kWhite);
         co_return;
     }
     _stageIndex = 0;
-    co_await Seconds{kVorlaufSekunden};
+    co_await Seconds{kLeadInSeconds};
 
     currentVideoPlayer = Player(_stageIndex);
     VideoPlayer* vp = currentVideoPlayer.Get();
@@ -182,7 +182,7 @@ Routine GameManager::StartSequence() {
     if (VideoPlayer* erster = currentVideoPlayer.Get()) {
         erster->Play();
     }
-    SetTint(kWeiss);
+    SetTint(kWhite);
     WarnIfStageTooShort();
     StartBasketRoutine();
     StartDropoutWatchIfNeeded();
@@ -288,10 +288,10 @@ Routine GameManager::Advance() {
         Tween::CancelAll(engine(), *videoMaterial);
     }
     if (_stageIndex < StageCount()) {
-        auto abblende = Tween::Color(engine(), videoMaterial, kTint, kSchwarz, _tweenMaterialDuration);
+        auto abblende = Tween::Color(engine(), videoMaterial, kTint, kBlack, _tweenMaterialDuration);
         co_await abblende;
         co_await MoveToNextRoutine();
-        auto aufblende = Tween::Color(engine(), videoMaterial, kTint, kWeiss, _tweenMaterialDuration);
+        auto aufblende = Tween::Color(engine(), videoMaterial, kTint, kWhite, _tweenMaterialDuration);
         co_await aufblende;
         co_return;
     }
@@ -301,7 +301,7 @@ Routine GameManager::Advance() {
             PutAtRest(*vp, false);
         }
     }
-    (void)Tween::Color(engine(), videoMaterial, kTint, kSchwarz, kSchlussblende);
+    (void)Tween::Color(engine(), videoMaterial, kTint, kBlack, kFinalFadeSeconds);
 }
 
 Routine GameManager::MoveToNextRoutine() {
@@ -337,12 +337,13 @@ Routine GameManager::MoveToNextRoutine() {
             const VideoPlayer* vp = spieler.Get();
             return vp && (!vp->isPrepared() || !vp->isPlaying());
         },
-        kStartGrenze);
+        kStartLimitSeconds);
     co_await std::move(start);
     const VideoPlayer* vp = spieler.Get();
     if (!vp || !vp->isPlaying()) {
-        Log::Error(Format("Video at index {0} did not start playing within {1} seconds.", _stageIndex, kStartGrenze),
-                   this);
+        Log::Error(
+            Format("Video at index {0} did not start playing within {1} seconds.", _stageIndex, kStartLimitSeconds),
+            this);
     }
     SetActiveIfPresent(loadingHourglass, false);
     StartDropoutWatchIfNeeded();
@@ -380,16 +381,16 @@ Routine GameManager::WaitForPrepare(Ref<VideoPlayer> spieler) {
         const VideoPlayer* vp = spieler.Get();
         return vp && !vp->isPrepared();
     };
-    Routine erste = WaitWhile(nichtBereit, kVorbereitungsGrenze);
+    Routine erste = WaitWhile(nichtBereit, kPrepareLimitSeconds);
     co_await std::move(erste);
     if (!nichtBereit()) {
         co_return;
     }
     Log::Error(Format("Video at index {0} failed to prepare within {1} seconds, retrying once...", _stageIndex,
-                      kVorbereitungsGrenze),
+                      kPrepareLimitSeconds),
                this);
     spieler->Prepare();
-    Routine zweite = WaitWhile(nichtBereit, kVorbereitungsGrenze);
+    Routine zweite = WaitWhile(nichtBereit, kPrepareLimitSeconds);
     co_await std::move(zweite);
     if (nichtBereit()) {
         Log::Error(Format("Video at index {0} still not prepared after retry.", _stageIndex), this);

@@ -10,7 +10,7 @@ namespace obl {
 
 namespace {
 
-constexpr const char* kMeldungsObjekt = "Oefen_Meldung";
+constexpr const char* kMessageObject = "Oefen_Meldung";
 // Over the picture rather than in it, as the school sequence's panel stands.
 
 }  // namespace
@@ -59,7 +59,7 @@ Routine GameManager::DropoutRoutine(int station) {
 }
 
 void GameManager::ZeigeMeldung(const std::string& text) {
-    Meldungstafel::Show(engine(), kMeldungsObjekt, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
+    Meldungstafel::Show(engine(), kMessageObject, this, _meldungsCanvas, _meldungsText, text, cameraRig.Get(),
                         kDropoutPanelPlacement);
 }
 

@@ -8,7 +8,7 @@ namespace obl {
 namespace {
 
 // The panel stays this long after the explanation has begun.
-constexpr double kTafelBleibtSekunden = 5.0;
+constexpr double kPanelStaysSeconds = 5.0;
 
 double ClipLength(const Ref<AudioSource>& ton) {
     const AudioSource* quelle = ton.Get();
@@ -80,7 +80,7 @@ Routine GameManager::Quiz1ExplanationRoutine(bool correctness) {
 
     PlayAudioOverVideo(quiz1Explanation.Get());
     _skipRoutine = StartRoutine(WaitForAudioAndSkipVideo(quiz1Explanation));
-    co_await Seconds{kTafelBleibtSekunden};
+    co_await Seconds{kPanelStaysSeconds};
     SetShown(quizGroup1.Get(), false);
 }
 
@@ -112,7 +112,7 @@ Routine GameManager::Quiz2ExplanationRoutine(bool correctness) {
     co_await Seconds{ClipLength(general)};
 
     PlayAudioOverVideo(quiz2Explanation.Get());
-    co_await Seconds{kTafelBleibtSekunden};
+    co_await Seconds{kPanelStaysSeconds};
     SetShown(quizGroup2.Get(), false);
 }
 

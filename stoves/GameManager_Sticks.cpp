@@ -8,11 +8,11 @@ namespace obl {
 namespace {
 
 // The stick count that completes a stick task.
-constexpr int kStoeckeProAufgabe = 3;
+constexpr int kSticksPerTask = 3;
 // Missing sticks are stacked above the basket's origin: the lowest this high,
 // each further one by the step higher.
-constexpr float kStapelHoehe = 0.1f;
-constexpr float kStapelSchritt = 0.05f;
+constexpr float kStackHeight = 0.1f;
+constexpr float kStackStep = 0.05f;
 
 Event<int>* CountChangedEvent(const Ref<StickCounter>& zone) { return zone ? zone->StickCountChanged() : nullptr; }
 
@@ -64,7 +64,7 @@ void GameManager::StartFireRoutine() {
             continue;
         }
         if (StickCounter* korb = basket.Get(); korb && !korb->IsStickExist(*stick)) {
-            const float hoehe = kStapelHoehe + kStapelSchritt * static_cast<float>(i);
+            const float hoehe = kStackHeight + kStackStep * static_cast<float>(i);
             stick->transform().SetPosition(korb->transform().position() + Vec3{0.0f, hoehe, 0.0f});
         }
         SetShown(stick, false);
@@ -86,7 +86,7 @@ void GameManager::OnFireStickCountChanged(int count) {
 }
 
 void GameManager::SticksCounted(int count, const Ref<StickCounter>& zone, void (GameManager::*listener)(int)) {
-    if (count != kStoeckeProAufgabe) {
+    if (count != kSticksPerTask) {
         return;
     }
     if (Event<int>* ereignis = CountChangedEvent(zone)) {
