@@ -16,7 +16,7 @@
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
 #include "scenes/GeneratedPictures.h"
-#include "scenes/PicoHaende.h"
+#include "scenes/PicoHands.h"
 
 namespace obl::scenes {
 
@@ -47,7 +47,7 @@ SceneBasics BuildSceneBasics(Engine& e) {
     // Every scene pauses while the headset is off and starts over after a while.
     e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();
     // On PICO headsets both hands reach the interaction framework through these.
-    BauePicoHaende(e, auge.parent()->gameObject());
+    BuildPicoHands(e, auge.parent()->gameObject());
     return {rig, content, recenterer, downloader};
 }
 

@@ -36,7 +36,7 @@ struct SceneBasics {
 };
 
 /// Builds the rig, the content root with its Recenterer, the downloader,
-/// the headset mount handling and the PICO hands (PicoHaende).
+/// the headset mount handling and the PICO hands (PicoHands).
 SceneBasics BuildSceneBasics(Engine& e);
 
 /// The sound of `player`'s audio track 0 through an AudioSource on the

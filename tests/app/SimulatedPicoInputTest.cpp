@@ -16,7 +16,7 @@
 #include "engine/SceneObject.h"
 #include "platform/pico/HandTracking.h"
 #include "platform/xr/InputDevices.h"
-#include "scenes/PicoHaende.h"
+#include "scenes/PicoHands.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::app {
@@ -34,9 +34,9 @@ class SimulatedPicoInputTest : public test::EngineTest {
 protected:
     SimulatedPicoInputTest() : haende(Baue()) {}
 
-    scenes::PicoHaende Baue() {
+    scenes::PicoHands Baue() {
         Engine::AwakeBatch batch(engine());
-        return scenes::BauePicoHaende(engine(), engine().CreateObject("TrackingSpace"));
+        return scenes::BuildPicoHands(engine(), engine().CreateObject("TrackingSpace"));
     }
 
     /// One frame as `obl run` runs it: the simulation, then the engine.
@@ -66,7 +66,7 @@ protected:
 
     LogCapture log;
     SimulatedPicoInput input;
-    scenes::PicoHaende haende;
+    scenes::PicoHands haende;
 };
 
 TEST_F(SimulatedPicoInputTest, BeforeAnInputIsPickedTheDesktopHasNoPico) {

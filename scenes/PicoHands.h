@@ -15,7 +15,7 @@ class SceneObject;
 
 namespace obl::scenes {
 
-struct PicoHaende {
+struct PicoHands {
     PicoHandSteuerung& links;
     PicoHandSteuerung& rechts;
 };
@@ -23,6 +23,6 @@ struct PicoHaende {
 /// Builds both sides below `trackingSpace`; the objects are named after
 /// their role and side ("PicoHandLinks", "HandmodellRechts",
 /// "ControllerNeo3Links" …).
-PicoHaende BauePicoHaende(Engine& e, SceneObject& trackingSpace);
+PicoHands BuildPicoHands(Engine& e, SceneObject& trackingSpace);
 
 }  // namespace obl::scenes

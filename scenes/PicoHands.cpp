@@ -1,4 +1,4 @@
-#include "scenes/PicoHaende.h"
+#include "scenes/PicoHands.h"
 
 #include <string>
 
@@ -32,7 +32,7 @@ PicoHandSteuerung& BuildSide(Engine& e, SceneObject& raum, PicoHandSteuerung::Se
 
 }  // namespace
 
-PicoHaende BauePicoHaende(Engine& e, SceneObject& trackingSpace) {
+PicoHands BuildPicoHands(Engine& e, SceneObject& trackingSpace) {
     return {BuildSide(e, trackingSpace, PicoHandSteuerung::Seite::Links),
             BuildSide(e, trackingSpace, PicoHandSteuerung::Seite::Rechts)};
 }
