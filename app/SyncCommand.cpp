@@ -39,6 +39,8 @@ std::optional<std::string> PhaseName(VideoDownloader::SyncPhase phase) {
             return "transferring";
         case VideoDownloader::SyncPhase::Verifying:
             return "verifying";
+        case VideoDownloader::SyncPhase::Recording:
+            return "recording";
         case VideoDownloader::SyncPhase::Idle:
         case VideoDownloader::SyncPhase::Done:
             break;

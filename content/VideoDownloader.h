@@ -20,14 +20,17 @@
 //
 // Main thread only, except BildeHash (the "VideoHash" worker), which shares
 // nothing with the component but its HashLauf record, and the "Merkdatei"
-// worker of StarteSpeichern, which shares only its SpeicherLauf. The hash
+// worker of the run's ManifestSaver, which shares only the saver's record. The hash
 // worker starts with a transfer and follows the growing partial file, so
 // that only the tail is left to hash when the last byte lands.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,7 +92,10 @@ public:
     /// first four fields and publishes the texts before Fertig with release
     /// order; the main thread reads Fertig with acquire order, then the texts.
     /// Zustrom is the other way round: written only by the main thread
-    /// (release), read by the worker before each read of the file (acquire).
+    /// (SetzeZustrom, release), read by the worker before each read of the
+    /// file (acquire). A worker that has caught up with the file sleeps until
+    /// Wecke() tells it that there may be more: the transfer's writer calls it
+    /// after each piece, SetzeZustrom after each change.
     struct HashLauf {
         std::atomic<std::int32_t> HaeppchenFertig{0};
         std::atomic<bool> Fertig{false};
@@ -101,13 +107,29 @@ public:
         /// slot's size (a longer file fails the size test anyway). Negative:
         /// the end of the file is the end of the digest.
         std::int64_t Erwartet = -1;
+
+        /// Any thread: something the worker waits for may have changed.
+        void Wecke();
+        /// Main thread: Zustrom = `zustrom`, and the worker woken.
+        void SetzeZustrom(Zufluss zustrom);
+        /// Worker: the wake-ups so far; take it before looking at the file.
+        std::uint64_t Weckstand();
+        /// Worker: sleeps until a wake-up after `gesehen`, or `hoechstens`.
+        void WarteAufWecken(std::uint64_t gesehen, std::chrono::milliseconds hoechstens);
+
+    private:
+        std::mutex _weckMutex;
+        std::condition_variable _geweckt;
+        std::uint64_t _weckstand = 0;  // Guarded by _weckMutex.
     };
 
     /// Body of a transfer report: the record the server reads.
     using ReportBody = TransferReport;
 
     /// What a sync run is doing, for hosts that watch it (frame statistics).
-    enum class SyncPhase { Idle, Manifest, Transferring, Verifying, Done };
+    /// Recording: a slot's outcome is in and is recorded and reported; at
+    /// the end of a run, its last record is on the way to the disk.
+    enum class SyncPhase { Idle, Manifest, Transferring, Verifying, Recording, Done };
 
     using SlotErgebnis = std::function<void(bool success, std::int64_t bytes, std::int64_t durationMs)>;
 
@@ -241,21 +263,17 @@ private:
     /// The attempts with their pauses, until one succeeds or none is left.
     Routine VersucheSlot(const SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
                          const std::string& videoLabel, SlotVersuch& versuch);
-    /// Shared by the main thread and one "Merkdatei" worker: the worker
-    /// writes Fehler, then Fertig with release order; the main thread reads
-    /// Fertig with acquire order, then Fehler.
-    struct SpeicherLauf {
-        std::atomic<bool> Fertig{false};
-        std::optional<std::string> Fehler;  // written before Fertig; read only after it
-    };
-    /// Records and reports a loaded slot; a slot that cannot be recorded fails.
+    /// Records and reports a loaded slot; its record goes to disk while the
+    /// run goes on.
     Routine UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch);
-    /// Saves `manifest` at `pfad` on a "Merkdatei" worker; a record already
-    /// finished with the reason when no thread can be started.
-    static std::shared_ptr<const SpeicherLauf> StarteSpeichern(LocalManifest manifest, std::string pfad,
-                                                               const Object* kontext);
-    /// Deletes the file a new version's name replaced, unless its name is unsafe.
-    void EntferneAlteDatei(const std::string& videosVerzeichnis, int slot, const std::string& alterName);
+    /// Acts on what the manifest saves have come to: deletes the old files of
+    /// slots now recorded on disk (but not `eingetroffen`, a file just put in
+    /// place), and fails the slots whose record could not be saved.
+    Routine VerbucheGespeichertes(SyncLauf& lauf, std::string_view eingetroffen);
+    /// Waits until every accepted slot is recorded on disk or has failed.
+    Routine WarteAufMerkdatei(SyncLauf& lauf);
+    /// Deletes the file a new version's name replaced.
+    void EntferneAlteDatei(const std::string& videosVerzeichnis, const std::string& alterName);
     /// Shows and reports a failed slot, then leaves the text readable.
     Routine ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
                           std::string fehlertext);

@@ -4,7 +4,6 @@
 // caller whether the stock is complete. Offline it judges the local stock.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -20,12 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "content/DetachedWorker.h"
+#include "content/ManifestSaver.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
-#include "engine/FrameAlarm.h"
 #include "engine/Log.h"
 #include "engine/ThreadCheck.h"
 
@@ -129,6 +127,31 @@ bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const
            lokal.GetHash(slot.slot) == slot.sha256;
 }
 
+/// The entry of `slot`, if there is one.
+std::optional<LocalManifest::Entry> EintragVon(const LocalManifest& lokal, int slot) {
+    for (const auto& e : lokal.entries) {
+        if (e.slot == slot) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Puts `slot`'s entry back as it was: `vorher`, or none.
+void StelleEintragWiederHer(LocalManifest& lokal, int slot, const std::optional<LocalManifest::Entry>& vorher) {
+    if (vorher) {
+        lokal.Set(slot, vorher->sha256, vorher->fileName);
+        return;
+    }
+    std::erase_if(lokal.entries, [slot](const LocalManifest::Entry& e) { return e.slot == slot; });
+}
+
+/// Whether an entry of `lokal` names the file `name`.
+bool NenntDatei(const LocalManifest& lokal, std::string_view name) {
+    return std::any_of(lokal.entries.begin(), lokal.entries.end(),
+                       [name](const LocalManifest::Entry& e) { return e.fileName == name; });
+}
+
 /// Which slots are to be loaded and how many bytes they claim together.
 Plan Plane(const VideoManifest& manifest, const std::string& videosVerzeichnis, const LocalManifest& lokal,
            bool (*istSicher)(std::string_view)) {
@@ -145,12 +168,41 @@ Plan Plane(const VideoManifest& manifest, const std::string& videosVerzeichnis, 
 
 }  // namespace
 
+/// The verdict of a slot's last attempt.
+struct VideoDownloader::SlotVersuch {
+    bool success = false;
+    std::int64_t bytes = 0;
+    std::int64_t dauerMs = 0;
+    FailureCause cause;
+};
+
 /// The working values of one sync run; they live in its frame.
 struct VideoDownloader::SyncLauf {
+    /// An accepted slot whose record is not known to be on disk yet.
+    struct Unbestaetigt {
+        /// The first state of the local manifest that records it.
+        std::uint64_t stand = 0;
+        VideoManifest::Slot slot;
+        SlotVersuch versuch;
+        /// Its entry before, put back when its record cannot be saved.
+        std::optional<LocalManifest::Entry> vorher;
+        /// What it added to bytesBisher.
+        std::int64_t gezaehlt = 0;
+        /// The file of the version it replaced, deleted once the record is
+        /// on disk: until then the manifest on disk still names it.
+        std::optional<std::string> alteDatei;
+    };
+
     std::string erlebnisKennung;
     std::string videosVerzeichnis;
     std::string localManifestPfad;
+    /// The newest state, every accepted slot in it; on disk as far as
+    /// `speicher` has got.
     LocalManifest localManifest;
+    std::optional<ManifestSaver> speicher;
+    /// The number of the newest state handed to `speicher`.
+    std::uint64_t stand = 0;
+    std::vector<Unbestaetigt> unbestaetigt;
     int ladeGesamt = 0;
     std::int64_t gesamtBytesZuLaden = 0;
     int ladeIndex = 0;
@@ -158,14 +210,6 @@ struct VideoDownloader::SyncLauf {
     bool alleDa = true;
     /// The display's advice for the worst failure so far.
     FailureCause::Advice rat = FailureCause::Advice::Network;
-};
-
-/// The verdict of a slot's last attempt.
-struct VideoDownloader::SlotVersuch {
-    bool success = false;
-    std::int64_t bytes = 0;
-    std::int64_t dauerMs = 0;
-    FailureCause cause;
 };
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
@@ -249,6 +293,7 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     }
     lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
     lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
+    lauf.speicher.emplace(lauf.localManifestPfad, this);
     ZeigeLaufBeginn();
 
     // C: the server manifest.
@@ -280,6 +325,7 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
             co_await LadeSlot(lauf, slot, zielPfad);
         }
     }
+    co_await WarteAufMerkdatei(lauf);
 
     // G: the end.
     co_await SchliesseLaufAb(lauf);
@@ -341,6 +387,7 @@ Routine VideoDownloader::LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slo
     _pingSuspended = false;
 
     co_await VersucheSlot(lauf, slot, zielPfad, videoLabel, versuch);
+    _phase = SyncPhase::Recording;
     if (versuch.success) {
         co_await UebernehmeSlot(lauf, slot, versuch);
     } else {
@@ -383,73 +430,96 @@ Routine VideoDownloader::VersucheSlot(const SyncLauf& lauf, const VideoManifest:
 }
 
 Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch) {
-    const std::optional<std::string> alterName = lauf.localManifest.GetFileName(slot.slot);
-    // Full storage or a lost permission must not end the run without its
-    // clean-up: the file lies in place but is not recorded, so the slot
-    // counts as failed and the next run loads it again. The old file stays,
-    // because the manifest on disk still names it. The entry joins the run's
-    // manifest only once it is on disk, or the next slot's save would record
-    // this one as done.
-    LocalManifest neu = lauf.localManifest;
-    neu.Set(slot.slot, slot.sha256, slot.fileName);
-    // The flushes of the save take tens of milliseconds, far more than a
-    // frame, so they happen on a worker that is polled from the next frame on.
-    const std::shared_ptr<const SpeicherLauf> speichern = StarteSpeichern(neu, lauf.localManifestPfad, this);
-    co_await NextFrame{};
-    Until gespeichert{[speichern] { return speichern->Fertig.load(std::memory_order_acquire); }};
-    co_await gespeichert;
-    if (speichern->Fehler) {
-        Log::Error("Lokales Manifest nicht speicherbar: " + *speichern->Fehler, this);
-        _pingSuspended = true;
-        PlayErrorSound();
-        lauf.rat = std::max(lauf.rat, FailureCause::Advice::Storage);
-        co_await ScheitereSlot(lauf, slot, versuch, "Lokales Manifest nicht speicherbar");
-        co_return;
-    }
-    lauf.localManifest = std::move(neu);
+    // What the saves of earlier slots came to is acted on before this slot
+    // is recorded, so a failed one is told in the order of the slots.
+    co_await VerbucheGespeichertes(lauf, slot.fileName);
 
+    // The record is on its way to the disk, not on it: the run reports and
+    // goes on while the worker flushes, and waits for the last flush before
+    // its verdict (WarteAufMerkdatei). An interrupted run thus loses the slot
+    // in transfer and, besides it, only slots accepted while a flush was in
+    // progress (with videos that take longer to transfer than a flush, none);
+    // their files lie in place, and the next run loads them again.
+    const std::optional<std::string> alterName = lauf.localManifest.GetFileName(slot.slot);
+    SyncLauf::Unbestaetigt neu{++lauf.stand, slot, versuch, EintragVon(lauf.localManifest, slot.slot), 0, std::nullopt};
+    lauf.localManifest.Set(slot.slot, slot.sha256, slot.fileName);
+    lauf.speicher->Request(lauf.localManifest, neu.stand);
+
+    const std::int64_t vorher = lauf.bytesBisher;
     lauf.bytesBisher = SaettigendeSumme(lauf.bytesBisher, slot.sizeBytes);
+    neu.gezaehlt = lauf.bytesBisher - vorher;
     UpdateGesamtFortschritt(lauf.bytesBisher, lauf.gesamtBytesZuLaden);
     if (alterName && !alterName->empty() && *alterName != slot.fileName) {
-        EntferneAlteDatei(lauf.videosVerzeichnis, slot.slot, *alterName);
+        if (IstSichererDateiname(*alterName)) {
+            neu.alteDatei = *alterName;
+        } else {
+            Log::Error(Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'", slot.slot,
+                              *alterName),
+                       this);
+        }
     }
+    lauf.unbestaetigt.push_back(std::move(neu));
     co_await Report(lauf.erlebnisKennung, slot.slot, "done", versuch.bytes, versuch.dauerMs, std::nullopt);
 }
 
-std::shared_ptr<const VideoDownloader::SpeicherLauf> VideoDownloader::StarteSpeichern(LocalManifest manifest,
-                                                                                      std::string pfad,
-                                                                                      const Object* kontext) {
-    auto speichern = std::make_shared<SpeicherLauf>();
-    // The worker holds its own copy of the manifest and its share of the
-    // record, never the component: destroyed mid-save, the component leaves
-    // the file to land whole or not at all.
-    auto arbeit = [manifest = std::move(manifest), pfad = std::move(pfad), speichern] {
-        try {
-            if (auto gespeichert = manifest.Save(pfad); !gespeichert) {
-                speichern->Fehler = std::move(gespeichert).error();
+Routine VideoDownloader::VerbucheGespeichertes(SyncLauf& lauf, std::string_view eingetroffen) {
+    const std::uint64_t durable = lauf.speicher->Durable();
+    std::optional<ManifestSaver::Failure> fehler = lauf.speicher->TakeFailure();
+    std::vector<SyncLauf::Unbestaetigt> offen;
+    std::vector<SyncLauf::Unbestaetigt> gescheitert;
+    for (auto& u : lauf.unbestaetigt) {
+        if (u.stand <= durable) {
+            // A file the run has put in place since (another slot's new
+            // name, or the one just verified) is no old version any more.
+            if (u.alteDatei && *u.alteDatei != eingetroffen && !NenntDatei(lauf.localManifest, *u.alteDatei)) {
+                EntferneAlteDatei(lauf.videosVerzeichnis, *u.alteDatei);
             }
-        } catch (...) {
-            speichern->Fehler = Describe(std::current_exception());
+        } else if (fehler && u.stand <= fehler->version) {
+            gescheitert.push_back(std::move(u));
+        } else {
+            offen.push_back(std::move(u));
         }
-        speichern->Fertig.store(true, std::memory_order_release);
-        FrameAlarm::Ring();
-    };
-    if (auto started =
-            StartDetachedWorker("Merkdatei", std::move(arbeit), "Merkdatei-Thread nicht benennbar: ", kontext);
-        !started) {
-        speichern->Fehler = std::move(started).error();
-        speichern->Fertig.store(true, std::memory_order_release);
     }
-    return speichern;
+    lauf.unbestaetigt = std::move(offen);
+    if (!fehler) {
+        co_return;
+    }
+
+    // Full storage or a lost permission must not end the run without its
+    // clean-up: the files lie in place but are not recorded, so their slots
+    // count as failed and the next run loads them again. Their old files
+    // stay, because the manifest on disk still names them, and no later
+    // save records them.
+    Log::Error("Lokales Manifest nicht speicherbar: " + fehler->reason, this);
+    _pingSuspended = true;
+    PlayErrorSound();
+    lauf.rat = std::max(lauf.rat, FailureCause::Advice::Storage);
+    for (auto it = gescheitert.rbegin(); it != gescheitert.rend(); ++it) {
+        StelleEintragWiederHer(lauf.localManifest, it->slot.slot, it->vorher);
+        lauf.bytesBisher -= it->gezaehlt;
+    }
+    if (!lauf.unbestaetigt.empty()) {
+        lauf.speicher->Request(lauf.localManifest, ++lauf.stand);
+    }
+    for (const auto& g : gescheitert) {
+        co_await ScheitereSlot(lauf, g.slot, g.versuch, "Lokales Manifest nicht speicherbar");
+    }
 }
 
-void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, int slot, const std::string& alterName) {
-    if (!IstSichererDateiname(alterName)) {
-        Log::Error(
-            Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'", slot, alterName),
-            this);
-        return;
+Routine VideoDownloader::WarteAufMerkdatei(SyncLauf& lauf) {
+    // A run that says its stock is complete has it on disk.
+    if (!lauf.unbestaetigt.empty()) {
+        _phase = SyncPhase::Recording;
     }
+    while (!lauf.unbestaetigt.empty()) {
+        const ManifestSaver* speicher = &*lauf.speicher;
+        Until ruhig{[speicher] { return speicher->Idle(); }};
+        co_await ruhig;
+        co_await VerbucheGespeichertes(lauf, {});
+    }
+}
+
+void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, const std::string& alterName) {
     std::error_code ec;
     fs::remove(fs::path(videosVerzeichnis) / alterName, ec);
     if (ec) {

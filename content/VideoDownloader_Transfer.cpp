@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,32 @@ std::optional<std::string> SchemaVon(std::string_view url) {
     return schema;
 }
 
+/// Bytes a transfer writes between two wake-ups of the digest that follows
+/// it, and in its last MiB: what is left to hash when the last byte lands is
+/// at most the near distance, and a long file costs a wake-up per MiB.
+constexpr std::uint64_t kWeckAbstand = 1024 * 1024;
+constexpr std::uint64_t kWeckAbstandNahAmEnde = 128 * 1024;
+
+/// Wakes the digest that follows a transfer as the body reaches the file.
+/// Called on the HTTP worker only, so its count needs no lock.
+class FolgerWecker {
+public:
+    FolgerWecker(std::shared_ptr<VideoDownloader::HashLauf> lauf, std::uint64_t erwartet)
+        : _lauf(std::move(lauf)), _erwartet(erwartet) {}
+    void operator()(std::uint64_t gespeichert) {
+        const std::uint64_t abstand = gespeichert + kWeckAbstand >= _erwartet ? kWeckAbstandNahAmEnde : kWeckAbstand;
+        if (gespeichert >= _erwartet || gespeichert - _geweckt >= abstand) {
+            _geweckt = gespeichert;
+            _lauf->Wecke();
+        }
+    }
+
+private:
+    std::shared_ptr<VideoDownloader::HashLauf> _lauf;
+    std::uint64_t _erwartet;
+    std::uint64_t _geweckt = 0;
+};
+
 /// Bytes in the partial file, 0 when there is none (or it cannot be read:
 /// then the attempt starts afresh and truncates it).
 std::int64_t VorhandeneBytes(const std::string& tempPfad) {
@@ -63,7 +90,7 @@ public:
     explicit FolgerAufgabe(std::shared_ptr<VideoDownloader::HashLauf> lauf) : _lauf(std::move(lauf)) {}
     ~FolgerAufgabe() {
         if (_lauf) {
-            _lauf->Zustrom.store(VideoDownloader::Zufluss::Aufgegeben, std::memory_order_release);
+            _lauf->SetzeZustrom(VideoDownloader::Zufluss::Aufgegeben);
         }
     }
     FolgerAufgabe(const FolgerAufgabe&) = delete;
@@ -119,10 +146,27 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
         co_return;
     }
 
+    // The digest follows the partial file from byte 0 while it grows, so that
+    // only the tail is left when the last byte lands; the writer wakes it
+    // after each piece. Without a thread the check starts its own afterwards.
+    std::shared_ptr<HashLauf> folger;
+    if (!erwarteterHash.empty()) {
+        auto gestartet = StarteHashWorker(tempPfad, Zufluss::Laeuft, erwarteteGroesse);
+        folger = gestartet ? std::move(*gestartet) : nullptr;
+    }
+    const auto rest = static_cast<std::uint64_t>(std::max<std::int64_t>(erwarteteGroesse - vorhanden, 0));
+    std::function<void(std::uint64_t)> geschrieben;
+    if (folger) {
+        // Not after every piece the network delivers (16 KiB): each wake-up
+        // costs both threads a switch. The last byte always wakes it.
+        geschrieben = FolgerWecker(folger, rest);
+    }
+
     // A routine local: however the routine ends, destroying it stops the
     // transfer, and the partial file keeps what arrived.
     std::optional<HttpRequest> req(HttpRequest::Get(url));
-    req->SetBodyToFile(tempPfad, vorhanden > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Create);
+    req->SetBodyToFile(tempPfad, vorhanden > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Create,
+                       std::move(geschrieben));
     Authorized(*req, url);
     if (vorhanden > 0) {
         req->SetHeader("Range", "bytes=" + std::to_string(vorhanden) + "-");
@@ -130,16 +174,8 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // A server that sends more than the slot's size (no end, a lying length,
     // the whole file for a range) must not fill the storage: the transfer
     // ends before a byte beyond the size is written.
-    req->SetMaxBodyBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(erwarteteGroesse - vorhanden, 0)));
+    req->SetMaxBodyBytes(rest);
 
-    // The digest follows the partial file from byte 0 while it grows, so that
-    // only the tail is left when the last byte lands. Without a thread the
-    // check starts its own afterwards.
-    std::shared_ptr<HashLauf> folger;
-    if (!erwarteterHash.empty()) {
-        auto gestartet = StarteHashWorker(tempPfad, Zufluss::Laeuft, erwarteteGroesse);
-        folger = gestartet ? std::move(*gestartet) : nullptr;
-    }
     const FolgerAufgabe folgerAufgabe(folger);
     req->Send();
 
@@ -165,12 +201,11 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                 gesamtBytesZuLaden);
         co_await NextFrame{};
     }
-
     if (req->Succeeded()) {
         // The request has closed the file: every byte is on disk.
         req.reset();
         if (folger) {
-            folger->Zustrom.store(Zufluss::Beendet, std::memory_order_release);
+            folger->SetzeZustrom(Zufluss::Beendet);
         }
         co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel, startzeit,
                                           std::move(onResult), folger);

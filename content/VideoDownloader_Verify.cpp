@@ -26,7 +26,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,21 +84,28 @@ std::string Beschreibe(const DigestError& e, const std::string& pfad) {
 
 using Zufluss = VideoDownloader::Zufluss;
 
-// How long a worker that has caught up with a transfer sleeps before it looks
-// again: at 1 GB/s about one chunk arrives meanwhile.
-constexpr auto kWarteAufDaten = std::chrono::milliseconds(1);
+// How long a worker that has caught up with a transfer sleeps at most
+// before it looks again: the writer wakes it, so this only bounds the cost
+// of a wake-up that never comes (a writer of our own that forgot to).
+constexpr auto kWarteAufDaten = std::chrono::milliseconds(50);
 
 Zufluss ZustromVon(const VideoDownloader::HashLauf& lauf) { return lauf.Zustrom.load(std::memory_order_acquire); }
 
 /// The digest of the whole file from byte 0; counts each chunk in `lauf`.
 /// While a transfer still writes, the end of the file means "wait for more";
-/// once it has ended, the end of the file is the end of the digest. Every
-/// chunk but the last is a full HashHaeppchenBytes, as the progress shown
-/// counts chunks.
+/// once it has ended, the end of the file is the end of the digest. Bytes go
+/// into the digest as they are read, so that a file that is still growing is
+/// hashed up to its last byte when that byte lands; every chunk counted but
+/// the last is a full HashHaeppchenBytes, as the progress shown counts chunks.
 Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
-    // The transfer's request creates the file when it starts.
-    while (ZustromVon(lauf) == Zufluss::Laeuft && !fs::exists(pfad)) {
-        std::this_thread::sleep_for(kWarteAufDaten);
+    // The transfer's request creates the file when it starts, and its first
+    // piece wakes the worker.
+    for (;;) {
+        const std::uint64_t weckstand = lauf.Weckstand();
+        if (ZustromVon(lauf) != Zufluss::Laeuft || fs::exists(pfad)) {
+            break;
+        }
+        lauf.WarteAufWecken(weckstand, kWarteAufDaten);
     }
     auto datei = OwnedFd::Open(pfad, O_RDONLY);
     if (!datei) {
@@ -107,24 +113,26 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
     }
     std::vector<unsigned char> puffer(VideoDownloader::HashHaeppchenBytes);
     Sha256 sha;
-    std::size_t gefuellt = 0;
-    // Bytes of the file in the digest or the buffer.
+    // Bytes of the file in the digest, and of them in the current chunk.
     std::int64_t gelesen = 0;
-    const auto uebrig = [&]() -> std::size_t {
-        const std::size_t frei = puffer.size() - gefuellt;
+    std::size_t imHaeppchen = 0;
+    const auto wievielHoechstens = [&]() -> std::size_t {
+        const std::size_t bisHaeppchenEnde = puffer.size() - imHaeppchen;
         if (lauf.Erwartet < 0) {
-            return frei;
+            return bisHaeppchenEnde;
         }
         return static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(frei), lauf.Erwartet - gelesen));
+            std::min<std::int64_t>(static_cast<std::int64_t>(bisHaeppchenEnde), lauf.Erwartet - gelesen));
     };
     const auto haeppchenFertig = [&] {
-        sha.Update(puffer.data(), gefuellt);
-        gefuellt = 0;
+        imHaeppchen = 0;
         // The worker is the only writer; release pairs with the poll's acquire.
         lauf.HaeppchenFertig.store(lauf.HaeppchenFertig.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     };
     for (;;) {
+        // Taken before the file is looked at: a piece written after it wakes
+        // the wait below at once.
+        const std::uint64_t weckstand = lauf.Weckstand();
         // Looked at before the read: once the transfer has ended, every byte
         // was on disk before this read started, so its end is the file's end.
         const Zufluss zustrom = ZustromVon(lauf);
@@ -139,22 +147,25 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
         if (lauf.Erwartet >= 0 && gelesen >= lauf.Erwartet) {
             break;
         }
-        const auto stueck = ReadSome(datei->get(), puffer.data() + gefuellt, uebrig());
+        const auto stueck = ReadSome(datei->get(), puffer.data(), wievielHoechstens());
         if (!stueck) {
             return Unexpected(DigestError{DigestError::Step::Read, stueck.error()});
         }
         const std::size_t n = *stueck;
-        gefuellt += n;
-        gelesen += static_cast<std::int64_t>(n);
-        if (gefuellt == puffer.size()) {
-            haeppchenFertig();
-        } else if (n == 0 && zustrom == Zufluss::Beendet) {
+        if (n > 0) {
+            sha.Update(puffer.data(), n);
+            gelesen += static_cast<std::int64_t>(n);
+            imHaeppchen += n;
+            if (imHaeppchen == puffer.size()) {
+                haeppchenFertig();
+            }
+        } else if (zustrom == Zufluss::Beendet) {
             break;
-        } else if (n == 0) {
-            std::this_thread::sleep_for(kWarteAufDaten);
+        } else {
+            lauf.WarteAufWecken(weckstand, kWarteAufDaten);
         }
     }
-    if (gefuellt > 0) {
+    if (imHaeppchen > 0) {
         haeppchenFertig();
     }
     auto digest = sha.Finish();
@@ -166,6 +177,29 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
 }
 
 }  // namespace
+
+void VideoDownloader::HashLauf::Wecke() {
+    {
+        std::lock_guard lock(_weckMutex);
+        ++_weckstand;
+    }
+    _geweckt.notify_one();
+}
+
+void VideoDownloader::HashLauf::SetzeZustrom(Zufluss zustrom) {
+    Zustrom.store(zustrom, std::memory_order_release);
+    Wecke();
+}
+
+std::uint64_t VideoDownloader::HashLauf::Weckstand() {
+    std::lock_guard lock(_weckMutex);
+    return _weckstand;
+}
+
+void VideoDownloader::HashLauf::WarteAufWecken(std::uint64_t gesehen, std::chrono::milliseconds hoechstens) {
+    std::unique_lock lock(_weckMutex);
+    _geweckt.wait_for(lock, hoechstens, [&] { return _weckstand != gesehen; });
+}
 
 void VideoDownloader::BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf) {
     // Only the truly unexpected (no memory for the read buffer) throws here;
@@ -193,7 +227,7 @@ Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StarteHashWo
                                                                                      std::int64_t erwartet) const {
     auto lauf = std::make_shared<HashLauf>();
     lauf->Erwartet = erwartet;
-    lauf->Zustrom.store(zustrom, std::memory_order_release);
+    lauf->SetzeZustrom(zustrom);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
     auto arbeit = [pfad, lauf] { BildeHash(pfad, lauf); };

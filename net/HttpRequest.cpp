@@ -82,9 +82,10 @@ HttpRequest& HttpRequest::SetUploadBody(std::string body) {
     return *this;
 }
 
-HttpRequest& HttpRequest::SetBodyToFile(std::filesystem::path path, FileMode mode) {
+HttpRequest& HttpRequest::SetBodyToFile(std::filesystem::path path, FileMode mode,
+                                        std::function<void(std::uint64_t stored)> onStored) {
     if (!IsSent()) {
-        _config.fileTarget = HttpRequestConfig::FileTarget{std::move(path), mode};
+        _config.fileTarget = HttpRequestConfig::FileTarget{std::move(path), mode, std::move(onStored)};
     }
     return *this;
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,11 @@ public:
     /// Streams the response body into `path` instead of memory. The file is
     /// opened when the transfer starts and is never removed by the client,
     /// whether the request succeeds, fails or is aborted.
-    HttpRequest& SetBodyToFile(std::filesystem::path path, FileMode mode);
+    /// `onStored` (may be empty) is called on the client's worker thread after
+    /// each piece of the body has reached the file, with the body bytes
+    /// written so far (as BytesReceived()); it must return at once.
+    HttpRequest& SetBodyToFile(std::filesystem::path path, FileMode mode,
+                               std::function<void(std::uint64_t stored)> onStored = {});
     /// Trust anchors for this request's TLS peer verification.
     HttpRequest& SetCaFile(std::filesystem::path caFile);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,11 @@ struct HttpRequestConfig {
     struct FileTarget {
         std::filesystem::path path;
         FileMode mode = FileMode::Create;
+        /// Called on the worker thread after each piece of the body has been
+        /// written to the file, with the body bytes written so far, so that a
+        /// reader following the file need not poll it; must return at once.
+        /// May be empty.
+        std::function<void(std::uint64_t stored)> onStored;
     };
 
     Method method = Method::Get;

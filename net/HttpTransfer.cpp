@@ -32,6 +32,17 @@ bool HttpTransfer::Begin() {
 }
 
 bool HttpTransfer::AcceptBody(const char* data, std::size_t size) {
+    if (!StoreBody(data, size)) {
+        return false;
+    }
+    // Outside the lock: whoever follows the file may look at once.
+    if (_config.fileTarget && _config.fileTarget->onStored) {
+        _config.fileTarget->onStored(_bytesReceived.load(std::memory_order_relaxed));
+    }
+    return true;
+}
+
+bool HttpTransfer::StoreBody(const char* data, std::size_t size) {
     std::lock_guard lock(_mutex);
     if (IsDone()) {
         return false;

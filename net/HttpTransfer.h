@@ -72,6 +72,8 @@ public:
     const std::string& Body() const;
 
 private:
+    /// AcceptBody's part under the lock.
+    bool StoreBody(const char* data, std::size_t size);
     void FinishLocked(HttpFailure failure, std::optional<long> status, std::string error);
 
     const HttpRequestConfig _config;

@@ -20,7 +20,8 @@ struct PhaseCase {
     void (*arrange)(test::SyncTest& t);
     const char* experience;
     /// The phases between Idle and Done, in order, but for Verifying: that
-    /// one is expected exactly when the panel showed a check.
+    /// one is expected exactly when the panel showed a check, right after
+    /// Transferring.
     std::vector<Phase> phases;
 
     friend void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
@@ -71,9 +72,11 @@ TEST_P(SyncPhaseTest, ThePhaseFollowsTheRunInOrderAndEndsDone) {
     const std::vector<Phase> seen = RunAndRecordPhases(GetParam().experience);
 
     std::vector<Phase> expected{Phase::Idle};
-    expected.insert(expected.end(), GetParam().phases.begin(), GetParam().phases.end());
-    if (CheckShown()) {
-        expected.push_back(Phase::Verifying);
+    for (const Phase p : GetParam().phases) {
+        expected.push_back(p);
+        if (p == Phase::Transferring && CheckShown()) {
+            expected.push_back(Phase::Verifying);
+        }
     }
     expected.push_back(Phase::Done);
     EXPECT_EQ(seen, expected);
@@ -87,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, SyncPhaseTest,
                                                              {self.Video(1, "a.mp4", test::Bytes(8 << 20))});
                                                      },
                                                      "schule",
-                                                     {Phase::Manifest, Phase::Transferring}},
+                                                     {Phase::Manifest, Phase::Transferring, Phase::Recording}},
                                            PhaseCase{"Offline",
                                                      [](test::SyncTest& t) {
                                                          static_cast<SyncPhaseTest&>(t).Server().ServeStatus(

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/Canvas.h"
+#include "tests/content/ManifestSaverSeam.h"
 #include "tests/content/SyncFixture.h"
 #include "tests/support/ResultFailure.h"
 
@@ -74,6 +75,18 @@ protected:
         VideoManifest m;
         m.slots = slots;
         return m.ToJson();
+    }
+
+    /// The events reported for `slot`, in the order the server got them.
+    std::vector<std::string> ReportEvents(int slot) const {
+        std::vector<std::string> events;
+        for (const auto& body : Reports()) {
+            const auto j = nlohmann::json::parse(body, nullptr, false);
+            if (j.is_object() && j.value("slot", 0) == slot) {
+                events.push_back(j.value("event", std::string()));
+            }
+        }
+        return events;
     }
 
     void ExpectCleanedUp() {
@@ -621,7 +634,7 @@ TEST_F(SyncRunTest, TheRunInBackgroundSettingIsRestoredAsItWas) {
     EXPECT_TRUE(engine().runInBackground);
 }
 
-TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotButTheRunEndsCleanly) {
+TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotsButTheRunEndsCleanly) {
     // A folder where the manifest file belongs: nothing can replace it.
     TempDir::Write(Folder("schule") / "manifest.local.json" / "x", "");
     const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
@@ -630,14 +643,20 @@ TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotButTheRunEndsCleanly) 
 
     EXPECT_EQ(Sync("schule"), false);
 
-    EXPECT_EQ(log.Count(LogLevel::Error, "Lokales Manifest nicht speicherbar: "), 2);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Lokales Manifest nicht speicherbar: "), 2) << "one line per failed save";
     EXPECT_EQ(TempDir::Read(Folder("schule") / "herd.mp4"), "herd") << "the file itself lies in place";
     EXPECT_GE(StatusIndex("Fehler beim Laden von Herd"), 0);
     EXPECT_GE(StatusIndex("Fehler beim Laden von Tisch"), 0);
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte Speicher prüfen");
-    ASSERT_EQ(Reports().size(), 2u);
-    ExpectReport(0, {"schule", 1, "failed", 0, "Lokales Manifest nicht speicherbar"});
-    ExpectReport(1, {"schule", 2, "failed", 0, "Lokales Manifest nicht speicherbar"});
+    // Each slot was reported done before its record reached the disk, and
+    // failed once the save had failed.
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
+    EXPECT_EQ(ReportEvents(2), (std::vector<std::string>{"done", "failed"}));
+    for (const auto& body : Reports()) {
+        if (body.find("\"failed\"") != std::string::npos) {
+            EXPECT_NE(body.find("Lokales Manifest nicht speicherbar"), std::string::npos) << body;
+        }
+    }
     ExpectCleanedUp();
 }
 
@@ -646,8 +665,8 @@ TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave)
     // failure has been reported: the first save fails, the second succeeds.
     const fs::path sperre = Folder("schule") / "manifest.local.json";
     TempDir::Write(sperre / "x", "");
-    server.On("POST", "/api/report", [sperre](const auto&, auto& res) {
-        if (std::error_code ec; fs::is_directory(sperre, ec)) {
+    server.On("POST", "/api/report", [sperre](const auto& req, auto& res) {
+        if (std::error_code ec; req.body.find("\"failed\"") != std::string::npos && fs::is_directory(sperre, ec)) {
             fs::remove_all(sperre, ec);
         }
         res.status = 200;
@@ -655,18 +674,27 @@ TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave)
     const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
     const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
     ServeManifest({herd, tisch});
+    test::SaveGate tor;
+    tor.Let(1);
 
-    EXPECT_EQ(Sync("schule"), false);
+    // The second slot is accepted while the first save fails; the gate lets
+    // the next save write only once that failure has been reported.
+    RoutineHandle h = Start("schule");
+    ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 2; }));
+    tor.Let(1000);
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+    EXPECT_EQ(verdict, false);
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
               (std::vector<LocalManifest::Entry>{{2, tisch.sha256, "tisch.mp4"}}));
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
+    EXPECT_EQ(ReportEvents(2), (std::vector<std::string>{"done"}));
 
     // So the next run still counts the first slot as missing, loads it again
     // and tells the server.
     EXPECT_EQ(Sync("schule"), true);
     EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size(), 2u);
     EXPECT_EQ(server.RequestsTo("/videos/tisch.mp4").size(), 1u);
-    ASSERT_EQ(Reports().size(), 3u);
-    ExpectReport(2, {"schule", 1, "done", 4, ""});
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed", "done"}));
 }
 
 // --- the manifest save on its worker ----------------------------------------------------
@@ -736,6 +764,27 @@ TEST_F(ManifestSaveTest, AComponentDestroyedMidSaveLeavesTheOldManifestOrTheNewO
     ExpectCleanedUp();
 }
 
+TEST_F(ManifestSaveTest, TheVerdictWaitsUntilTheRecordIsOnDiskAndTheOldFileStaysUntilThen) {
+    test::SaveGate tor;
+    RoutineHandle h = Start("schule");
+    // The slot is reported while its record waits; then the run waits too.
+    ASSERT_TRUE(Pump([&] { return tor.Arrived() == 1 && Reports().size() == 1; }));
+    Pump([] { return false; }, 0.02, 200);
+    EXPECT_TRUE(h.IsRunning());
+    EXPECT_FALSE(verdict.has_value());
+    EXPECT_EQ(StatusIndex("Alle Videos geladen!"), -1);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, alteEintraege);
+    EXPECT_TRUE(fs::exists(Folder("schule") / "herd-alt.mp4")) << "the manifest on disk still names it";
+
+    tor.Let(1);
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+    EXPECT_EQ(verdict, true);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
+    EXPECT_FALSE(fs::exists(Folder("schule") / "herd-alt.mp4"));
+    EXPECT_EQ(tor.Arrived(), 1);
+    ExpectReport(0, {"schule", 1, "done", 4, ""});
+}
+
 TEST_F(ManifestSaveTest, ANewRunWhileTheLastRunsSaveIsStillGoingEndsWithTheNewVersionRecorded) {
     StartUpToTheSave();
     DestroyDownloader();
@@ -749,6 +798,90 @@ TEST_F(ManifestSaveTest, ANewRunWhileTheLastRunsSaveIsStillGoingEndsWithTheNewVe
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
     EXPECT_TRUE(fs::exists(Folder("schule") / "herd.mp4"));
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
+/// Eight small slots whose first manifest save is held at the gate.
+class GroupCommitTest : public SyncRunTest {
+protected:
+    GroupCommitTest() {
+        for (int i = 1; i <= kSlots; ++i) {
+            slots.push_back(Video(i, "v" + std::to_string(i) + ".mp4", Bytes(3000, static_cast<char>('a' + i)),
+                                  "Film " + std::to_string(i)));
+        }
+        ServeManifest(slots);
+    }
+    /// The entries a run records for the slots `von` to `bis`.
+    std::vector<LocalManifest::Entry> Eintraege(int von, int bis) const {
+        std::vector<LocalManifest::Entry> out;
+        for (int i = von; i <= bis; ++i) {
+            const Slot& s = slots[static_cast<std::size_t>(i - 1)];
+            out.push_back({s.slot, s.sha256, s.fileName});
+        }
+        return out;
+    }
+    static constexpr int kSlots = 8;
+    std::vector<Slot> slots;
+    test::SaveGate tor;
+};
+
+TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTogether) {
+    RoutineHandle h = Start("schule");
+    // Every slot is loaded and reported while the first save is held.
+    ASSERT_TRUE(Pump([&] { return Reports().size() == kSlots; }));
+    EXPECT_TRUE(h.IsRunning());
+    EXPECT_FALSE(verdict.has_value());
+    EXPECT_FALSE(fs::exists(ManifestPath("schule")));
+
+    tor.Let(1000);
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+    EXPECT_EQ(verdict, true);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Eintraege(1, kSlots));
+    EXPECT_EQ(tor.Arrived(), 2) << "the held save, then one for everything accepted meanwhile";
+
+    // The order is the run's as ever: each slot's transfer, then its report,
+    // then the next slot.
+    std::vector<std::string> erwartet{"/api/manifest"};
+    for (int i = 1; i <= kSlots; ++i) {
+        erwartet.push_back("/videos/v" + std::to_string(i) + ".mp4");
+        erwartet.push_back("/api/report");
+    }
+    std::vector<std::string> pfade;
+    for (const auto& r : server.Requests()) {
+        pfade.push_back(r.path);
+    }
+    EXPECT_EQ(pfade, erwartet);
+    for (int i = 0; i < kSlots; ++i) {
+        ExpectReport(static_cast<std::size_t>(i), {"schule", i + 1, "done", 3000, ""});
+    }
+    EXPECT_EQ(StatusTexts().back(), "Alle Videos geladen!");
+    ExpectCleanedUp();
+}
+
+TEST_F(GroupCommitTest, AFailedSaveFailsTheSlotsItCarriedAndTheNextSaveRecordsTheOthers) {
+    // The first save meets a folder in the manifest's place, which is gone
+    // by the time the next save may write.
+    const fs::path sperre = Folder("schule") / "manifest.local.json";
+    TempDir::Write(sperre / "x", "");
+    RoutineHandle h = Start("schule");
+    ASSERT_TRUE(Pump([&] { return Reports().size() == kSlots; }));
+    // The held save carries the first slot only.
+    tor.Let(1);
+    ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 2; }));
+    fs::remove_all(sperre);
+    tor.Let(1000);
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
+
+    EXPECT_EQ(verdict, false);
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
+    for (int i = 2; i <= kSlots; ++i) {
+        EXPECT_EQ(ReportEvents(i), std::vector<std::string>{"done"}) << "slot " << i;
+    }
+    ExpectReport(kSlots, {"schule", 1, "failed", 0, "Lokales Manifest nicht speicherbar"});
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Eintraege(2, kSlots));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Lokales Manifest nicht speicherbar: "), 1);
+    EXPECT_GE(StatusIndex("Fehler beim Laden von Film 1"), 0);
+    EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte Speicher prüfen");
+    EXPECT_FALSE(soundStarts.empty()) << "the error sound";
 }
 
 TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
