@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
-#include <thread>
 
 namespace obl::server {
 
@@ -79,7 +78,6 @@ HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
     if (settings.tlsCert) {
         daemon.tls = TlsIdentity::Load(*settings.tlsCert, *settings.tlsKey);
     }
-    daemon.connectionThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     daemon.workerThreads = settings.threads;
     daemon.maxBodyBytes = TransferReport::MaxBodyBytes;
     daemon.requestDeadline = settings.requestDeadline;

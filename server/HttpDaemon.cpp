@@ -28,6 +28,12 @@ constexpr std::size_t DiscardLimitBytes = std::size_t{1} << 20;
 // for the database, the log and files being hashed.
 constexpr rlim_t ReservedDescriptors = 64;
 
+// Each connection has a thread of its own. What runs on it (the library, the
+// token check, a file answer, the access log, TLS) needs little stack; open
+// connections then cost a few touched pages each, not the default 8 MiB of
+// address space.
+constexpr std::size_t ConnectionStackBytes = 256 * 1024;
+
 unsigned ConnectionLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -78,7 +84,8 @@ struct HttpDaemon::RequestState {
     int status = 0;
     std::uint64_t bodyBytes = 0;
     std::mutex mutex;
-    std::optional<HttpReply> ready;  ///< made on a worker while the connection was parked
+    std::condition_variable answered;
+    std::optional<HttpReply> ready;  ///< Guarded by mutex; made on a worker while the connection waits.
 };
 
 // The library's C callbacks, forwarding to the daemon named by their closure.
@@ -150,7 +157,12 @@ int HttpDaemon::Start() {
     if (libraryFd < 0) {
         throw std::runtime_error("cannot duplicate the listening socket");
     }
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // A thread per connection: in this mode the library sends a file in
+    // pieces of 2 MiB, where its epoll mode sends 128 KiB per call and wakes
+    // once per piece, which cost about a third more CPU per GiB served. Poll,
+    // not select, so that descriptors past 1024 are served. The
+    // inter-thread channel lets MHD_quiesce_daemon stop the listening.
+    unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
     if (_settings.tls) {
         flags |= MHD_USE_TLS;
     }
@@ -168,9 +180,7 @@ int HttpDaemon::Start() {
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HttpDaemonCallbacks::OnConnection), this},
         {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&HttpDaemonCallbacks::OnUnescape), this},
     };
-    if (_settings.connectionThreads > 1) {
-        options.push_back({MHD_OPTION_THREAD_POOL_SIZE, _settings.connectionThreads, nullptr});
-    }
+    options.push_back({MHD_OPTION_THREAD_STACK_SIZE, static_cast<intptr_t>(ConnectionStackBytes), nullptr});
     if (_settings.tls) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, _settings.tls->certificatePem.data()});
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, _settings.tls->keyPem.data()});
@@ -225,33 +235,34 @@ bool HttpDaemon::Continue(MHD_Connection* connection, RequestState& state, const
         _deadline->Disarm(connection);
         return Queue(connection, state, _handler.Answer(req), true);
     }
-    {
-        std::unique_lock lock(state.mutex);
-        if (state.ready) {
-            HttpReply reply = std::move(*state.ready);
-            state.ready.reset();
-            lock.unlock();
-            return Queue(connection, state, std::move(reply), _draining);
-        }
-    }
     _deadline->Disarm(connection);
     const bool tooLarge = req.bodyBytesSeen > req.body.size();
     if (!tooLarge && _handler.MayBlock(req)) {
-        MHD_suspend_connection(connection);
-        const bool posted = _work->Post([this, connection, &state] {
-            HttpReply reply = _handler.Answer(state.request);
-            {
-                std::lock_guard lock(state.mutex);
-                state.ready = std::move(reply);
-            }
-            MHD_resume_connection(connection);
-        });
-        if (posted) {
-            return true;
+        if (auto reply = AnswerOnWorker(state)) {
+            return Queue(connection, state, std::move(*reply), _draining);
         }
-        MHD_resume_connection(connection);
     }
     return Queue(connection, state, _handler.Answer(req), tooLarge || _draining);
+}
+
+std::optional<HttpReply> HttpDaemon::AnswerOnWorker(RequestState& state) {
+    // The connection's own thread waits; the workers bound how many answers
+    // wait on the disk or the database at once. (Suspending the connection
+    // instead would never resume it in this mode with libmicrohttpd 0.9.75.)
+    const bool posted = _work->Post([this, &state] {
+        HttpReply reply = _handler.Answer(state.request);
+        // Notified under the lock: the waiter may end the state as soon as
+        // it holds the lock again.
+        std::lock_guard lock(state.mutex);
+        state.ready = std::move(reply);
+        state.answered.notify_one();
+    });
+    if (!posted) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(state.mutex);
+    state.answered.wait(lock, [&state] { return state.ready.has_value(); });
+    return std::move(state.ready);
 }
 
 bool HttpDaemon::Queue(MHD_Connection* connection, RequestState& state, HttpReply reply, bool close) {

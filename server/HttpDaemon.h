@@ -1,9 +1,10 @@
 #pragma once
-// The HTTP layer of obl-server on libmicrohttpd: a few connection threads,
-// each multiplexing its connections with epoll, so open connections cost
-// memory and descriptors, not threads. File bodies go out from their
-// descriptor (sendfile on plain HTTP). Answers that may wait for the disk or
-// the database are made on worker threads while their connection is parked.
+// The HTTP layer of obl-server on libmicrohttpd: a thread per connection
+// with a small stack, so an open connection costs a socket, a thread and a
+// little memory, bounded by the connection limit. File bodies go out from
+// their descriptor (sendfile on plain HTTP). Answers that may wait for the
+// disk or the database are made on a fixed set of worker threads while the
+// connection's thread waits for them.
 //
 // Limits a client cannot talk its way around, applied before a request
 // reaches a handler: request headers live in a fixed memory area per
@@ -58,7 +59,6 @@ public:
     struct Settings {
         ListenAddress listen;
         std::optional<TlsIdentity> tls;
-        int connectionThreads = 2;
         int workerThreads = 8;
         std::size_t maxBodyBytes = 16 * 1024;
         /// Memory for one connection's request headers and send buffer.
@@ -102,6 +102,8 @@ private:
 
     bool Begin(MHD_Connection* connection, const char* url, const char* method, void** requestContext);
     bool Continue(MHD_Connection* connection, RequestState& state, const char* data, std::size_t* size);
+    /// The answer made on a worker, or nothing once the workers are finishing.
+    std::optional<HttpReply> AnswerOnWorker(RequestState& state);
     bool Queue(MHD_Connection* connection, RequestState& state, HttpReply reply, bool close);
     void Finish(RequestState& state, bool completed);
 

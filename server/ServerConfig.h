@@ -30,7 +30,7 @@ struct ServerConfig {
     std::optional<std::filesystem::path> tokenFile;
     std::optional<std::filesystem::path> tlsCert;
     std::optional<std::filesystem::path> tlsKey;
-    int threads = 8;  ///< workers for manifests and reports; connections hold no thread
+    int threads = 8;                                         ///< workers for manifests, reports and status pages
     std::optional<std::filesystem::path> operatorTokenFile;  ///< the status pages' login instead of the token
     unsigned maxConnections = 1000;
     /// Time limit of each database statement (PostgreSQL); connecting gets at most 2 s of it.

@@ -4,6 +4,8 @@
 
 #include "tests/server/ServerFixture.h"
 
+#include "server/Statement.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace obl::server::test {
 namespace {
@@ -156,6 +160,40 @@ TEST_F(ConnectionTest, ManifestIsAnsweredWhileHundredsOfConnectionsAreHeld) {
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
     EXPECT_NE(res->body.find("big.mp4"), std::string::npos);
+}
+
+// More waiting answers than workers: each connection's thread waits for its
+// turn, and every answer reaches its own client.
+TEST_F(ConnectionTest, ManifestsAndReportsOfManyClientsAtOnceAreAllAnswered) {
+    auto settings = DefaultSettings();
+    settings.threads = 2;
+    auto& server = Start(settings);
+    RawConnection stalled(server.Port());
+    ASSERT_TRUE(stalled.Send(Get("/files/oefen/big.mp4")));
+    constexpr int Clients = 24;
+    std::vector<int> manifestStatus(Clients), reportStatus(Clients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < Clients; ++i) {
+        clients.emplace_back([&, i] {
+            auto client = server.Client();
+            const auto manifest = client->Get("/api/manifest?experience=oefen");
+            manifestStatus[i] = manifest && manifest->body.find("one.mp4") != std::string::npos ? manifest->status : 0;
+            const std::string report =
+                R"({"deviceId":"dev-)" + std::to_string(i) +
+                R"(","experience":"oefen","slot":1,"event":"done","bytes":1,"durationMs":5,"error":""})";
+            const auto stored = client->Post("/api/report", report, "application/json");
+            reportStatus[i] = stored ? stored->status : 0;
+        });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(manifestStatus, std::vector<int>(Clients, 200));
+    EXPECT_EQ(reportStatus, std::vector<int>(Clients, 204));
+    auto lock = server.Db().Lock();
+    Statement rows = server.Db().Prepare("SELECT COUNT(DISTINCT device_id) FROM reports");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.ColumnInt64(0), Clients);
 }
 
 TEST_F(ConnectionTest, ClientSendingItsRequestByteByByteIsCutOff) {
