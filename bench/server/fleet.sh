@@ -69,7 +69,7 @@ PIDS+=("$OBL_PID")
 MANIFEST_PID=$!
 PIDS+=("$MANIFEST_PID")
 mkdir -p "$WORK/nginx"
-# As many nginx workers as obl-server has connection threads.
+# A worker per core, at most 8 (obl-server runs a thread per connection).
 WORKERS="$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 WORKERS="$(( WORKERS < 2 ? 2 : WORKERS ))"
 USER_LINE=""
@@ -181,6 +181,7 @@ sleep 3
 MANIFEST_S="$(curl -s -o /dev/null -m 30 -w '%{time_total}' "$OBL_URL/api/manifest?experience=fleet" || echo timeout)"
 SLOW_RSS_NOW="$(awk '/VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$OBL_PID/status")"
 CONNECTIONS="$(ls /proc/"$OBL_PID"/fd | wc -l)"
+THREADS="$(ls /proc/"$OBL_PID"/task | wc -l)"
 kill "${SLOW[@]}" 2>/dev/null || true
 wait "${SLOW[@]}" 2>/dev/null || true
 
@@ -193,7 +194,7 @@ SECTION="$(cat <<MD
 
 Recorded by \`bench/server/fleet.sh\` on $(date -u +%Y-%m-%d), $(nproc) cores, loopback,
 files in the page cache, $(nginx -v 2>&1 | sed 's/^nginx version: //') with sendfile and $WORKERS workers
-(obl-server: as many connection threads).
+(obl-server: a thread per connection).
 Medians of $REPEAT runs each, obl-server and nginx alternating, on a machine
 shared with other work (load average, 1 min, before → after each case). CPU
 is that of the processes answering: obl-server alone on its side; on nginx's
@@ -207,7 +208,7 @@ $(table)
 Peak RSS (VmHWM) after all runs: obl-server $OBL_RSS MiB, nginx workers and its manifest server together $NGINX_RSS MiB.
 
 The 65th headset: with 500 slow readers (curl --limit-rate 1M of the 1 GiB file)
-holding connections ($CONNECTIONS descriptors open in obl-server, RSS then $SLOW_RSS_NOW MiB),
+holding connections ($CONNECTIONS descriptors and $THREADS threads in obl-server, RSS then $SLOW_RSS_NOW MiB),
 a manifest request was answered in $MANIFEST_S s.
 MD
 )"
