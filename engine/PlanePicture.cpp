@@ -40,6 +40,13 @@ bool PlanePicture::valid() const {
            std::all_of(planes.begin(), planes.end(), [](const Plane& p) { return p.data && p.stride > 0; });
 }
 
+std::size_t PlanePicture::sampleBytes() const {
+    const auto luma = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    const auto chroma =
+        static_cast<std::size_t>(std::max(chromaWidth(), 0)) * static_cast<std::size_t>(std::max(chromaHeight(), 0));
+    return (luma + 2 * chroma) * static_cast<std::size_t>(bytesPerSample());
+}
+
 std::vector<std::uint8_t> PlanePicture::ToRgba(int toWidth, int toHeight) const {
     if (!valid() || toWidth <= 0 || toHeight <= 0) {
         return {};

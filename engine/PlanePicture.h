@@ -7,6 +7,7 @@
 // the picture is immutable and may be read on any thread.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ struct PlanePicture {
     int chromaWidth() const { return (width + 1) / 2; }
     int chromaHeight() const { return (height + 1) / 2; }
     int bytesPerSample() const { return bitDepth > 8 ? 2 : 1; }
+    /// The samples' bytes, without row padding: what holding the picture costs.
+    std::size_t sampleBytes() const;
     /// Whether the description is whole: a known depth, a size, every plane.
     bool valid() const;
 

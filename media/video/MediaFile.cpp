@@ -193,7 +193,15 @@ bool MediaFile::FeedVideo() {
 bool MediaFile::ReadAhead(const AudioOut& audioOut) { return _inputEnded || ReadPacket(audioOut); }
 
 bool MediaFile::WantsAudioUntil(double seconds) const {
-    return _audio && !_inputEnded && _nextAudioTime < seconds && _videoPacketBytes < MaxReadAheadBytes;
+    const std::optional<double> until = AudioDecodedUntil();
+    return until && *until < seconds;
+}
+
+std::optional<double> MediaFile::AudioDecodedUntil() const {
+    if (!_audio || _inputEnded || _videoPacketBytes >= MaxReadAheadBytes) {
+        return std::nullopt;
+    }
+    return _nextAudioTime;
 }
 
 bool MediaFile::ReadPacket(const AudioOut& audioOut) {

@@ -65,6 +65,9 @@ public:
     /// Whether the sound decoded so far ends before `seconds` and more can be
     /// read without holding too many pictures' packets.
     bool WantsAudioUntil(double seconds) const;
+    /// How far the sound decoded so far reaches while more is wanted (then
+    /// WantsAudioUntil holds for any later time); absent once no more is.
+    std::optional<double> AudioDecodedUntil() const;
     /// The picture DecodeNextPicture produced last.
     const AVFrame& frame() const { return *_frame; }
     /// Its time in seconds from the start of the video.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "media/video/FramePlanes.h"
@@ -43,7 +44,8 @@ void VideoDecoder::RequestStop() {
         std::lock_guard lock(_mutex);
         _stopping = true;
     }
-    _wake.notify_all();
+    _wakeDecoder.notify_all();
+    _wakeConverter.notify_all();
 }
 
 VideoDecoder::Status VideoDecoder::status() const {
@@ -52,12 +54,17 @@ VideoDecoder::Status VideoDecoder::status() const {
 }
 
 void VideoDecoder::SetClock(double seconds) {
+    bool soundDue = false;
     {
         // Under the lock, so that a decoder about to wait for the clock sees it move.
         std::lock_guard lock(_mutex);
         _clock.store(seconds);
+        soundDue = seconds >= _soundDueAt;
     }
-    _wake.notify_all();
+    // Every frame moves the clock; the decoder waits for it only for sound.
+    if (soundDue) {
+        _wakeDecoder.notify_one();
+    }
 }
 
 void VideoDecoder::Seek(double seconds) {
@@ -76,13 +83,16 @@ void VideoDecoder::Seek(double seconds) {
         _ended = false;
         _clock.store(seconds);
     }
-    _wake.notify_all();
+    _wakeDecoder.notify_one();
+    _wakeConverter.notify_one();
 }
 
 std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
     std::optional<DecodedPicture> due;
+    bool jobsWait = false;
     {
         std::lock_guard lock(_mutex);
+        jobsWait = !_jobs.empty();
         while (!_pictures.empty() && _pictures.front().time <= seconds + 1e-6) {
             if (due && !due->rgba.empty() && _spare.size() < SpareCapacity()) {
                 _spare.push_back(std::move(due->rgba));
@@ -92,7 +102,10 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
         }
     }
     if (due) {
-        _wake.notify_all();
+        _wakeDecoder.notify_one();
+        if (jobsWait) {
+            _wakeConverter.notify_one();
+        }
     }
     return due;
 }
@@ -138,7 +151,7 @@ void VideoDecoder::Run() {
         std::lock_guard lock(_mutex);
         _decodingDone = true;
     }
-    _wake.notify_all();
+    _wakeConverter.notify_one();
     _converter.join();
     // The file, its codec threads and the converter are gone by now.
     _finished.store(true, std::memory_order_release);
@@ -150,15 +163,19 @@ void VideoDecoder::ConvertPictures() {
     std::unique_lock lock(_mutex);
     for (;;) {
         // Converted pictures are what costs memory: at most Capacity() wait.
-        _wake.wait(lock,
-                   [this] { return _stopping || _decodingDone || (!_jobs.empty() && _pictures.size() < Capacity()); });
+        _wakeConverter.wait(
+            lock, [this] { return _stopping || _decodingDone || (!_jobs.empty() && _pictures.size() < Capacity()); });
         if (_stopping || _jobs.empty()) {
             return;
         }
         Job job = std::move(_jobs.front());
         _jobs.pop_front();
         if (job.serial != _serial) {
-            continue;  // of the place before a seek
+            // Of the place before a seek: room for the decoder.
+            lock.unlock();
+            _wakeDecoder.notify_one();
+            lock.lock();
+            continue;
         }
         if (!ConvertJob(scaler, job, lock)) {
             _error = scaler.error();
@@ -195,6 +212,10 @@ bool VideoDecoder::ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<
     if (!converted) {
         return false;
     }
+    const std::size_t room = Capacity() + JobCapacity();
+    _planeBytes = picture.planes ? picture.planes->sampleBytes() : 0;
+    // A stale picture leaves room, and the first one in planes may make more.
+    const bool decoderMayGoOn = job.serial != _serial || Capacity() + JobCapacity() > room;
     if (job.serial == _serial) {
         _pictures.push_back(std::move(picture));
         if (job.first) {
@@ -203,9 +224,11 @@ bool VideoDecoder::ConvertJob(PictureScaler& scaler, Job& job, std::unique_lock<
     } else if (!picture.rgba.empty() && _spare.size() < SpareCapacity()) {
         _spare.push_back(std::move(picture.rgba));
     }
-    lock.unlock();
-    _wake.notify_all();
-    lock.lock();
+    if (decoderMayGoOn) {
+        lock.unlock();
+        _wakeDecoder.notify_one();
+        lock.lock();
+    }
     return true;
 }
 
@@ -269,9 +292,12 @@ bool VideoDecoder::DecodeFirstPicture(MediaFile& file) {
 
 VideoDecoder::Work VideoDecoder::WaitForWork(MediaFile& file) {
     std::unique_lock lock(_mutex);
-    const auto pictureWanted = [this] { return !_ended && PicturesAhead() < Capacity() + JobsAhead; };
+    const auto pictureWanted = [this] { return !_ended && PicturesAhead() < Capacity() + JobCapacity(); };
     const auto soundWanted = [this, &file] { return file.WantsAudioUntil(_clock.load() + AudioLeadSeconds); };
-    _wake.wait(lock, [&] { return _stopping || _seekTarget || pictureWanted() || soundWanted(); });
+    // Only this thread reads the file, so what it wants of the clock holds while it waits.
+    const std::optional<double> soundUntil = file.AudioDecodedUntil();
+    _soundDueAt = soundUntil ? *soundUntil - AudioLeadSeconds : std::numeric_limits<double>::infinity();
+    _wakeDecoder.wait(lock, [&] { return _stopping || _seekTarget || pictureWanted() || soundWanted(); });
     if (_stopping) {
         return Work::Stop;
     }
@@ -335,7 +361,7 @@ bool VideoDecoder::Submit(MediaFile& file, bool first) {
         }
         _jobs.push_back(std::move(job));
     }
-    _wake.notify_all();
+    _wakeConverter.notify_one();
     _lastPictureShown = true;
     return true;
 }
@@ -375,9 +401,19 @@ std::size_t VideoDecoder::PicturesAhead() const { return _pictures.size() + _job
 std::size_t VideoDecoder::SpareCapacity() const { return Capacity() + 2; }
 
 std::size_t VideoDecoder::Capacity() const {
-    const auto bytes =
+    const auto rgbaBytes =
         static_cast<std::size_t>(std::max(_outputWidth, 1)) * static_cast<std::size_t>(std::max(_outputHeight, 1)) * 4;
+    const std::size_t bytes = _planeBytes > 0 ? _planeBytes : rgbaBytes;
     return std::clamp(_options.pictureBudget / bytes, MinPicturesAhead, MaxPicturesAhead);
+}
+
+// Pictures in their planes are handed on at once, so decoded ones waiting
+// for the converter would only hold the codec's frames.
+std::size_t VideoDecoder::JobCapacity() const { return _planeBytes > 0 ? 0 : JobsAhead; }
+
+std::size_t VideoDecoder::picturesReady() const {
+    std::lock_guard lock(_mutex);
+    return _pictures.size();
 }
 
 }  // namespace obl::media

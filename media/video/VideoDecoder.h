@@ -55,8 +55,9 @@ public:
     struct Options {
         /// Threads of the video codec; 0 lets FFmpeg choose by the core count.
         int decoderThreads = 0;
-        /// Bytes of converted pictures kept ahead (at least two pictures).
-        std::size_t pictureBudget = 96u << 20;
+        /// Bytes of pictures kept ahead (at least two pictures), counted as
+        /// they are kept: in their planes, or in RGBA once converted.
+        std::size_t pictureBudget = 64u << 20;
         /// Seconds of sound kept ahead; older sound is dropped first.
         double audioBudgetSeconds = 2.0;
     };
@@ -94,6 +95,9 @@ public:
     /// The size pictures are converted to from now on (by default the video's).
     void SetOutputSize(int width, int height);
 
+    /// Pictures decoded and ready to be taken.
+    std::size_t picturesReady() const;
+
     /// True once the thread has nothing left to do, so joining it does not wait.
     bool finished() const { return _finished.load(std::memory_order_acquire); }
 
@@ -127,12 +131,15 @@ private:
     void Fail(std::string message);
     std::size_t Capacity() const;
     std::size_t SpareCapacity() const;
+    std::size_t JobCapacity() const;
 
     const std::string _path;
     const Options _options;
 
     mutable std::mutex _mutex;
-    std::condition_variable _wake;
+    // Each thread is woken only by what it waits for.
+    std::condition_variable _wakeDecoder;
+    std::condition_variable _wakeConverter;
     std::optional<MediaInfo> _probed;  // Guarded by _mutex.
     // Set once the first picture is converted: the video is prepared then.
     std::optional<MediaInfo> _info;        // Guarded by _mutex.
@@ -151,7 +158,13 @@ private:
     bool _ended = false;                            // Guarded by _mutex.
     int _outputWidth = 0;                           // Guarded by _mutex.
     int _outputHeight = 0;                          // Guarded by _mutex.
-    bool _stopping = false;                         // Guarded by _mutex.
+    // What the last picture handed on holds in its planes; 0 before the
+    // first and while pictures are converted to RGBA.
+    std::size_t _planeBytes = 0;  // Guarded by _mutex.
+    // The clock from which the waiting decoder wants more sound: moving the
+    // clock wakes it only then.
+    double _soundDueAt = 0.0;  // Guarded by _mutex.
+    bool _stopping = false;    // Guarded by _mutex.
 
     // Read by FFmpeg's interrupt callback inside blocking reads.
     std::atomic<bool> _cancel{false};
