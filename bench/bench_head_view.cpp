@@ -1,10 +1,12 @@
 // The head-view renderer: one picture of the 360° surface (a 3840 × 1920
 // video picture) with three panels of text, images and a half-filled dwell
 // ring, at 1280 × 720 and at one eye of a current headset (1832 × 1920), on
-// one and on four threads; the same with Vulkan for both eyes (on lavapipe
-// its threads are LP_NUM_THREADS), with the renderer's counters per frame;
-// and what the main thread pays per frame for the copy the snapshot thread
-// or the preview window's renderer renders from.
+// one and on four threads; both eyes with the video picture in its YUV
+// planes, as the decoder hands it over, in the software renderer on one, two
+// and four threads and with Vulkan (on lavapipe its threads are
+// LP_NUM_THREADS), with the Vulkan renderer's counters per frame; and what
+// the main thread pays per frame for the copy the snapshot thread or the
+// preview window's renderer renders from.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +84,40 @@ struct Scene {
     }
 };
 
+// A decoded 3840 × 1920 picture in 8-bit YUV 4:2:0, limited range, BT.709,
+// as the video decoder hands it on: the planes live in one store that every
+// new picture shares (a new picture is a new description, as a new frame is).
+struct VideoPlanes {
+    static constexpr int Width = 3840;
+    static constexpr int Height = 1920;
+    std::shared_ptr<std::vector<std::uint8_t>> store;
+
+    VideoPlanes() {
+        const std::size_t luma = std::size_t{Width} * Height;
+        store = std::make_shared<std::vector<std::uint8_t>>(luma + luma / 2);
+        for (std::size_t i = 0; i < store->size(); ++i) {
+            (*store)[i] = static_cast<std::uint8_t>(i < luma ? 16 + i % 219 : 128 + (i % 61) - 30);
+        }
+    }
+
+    std::shared_ptr<const PlanePicture> Next() const {
+        PlanePicture p;
+        p.width = Width;
+        p.height = Height;
+        p.matrix = PlanePicture::Matrix::Bt709;
+        const std::size_t luma = std::size_t{Width} * Height;
+        p.planes = {PlanePicture::Plane{store->data(), Width}, PlanePicture::Plane{store->data() + luma, Width / 2},
+                    PlanePicture::Plane{store->data() + luma + luma / 4, Width / 2}};
+        p.owner = store;
+        return std::make_shared<const PlanePicture>(std::move(p));
+    }
+
+    std::shared_ptr<const view::Pixels> Surface() const {
+        auto planes = Next();
+        return std::make_shared<const view::Pixels>(view::Pixels{planes->width, planes->height, {}, {}, planes});
+    }
+};
+
 void BM_Render(benchmark::State& state) {
     Scene scene;
     const view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
@@ -100,9 +136,41 @@ BENCHMARK(BM_Render)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Both eyes in the software renderer, the video picture in its planes: with
+// `newPicture` every frame brings a new one, which the renderer converts on
+// its own thread once for both eyes.
+void SoftwareTwoEyes(benchmark::State& state, bool newPicture) {
+    Scene scene;
+    const VideoPlanes video;
+    view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
+    view.surface = video.Surface();
+    view::HeadViewRenderer renderer(
+        {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 100.0f, static_cast<int>(state.range(2))});
+    benchmark::DoNotOptimize(renderer.Render(view).rgba.data());
+    for (auto _ : state) {
+        if (newPicture) {
+            view.surface = video.Surface();
+        }
+        for (int eye = 0; eye < 2; ++eye) {
+            benchmark::DoNotOptimize(renderer.Render(view).rgba.data());
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(SoftwareTwoEyes, SamePicture, false)
+    ->ArgsProduct({{1280}, {720}, {1, 2, 4}})
+    ->ArgsProduct({{1832}, {1920}, {1, 2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SoftwareTwoEyes, NewPicture, true)
+    ->ArgsProduct({{1280}, {720}, {1, 2, 4}})
+    ->ArgsProduct({{1832}, {1920}, {1, 2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Both eyes into images of their own, as an OpenXR host hands them over;
 // each iteration waits for the GPU, so the time is the frame's. With
-// `newPicture` the video has advanced: its picture goes up once for both eyes.
+// `newPicture` the video has advanced: its planes go up once for both eyes.
 void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
     auto created = view::VulkanContext::Create({});
     if (!created.context) {
@@ -123,16 +191,14 @@ void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
         targets[i] = {images[i]->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     }
     view::VulkanHeadViewRenderer renderer(ctx);
-    // Each video frame is a new picture over a decoded store, as the capture hands them over.
-    const auto store = std::make_shared<const std::vector<std::uint8_t>>(
-        view.surface->data(), view.surface->data() + std::size_t{4} * view.surface->width * view.surface->height);
-    const int pw = view.surface->width, ph = view.surface->height;
+    const VideoPlanes video;
+    view.surface = video.Surface();
     renderer.Render(view, eyes, targets);
     renderer.Finish();
     view::VulkanFrameCounters sum;
     for (auto _ : state) {
         if (newPicture) {
-            view.surface = std::make_shared<const view::Pixels>(view::Pixels{pw, ph, {}, store, {}});
+            view.surface = video.Surface();
         }
         renderer.Render(view, eyes, targets);
         renderer.Finish();
@@ -189,8 +255,8 @@ void BM_FrameWithoutSnapshots(benchmark::State& state) {
 BENCHMARK(BM_FrameWithoutSnapshots)->Unit(benchmark::kMicrosecond);
 
 // Frames paced at 72 per second while a 3840 × 1920 video picture arrives in
-// the surface's render texture every frame (handed over as the video
-// backend does; the decoder's side of it is not timed), timing only the main
+// the surface's render texture every frame (in its planes, handed over as the
+// video backend does; the decoder's side of it is not timed), timing only the main
 // thread's share: the engine's step plus, when asked for, what `obl run`
 // does at the end of the frame for pictures of every frame (a snapshot
 // whenever the snapshot thread is idle, or the preview window's copy
@@ -201,7 +267,7 @@ void PacedFrames(benchmark::State& state, Pictures pictures) {
     Scene scene;
     auto video = std::make_shared<RenderTexture>(3840, 1920);
     scene.material->mainTexture = video;
-    std::vector<std::uint8_t> decoded(std::size_t{3840} * 1920 * 4, 128);
+    const VideoPlanes decoded;
     const view::HeadViewRenderer::Options options{1280, 720, 100.0f, 2};
     std::optional<view::SnapshotWorker> snapshots;
     std::optional<view::LiveViewWorker> live;
@@ -214,15 +280,14 @@ void PacedFrames(benchmark::State& state, Pictures pictures) {
     }
     const std::string path = (std::filesystem::temp_directory_path() / "bench-head-view.png").string();
     view::RgbaImage shown;
-    // The texture's first store is made outside the measurement.
-    video->SwapPixels(decoded);
+    // The texture's first picture comes outside the measurement.
+    video->SetPlanes(decoded.Next());
     using Clock = std::chrono::steady_clock;
     auto slot = Clock::now();
     for (auto _ : state) {
-        // The decoder's next picture (a store lent to the renderer does not come back).
-        decoded.resize(std::size_t{3840} * 1920 * 4, 128);
+        auto next = decoded.Next();
         const auto start = Clock::now();
-        video->SwapPixels(decoded);
+        video->SetPlanes(std::move(next));
         scene.engine.Step();
         if (snapshots && snapshots->Idle()) {
             snapshots->Submit(scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity()), path, true);
