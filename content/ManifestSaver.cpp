@@ -11,13 +11,14 @@
 
 namespace obl {
 
+/// One state of the local manifest to be saved.
+struct ManifestSaver::Job {
+    LocalManifest state;
+    std::uint64_t version = 0;
+};
+
 /// Shared by the main thread and at most one worker at a time.
 struct ManifestSaver::Shared {
-    struct Job {
-        LocalManifest state;
-        std::uint64_t version = 0;
-    };
-
     std::mutex mutex;
     // Guarded by mutex: the newest state not yet taken by the worker.
     std::optional<Job> waiting;
@@ -28,20 +29,11 @@ struct ManifestSaver::Shared {
     // Guarded by mutex: set by the worker, cleared by the main thread.
     std::optional<Failure> failure;
 
-    /// The worker's loop: the newest waiting state, saved, until nothing
-    /// waits or a save has failed.
-    static void Work(const std::shared_ptr<Shared>& self, const std::string& path) {
+    /// The worker's loop: `first`, then the newest waiting state, saved,
+    /// until nothing waits or a save has failed.
+    static void Work(const std::shared_ptr<Shared>& self, const std::string& path, Job first) {
+        Job job = std::move(first);
         for (;;) {
-            Job job;
-            {
-                std::lock_guard lock(self->mutex);
-                if (!self->waiting || self->failure) {
-                    self->working = false;
-                    break;
-                }
-                job = std::move(*self->waiting);
-                self->waiting.reset();
-            }
             if (const BeforeSave hook = s_beforeSave.load(std::memory_order_acquire)) {
                 hook(path);
             }
@@ -59,6 +51,12 @@ struct ManifestSaver::Shared {
             } else {
                 self->durable = job.version;
             }
+            if (!self->waiting || self->failure) {
+                self->working = false;
+                break;
+            }
+            job = std::move(*self->waiting);
+            self->waiting.reset();
         }
         // Idle now: a run waiting for its last save looks again at once.
         FrameAlarm::Ring();
@@ -70,21 +68,27 @@ ManifestSaver::ManifestSaver(std::string path, const Object* context)
 
 void ManifestSaver::Request(LocalManifest state, std::uint64_t version) {
     OBL_ASSERT_MAIN_THREAD();
+    Job job{std::move(state), version};
     {
         std::lock_guard lock(_shared->mutex);
-        _shared->waiting = Shared::Job{std::move(state), version};
         // A worker in flight takes it after its save; after a failure the
         // run takes the failure first, then asks again.
         if (_shared->working || _shared->failure) {
+            _shared->waiting = std::move(job);
             return;
         }
         _shared->working = true;
     }
-    StartWorker();
+    // The new worker is handed this state itself, so what its first save
+    // carries does not depend on how soon the thread gets going.
+    StartWorker(std::move(job));
 }
 
-void ManifestSaver::StartWorker() {
-    auto arbeit = [shared = _shared, path = _path] { Shared::Work(shared, path); };
+void ManifestSaver::StartWorker(Job first) {
+    const std::uint64_t version = first.version;
+    auto arbeit = [shared = _shared, path = _path, first = std::move(first)]() mutable {
+        Shared::Work(shared, path, std::move(first));
+    };
     auto gestartet =
         StartDetachedWorker("Merkdatei", std::move(arbeit), "Merkdatei-Thread nicht benennbar: ", _context);
     if (gestartet) {
@@ -92,8 +96,6 @@ void ManifestSaver::StartWorker() {
     }
     std::lock_guard lock(_shared->mutex);
     _shared->working = false;
-    const std::uint64_t version = _shared->waiting ? _shared->waiting->version : 0;
-    _shared->waiting.reset();
     _shared->failure = Failure{version, std::move(gestartet).error()};
 }
 

@@ -59,10 +59,11 @@ public:
 private:
     template <class>
     friend struct TestSeam;
+    struct Job;
     struct Shared;
-    /// Starts the worker for what is waiting; a failure when no thread can be
-    /// started.
-    void StartWorker();
+    /// Starts the worker with `first` as its first save; a failure of that
+    /// state when no thread can be started.
+    void StartWorker(Job first);
 
     /// Tests hold a save here to see what the run does meanwhile; called by
     /// the worker before each save, with the path.
