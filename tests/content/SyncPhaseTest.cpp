@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/content/SyncFixture.h"
@@ -30,9 +32,25 @@ struct PhaseCase {
 class SyncPhaseTest : public test::SyncTest, public ::testing::WithParamInterface<PhaseCase> {
 public:
     // The table's set-ups reach the fixture through these.
-    using SyncTest::ServeManifest;
     using SyncTest::Video;
     test::TestHttpServer& Server() { return server; }
+
+    /// Any request to `path` is answered `status` with `body` only after a
+    /// pause of many frames: a phase that waits for the server is then seen
+    /// by the frame-by-frame record however fast loopback answers.
+    void AnswerSlowly(const std::string& path, int status, std::string body = {}) {
+        server.On("*", path, [status, body = std::move(body)](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+    }
+    void ServeManifestSlowly(const std::vector<Slot>& slots) {
+        VideoManifest m;
+        m.slots = slots;
+        AnswerSlowly("/api/manifest", 200, m.ToJson());
+        AnswerSlowly("/api/report", 200);
+    }
 
 protected:
     /// One entry per change of phase, from before the run to its end; the
@@ -86,15 +104,15 @@ INSTANTIATE_TEST_SUITE_P(Runs, SyncPhaseTest,
                          ::testing::Values(PhaseCase{"OneVideoToLoad",
                                                      [](test::SyncTest& t) {
                                                          auto& self = static_cast<SyncPhaseTest&>(t);
-                                                         self.ServeManifest(
+                                                         self.ServeManifestSlowly(
                                                              {self.Video(1, "a.mp4", test::Bytes(8 << 20))});
                                                      },
                                                      "schule",
                                                      {Phase::Manifest, Phase::Transferring, Phase::Recording}},
                                            PhaseCase{"Offline",
                                                      [](test::SyncTest& t) {
-                                                         static_cast<SyncPhaseTest&>(t).Server().ServeStatus(
-                                                             "/api/manifest", 503);
+                                                         static_cast<SyncPhaseTest&>(t).AnswerSlowly("/api/manifest",
+                                                                                                     503);
                                                      },
                                                      "schule",
                                                      {Phase::Manifest}},
