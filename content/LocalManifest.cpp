@@ -20,7 +20,7 @@ namespace {
 
 /// Entries no sync run writes: slot numbers start at 1, and a slot has one
 /// entry (reads take the first). Dropped, so that junk costs nothing later.
-std::size_t OhneUnbrauchbare(std::vector<LocalManifest::Entry>& entries) {
+std::size_t DropUnusable(std::vector<LocalManifest::Entry>& entries) {
     std::unordered_set<std::int32_t> gesehen;
     const std::size_t vorher = entries.size();
     std::erase_if(entries,
@@ -29,7 +29,7 @@ std::size_t OhneUnbrauchbare(std::vector<LocalManifest::Entry>& entries) {
 }
 
 /// The reason a save failed, in the words of the store's other errors.
-std::string Beschreibe(const AtomicWriteError& e) {
+std::string DescribeSaveError(const AtomicWriteError& e) {
     using Step = AtomicWriteError::Step;
     const std::string pfad = e.path.string();
     switch (e.step) {
@@ -73,7 +73,7 @@ LocalManifest LocalManifest::Load(const std::string& path) {
         return unlesbar(m.error());
     }
     LocalManifest manifest = std::move(*m).value_or(LocalManifest{});
-    if (const std::size_t verworfen = OhneUnbrauchbare(manifest.entries)) {
+    if (const std::size_t verworfen = DropUnusable(manifest.entries)) {
         Log::Warning("Lokales Manifest: " + std::to_string(verworfen) +
                      " unbrauchbare Einträge übergangen (Slot kleiner als 1 oder doppelt)");
     }
@@ -154,7 +154,7 @@ Result<void> LocalManifest::Save(const std::string& path) const {
     // The temporary file's name is one the safe-name rule keeps every slot away from.
     const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
     if (const auto written = ReplaceFileAtomically(path, ToJson(), tempPrefix); !written) {
-        return Unexpected(Beschreibe(written.error()));
+        return Unexpected(DescribeSaveError(written.error()));
     }
     return {};
 }

@@ -71,7 +71,7 @@ bool VideoDownloader::HatVollstaendigenLokalenStand(const std::string& videosVer
     return true;
 }
 
-std::int64_t VideoDownloader::DauerMsSeit(double startzeit) const {
+std::int64_t VideoDownloader::DurationMsSince(double startzeit) const {
     return static_cast<std::int64_t>((engine().time().realtimeSinceStartup - startzeit) * 1000.0);
 }
 

@@ -79,48 +79,48 @@ public:
     enum class HashErgebnis : std::int32_t { Ok = 0, Abweichung = 1, Unklar = 2 };
 
     /// What happens to the file a hash worker reads.
-    enum class Zufluss : std::int32_t {
+    enum class Inflow : std::int32_t {
         /// A transfer still writes to it: at its end, wait for more.
-        Laeuft = 0,
+        Running = 0,
         /// Every byte is on disk: its end is the end of the digest.
-        Beendet = 1,
+        Ended = 1,
         /// Nobody waits for the digest any more: stop at the next read.
-        Aufgegeben = 2,
+        Abandoned = 2,
     };
 
     /// Shared by the main thread and one hash worker. The worker writes the
     /// first four fields and publishes the texts before Fertig with release
     /// order; the main thread reads Fertig with acquire order, then the texts.
-    /// Zustrom is the other way round: written only by the main thread
-    /// (SetzeZustrom, release), read by the worker before each read of the
+    /// CurrentInflow is the other way round: written only by the main thread
+    /// (SetInflow, release), read by the worker before each read of the
     /// file (acquire). A worker that has caught up with the file sleeps until
-    /// Wecke() tells it that there may be more: the transfer's writer calls it
-    /// after each piece, SetzeZustrom after each change.
+    /// Wake() tells it that there may be more: the transfer's writer calls it
+    /// after each piece, SetInflow after each change.
     struct HashLauf {
         std::atomic<std::int32_t> HaeppchenFertig{0};
         std::atomic<bool> Fertig{false};
         std::string Berechnet;   // written before Fertig; read only after it
         std::string Fehlertext;  // written before Fertig; read only after it
-        std::atomic<Zufluss> Zustrom{Zufluss::Beendet};
+        std::atomic<Inflow> CurrentInflow{Inflow::Ended};
         /// Set before the worker starts: the bytes after which the digest is
         /// final however the transfer goes on, since it never writes past the
         /// slot's size (a longer file fails the size test anyway). Negative:
         /// the end of the file is the end of the digest.
-        std::int64_t Erwartet = -1;
+        std::int64_t ExpectedBytes = -1;
 
         /// Any thread: something the worker waits for may have changed.
-        void Wecke();
-        /// Main thread: Zustrom = `zustrom`, and the worker woken.
-        void SetzeZustrom(Zufluss zustrom);
+        void Wake();
+        /// Main thread: CurrentInflow = `zustrom`, and the worker woken.
+        void SetInflow(Inflow zustrom);
         /// Worker: the wake-ups so far; take it before looking at the file.
-        std::uint64_t Weckstand();
+        std::uint64_t WakeCount();
         /// Worker: sleeps until a wake-up after `gesehen`, or `hoechstens`.
-        void WarteAufWecken(std::uint64_t gesehen, std::chrono::milliseconds hoechstens);
+        void WaitForWake(std::uint64_t gesehen, std::chrono::milliseconds hoechstens);
 
     private:
-        std::mutex _weckMutex;
-        std::condition_variable _geweckt;
-        std::uint64_t _weckstand = 0;  // Guarded by _weckMutex.
+        std::mutex _wakeMutex;
+        std::condition_variable _woken;
+        std::uint64_t _wakeCount = 0;  // Guarded by _wakeMutex.
     };
 
     /// Body of a transfer report: the record the server reads.
@@ -131,7 +131,7 @@ public:
     /// the end of a run, its last record is on the way to the disk.
     enum class SyncPhase { Idle, Manifest, Transferring, Verifying, Recording, Done };
 
-    using SlotErgebnis = std::function<void(bool success, std::int64_t bytes, std::int64_t durationMs)>;
+    using SlotResultCallback = std::function<void(bool success, std::int64_t bytes, std::int64_t durationMs)>;
 
     // --- settings (assigned by the scene) ----------------------------------------
     std::string baseUrl{StandardBaseUrl};
@@ -214,10 +214,10 @@ private:
     HttpRequest& Authorized(HttpRequest& req, std::string_view url) const;
     /// Whether the bearer token may travel to `url`: https, or http to
     /// 127.0.0.0/8, ::1 or localhost. False for anything unparsable.
-    static bool DarfTokenSenden(std::string_view url);
+    static bool MaySendToken(std::string_view url);
     /// Logs a request the server refused for its credentials (401, 403) as
     /// an error; any other outcome is left to the caller.
-    void MeldeVerweigerung(const HttpRequest& req) const;
+    void LogRefusal(const HttpRequest& req) const;
     Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
     Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
                    std::int64_t dauerMs, std::optional<std::string> fehler);
@@ -225,61 +225,61 @@ private:
     // --- transfer and verification ---------------------------------------------------------
     Routine DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
                                std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
-                               std::int64_t gesamtBytesZuLaden, std::string videoLabel, SlotErgebnis onResult);
+                               std::int64_t gesamtBytesZuLaden, std::string videoLabel, SlotResultCallback onResult);
     /// `folger`: the worker that followed the transfer into `tempPfad`, its
-    /// Zustrom already Beendet; absent: the check starts a worker of its own.
+    /// CurrentInflow already Ended; absent: the check starts a worker of its own.
     Routine VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad, std::int64_t erwarteteGroesse,
                                      std::string erwarteterHash, std::string videoLabel, double startzeit,
-                                     SlotErgebnis onResult, std::shared_ptr<HashLauf> folger = nullptr);
+                                     SlotResultCallback onResult, std::shared_ptr<HashLauf> folger = nullptr);
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
                        std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger = nullptr);
     /// Starts a "VideoHash" worker on `pfad` with `zustrom`, its digest final
     /// after `erwartet` bytes (negative: at the end of the file), or says why
     /// no thread could be started.
-    [[nodiscard]] Result<std::shared_ptr<HashLauf>> StarteHashWorker(const std::string& pfad, Zufluss zustrom,
-                                                                     std::int64_t erwartet) const;
+    [[nodiscard]] Result<std::shared_ptr<HashLauf>> StartHashWorker(const std::string& pfad, Inflow zustrom,
+                                                                    std::int64_t erwartet) const;
     static void BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf);
     /// A transfer that passed the slot's size: logged; the partial file goes
     /// when `keinAnschluss` (the body did not continue it).
-    void VerwirfUeberlauf(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss);
+    void DiscardOverflow(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss);
     /// Whole milliseconds of real time since `startzeit` (an attempt's start),
     /// truncated: the duration every slot verdict reports.
-    std::int64_t DauerMsSeit(double startzeit) const;
+    std::int64_t DurationMsSince(double startzeit) const;
 
     // --- sync run --------------------------------------------------------------------
     /// The working values of one run, and the verdict of a slot's last
     /// attempt; both live in the run's frame, which outlives the steps below.
-    struct SyncLauf;
-    struct SlotVersuch;
+    struct SyncRun;
+    struct SlotAttempt;
     Routine EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete);
     /// Creates the experience folder; on failure shows why and returns false.
-    bool LegeVideoordnerAn(const std::string& videosVerzeichnis);
+    bool CreateVideoFolder(const std::string& videosVerzeichnis);
     /// The panel, its first texts and the ping loop of a run that starts loading.
-    void ZeigeLaufBeginn();
+    void ShowRunStart();
     /// Without a manifest: the verdict of the local stock, shown.
-    bool UrteileOhneManifest(const SyncLauf& lauf);
+    bool JudgeWithoutManifest(const SyncRun& lauf);
     /// One slot to be loaded: announced, attempted, then accepted or failed.
-    Routine LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad);
+    Routine LoadSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad);
     /// The attempts with their pauses, until one succeeds or none is left.
-    Routine VersucheSlot(const SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
-                         const std::string& videoLabel, SlotVersuch& versuch);
+    Routine AttemptSlot(const SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
+                        const std::string& videoLabel, SlotAttempt& versuch);
     /// Records and reports a loaded slot; its record goes to disk while the
     /// run goes on.
-    Routine UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch);
+    Routine AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
     /// Acts on what the manifest saves have come to: deletes the old files of
     /// slots now recorded on disk (but not `eingetroffen`, a file just put in
     /// place), and fails the slots whose record could not be saved.
-    Routine VerbucheGespeichertes(SyncLauf& lauf, std::string_view eingetroffen);
+    Routine SettleSaves(SyncRun& lauf, std::string_view eingetroffen);
     /// Waits until every accepted slot is recorded on disk or has failed.
-    Routine WarteAufMerkdatei(SyncLauf& lauf);
+    Routine AwaitManifestOnDisk(SyncRun& lauf);
     /// Deletes the file a new version's name replaced.
-    void EntferneAlteDatei(const std::string& videosVerzeichnis, const std::string& alterName);
+    void RemoveOldFile(const std::string& videosVerzeichnis, const std::string& alterName);
     /// Shows and reports a failed slot, then leaves the text readable.
-    Routine ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
-                          std::string fehlertext);
+    Routine FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch,
+                     std::string fehlertext);
     /// The end of a run: the verdict on the panel, with the success sound;
     /// a failed run's text gives the advice of its worst failure.
-    Routine SchliesseLaufAb(const SyncLauf& lauf);
+    Routine FinishRun(const SyncRun& lauf);
 
     // --- keep-alive ------------------------------------------------------------------
     void HalteGeraetWach();
@@ -322,7 +322,7 @@ private:
     std::optional<android::JavaObject> _wakeLock;
     bool _ladeDienstLaeuft = false;
     mutable std::optional<std::string> _deviceId;
-    mutable bool _tokenZurueckgehaltenGemeldet = false;
+    mutable bool _tokenWithheldLogged = false;
     /// Why the last manifest request or transfer attempt failed; set by the
     /// step that fails, before it hands over its verdict.
     FailureCause _lastFailure;

@@ -38,17 +38,17 @@ namespace {
 
 constexpr Vec2 kCanvasSize{800.0f, 200.0f};
 constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
-constexpr Vec3 kPlatzOhneKopf{0.0f, 1.2f, 2.0f};
-constexpr float kAbstandVorDemKopf = 2.0f;
-constexpr float kUnterAugenhoehe = 0.3f;
-constexpr const char* kKeineSchrift = "keine eingebaute Schrift verfügbar";
+constexpr Vec3 kPlaceWithoutHead{0.0f, 1.2f, 2.0f};
+constexpr float kDistanceAheadOfHead = 2.0f;
+constexpr float kBelowEyeLevel = 0.3f;
+constexpr const char* kNoFont = "keine eingebaute Schrift verfügbar";
 
 constexpr int kPingRate = 44100;
-constexpr double kPingIntervallSekunden = 10.0;
+constexpr double kPingIntervalSeconds = 10.0;
 
 constexpr const char* kPingName = "DownloadPing";
-constexpr float kPingFrequenz = 880.0f;
-constexpr float kPingDauer = 0.08f;
+constexpr float kPingFrequency = 880.0f;
+constexpr float kPingDuration = 0.08f;
 
 SceneObject& Stretched(Engine& e, const char* name, SceneObject& parent) {
     SceneObject& obj = e.CreateObject(name, &parent);
@@ -120,13 +120,13 @@ std::optional<std::string> VideoDownloader::CreateDownloadUIInternal() {
     Text* overall =
         CreateText(panel.transform(), "OverallText", "Videos werden geladen...", {0.0f, 0.55f}, {1.0f, 0.95f}, 28);
     if (!overall) {
-        return kKeineSchrift;
+        return kNoFont;
     }
     _overallText = *overall;
     _progressBar = CreateSlider(panel.transform());
     Text* status = CreateText(panel.transform(), "StatusText", "0%", {0.0f, 0.05f}, {1.0f, 0.35f}, 22);
     if (!status) {
-        return kKeineSchrift;
+        return kNoFont;
     }
     _statusText = *status;
 
@@ -185,11 +185,11 @@ void VideoDownloader::PositionUIInFrontOfUser() {
 
     const Transform* head = HeadAnchor::Resolve(cameraRig.Get());
     if (!head) {
-        target.SetPositionAndRotation(kPlatzOhneKopf, Quat::Identity());
+        target.SetPositionAndRotation(kPlaceWithoutHead, Quat::Identity());
         return;
     }
     const Vec3 f = HeadAnchor::Blickrichtung(*head);
-    target.SetPositionAndRotation(head->position() + kAbstandVorDemKopf * f + Vec3{0.0f, -kUnterAugenhoehe, 0.0f},
+    target.SetPositionAndRotation(head->position() + kDistanceAheadOfHead * f + Vec3{0.0f, -kBelowEyeLevel, 0.0f},
                                   Quat::LookRotation(f, Vec3::Up()));
 }
 
@@ -269,7 +269,7 @@ Routine VideoDownloader::PingLoop() {
     // Each wait starts where the last one ended, so a silent (suspended)
     // interval keeps the rhythm instead of restarting it.
     while (_isDownloading) {
-        co_await RealSeconds{kPingIntervallSekunden};
+        co_await RealSeconds{kPingIntervalSeconds};
         if (_isDownloading && !_pingSuspended) {
             PlayPing();
         }
@@ -284,7 +284,7 @@ void VideoDownloader::PlayPing() {
         return;
     }
     if (!_pingClip) {
-        _pingClip = ErzeugePing(kPingFrequenz, kPingDauer);
+        _pingClip = ErzeugePing(kPingFrequency, kPingDuration);
     }
     source->PlayOneShot(_pingClip);
 }

@@ -22,16 +22,16 @@ constexpr const char* kWakeLockTag = "OBL:VideoDownload";
 
 /// A bridge may hand back null where Java would; calling on it must not be
 /// the first sign of that.
-android::JavaObject Vorhanden(android::JavaObject obj, const std::string& was) {
+android::JavaObject NonNull(android::JavaObject obj, const std::string& was) {
     if (!obj) {
         throw android::JavaError(was + " fehlt");
     }
     return obj;
 }
 
-android::JavaObject LadeDienstKlasseHolen(android::Bridge& bridge) {
+android::JavaObject FindLadeDienstClass(android::Bridge& bridge) {
     const std::string name(VideoDownloader::LadeDienstKlasse);
-    return Vorhanden(bridge.FindClass(name), "Klasse " + name);
+    return NonNull(bridge.FindClass(name), "Klasse " + name);
 }
 
 }  // namespace
@@ -42,14 +42,14 @@ void VideoDownloader::HalteGeraetWach() {
     }
     try {
         android::Bridge& bridge = android::Bridge::Current();
-        const android::JavaObject player = Vorhanden(bridge.FindClass(std::string(android::kPlayerClass)),
-                                                     "Klasse " + std::string(android::kPlayerClass));
-        const android::JavaObject activity = Vorhanden(
+        const android::JavaObject player = NonNull(bridge.FindClass(std::string(android::kPlayerClass)),
+                                                   "Klasse " + std::string(android::kPlayerClass));
+        const android::JavaObject activity = NonNull(
             bridge.GetStaticObjectField(player, std::string(android::kCurrentActivityField)), "currentActivity");
         const android::JavaObject power =
-            Vorhanden(bridge.CallObjectMethod(activity, "getSystemService", {"power"}), "PowerManager");
+            NonNull(bridge.CallObjectMethod(activity, "getSystemService", {"power"}), "PowerManager");
         _wakeLock =
-            Vorhanden(bridge.CallObjectMethod(power, "newWakeLock", {kPartialWakeLock, kWakeLockTag}), "Wake-Lock");
+            NonNull(bridge.CallObjectMethod(power, "newWakeLock", {kPartialWakeLock, kWakeLockTag}), "Wake-Lock");
         bridge.CallVoidMethod(*_wakeLock, "acquire");
         Log::Info("Wake-Lock gesetzt — Laden und Prüfen laufen auch bei abgesetztem Headset weiter.", this);
     } catch (...) {
@@ -80,7 +80,7 @@ void VideoDownloader::StarteLadeDienst() {
     }
     try {
         android::Bridge& bridge = android::Bridge::Current();
-        const android::JavaObject dienst = LadeDienstKlasseHolen(bridge);
+        const android::JavaObject dienst = FindLadeDienstClass(bridge);
         _ladeDienstLaeuft = bridge.CallStaticBoolMethod(dienst, "starte");
         if (!_ladeDienstLaeuft) {
             Log::Warning(
@@ -117,7 +117,7 @@ void VideoDownloader::BeendeLadeDienst() {
     try {
         android::Bridge& bridge = android::Bridge::Current();
         {
-            const android::JavaObject dienst = LadeDienstKlasseHolen(bridge);
+            const android::JavaObject dienst = FindLadeDienstClass(bridge);
             bridge.CallStaticVoidMethod(dienst, "beende");
         }
         Log::Info("Vordergrunddienst beendet.", this);

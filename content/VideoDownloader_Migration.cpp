@@ -31,30 +31,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Zug { Verschoben, ZielBelegt, Fehler };
+enum class MoveOutcome { Moved, TargetTaken, Failed };
 
-bool KeinAtomaresVerschieben(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+bool NoAtomicMove(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
 /// Moves `quelle` to `ziel` unless `ziel` exists; `fehler` gets the reason on
 /// failure.
-Zug VerschiebeOhneUeberschreiben(const fs::path& quelle, const fs::path& ziel, std::error_code& fehler) {
+MoveOutcome MoveWithoutOverwrite(const fs::path& quelle, const fs::path& ziel, std::error_code& fehler) {
     // The system call itself: older C libraries (and Android's before API 30)
     // lack the wrapper; a kernel without it answers ENOSYS.
     if (::syscall(SYS_renameat2, AT_FDCWD, quelle.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0) {
-        return Zug::Verschoben;
+        return MoveOutcome::Moved;
     }
     int err = errno;
     if (err == EEXIST) {
-        return Zug::ZielBelegt;
+        return MoveOutcome::TargetTaken;
     }
-    if (!KeinAtomaresVerschieben(err)) {
+    if (!NoAtomicMove(err)) {
         fehler.assign(err, std::generic_category());
-        return Zug::Fehler;
+        return MoveOutcome::Failed;
     }
 
     if (::link(quelle.c_str(), ziel.c_str()) == 0) {
         if (::unlink(quelle.c_str()) == 0) {
-            return Zug::Verschoben;
+            return MoveOutcome::Moved;
         }
         err = errno;
         // Two names for one file would count it twice; take the new name back.
@@ -62,28 +62,28 @@ Zug VerschiebeOhneUeberschreiben(const fs::path& quelle, const fs::path& ziel, s
             err = errno;
         }
         fehler.assign(err, std::generic_category());
-        return Zug::Fehler;
+        return MoveOutcome::Failed;
     }
     err = errno;
     if (err == EEXIST) {
-        return Zug::ZielBelegt;
+        return MoveOutcome::TargetTaken;
     }
     if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS) {
         fehler.assign(err, std::generic_category());
-        return Zug::Fehler;
+        return MoveOutcome::Failed;
     }
 
     std::error_code ec;
     if (fs::exists(fs::symlink_status(ziel, ec))) {
-        return Zug::ZielBelegt;
+        return MoveOutcome::TargetTaken;
     }
     fs::rename(quelle, ziel, fehler);
-    return fehler ? Zug::Fehler : Zug::Verschoben;
+    return fehler ? MoveOutcome::Failed : MoveOutcome::Moved;
 }
 
 /// The plain files directly in `ordner`; symbolic links and other special
 /// entries are no stock of ours and stay.
-std::vector<fs::path> LoseDateien(const fs::path& ordner, std::error_code& fehler) {
+std::vector<fs::path> LooseFiles(const fs::path& ordner, std::error_code& fehler) {
     std::vector<fs::path> dateien;
     fs::directory_iterator it(ordner, fehler);
     for (; !fehler && it != fs::directory_iterator(); it.increment(fehler)) {
@@ -104,7 +104,7 @@ void VideoDownloader::ZieheAltbestandUm(const std::string& wurzelVerzeichnis, co
         return;
     }
 
-    const std::vector<fs::path> dateien = LoseDateien(wurzelVerzeichnis, ec);
+    const std::vector<fs::path> dateien = LooseFiles(wurzelVerzeichnis, ec);
     if (ec) {
         Log::Error("Altbestand in '" + wurzelVerzeichnis + "' nicht auflistbar: " + ec.message());
         return;
@@ -149,19 +149,19 @@ bool VideoDownloader::Verschiebe(const std::string& quellPfad, const std::string
     }
 
     const auto groesse = fs::file_size(quelle, ec);
-    Zug zug = Zug::Fehler;
+    MoveOutcome zug = MoveOutcome::Failed;
     if (!ec) {
-        zug = VerschiebeOhneUeberschreiben(quelle, ziel, ec);
+        zug = MoveWithoutOverwrite(quelle, ziel, ec);
     }
     switch (zug) {
-        case Zug::Verschoben:
+        case MoveOutcome::Moved:
             Log::Info("Altbestand verschoben: '" + name + "' (" + std::to_string(groesse) + " Bytes) → '" +
                       zielVerzeichnis + "'");
             return true;
-        case Zug::ZielBelegt:
+        case MoveOutcome::TargetTaken:
             Log::Warning(bleibtLiegen);
             return false;
-        case Zug::Fehler:
+        case MoveOutcome::Failed:
             break;
     }
     Log::Error("Altbestand '" + name + "' konnte nicht verschoben werden: " + ec.message());

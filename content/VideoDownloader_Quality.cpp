@@ -28,10 +28,10 @@ namespace obl {
 
 namespace {
 
-constexpr const char* kDateiName = "bildguete.txt";
+constexpr const char* kFileName = "bildguete.txt";
 constexpr float kRad2DegRoundedF = static_cast<float>(kRad2DegRounded);
 
-Result<std::string> LokaleZeit() {
+Result<std::string> LocalTimeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local)) {
@@ -46,15 +46,15 @@ Result<std::string> LokaleZeit() {
 
 /// Writes the time stamp and `zeile` to the file in `datenOrdner`, or gives
 /// the reason it could not.
-[[nodiscard]] Result<void> SchreibeDatei(const std::string& datenOrdner, const std::string& zeile) {
+[[nodiscard]] Result<void> WriteQualityFile(const std::string& datenOrdner, const std::string& zeile) {
     // Without a data folder the name would land in whatever the working
     // directory happens to be.
     if (datenOrdner.empty()) {
         return Unexpected("kein Datenordner gesetzt");
     }
-    const std::string zeit = OBL_TRY(LokaleZeit());
+    const std::string zeit = OBL_TRY(LocalTimeStamp());
     const std::string inhalt = zeit + "\n" + zeile + "\n";
-    const std::filesystem::path pfad = std::filesystem::path(datenOrdner) / kDateiName;
+    const std::filesystem::path pfad = std::filesystem::path(datenOrdner) / kFileName;
     std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
     if (out) {
         out.write(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
@@ -67,7 +67,7 @@ Result<std::string> LokaleZeit() {
 }
 
 /// The quality line for `canvas` as the engine and the headset stand now.
-std::string BildgueteZeile(const Engine& e, Canvas& canvas) {
+std::string QualityLine(const Engine& e, Canvas& canvas) {
     const Camera* cam = e.MainCamera();
     const float w = canvas.rectTransform().sizeDelta().x;
     const float s = canvas.gameObject().transform().localScale.x;
@@ -126,9 +126,9 @@ void VideoDownloader::ProtokolliereBildgueteWerte() {
         warne("keine Download-Anzeige vorhanden");
         return;
     }
-    const std::string msg = BildgueteZeile(e, *canvas);
+    const std::string msg = QualityLine(e, *canvas);
     Log::Info(msg, this);
-    if (const auto geschrieben = SchreibeDatei(e.persistentDataPath, msg); !geschrieben) {
+    if (const auto geschrieben = WriteQualityFile(e.persistentDataPath, msg); !geschrieben) {
         warne(geschrieben.error());
     }
 }

@@ -24,17 +24,17 @@ namespace obl {
 
 namespace {
 
-constexpr std::chrono::seconds kManifestZeitlimit{30};
-constexpr std::chrono::seconds kReportZeitlimit{15};
+constexpr std::chrono::seconds kManifestTimeLimit{30};
+constexpr std::chrono::seconds kReportTimeLimit{15};
 // Far above any real manifest, far below what would strain the headset's
 // memory: a larger body is not read further and counts as unreadable.
-constexpr std::uint64_t kManifestHoechstBytes = 16U * 1024U * 1024U;
+constexpr std::uint64_t kManifestMaxBytes = 16U * 1024U * 1024U;
 
 /// Waits until `req` is done or `limit` of real time has passed, and then
 /// aborts it. The limit covers the whole request, connecting and the TLS
 /// handshake included, and runs on the engine's real time like every other
 /// wait of a sync run.
-Routine AbwartenHoechstens(HttpRequest& req, const Time& zeit, std::chrono::seconds limit) {
+Routine AwaitAtMost(HttpRequest& req, const Time& zeit, std::chrono::seconds limit) {
     const double ende = zeit.realtimeSinceStartup + static_cast<double>(limit.count());
     while (!req.IsDone()) {
         if (zeit.realtimeSinceStartup > ende) {
@@ -45,22 +45,22 @@ Routine AbwartenHoechstens(HttpRequest& req, const Time& zeit, std::chrono::seco
     }
 }
 
-struct CurlUrlLoeschen {
+struct CurlUrlFree {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
-struct CurlTextLoeschen {
+struct CurlTextFree {
     void operator()(char* p) const { curl_free(p); }
 };
-using CurlText = std::unique_ptr<char, CurlTextLoeschen>;
+using CurlText = std::unique_ptr<char, CurlTextFree>;
 
 /// Scheme and host of a URL as libcurl itself reads it, so that the decision
 /// about the token rests on the very host the request will connect to.
-struct Adresse {
+struct UrlAddress {
     std::string scheme;
     std::string host;
 };
 
-std::optional<std::string> Teil(CURLU* u, CURLUPart part) {
+std::optional<std::string> UrlPart(CURLU* u, CURLUPart part) {
     char* raw = nullptr;
     if (curl_url_get(u, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
         return std::nullopt;
@@ -69,8 +69,8 @@ std::optional<std::string> Teil(CURLU* u, CURLUPart part) {
     return std::string(text.get());
 }
 
-std::optional<Adresse> Zerlege(std::string_view url) {
-    const std::unique_ptr<CURLU, CurlUrlLoeschen> u(curl_url());
+std::optional<UrlAddress> ParseUrl(std::string_view url) {
+    const std::unique_ptr<CURLU, CurlUrlFree> u(curl_url());
     if (!u) {
         return std::nullopt;
     }
@@ -78,17 +78,17 @@ std::optional<Adresse> Zerlege(std::string_view url) {
     if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    auto scheme = Teil(u.get(), CURLUPART_SCHEME);
-    auto host = Teil(u.get(), CURLUPART_HOST);
+    auto scheme = UrlPart(u.get(), CURLUPART_SCHEME);
+    auto host = UrlPart(u.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) {
         return std::nullopt;
     }
-    return Adresse{std::move(*scheme), std::move(*host)};
+    return UrlAddress{std::move(*scheme), std::move(*host)};
 }
 
 /// 127.0.0.0/8, ::1 or the name localhost (which libcurl answers itself,
 /// without asking a resolver). An IPv4 address in IPv6 form does not count.
-bool IstLoopback(std::string_view host) {
+bool IsLoopbackHost(std::string_view host) {
     if (EqualsIgnoringAsciiCase(host, "localhost")) {
         return true;
     }
@@ -112,24 +112,24 @@ std::string VideoDownloader::Base() const {
     return end == std::string::npos ? std::string() : baseUrl.substr(0, end + 1);
 }
 
-bool VideoDownloader::DarfTokenSenden(std::string_view url) {
-    const auto adresse = Zerlege(url);
+bool VideoDownloader::MaySendToken(std::string_view url) {
+    const auto adresse = ParseUrl(url);
     if (!adresse) {
         return false;
     }
     if (EqualsIgnoringAsciiCase(adresse->scheme, "https")) {
         return true;
     }
-    return EqualsIgnoringAsciiCase(adresse->scheme, "http") && IstLoopback(adresse->host);
+    return EqualsIgnoringAsciiCase(adresse->scheme, "http") && IsLoopbackHost(adresse->host);
 }
 
 HttpRequest& VideoDownloader::Authorized(HttpRequest& req, std::string_view url) const {
-    if (DarfTokenSenden(url)) {
+    if (MaySendToken(url)) {
         req.SetHeader("Authorization", "Bearer " + apiToken);
-    } else if (!_tokenZurueckgehaltenGemeldet) {
+    } else if (!_tokenWithheldLogged) {
         // Only the host goes into the log: the URL may carry user credentials.
-        _tokenZurueckgehaltenGemeldet = true;
-        const auto adresse = Zerlege(url);
+        _tokenWithheldLogged = true;
+        const auto adresse = ParseUrl(url);
         Log::Warning("Zugangsschlüssel wird nicht über unverschlüsseltes HTTP gesendet: " +
                          (adresse ? adresse->host : std::string("(unlesbare Adresse)")),
                      this);
@@ -141,7 +141,7 @@ HttpRequest& VideoDownloader::Authorized(HttpRequest& req, std::string_view url)
     return req;
 }
 
-void VideoDownloader::MeldeVerweigerung(const HttpRequest& req) const {
+void VideoDownloader::LogRefusal(const HttpRequest& req) const {
     const auto status = req.StatusCode();
     if (req.Failure() != HttpFailure::Status || (status != 401 && status != 403)) {
         return;
@@ -157,9 +157,9 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
     // A routine local: stopping the routine destroys it, which aborts the request.
     HttpRequest req = HttpRequest::Get(url);
     Authorized(req, url);
-    req.SetMaxBodyBytes(kManifestHoechstBytes);
+    req.SetMaxBodyBytes(kManifestMaxBytes);
     req.Send();
-    co_await AbwartenHoechstens(req, engine().time(), kManifestZeitlimit);
+    co_await AwaitAtMost(req, engine().time(), kManifestTimeLimit);
 
     std::optional<VideoManifest> manifest;
     _lastFailure = FailureCause::Of(req);
@@ -167,7 +167,7 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
         Log::Error("Manifest unlesbar: " + req.Error(), this);
     } else if (!req.Succeeded()) {
         Log::Error("Manifest nicht erreichbar: " + req.Error(), this);
-        MeldeVerweigerung(req);
+        LogRefusal(req);
     } else if (auto gelesen = VideoManifest::FromJson(req.Body())) {
         manifest = std::move(*gelesen);
     } else {
@@ -196,7 +196,7 @@ Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::stri
     Authorized(req, url);
     req.Send();
     // The outcome does not matter: a lost report must never hold up the run.
-    co_await AbwartenHoechstens(req, engine().time(), kReportZeitlimit);
+    co_await AwaitAtMost(req, engine().time(), kReportTimeLimit);
 }
 
 }  // namespace obl

@@ -35,29 +35,29 @@ namespace {
 
 /// Runs its action when the scope ends, however it ends.
 template <class F>
-class BeimVerlassen {
+class ScopeExit {
 public:
-    explicit BeimVerlassen(F f) : _f(std::move(f)) {}
-    ~BeimVerlassen() { _f(); }
-    BeimVerlassen(const BeimVerlassen&) = delete;
-    BeimVerlassen& operator=(const BeimVerlassen&) = delete;
+    explicit ScopeExit(F f) : _f(std::move(f)) {}
+    ~ScopeExit() { _f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
 
 private:
     F _f;
 };
 
 /// What makes a server entry unusable before anything is loaded for it.
-enum class Mangel { Keiner, UnsichererName, DoppelteNummer, DoppelterName };
+enum class Defect { None, UnsafeName, DuplicateSlot, DuplicateName };
 
 /// One entry of the slot list with what, if anything, bars it.
-struct GeplanterSlot {
+struct PlannedSlot {
     VideoManifest::Slot slot;
-    Mangel mangel = Mangel::Keiner;
+    Defect defect = Defect::None;
 };
 
 /// The slot list with its bars, and what is to be loaded of it.
-struct Plan {
-    std::vector<GeplanterSlot> slots;
+struct LoadPlan {
+    std::vector<PlannedSlot> slots;
     int ladeGesamt = 0;
     std::int64_t gesamtBytesZuLaden = 0;
 };
@@ -67,10 +67,10 @@ struct Plan {
 /// entries share leaves no way to tell which one the server means: the local
 /// manifest keeps one entry per slot, and a folder one file per name, so
 /// every entry that takes part in a repetition is refused.
-std::vector<GeplanterSlot> SlotListe(const VideoManifest& manifest, bool (*istSicher)(std::string_view)) {
+std::vector<PlannedSlot> SlotList(const VideoManifest& manifest, bool (*istSicher)(std::string_view)) {
     std::map<std::int32_t, int> nummern;
     std::map<std::string, int> namen;
-    std::vector<GeplanterSlot> slots;
+    std::vector<PlannedSlot> slots;
     for (const auto& s : manifest.slots) {
         if (!s.fileName.empty()) {
             ++nummern[s.slot];
@@ -80,26 +80,26 @@ std::vector<GeplanterSlot> SlotListe(const VideoManifest& manifest, bool (*istSi
     }
     for (auto& g : slots) {
         if (!istSicher(g.slot.fileName)) {
-            g.mangel = Mangel::UnsichererName;
+            g.defect = Defect::UnsafeName;
         } else if (nummern[g.slot.slot] > 1) {
-            g.mangel = Mangel::DoppelteNummer;
+            g.defect = Defect::DuplicateSlot;
         } else if (namen[g.slot.fileName] > 1) {
-            g.mangel = Mangel::DoppelterName;
+            g.defect = Defect::DuplicateName;
         }
     }
     return slots;
 }
 
-/// The error logged for an entry refused for `mangel`.
-std::string_view Meldung(Mangel mangel) {
-    switch (mangel) {
-        case Mangel::UnsichererName:
+/// The error logged for an entry refused for `defect`.
+std::string_view DefectMessage(Defect defect) {
+    switch (defect) {
+        case Defect::UnsafeName:
             return "Unsicherer Dateiname vom Server übersprungen (Slot {0}): '{1}'";
-        case Mangel::DoppelteNummer:
+        case Defect::DuplicateSlot:
             return "Doppelte Slotnummer vom Server übersprungen (Slot {0}): '{1}'";
-        case Mangel::DoppelterName:
+        case Defect::DuplicateName:
             return "Doppelter Dateiname vom Server übersprungen (Slot {0}): '{1}'";
-        case Mangel::Keiner:
+        case Defect::None:
             break;
     }
     return {};
@@ -107,7 +107,7 @@ std::string_view Meldung(Mangel mangel) {
 
 /// `a` + `b`, held at the int64 range: sizes are the server's numbers, and
 /// their sum must not overflow whatever they claim.
-std::int64_t SaettigendeSumme(std::int64_t a, std::int64_t b) {
+std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
     std::int64_t summe = 0;
     if (__builtin_add_overflow(a, b, &summe)) {
         return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
@@ -119,7 +119,7 @@ std::int64_t SaettigendeSumme(std::int64_t a, std::int64_t b) {
 /// remembered digest stands for the file; no file is hashed for this. The
 /// players open the remembered name, and only a safe one: an entry whose name
 /// they refuse is no stock, whatever lies under the server's name.
-bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal,
+bool IsUpToDate(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal,
                 bool (*istSicher)(std::string_view)) {
     const std::optional<std::string> gemerkt = lokal.GetFileName(slot.slot);
     std::error_code ec;
@@ -128,7 +128,7 @@ bool IstAktuell(const VideoManifest::Slot& slot, const fs::path& zielPfad, const
 }
 
 /// The entry of `slot`, if there is one.
-std::optional<LocalManifest::Entry> EintragVon(const LocalManifest& lokal, int slot) {
+std::optional<LocalManifest::Entry> EntryOf(const LocalManifest& lokal, int slot) {
     for (const auto& e : lokal.entries) {
         if (e.slot == slot) {
             return e;
@@ -138,7 +138,7 @@ std::optional<LocalManifest::Entry> EintragVon(const LocalManifest& lokal, int s
 }
 
 /// Puts `slot`'s entry back as it was: `vorher`, or none.
-void StelleEintragWiederHer(LocalManifest& lokal, int slot, const std::optional<LocalManifest::Entry>& vorher) {
+void RestoreEntry(LocalManifest& lokal, int slot, const std::optional<LocalManifest::Entry>& vorher) {
     if (vorher) {
         lokal.Set(slot, vorher->sha256, vorher->fileName);
         return;
@@ -147,20 +147,20 @@ void StelleEintragWiederHer(LocalManifest& lokal, int slot, const std::optional<
 }
 
 /// Whether an entry of `lokal` names the file `name`.
-bool NenntDatei(const LocalManifest& lokal, std::string_view name) {
+bool NamesFile(const LocalManifest& lokal, std::string_view name) {
     return std::any_of(lokal.entries.begin(), lokal.entries.end(),
                        [name](const LocalManifest::Entry& e) { return e.fileName == name; });
 }
 
 /// Which slots are to be loaded and how many bytes they claim together.
-Plan Plane(const VideoManifest& manifest, const std::string& videosVerzeichnis, const LocalManifest& lokal,
-           bool (*istSicher)(std::string_view)) {
-    Plan plan{SlotListe(manifest, istSicher)};
+LoadPlan PlanLoads(const VideoManifest& manifest, const std::string& videosVerzeichnis, const LocalManifest& lokal,
+                   bool (*istSicher)(std::string_view)) {
+    LoadPlan plan{SlotList(manifest, istSicher)};
     for (const auto& g : plan.slots) {
-        if (g.mangel == Mangel::Keiner &&
-            !IstAktuell(g.slot, fs::path(videosVerzeichnis) / g.slot.fileName, lokal, istSicher)) {
+        if (g.defect == Defect::None &&
+            !IsUpToDate(g.slot, fs::path(videosVerzeichnis) / g.slot.fileName, lokal, istSicher)) {
             ++plan.ladeGesamt;
-            plan.gesamtBytesZuLaden = SaettigendeSumme(plan.gesamtBytesZuLaden, g.slot.sizeBytes);
+            plan.gesamtBytesZuLaden = SaturatingSum(plan.gesamtBytesZuLaden, g.slot.sizeBytes);
         }
     }
     return plan;
@@ -169,7 +169,7 @@ Plan Plane(const VideoManifest& manifest, const std::string& videosVerzeichnis, 
 }  // namespace
 
 /// The verdict of a slot's last attempt.
-struct VideoDownloader::SlotVersuch {
+struct VideoDownloader::SlotAttempt {
     bool success = false;
     std::int64_t bytes = 0;
     std::int64_t dauerMs = 0;
@@ -177,39 +177,39 @@ struct VideoDownloader::SlotVersuch {
 };
 
 /// The working values of one sync run; they live in its frame.
-struct VideoDownloader::SyncLauf {
+struct VideoDownloader::SyncRun {
     /// An accepted slot whose record is not known to be on disk yet.
-    struct Unbestaetigt {
+    struct Unconfirmed {
         /// The first state of the local manifest that records it.
-        std::uint64_t stand = 0;
+        std::uint64_t version = 0;
         VideoManifest::Slot slot;
-        SlotVersuch versuch;
+        SlotAttempt attempt;
         /// Its entry before, put back when its record cannot be saved.
-        std::optional<LocalManifest::Entry> vorher;
+        std::optional<LocalManifest::Entry> previousEntry;
         /// What it added to bytesBisher.
-        std::int64_t gezaehlt = 0;
+        std::int64_t counted = 0;
         /// The file of the version it replaced, deleted once the record is
         /// on disk: until then the manifest on disk still names it.
-        std::optional<std::string> alteDatei;
+        std::optional<std::string> oldFile;
     };
 
     std::string erlebnisKennung;
     std::string videosVerzeichnis;
     std::string localManifestPfad;
     /// The newest state, every accepted slot in it; on disk as far as
-    /// `speicher` has got.
+    /// `saver` has got.
     LocalManifest localManifest;
-    std::optional<ManifestSaver> speicher;
-    /// The number of the newest state handed to `speicher`.
-    std::uint64_t stand = 0;
-    std::vector<Unbestaetigt> unbestaetigt;
+    std::optional<ManifestSaver> saver;
+    /// The number of the newest state handed to `saver`.
+    std::uint64_t version = 0;
+    std::vector<Unconfirmed> unconfirmed;
     int ladeGesamt = 0;
     std::int64_t gesamtBytesZuLaden = 0;
     int ladeIndex = 0;
     std::int64_t bytesBisher = 0;
     bool alleDa = true;
     /// The display's advice for the worst failure so far.
-    FailureCause::Advice rat = FailureCause::Advice::Network;
+    FailureCause::Advice advice = FailureCause::Advice::Network;
 };
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
@@ -226,7 +226,7 @@ Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::fun
     // other routine keeps beyond that.
     const Ref<VideoDownloader> selbst(this);
     const bool vorher = _runInBackgroundVorher;
-    const BeimVerlassen aufraeumen([selbst, vorher] {
+    const ScopeExit aufraeumen([selbst, vorher] {
         s_laeuftDownload = false;
         if (Engine* e = Engine::Current()) {
             e->runInBackground = vorher;
@@ -281,10 +281,10 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     }
 
     // B: preparation.
-    SyncLauf lauf;
+    SyncRun lauf;
     lauf.erlebnisKennung = erlebnisKennung;
     lauf.videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
-    if (!LegeVideoordnerAn(lauf.videosVerzeichnis)) {
+    if (!CreateVideoFolder(lauf.videosVerzeichnis)) {
         onComplete(false);
         co_return;
     }
@@ -293,8 +293,8 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     }
     lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
     lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
-    lauf.speicher.emplace(lauf.localManifestPfad, this);
-    ZeigeLaufBeginn();
+    lauf.saver.emplace(lauf.localManifestPfad, this);
+    ShowRunStart();
 
     // C: the server manifest.
     std::optional<VideoManifest> manifest;
@@ -304,35 +304,35 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // D: offline, the local stock decides.
     if (!manifest) {
-        onComplete(UrteileOhneManifest(lauf));
+        onComplete(JudgeWithoutManifest(lauf));
         co_return;
     }
 
     // E: planning.
-    const Plan plan = Plane(*manifest, lauf.videosVerzeichnis, lauf.localManifest, &IstSichererDateiname);
+    const LoadPlan plan = PlanLoads(*manifest, lauf.videosVerzeichnis, lauf.localManifest, &IstSichererDateiname);
     lauf.ladeGesamt = plan.ladeGesamt;
     lauf.gesamtBytesZuLaden = plan.gesamtBytesZuLaden;
 
     // F: the slots, one after the other.
-    for (const auto& [slot, mangel] : plan.slots) {
-        if (mangel != Mangel::Keiner) {
-            Log::Error(Format(Meldung(mangel), slot.slot, slot.fileName), this);
+    for (const auto& [slot, defect] : plan.slots) {
+        if (defect != Defect::None) {
+            Log::Error(Format(DefectMessage(defect), slot.slot, slot.fileName), this);
             lauf.alleDa = false;
             continue;
         }
         const std::string zielPfad = (fs::path(lauf.videosVerzeichnis) / slot.fileName).string();
-        if (!IstAktuell(slot, zielPfad, lauf.localManifest, &IstSichererDateiname)) {
-            co_await LadeSlot(lauf, slot, zielPfad);
+        if (!IsUpToDate(slot, zielPfad, lauf.localManifest, &IstSichererDateiname)) {
+            co_await LoadSlot(lauf, slot, zielPfad);
         }
     }
-    co_await WarteAufMerkdatei(lauf);
+    co_await AwaitManifestOnDisk(lauf);
 
     // G: the end.
-    co_await SchliesseLaufAb(lauf);
+    co_await FinishRun(lauf);
     onComplete(lauf.alleDa);
 }
 
-bool VideoDownloader::LegeVideoordnerAn(const std::string& videosVerzeichnis) {
+bool VideoDownloader::CreateVideoFolder(const std::string& videosVerzeichnis) {
     // Read-only storage or a file in the folder's place: nothing can be
     // stored, and the visitor must see that rather than an empty view.
     std::error_code ec;
@@ -346,7 +346,7 @@ bool VideoDownloader::LegeVideoordnerAn(const std::string& videosVerzeichnis) {
     return false;
 }
 
-void VideoDownloader::ZeigeLaufBeginn() {
+void VideoDownloader::ShowRunStart() {
     _isDownloading = true;
     CreateDownloadUI();
     UpdateStatusText("Prüfe Videostand...");
@@ -355,7 +355,7 @@ void VideoDownloader::ZeigeLaufBeginn() {
     _pingRoutine = StartRoutine(PingLoop());
 }
 
-bool VideoDownloader::UrteileOhneManifest(const SyncLauf& lauf) {
+bool VideoDownloader::JudgeWithoutManifest(const SyncRun& lauf) {
     const bool vollstaendig = HatVollstaendigenLokalenStand(lauf.videosVerzeichnis, lauf.localManifest);
     _isDownloading = false;
     StopPing();
@@ -378,18 +378,18 @@ bool VideoDownloader::UrteileOhneManifest(const SyncLauf& lauf) {
     return false;
 }
 
-Routine VideoDownloader::LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad) {
+Routine VideoDownloader::LoadSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad) {
     ++lauf.ladeIndex;
     UpdateOverallText(lauf.ladeIndex, lauf.ladeGesamt, slot.label);
     UpdateGesamtFortschritt(lauf.bytesBisher, lauf.gesamtBytesZuLaden);
     const std::string videoLabel = Format(De(), "Video {0} von {1}", lauf.ladeIndex, lauf.ladeGesamt);
-    SlotVersuch versuch;
+    SlotAttempt versuch;
     _pingSuspended = false;
 
-    co_await VersucheSlot(lauf, slot, zielPfad, videoLabel, versuch);
+    co_await AttemptSlot(lauf, slot, zielPfad, videoLabel, versuch);
     _phase = SyncPhase::Recording;
     if (versuch.success) {
-        co_await UebernehmeSlot(lauf, slot, versuch);
+        co_await AcceptSlot(lauf, slot, versuch);
     } else {
         // The operator reads the last attempt's cause in the report; the
         // attempts count alone says nothing about what to mend.
@@ -398,13 +398,12 @@ Routine VideoDownloader::LadeSlot(SyncLauf& lauf, const VideoManifest::Slot& slo
         if (versuch.cause.kind != FailureCause::Kind::None) {
             fehlertext += ": " + versuch.cause.Text();
         }
-        co_await ScheitereSlot(lauf, slot, versuch, std::move(fehlertext));
+        co_await FailSlot(lauf, slot, versuch, std::move(fehlertext));
     }
 }
 
-Routine VideoDownloader::VersucheSlot(const SyncLauf& lauf, const VideoManifest::Slot& slot,
-                                      const std::string& zielPfad, const std::string& videoLabel,
-                                      SlotVersuch& versuch) {
+Routine VideoDownloader::AttemptSlot(const SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
+                                     const std::string& videoLabel, SlotAttempt& versuch) {
     // 64 bits: a huge maxRetries must neither overflow the count nor the
     // attempts text.
     for (std::int64_t attempt = 0; attempt <= maxRetries; ++attempt) {
@@ -429,58 +428,58 @@ Routine VideoDownloader::VersucheSlot(const SyncLauf& lauf, const VideoManifest:
     }
 }
 
-Routine VideoDownloader::UebernehmeSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch) {
+Routine VideoDownloader::AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch) {
     // What the saves of earlier slots came to is acted on before this slot
     // is recorded, so a failed one is told in the order of the slots.
-    co_await VerbucheGespeichertes(lauf, slot.fileName);
+    co_await SettleSaves(lauf, slot.fileName);
 
     // The record is on its way to the disk, not on it: the run reports and
     // goes on while the worker flushes, and waits for the last flush before
-    // its verdict (WarteAufMerkdatei). An interrupted run thus loses the slot
+    // its verdict (AwaitManifestOnDisk). An interrupted run thus loses the slot
     // in transfer and, besides it, only slots accepted while a flush was in
     // progress (with videos that take longer to transfer than a flush, none);
     // their files lie in place, and the next run loads them again.
     const std::optional<std::string> alterName = lauf.localManifest.GetFileName(slot.slot);
-    SyncLauf::Unbestaetigt neu{++lauf.stand, slot, versuch, EintragVon(lauf.localManifest, slot.slot), 0, std::nullopt};
+    SyncRun::Unconfirmed neu{++lauf.version, slot, versuch, EntryOf(lauf.localManifest, slot.slot), 0, std::nullopt};
     lauf.localManifest.Set(slot.slot, slot.sha256, slot.fileName);
-    lauf.speicher->Request(lauf.localManifest, neu.stand);
+    lauf.saver->Request(lauf.localManifest, neu.version);
 
     const std::int64_t vorher = lauf.bytesBisher;
-    lauf.bytesBisher = SaettigendeSumme(lauf.bytesBisher, slot.sizeBytes);
-    neu.gezaehlt = lauf.bytesBisher - vorher;
+    lauf.bytesBisher = SaturatingSum(lauf.bytesBisher, slot.sizeBytes);
+    neu.counted = lauf.bytesBisher - vorher;
     UpdateGesamtFortschritt(lauf.bytesBisher, lauf.gesamtBytesZuLaden);
     if (alterName && !alterName->empty() && *alterName != slot.fileName) {
         if (IstSichererDateiname(*alterName)) {
-            neu.alteDatei = *alterName;
+            neu.oldFile = *alterName;
         } else {
             Log::Error(Format("Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot {0}): '{1}'", slot.slot,
                               *alterName),
                        this);
         }
     }
-    lauf.unbestaetigt.push_back(std::move(neu));
+    lauf.unconfirmed.push_back(std::move(neu));
     co_await Report(lauf.erlebnisKennung, slot.slot, "done", versuch.bytes, versuch.dauerMs, std::nullopt);
 }
 
-Routine VideoDownloader::VerbucheGespeichertes(SyncLauf& lauf, std::string_view eingetroffen) {
-    const std::uint64_t durable = lauf.speicher->Durable();
-    std::optional<ManifestSaver::Failure> fehler = lauf.speicher->TakeFailure();
-    std::vector<SyncLauf::Unbestaetigt> offen;
-    std::vector<SyncLauf::Unbestaetigt> gescheitert;
-    for (auto& u : lauf.unbestaetigt) {
-        if (u.stand <= durable) {
+Routine VideoDownloader::SettleSaves(SyncRun& lauf, std::string_view eingetroffen) {
+    const std::uint64_t durable = lauf.saver->Durable();
+    std::optional<ManifestSaver::Failure> fehler = lauf.saver->TakeFailure();
+    std::vector<SyncRun::Unconfirmed> offen;
+    std::vector<SyncRun::Unconfirmed> gescheitert;
+    for (auto& u : lauf.unconfirmed) {
+        if (u.version <= durable) {
             // A file the run has put in place since (another slot's new
             // name, or the one just verified) is no old version any more.
-            if (u.alteDatei && *u.alteDatei != eingetroffen && !NenntDatei(lauf.localManifest, *u.alteDatei)) {
-                EntferneAlteDatei(lauf.videosVerzeichnis, *u.alteDatei);
+            if (u.oldFile && *u.oldFile != eingetroffen && !NamesFile(lauf.localManifest, *u.oldFile)) {
+                RemoveOldFile(lauf.videosVerzeichnis, *u.oldFile);
             }
-        } else if (fehler && u.stand <= fehler->version) {
+        } else if (fehler && u.version <= fehler->version) {
             gescheitert.push_back(std::move(u));
         } else {
             offen.push_back(std::move(u));
         }
     }
-    lauf.unbestaetigt = std::move(offen);
+    lauf.unconfirmed = std::move(offen);
     if (!fehler) {
         co_return;
     }
@@ -493,33 +492,33 @@ Routine VideoDownloader::VerbucheGespeichertes(SyncLauf& lauf, std::string_view 
     Log::Error("Lokales Manifest nicht speicherbar: " + fehler->reason, this);
     _pingSuspended = true;
     PlayErrorSound();
-    lauf.rat = std::max(lauf.rat, FailureCause::Advice::Storage);
+    lauf.advice = std::max(lauf.advice, FailureCause::Advice::Storage);
     for (auto it = gescheitert.rbegin(); it != gescheitert.rend(); ++it) {
-        StelleEintragWiederHer(lauf.localManifest, it->slot.slot, it->vorher);
-        lauf.bytesBisher -= it->gezaehlt;
+        RestoreEntry(lauf.localManifest, it->slot.slot, it->previousEntry);
+        lauf.bytesBisher -= it->counted;
     }
-    if (!lauf.unbestaetigt.empty()) {
-        lauf.speicher->Request(lauf.localManifest, ++lauf.stand);
+    if (!lauf.unconfirmed.empty()) {
+        lauf.saver->Request(lauf.localManifest, ++lauf.version);
     }
     for (const auto& g : gescheitert) {
-        co_await ScheitereSlot(lauf, g.slot, g.versuch, "Lokales Manifest nicht speicherbar");
+        co_await FailSlot(lauf, g.slot, g.attempt, "Lokales Manifest nicht speicherbar");
     }
 }
 
-Routine VideoDownloader::WarteAufMerkdatei(SyncLauf& lauf) {
+Routine VideoDownloader::AwaitManifestOnDisk(SyncRun& lauf) {
     // A run that says its stock is complete has it on disk.
-    if (!lauf.unbestaetigt.empty()) {
+    if (!lauf.unconfirmed.empty()) {
         _phase = SyncPhase::Recording;
     }
-    while (!lauf.unbestaetigt.empty()) {
-        const ManifestSaver* speicher = &*lauf.speicher;
-        Until ruhig{[speicher] { return speicher->Idle(); }};
+    while (!lauf.unconfirmed.empty()) {
+        const ManifestSaver* saver = &*lauf.saver;
+        Until ruhig{[saver] { return saver->Idle(); }};
         co_await ruhig;
-        co_await VerbucheGespeichertes(lauf, {});
+        co_await SettleSaves(lauf, {});
     }
 }
 
-void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, const std::string& alterName) {
+void VideoDownloader::RemoveOldFile(const std::string& videosVerzeichnis, const std::string& alterName) {
     std::error_code ec;
     fs::remove(fs::path(videosVerzeichnis) / alterName, ec);
     if (ec) {
@@ -527,16 +526,16 @@ void VideoDownloader::EntferneAlteDatei(const std::string& videosVerzeichnis, co
     }
 }
 
-Routine VideoDownloader::ScheitereSlot(SyncLauf& lauf, const VideoManifest::Slot& slot, const SlotVersuch& versuch,
-                                       std::string fehlertext) {
+Routine VideoDownloader::FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch,
+                                  std::string fehlertext) {
     lauf.alleDa = false;
-    lauf.rat = std::max(lauf.rat, versuch.cause.Advises());
+    lauf.advice = std::max(lauf.advice, versuch.cause.Advises());
     UpdateStatusText("Fehler beim Laden von " + (slot.label.empty() ? Format("Slot {0}", slot.slot) : slot.label));
     co_await Report(lauf.erlebnisKennung, slot.slot, "failed", 0, versuch.dauerMs, std::move(fehlertext));
     co_await RealSeconds{3.0};
 }
 
-Routine VideoDownloader::SchliesseLaufAb(const SyncLauf& lauf) {
+Routine VideoDownloader::FinishRun(const SyncRun& lauf) {
     _isDownloading = false;
     StopPing();
     if (lauf.alleDa) {
@@ -546,7 +545,7 @@ Routine VideoDownloader::SchliesseLaufAb(const SyncLauf& lauf) {
         DestroyDownloadUI();
         co_return;
     }
-    switch (lauf.rat) {
+    switch (lauf.advice) {
         case FailureCause::Advice::Network:
             UpdateStatusText("Videos konnten nicht geladen werden — bitte WLAN prüfen");
             break;

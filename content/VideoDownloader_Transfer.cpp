@@ -27,7 +27,7 @@ namespace {
 
 /// The scheme of an absolute URL in lower case; none when `url` does not start
 /// with one ("scheme:" with a letter first, RFC 3986).
-std::optional<std::string> SchemaVon(std::string_view url) {
+std::optional<std::string> SchemeOf(std::string_view url) {
     const auto doppelpunkt = url.find(':');
     if (doppelpunkt == std::string_view::npos || doppelpunkt == 0) {
         return std::nullopt;
@@ -48,32 +48,32 @@ std::optional<std::string> SchemaVon(std::string_view url) {
 /// Bytes a transfer writes between two wake-ups of the digest that follows
 /// it, and in its last MiB: what is left to hash when the last byte lands is
 /// at most the near distance, and a long file costs a wake-up per MiB.
-constexpr std::uint64_t kWeckAbstand = 1024 * 1024;
-constexpr std::uint64_t kWeckAbstandNahAmEnde = 128 * 1024;
+constexpr std::uint64_t kWakeSpacing = 1024 * 1024;
+constexpr std::uint64_t kWakeSpacingNearEnd = 128 * 1024;
 
 /// Wakes the digest that follows a transfer as the body reaches the file.
 /// Called on the HTTP worker only, so its count needs no lock.
-class FolgerWecker {
+class FollowerWaker {
 public:
-    FolgerWecker(std::shared_ptr<VideoDownloader::HashLauf> lauf, std::uint64_t erwartet)
-        : _lauf(std::move(lauf)), _erwartet(erwartet) {}
+    FollowerWaker(std::shared_ptr<VideoDownloader::HashLauf> lauf, std::uint64_t erwartet)
+        : _hashRun(std::move(lauf)), _expected(erwartet) {}
     void operator()(std::uint64_t gespeichert) {
-        const std::uint64_t abstand = gespeichert + kWeckAbstand >= _erwartet ? kWeckAbstandNahAmEnde : kWeckAbstand;
-        if (gespeichert >= _erwartet || gespeichert - _geweckt >= abstand) {
-            _geweckt = gespeichert;
-            _lauf->Wecke();
+        const std::uint64_t abstand = gespeichert + kWakeSpacing >= _expected ? kWakeSpacingNearEnd : kWakeSpacing;
+        if (gespeichert >= _expected || gespeichert - _lastWake >= abstand) {
+            _lastWake = gespeichert;
+            _hashRun->Wake();
         }
     }
 
 private:
-    std::shared_ptr<VideoDownloader::HashLauf> _lauf;
-    std::uint64_t _erwartet;
-    std::uint64_t _geweckt = 0;
+    std::shared_ptr<VideoDownloader::HashLauf> _hashRun;
+    std::uint64_t _expected;
+    std::uint64_t _lastWake = 0;
 };
 
 /// Bytes in the partial file, 0 when there is none (or it cannot be read:
 /// then the attempt starts afresh and truncates it).
-std::int64_t VorhandeneBytes(const std::string& tempPfad) {
+std::int64_t PartialFileBytes(const std::string& tempPfad) {
     std::error_code ec;
     if (!fs::is_regular_file(tempPfad, ec)) {
         return 0;
@@ -85,24 +85,24 @@ std::int64_t VorhandeneBytes(const std::string& tempPfad) {
 /// Gives up the worker that follows a transfer, however the attempt ends:
 /// a failed or aborted transfer, a rejected size, a destroyed component. Once
 /// the digest is done this changes nothing.
-class FolgerAufgabe {
+class FollowerGuard {
 public:
-    explicit FolgerAufgabe(std::shared_ptr<VideoDownloader::HashLauf> lauf) : _lauf(std::move(lauf)) {}
-    ~FolgerAufgabe() {
-        if (_lauf) {
-            _lauf->SetzeZustrom(VideoDownloader::Zufluss::Aufgegeben);
+    explicit FollowerGuard(std::shared_ptr<VideoDownloader::HashLauf> lauf) : _hashRun(std::move(lauf)) {}
+    ~FollowerGuard() {
+        if (_hashRun) {
+            _hashRun->SetInflow(VideoDownloader::Inflow::Abandoned);
         }
     }
-    FolgerAufgabe(const FolgerAufgabe&) = delete;
-    FolgerAufgabe& operator=(const FolgerAufgabe&) = delete;
+    FollowerGuard(const FollowerGuard&) = delete;
+    FollowerGuard& operator=(const FollowerGuard&) = delete;
 
 private:
-    std::shared_ptr<VideoDownloader::HashLauf> _lauf;
+    std::shared_ptr<VideoDownloader::HashLauf> _hashRun;
 };
 
 }  // namespace
 
-void VideoDownloader::VerwirfUeberlauf(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss) {
+void VideoDownloader::DiscardOverflow(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss) {
     Log::Warning("Server sendet mehr als " + std::to_string(erwarteteGroesse) + " Bytes — Abbruch.", this);
     // A range answered with the whole file was appended to what lay there:
     // no prefix of the slot's file. Bytes that continue the partial file are
@@ -116,7 +116,7 @@ void VideoDownloader::VerwirfUeberlauf(const std::string& tempPfad, std::int64_t
 Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
                                             std::string erwarteterHash, std::int64_t bytesVorherigerSlots,
                                             std::int64_t gesamtBytesZuLaden, std::string videoLabel,
-                                            SlotErgebnis onResult) {
+                                            SlotResultCallback onResult) {
     _phase = SyncPhase::Transferring;
     const std::string tempPfad = zielPfad + std::string(StoreNames::TeilEndung);
     const Time& zeit = engine().time();
@@ -125,15 +125,15 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // A manifest is outside input: a "file:" or "ftp:" URL must never make the
     // device read local files or talk other protocols. Refused before anything
     // touches the partial file.
-    const auto schema = SchemaVon(url);
+    const auto schema = SchemeOf(url);
     if (!schema || (*schema != "http" && *schema != "https")) {
         Log::Warning("Video-Adresse mit unzulässigem Schema abgelehnt: " + schema.value_or("(keines)"), this);
         _lastFailure = {FailureCause::Kind::Server, "Adressschema " + schema.value_or("(keines)")};
-        onResult(false, 0, DauerMsSeit(startzeit));
+        onResult(false, 0, DurationMsSince(startzeit));
         co_return;
     }
 
-    std::int64_t vorhanden = VorhandeneBytes(tempPfad);
+    std::int64_t vorhanden = PartialFileBytes(tempPfad);
     if (vorhanden > erwarteteGroesse) {
         // Stale or overgrown (the server's file became shorter, or a server
         // ignored the range): never resumed.
@@ -151,7 +151,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // after each piece. Without a thread the check starts its own afterwards.
     std::shared_ptr<HashLauf> folger;
     if (!erwarteterHash.empty()) {
-        auto gestartet = StarteHashWorker(tempPfad, Zufluss::Laeuft, erwarteteGroesse);
+        auto gestartet = StartHashWorker(tempPfad, Inflow::Running, erwarteteGroesse);
         folger = gestartet ? std::move(*gestartet) : nullptr;
     }
     const auto rest = static_cast<std::uint64_t>(std::max<std::int64_t>(erwarteteGroesse - vorhanden, 0));
@@ -159,7 +159,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     if (folger) {
         // Not after every piece the network delivers (16 KiB): each wake-up
         // costs both threads a switch. The last byte always wakes it.
-        geschrieben = FolgerWecker(folger, rest);
+        geschrieben = FollowerWaker(folger, rest);
     }
 
     // A routine local: however the routine ends, destroying it stops the
@@ -176,7 +176,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // ends before a byte beyond the size is written.
     req->SetMaxBodyBytes(rest);
 
-    const FolgerAufgabe folgerAufgabe(folger);
+    const FollowerGuard folgerAufgabe(folger);
     req->Send();
 
     // Silence, not slowness, ends a transfer: any growth restarts the clock,
@@ -205,16 +205,16 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
         // The request has closed the file: every byte is on disk.
         req.reset();
         if (folger) {
-            folger->SetzeZustrom(Zufluss::Beendet);
+            folger->SetInflow(Inflow::Ended);
         }
         co_await VerifiziereUndUebernehme(tempPfad, zielPfad, erwarteteGroesse, erwarteterHash, videoLabel, startzeit,
                                           std::move(onResult), folger);
         co_return;
     }
     if (req->Failure() == HttpFailure::BodyLimit) {
-        VerwirfUeberlauf(tempPfad, erwarteteGroesse, req->StatusCode() != 206);
+        DiscardOverflow(tempPfad, erwarteteGroesse, req->StatusCode() != 206);
     } else if (req->Failure() == HttpFailure::Status) {
-        MeldeVerweigerung(*req);
+        LogRefusal(*req);
     } else if (req->Failure() == HttpFailure::Storage) {
         // Not the network's fault: the log must name the cause (full storage,
         // file size limit), or the only hint left is to check the Wi-Fi.
@@ -229,7 +229,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     if (stillAbgebrochen) {
         _lastFailure.detail = Format("seit {0} s keine Daten", idleTimeoutSeconds);
     }
-    onResult(false, 0, DauerMsSeit(startzeit));
+    onResult(false, 0, DurationMsSince(startzeit));
     req.reset();
 }
 

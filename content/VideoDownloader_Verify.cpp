@@ -48,7 +48,7 @@ namespace {
 
 /// Length of the file at `pfad` as the file system reports it (stat, so a
 /// special file such as a pipe reads as 0 instead of failing).
-std::int64_t Dateilaenge(const std::string& pfad, std::error_code& fehler) {
+std::int64_t FileLength(const std::string& pfad, std::error_code& fehler) {
     struct stat st {};
     if (::stat(pfad.c_str(), &st) != 0) {
         fehler.assign(errno, std::generic_category());
@@ -59,7 +59,7 @@ std::int64_t Dateilaenge(const std::string& pfad, std::error_code& fehler) {
 }
 
 /// The failure in the words of the device's log.
-std::string Beschreibe(const DigestError& e, const std::string& pfad) {
+std::string DescribeDigestError(const DigestError& e, const std::string& pfad) {
     using Step = DigestError::Step;
     switch (e.step) {
         case Step::Context:
@@ -82,14 +82,14 @@ std::string Beschreibe(const DigestError& e, const std::string& pfad) {
     return e.code.message();
 }
 
-using Zufluss = VideoDownloader::Zufluss;
+using Inflow = VideoDownloader::Inflow;
 
 // How long a worker that has caught up with a transfer sleeps at most
 // before it looks again: the writer wakes it, so this only bounds the cost
 // of a wake-up that never comes (a writer of our own that forgot to).
-constexpr auto kWarteAufDaten = std::chrono::milliseconds(50);
+constexpr auto kDataWaitLimit = std::chrono::milliseconds(50);
 
-Zufluss ZustromVon(const VideoDownloader::HashLauf& lauf) { return lauf.Zustrom.load(std::memory_order_acquire); }
+Inflow InflowOf(const VideoDownloader::HashLauf& lauf) { return lauf.CurrentInflow.load(std::memory_order_acquire); }
 
 /// The digest of the whole file from byte 0; counts each chunk in `lauf`.
 /// While a transfer still writes, the end of the file means "wait for more";
@@ -97,15 +97,15 @@ Zufluss ZustromVon(const VideoDownloader::HashLauf& lauf) { return lauf.Zustrom.
 /// into the digest as they are read, so that a file that is still growing is
 /// hashed up to its last byte when that byte lands; every chunk counted but
 /// the last is a full HashHaeppchenBytes, as the progress shown counts chunks.
-Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
+Result<std::string, DigestError> DigestOf(const std::string& pfad, VideoDownloader::HashLauf& lauf) {
     // The transfer's request creates the file when it starts, and its first
     // piece wakes the worker.
     for (;;) {
-        const std::uint64_t weckstand = lauf.Weckstand();
-        if (ZustromVon(lauf) != Zufluss::Laeuft || fs::exists(pfad)) {
+        const std::uint64_t weckstand = lauf.WakeCount();
+        if (InflowOf(lauf) != Inflow::Running || fs::exists(pfad)) {
             break;
         }
-        lauf.WarteAufWecken(weckstand, kWarteAufDaten);
+        lauf.WaitForWake(weckstand, kDataWaitLimit);
     }
     auto datei = OwnedFd::Open(pfad, O_RDONLY);
     if (!datei) {
@@ -118,11 +118,11 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
     std::size_t imHaeppchen = 0;
     const auto wievielHoechstens = [&]() -> std::size_t {
         const std::size_t bisHaeppchenEnde = puffer.size() - imHaeppchen;
-        if (lauf.Erwartet < 0) {
+        if (lauf.ExpectedBytes < 0) {
             return bisHaeppchenEnde;
         }
         return static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(bisHaeppchenEnde), lauf.Erwartet - gelesen));
+            std::min<std::int64_t>(static_cast<std::int64_t>(bisHaeppchenEnde), lauf.ExpectedBytes - gelesen));
     };
     const auto haeppchenFertig = [&] {
         imHaeppchen = 0;
@@ -132,11 +132,11 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
     for (;;) {
         // Taken before the file is looked at: a piece written after it wakes
         // the wait below at once.
-        const std::uint64_t weckstand = lauf.Weckstand();
+        const std::uint64_t weckstand = lauf.WakeCount();
         // Looked at before the read: once the transfer has ended, every byte
         // was on disk before this read started, so its end is the file's end.
-        const Zufluss zustrom = ZustromVon(lauf);
-        if (zustrom == Zufluss::Aufgegeben) {
+        const Inflow zustrom = InflowOf(lauf);
+        if (zustrom == Inflow::Abandoned) {
             return Unexpected(DigestError{DigestError::Step::Stopped, {}});
         }
         if (!sha.Ok()) {
@@ -144,7 +144,7 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
         }
         // Every byte the transfer may write is in: no need to wait for it to
         // say so, and the verdict can follow in the frame that sees it end.
-        if (lauf.Erwartet >= 0 && gelesen >= lauf.Erwartet) {
+        if (lauf.ExpectedBytes >= 0 && gelesen >= lauf.ExpectedBytes) {
             break;
         }
         const auto stueck = ReadSome(datei->get(), puffer.data(), wievielHoechstens());
@@ -159,10 +159,10 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
             if (imHaeppchen == puffer.size()) {
                 haeppchenFertig();
             }
-        } else if (zustrom == Zufluss::Beendet) {
+        } else if (zustrom == Inflow::Ended) {
             break;
         } else {
-            lauf.WarteAufWecken(weckstand, kWarteAufDaten);
+            lauf.WaitForWake(weckstand, kDataWaitLimit);
         }
     }
     if (imHaeppchen > 0) {
@@ -178,39 +178,39 @@ Result<std::string, DigestError> HashVon(const std::string& pfad, VideoDownloade
 
 }  // namespace
 
-void VideoDownloader::HashLauf::Wecke() {
+void VideoDownloader::HashLauf::Wake() {
     {
-        std::lock_guard lock(_weckMutex);
-        ++_weckstand;
+        std::lock_guard lock(_wakeMutex);
+        ++_wakeCount;
     }
-    _geweckt.notify_one();
+    _woken.notify_one();
 }
 
-void VideoDownloader::HashLauf::SetzeZustrom(Zufluss zustrom) {
-    Zustrom.store(zustrom, std::memory_order_release);
-    Wecke();
+void VideoDownloader::HashLauf::SetInflow(Inflow zustrom) {
+    CurrentInflow.store(zustrom, std::memory_order_release);
+    Wake();
 }
 
-std::uint64_t VideoDownloader::HashLauf::Weckstand() {
-    std::lock_guard lock(_weckMutex);
-    return _weckstand;
+std::uint64_t VideoDownloader::HashLauf::WakeCount() {
+    std::lock_guard lock(_wakeMutex);
+    return _wakeCount;
 }
 
-void VideoDownloader::HashLauf::WarteAufWecken(std::uint64_t gesehen, std::chrono::milliseconds hoechstens) {
-    std::unique_lock lock(_weckMutex);
-    _geweckt.wait_for(lock, hoechstens, [&] { return _weckstand != gesehen; });
+void VideoDownloader::HashLauf::WaitForWake(std::uint64_t gesehen, std::chrono::milliseconds hoechstens) {
+    std::unique_lock lock(_wakeMutex);
+    _woken.wait_for(lock, hoechstens, [&] { return _wakeCount != gesehen; });
 }
 
 void VideoDownloader::BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf) {
     // Only the truly unexpected (no memory for the read buffer) throws here;
     // nothing may escape the worker thread.
     try {
-        auto digest = HashVon(pfad, *lauf);
+        auto digest = DigestOf(pfad, *lauf);
         if (digest) {
             lauf->Berechnet = std::move(*digest);
         } else {
             lauf->Berechnet.clear();
-            lauf->Fehlertext = Beschreibe(digest.error(), pfad);
+            lauf->Fehlertext = DescribeDigestError(digest.error(), pfad);
         }
     } catch (...) {
         lauf->Berechnet.clear();
@@ -222,12 +222,12 @@ void VideoDownloader::BildeHash(const std::string& pfad, const std::shared_ptr<H
     FrameAlarm::Ring();
 }
 
-Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StarteHashWorker(const std::string& pfad,
-                                                                                     Zufluss zustrom,
-                                                                                     std::int64_t erwartet) const {
+Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StartHashWorker(const std::string& pfad,
+                                                                                    Inflow zustrom,
+                                                                                    std::int64_t erwartet) const {
     auto lauf = std::make_shared<HashLauf>();
-    lauf->Erwartet = erwartet;
-    lauf->SetzeZustrom(zustrom);
+    lauf->ExpectedBytes = erwartet;
+    lauf->SetInflow(zustrom);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
     auto arbeit = [pfad, lauf] { BildeHash(pfad, lauf); };
@@ -239,7 +239,7 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
                                     std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger) {
     const Time& zeit = engine().time();
     std::error_code fehler;
-    const std::int64_t gesamtgroesse = Dateilaenge(pfad, fehler);
+    const std::int64_t gesamtgroesse = FileLength(pfad, fehler);
     if (fehler) {
         Log::Error("Größe für die Prüfsumme nicht lesbar: " + fehler.message(), this);
         onResult(HashErgebnis::Unklar);
@@ -248,7 +248,7 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
 
     std::shared_ptr<HashLauf> lauf = std::move(folger);
     if (!lauf) {
-        auto gestartet = StarteHashWorker(pfad, Zufluss::Beendet, -1);
+        auto gestartet = StartHashWorker(pfad, Inflow::Ended, -1);
         if (!gestartet) {
             Log::Error("Prüfsumme konnte nicht gebildet werden: " + gestartet.error(), this);
             onResult(HashErgebnis::Unklar);
@@ -298,15 +298,15 @@ Routine VideoDownloader::PruefeHash(std::string pfad, std::string erwartet, std:
 
 Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::string zielPfad,
                                                   std::int64_t erwarteteGroesse, std::string erwarteterHash,
-                                                  std::string videoLabel, double startzeit, SlotErgebnis onResult,
+                                                  std::string videoLabel, double startzeit, SlotResultCallback onResult,
                                                   std::shared_ptr<HashLauf> folger) {
     _phase = SyncPhase::Verifying;
     std::error_code fehler;
-    const std::int64_t endgroesse = Dateilaenge(tempPfad, fehler);
+    const std::int64_t endgroesse = FileLength(tempPfad, fehler);
     if (fehler) {
         Log::Warning("Teildatei nicht lesbar: " + fehler.message(), this);
         _lastFailure = {FailureCause::Kind::Storage, fehler.message()};
-        onResult(false, 0, DauerMsSeit(startzeit));
+        onResult(false, 0, DurationMsSince(startzeit));
         co_return;
     }
     if (endgroesse != erwarteteGroesse) {
@@ -316,7 +316,7 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         _lastFailure = {FailureCause::Kind::Size,
                         std::to_string(endgroesse) + " statt " + std::to_string(erwarteteGroesse)};
         fs::remove(tempPfad, fehler);
-        onResult(false, 0, DauerMsSeit(startzeit));
+        onResult(false, 0, DurationMsSince(startzeit));
         co_return;
     }
 
@@ -328,14 +328,14 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         if (ergebnis == HashErgebnis::Unklar) {
             Log::Warning("Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen.", this);
             _lastFailure = {FailureCause::Kind::DigestUnsettled, {}};
-            onResult(false, 0, DauerMsSeit(startzeit));
+            onResult(false, 0, DurationMsSince(startzeit));
             co_return;
         }
         if (ergebnis == HashErgebnis::Abweichung) {
             Log::Warning("Prüfsumme weicht ab — Datei verworfen.", this);
             _lastFailure = {FailureCause::Kind::Digest, {}};
             fs::remove(tempPfad, fehler);
-            onResult(false, 0, DauerMsSeit(startzeit));
+            onResult(false, 0, DurationMsSince(startzeit));
             co_return;
         }
     }
@@ -347,10 +347,10 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         // The complete partial file stays; the next attempt verifies it again.
         Log::Error("Datei nicht an ihren Platz zu bringen: " + fehler.message(), this);
         _lastFailure = {FailureCause::Kind::Storage, fehler.message()};
-        onResult(false, 0, DauerMsSeit(startzeit));
+        onResult(false, 0, DurationMsSince(startzeit));
         co_return;
     }
-    onResult(true, endgroesse, DauerMsSeit(startzeit));
+    onResult(true, endgroesse, DurationMsSince(startzeit));
 }
 
 }  // namespace obl

@@ -218,7 +218,7 @@ TEST(TokenPolicyTest, TheTokenTravelsOnlyEncryptedOrToThisMachine) {
     };
     for (const auto& [url, darf] : cases) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(Access::DarfTokenSenden(url), darf);
+        EXPECT_EQ(Access::MaySendToken(url), darf);
     }
 }
 

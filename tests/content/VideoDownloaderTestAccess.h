@@ -18,7 +18,7 @@ public:
 
     // server
     static std::string Base(const V& v) { return v.Base(); }
-    static bool DarfTokenSenden(std::string_view url) { return V::DarfTokenSenden(url); }
+    static bool MaySendToken(std::string_view url) { return V::MaySendToken(url); }
     static Routine FetchManifest(V& v, std::string id, std::function<void(std::optional<VideoManifest>)> cb) {
         return v.FetchManifest(std::move(id), std::move(cb));
     }
@@ -29,12 +29,14 @@ public:
 
     // transfer and verification
     static Routine DownloadWithResume(V& v, std::string url, std::string ziel, std::int64_t groesse, std::string hash,
-                                      std::int64_t vorher, std::int64_t gesamt, std::string label, V::SlotErgebnis cb) {
+                                      std::int64_t vorher, std::int64_t gesamt, std::string label,
+                                      V::SlotResultCallback cb) {
         return v.DownloadWithResume(std::move(url), std::move(ziel), groesse, std::move(hash), vorher, gesamt,
                                     std::move(label), std::move(cb));
     }
     static Routine VerifiziereUndUebernehme(V& v, std::string temp, std::string ziel, std::int64_t groesse,
-                                            std::string hash, std::string label, double start, V::SlotErgebnis cb) {
+                                            std::string hash, std::string label, double start,
+                                            V::SlotResultCallback cb) {
         return v.VerifiziereUndUebernehme(std::move(temp), std::move(ziel), groesse, std::move(hash), std::move(label),
                                           start, std::move(cb));
     }
