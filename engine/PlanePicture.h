@@ -46,8 +46,10 @@ struct PlanePicture {
     /// The picture in 8-bit RGBA at width × height, rows from the bottom (as
     /// textures keep them), nearest sample: for readers that want pixels on
     /// the CPU (the software renderer, tests). Empty for an invalid picture
-    /// or size.
-    std::vector<std::uint8_t> ToRgba(int toWidth, int toHeight) const;
+    /// or size. A 10-bit word with bits above the tenth reads as 1023.
+    /// `threads` shares the rows out among that many threads, the caller's
+    /// own among them.
+    std::vector<std::uint8_t> ToRgba(int toWidth, int toHeight, int threads = 1) const;
 };
 
 }  // namespace obl

@@ -378,7 +378,7 @@ std::shared_ptr<const Pixels> HeadViewRenderer::AsRgba(const std::shared_ptr<con
         auto rgba = std::make_shared<Pixels>();
         rgba->width = pixels->width;
         rgba->height = pixels->height;
-        rgba->rgba = pixels->planes->ToRgba(pixels->width, pixels->height);
+        rgba->rgba = pixels->planes->ToRgba(pixels->width, pixels->height, _options.threads);
         _converted = {pixels->planes, std::move(rgba)};
     }
     return _converted.second;
