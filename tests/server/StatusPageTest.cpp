@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace obl::server::test {
 namespace {
@@ -236,7 +238,16 @@ TEST_F(StatusApiTest, AHeadsetThatOnlyAsksForManifestsIsSeenAndANameShowsOnThePa
     auto client = server.Client();
     ASSERT_EQ(client->Get("/api/manifest?experience=oefen", {{"X-Device-Id", "hs-complete"}})->status, 200);
 
-    const auto status = nlohmann::json::parse(client->Get("/api/status")->body);
+    // The sighting reaches the store on the writer's next round, not with
+    // the manifest's answer.
+    nlohmann::json status;
+    for (int i = 0; i < 500; ++i) {
+        status = nlohmann::json::parse(client->Get("/api/status")->body);
+        if (status["devices"].size() == 1 && !status["devices"][0]["lastSeenAt"].get<std::string>().empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_EQ(status["devices"].size(), 1u);
     EXPECT_EQ(status["devices"][0]["name"], "Brille 12");
     EXPECT_EQ(status["devices"][0]["stale"], false);
