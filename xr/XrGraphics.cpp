@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "view/vulkan/VulkanContext.h"
 #include "xr/XrResultName.h"
 
 namespace obl::openxr {
@@ -109,17 +110,11 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     if (const XrResult r = graphicsDevice(instance, &deviceGet, &_physical); r != XR_SUCCESS) {
         return Failed("xrGetVulkanGraphicsDevice2KHR", r);
     }
-    uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(_physical, &familyCount, nullptr);
-    std::vector<VkQueueFamilyProperties> families(familyCount);
-    vkGetPhysicalDeviceQueueFamilyProperties(_physical, &familyCount, families.data());
-    const auto graphics = std::find_if(families.begin(), families.end(), [](const VkQueueFamilyProperties& f) {
-        return (f.queueFlags & VK_QUEUE_GRAPHICS_BIT) != 0;
-    });
-    if (graphics == families.end()) {
+    const std::optional<uint32_t> graphics = view::VulkanContext::GraphicsQueueFamily(_physical);
+    if (!graphics) {
         return std::string("the runtime's Vulkan device has no graphics queue");
     }
-    _queueFamily = static_cast<uint32_t>(graphics - families.begin());
+    _queueFamily = *graphics;
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queueInfo.queueFamilyIndex = _queueFamily;

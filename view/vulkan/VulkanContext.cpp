@@ -32,19 +32,6 @@ bool ValidationWanted(bool asked) {
     return asked || (env && std::strcmp(env, "1") == 0);
 }
 
-std::optional<std::uint32_t> GraphicsFamily(VkPhysicalDevice device) {
-    std::uint32_t count = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(device, &count, nullptr);
-    std::vector<VkQueueFamilyProperties> families(count);
-    vkGetPhysicalDeviceQueueFamilyProperties(device, &count, families.data());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 // Real GPUs before CPU devices; among GPUs the discrete one first.
 int Preference(VkPhysicalDeviceType type) {
     switch (type) {
@@ -125,7 +112,7 @@ VulkanContext::Created VulkanContext::Create(const Options& options) {
     for (VkPhysicalDevice d : devices) {
         VkPhysicalDeviceProperties p;
         vkGetPhysicalDeviceProperties(d, &p);
-        if (p.apiVersion < VK_API_VERSION_1_1 || !GraphicsFamily(d)) {
+        if (p.apiVersion < VK_API_VERSION_1_1 || !VulkanContext::GraphicsQueueFamily(d)) {
             continue;
         }
         if (Preference(p.deviceType) > best) {
@@ -136,7 +123,7 @@ VulkanContext::Created VulkanContext::Create(const Options& options) {
     if (ctx->_physicalDevice == VK_NULL_HANDLE) {
         return {nullptr, "no Vulkan 1.1 device with a graphics queue"};
     }
-    ctx->_queueFamily = *GraphicsFamily(ctx->_physicalDevice);
+    ctx->_queueFamily = *GraphicsQueueFamily(ctx->_physicalDevice);
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{};
     queue.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
@@ -220,6 +207,19 @@ VkBool32 VulkanContext::OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebu
     ++ctx->_messageCount;
     ctx->_messages.emplace_back(data && data->pMessage ? data->pMessage : "(no text)");
     return VK_FALSE;
+}
+
+std::optional<std::uint32_t> VulkanContext::GraphicsQueueFamily(VkPhysicalDevice device) {
+    std::uint32_t count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(device, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(device, &count, families.data());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace obl::view

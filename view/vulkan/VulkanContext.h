@@ -61,6 +61,8 @@ public:
     };
 
     static VulkanRequirements Requirements();
+    /// The first queue family of `device` that can draw, if any.
+    static std::optional<std::uint32_t> GraphicsQueueFamily(VkPhysicalDevice device);
     [[nodiscard]] static Created Create(const Options& options);
     [[nodiscard]] static std::unique_ptr<VulkanContext> Adopt(const AdoptedVulkan& adopted);
 
