@@ -18,8 +18,6 @@
 #include <string>
 #include <thread>
 
-#include "app/SimulatedHeadset.h"
-#include "app/TerminalView.h"
 #include "bench/CountingNew.h"
 #include "content/LocalManifest.h"
 #include "content/VideoDownloader.h"
@@ -27,6 +25,8 @@
 #include "engine/Log.h"
 #include "engine/ManualClock.h"
 #include "engine/SceneObject.h"
+#include "hosts/common/SimulatedHeadset.h"
+#include "hosts/common/TerminalView.h"
 #include "scenes/BuildScenes.h"
 #include "school/SchoolExperience.h"
 

@@ -31,7 +31,7 @@ function(obl_test_dir name folder)
   # gtest_discover_tests splits a list of labels apart, so the labels are
   # joined into one ("engine-threads"); `ctest -L` takes a regular
   # expression, so both -L engine and -L threads still find it.
-  set(label ${folder})
+  string(REPLACE "/" "-" label ${folder})
   foreach(extra ${ARG_LABELS})
     string(APPEND label "-${extra}")
   endforeach()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an `#include "folder/…"` crosses the dependency lines of the
-# README's Layout section ("app → scenes view" …): a folder may include from
-# itself, from the folders its line names and from whatever those may include.
+# README's Layout section ("hosts/openxr → scenes view" …): a folder may
+# include from itself, from the folders its line names and from whatever those
+# may include. A folder is a top-level one or a path such as hosts/openxr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ import os, re, sys
 
 rules = {}
 for line in open("README.md", encoding="utf-8"):
-    m = re.match(r"^    ([a-z]+)\s+→\s*(.*)$", line.rstrip("\n"))
+    m = re.match(r"^    ([a-z][a-z/]*)\s+→\s*(.*)$", line.rstrip("\n"))
     if m:
         rules[m.group(1)] = m.group(2).split()
 if not rules:
@@ -30,7 +31,17 @@ def reachable(folder):
     return seen
 
 top_folders = {d for d in os.listdir(".") if os.path.isdir(d) and not d.startswith(".")}
-include = re.compile(r'^\s*#\s*include\s+"([^/"]+)/')
+include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+def folder_of(path):
+    """The dependency line's folder a path lies in: the longest one that holds it."""
+    parts = path.split("/")
+    for n in range(len(parts) - 1, 0, -1):
+        candidate = "/".join(parts[:n])
+        if candidate in rules:
+            return candidate
+    return parts[0] if len(parts) > 1 and parts[0] in top_folders else None
+
 faults = []
 for folder in sorted(rules):
     allowed = reachable(folder) | {folder}
@@ -42,8 +53,9 @@ for folder in sorted(rules):
             with open(path, encoding="utf-8") as f:
                 for number, text in enumerate(f, 1):
                     m = include.match(text)
-                    if m and m.group(1) in top_folders and m.group(1) not in allowed:
-                        faults.append(f"{path}:{number}: {folder}/ includes from {m.group(1)}/, "
+                    target = folder_of(m.group(1)) if m else None
+                    if target and target not in allowed:
+                        faults.append(f"{path}:{number}: {folder}/ includes from {target}/, "
                                       f"which its line in README.md does not reach")
 for fault in faults:
     print(fault)

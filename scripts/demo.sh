@@ -64,14 +64,14 @@ echo "demo: obl-server serves sample-content at $base_url"
 status=0
 echo
 echo "== obl run --scenario scenarios/schule-ja.scenario =="
-build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/schule-ja.scenario \
+build/hosts/desktop/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/schule-ja.scenario \
     --sounds sample-content/klaenge \
     --set SchoolExperience.ueberblendDauer=0.5 || status=$?
 if [ "$status" -eq 0 ]; then
     echo "demo: the scripted user answered \"Ja\", chose \"Schule\" and watched the school experience to its end"
     echo
     echo "== obl run --scenario scenarios/oefen.scenario =="
-    build/app/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/oefen.scenario \
+    build/hosts/desktop/obl run --base-url "$base_url" --data-dir "$data" --scenario scenarios/oefen.scenario \
         --sounds sample-content/klaenge || status=$?
 fi
 if [ "$status" -eq 0 ]; then

@@ -22,7 +22,7 @@ OUT="${2:-}"
 REPEAT="${REPEAT:-3}"
 FLEET_FILE_MIB="${FLEET_FILE_MIB:-20}"
 SERVER="$(cd "$BUILD_DIR" && pwd)/server/obl-server"
-OBL="$(cd "$BUILD_DIR" && pwd)/app/obl"
+OBL="$(cd "$BUILD_DIR" && pwd)/hosts/desktop/obl"
 [ -x "$SERVER" ] && [ -x "$OBL" ] || { echo "build obl and obl-server first" >&2; exit 1; }
 for tool in curl nginx python3 bc; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 1; }

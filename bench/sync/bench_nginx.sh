@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${1:-build}"
 PAIRS="${2:-5}"
-OBL="$BUILD/app/obl"
+OBL="$BUILD/hosts/desktop/obl"
 NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
 for f in "$OBL" "$NGINX"; do
   [[ -x "$f" ]] || { echo "missing $f (build first; nginx comes with scripts/install-deps.sh)" >&2; exit 2; }

@@ -19,7 +19,7 @@ FILES="${2:-2}"
 FILE_MIB="${3:-256}"
 SMALL_MIB="${4:-10}"
 PAIRS="${5:-5}"
-OBL="$BUILD/app/obl"
+OBL="$BUILD/hosts/desktop/obl"
 SERVER="$BUILD/server/obl-server"
 for f in "$OBL" "$SERVER" /usr/bin/time; do
   [[ -x "$f" ]] || { echo "missing $f (build first: scripts/build.sh $BUILD)" >&2; exit 2; }

@@ -26,7 +26,7 @@ cd "$(dirname "$0")/../.."
 BUILD="${1:-build}"
 FILM_SECONDS="${2:-20}"
 PAIRS="${3:-5}"
-OBL="$PWD/$BUILD/app/obl"
+OBL="$PWD/$BUILD/hosts/desktop/obl"
 SERVER="$PWD/$BUILD/server/obl-server"
 for f in "$OBL" "$SERVER" /usr/bin/time; do
     [[ -x "$f" ]] || { echo "missing $f (build first: scripts/build.sh $BUILD)" >&2; exit 2; }

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${1:-build}"
 WATCH="${2:-20}"
-for f in "$BUILD/app/obl" "$BUILD/server/obl-server"; do
+for f in "$BUILD/hosts/desktop/obl" "$BUILD/server/obl-server"; do
     [[ -x "$f" ]] || { echo "missing $f (build first: scripts/build.sh $BUILD)" >&2; exit 2; }
 done
 WORK="$(mktemp -d)"
@@ -46,7 +46,7 @@ for _ in \$(seq 1 200); do
     [ -n "\$url" ] && break
     sleep 0.05
 done
-"$PWD/$BUILD/app/obl" run --xr --xr-remote-port "\$OBL_XR_REMOTE_PORT" --frame-stats --base-url "\$url" \
+"$PWD/$BUILD/hosts/desktop/obl" run --xr --xr-remote-port "\$OBL_XR_REMOTE_PORT" --frame-stats --base-url "\$url" \
     --data-dir "$WORK/data" --scenario "$WORK/watch.scenario" > /dev/null 2> "$WORK/obl.err"
 kill %1
 RUN

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/SimulatedHeadset.h"
 #include "content/VideoDownloader.h"
 #include "device/PicoHandSteuerung.h"
 #include "engine/AudioSource.h"
@@ -24,6 +23,7 @@
 #include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
 #include "engine/VideoPlayer.h"
+#include "hosts/common/SimulatedHeadset.h"
 #include "interaction/Blickpunkt.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"

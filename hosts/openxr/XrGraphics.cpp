@@ -1,0 +1,431 @@
+#include "hosts/openxr/XrGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "hosts/openxr/XrResultName.h"
+#include "view/vulkan/VulkanContext.h"
+
+namespace obl::openxr {
+
+namespace {
+
+std::string Failed(const char* what, XrResult r) { return std::string(what) + " failed: " + XrResultName(r); }
+std::string VkFailed(const char* what, VkResult r) {
+    return std::string(what) + " failed: VkResult " + std::to_string(r);
+}
+
+template <typename F>
+F Proc(XrInstance instance, const char* name) {
+    PFN_xrVoidFunction f = nullptr;
+    xrGetInstanceProcAddr(instance, name, &f);
+    return reinterpret_cast<F>(f);
+}
+
+bool IsSrgb(int64_t format) { return format == VK_FORMAT_R8G8B8A8_SRGB || format == VK_FORMAT_B8G8R8A8_SRGB; }
+bool IsBgra(int64_t format) { return format == VK_FORMAT_B8G8R8A8_SRGB || format == VK_FORMAT_B8G8R8A8_UNORM; }
+
+/// An sRGB image stores the encoded value of what it is cleared with; the
+/// scene's colours are already encoded.
+float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+void Barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to, VkAccessFlags srcAccess,
+             VkAccessFlags dstAccess) {
+    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    b.srcAccessMask = srcAccess;
+    b.dstAccessMask = dstAccess;
+    b.oldLayout = from;
+    b.newLayout = to;
+    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = image;
+    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &b);
+}
+
+}  // namespace
+
+XrGraphics::~XrGraphics() {
+    DestroySwapchains();
+    _renderer.reset();
+    _context.reset();
+    if (_device != VK_NULL_HANDLE) {
+        vkDeviceWaitIdle(_device);
+        if (_readBuffer != VK_NULL_HANDLE) {
+            vkDestroyBuffer(_device, _readBuffer, nullptr);
+            vkFreeMemory(_device, _readMemory, nullptr);
+        }
+        if (_pool != VK_NULL_HANDLE) {
+            vkDestroyCommandPool(_device, _pool, nullptr);
+        }
+        vkDestroyDevice(_device, nullptr);
+    }
+    if (_instance != VK_NULL_HANDLE) {
+        vkDestroyInstance(_instance, nullptr);
+    }
+}
+
+std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSystemId system) {
+    auto requirements = Proc<PFN_xrGetVulkanGraphicsRequirements2KHR>(instance, "xrGetVulkanGraphicsRequirements2KHR");
+    auto createInstance = Proc<PFN_xrCreateVulkanInstanceKHR>(instance, "xrCreateVulkanInstanceKHR");
+    auto graphicsDevice = Proc<PFN_xrGetVulkanGraphicsDevice2KHR>(instance, "xrGetVulkanGraphicsDevice2KHR");
+    auto createDevice = Proc<PFN_xrCreateVulkanDeviceKHR>(instance, "xrCreateVulkanDeviceKHR");
+    if (!requirements || !createInstance || !graphicsDevice || !createDevice) {
+        return std::string("the runtime lacks the functions of XR_KHR_vulkan_enable2");
+    }
+    XrGraphicsRequirementsVulkan2KHR needs{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR};
+    if (const XrResult r = requirements(instance, system, &needs); r != XR_SUCCESS) {
+        return Failed("xrGetVulkanGraphicsRequirements2KHR", r);
+    }
+    // The runtime adds its own extensions to these.
+    const view::VulkanRequirements rendererNeeds = view::VulkanContext::Requirements();
+    std::vector<const char*> instanceExtensions;
+    for (const std::string& e : rendererNeeds.instanceExtensions) {
+        instanceExtensions.push_back(e.c_str());
+    }
+    std::vector<const char*> deviceExtensions;
+    for (const std::string& e : rendererNeeds.deviceExtensions) {
+        deviceExtensions.push_back(e.c_str());
+    }
+    VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    app.pApplicationName = "obl";
+    app.apiVersion = std::max<uint32_t>(VK_API_VERSION_1_1, rendererNeeds.apiVersion);
+    VkInstanceCreateInfo vkInstanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    vkInstanceInfo.pApplicationInfo = &app;
+    vkInstanceInfo.enabledExtensionCount = static_cast<uint32_t>(instanceExtensions.size());
+    vkInstanceInfo.ppEnabledExtensionNames = instanceExtensions.data();
+    XrVulkanInstanceCreateInfoKHR instanceInfo{XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR};
+    instanceInfo.systemId = system;
+    instanceInfo.pfnGetInstanceProcAddr = &vkGetInstanceProcAddr;
+    instanceInfo.vulkanCreateInfo = &vkInstanceInfo;
+    VkResult vk = VK_SUCCESS;
+    if (const XrResult r = createInstance(instance, &instanceInfo, &_instance, &vk); r != XR_SUCCESS || vk) {
+        return r != XR_SUCCESS ? Failed("xrCreateVulkanInstanceKHR", r) : VkFailed("vkCreateInstance", vk);
+    }
+    XrVulkanGraphicsDeviceGetInfoKHR deviceGet{XR_TYPE_VULKAN_GRAPHICS_DEVICE_GET_INFO_KHR};
+    deviceGet.systemId = system;
+    deviceGet.vulkanInstance = _instance;
+    if (const XrResult r = graphicsDevice(instance, &deviceGet, &_physical); r != XR_SUCCESS) {
+        return Failed("xrGetVulkanGraphicsDevice2KHR", r);
+    }
+    const std::optional<uint32_t> graphics = view::VulkanContext::GraphicsQueueFamily(_physical);
+    if (!graphics) {
+        return std::string("the runtime's Vulkan device has no graphics queue");
+    }
+    _queueFamily = *graphics;
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    queueInfo.queueFamilyIndex = _queueFamily;
+    queueInfo.queueCount = 1;
+    queueInfo.pQueuePriorities = &priority;
+    VkDeviceCreateInfo vkDeviceInfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    vkDeviceInfo.queueCreateInfoCount = 1;
+    vkDeviceInfo.pQueueCreateInfos = &queueInfo;
+    vkDeviceInfo.enabledExtensionCount = static_cast<uint32_t>(deviceExtensions.size());
+    vkDeviceInfo.ppEnabledExtensionNames = deviceExtensions.data();
+    XrVulkanDeviceCreateInfoKHR deviceInfo{XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR};
+    deviceInfo.systemId = system;
+    deviceInfo.pfnGetInstanceProcAddr = &vkGetInstanceProcAddr;
+    deviceInfo.vulkanPhysicalDevice = _physical;
+    deviceInfo.vulkanCreateInfo = &vkDeviceInfo;
+    if (const XrResult r = createDevice(instance, &deviceInfo, &_device, &vk); r != XR_SUCCESS || vk) {
+        return r != XR_SUCCESS ? Failed("xrCreateVulkanDeviceKHR", r) : VkFailed("vkCreateDevice", vk);
+    }
+    vkGetDeviceQueue(_device, _queueFamily, 0, &_queue);
+    _binding.type = XR_TYPE_GRAPHICS_BINDING_VULKAN2_KHR;
+    _binding.instance = _instance;
+    _binding.physicalDevice = _physical;
+    _binding.device = _device;
+    _binding.queueFamilyIndex = _queueFamily;
+    _binding.queueIndex = 0;
+    CreateRenderer();
+    return CreateCommands();
+}
+
+void XrGraphics::CreateRenderer() {
+    _context = view::VulkanContext::Adopt({_instance, _physical, _device, _queueFamily, 0});
+    auto renderer = std::make_unique<view::VulkanHeadViewRenderer>(*_context);
+    if (!renderer->ready()) {
+        // The session goes on with plain eyes; the caller logs why.
+        _rendererError = renderer->error();
+        return;
+    }
+    _renderer = std::move(renderer);
+}
+
+std::optional<std::string> XrGraphics::CreateCommands() {
+    VkCommandPoolCreateInfo info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    info.queueFamilyIndex = _queueFamily;
+    if (const VkResult r = vkCreateCommandPool(_device, &info, nullptr, &_pool); r != VK_SUCCESS) {
+        return VkFailed("vkCreateCommandPool", r);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session,
+                                                        float scale) {
+    uint32_t viewCount = 0;
+    xrEnumerateViewConfigurationViews(instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 0, &viewCount,
+                                      nullptr);
+    std::vector<XrViewConfigurationView> views(viewCount, {XR_TYPE_VIEW_CONFIGURATION_VIEW});
+    if (const XrResult r = xrEnumerateViewConfigurationViews(
+            instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, viewCount, &viewCount, views.data());
+        r != XR_SUCCESS || viewCount != 2) {
+        return r != XR_SUCCESS ? Failed("xrEnumerateViewConfigurationViews", r)
+                               : std::string("the runtime's stereo view has ") + std::to_string(viewCount) + " views";
+    }
+    uint32_t formatCount = 0;
+    xrEnumerateSwapchainFormats(session, 0, &formatCount, nullptr);
+    std::vector<int64_t> formats(formatCount);
+    xrEnumerateSwapchainFormats(session, formatCount, &formatCount, formats.data());
+    _format = 0;
+    for (const int64_t wanted :
+         {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM}) {
+        if (std::find(formats.begin(), formats.end(), wanted) != formats.end()) {
+            _format = wanted;
+            break;
+        }
+    }
+    if (_format == 0) {
+        return std::string("the runtime offers no 8-bit RGBA swapchain format");
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        Eye& eye = _eyes[e];
+        const XrViewConfigurationView& v = views[e];
+        eye.width = std::clamp(static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)), 1,
+                               static_cast<int>(v.maxImageRectWidth));
+        eye.height = std::clamp(static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)), 1,
+                                static_cast<int>(v.maxImageRectHeight));
+        XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
+        info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |
+                          XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT;
+        info.format = _format;
+        info.sampleCount = 1;
+        info.width = static_cast<uint32_t>(eye.width);
+        info.height = static_cast<uint32_t>(eye.height);
+        info.faceCount = 1;
+        info.arraySize = 1;
+        info.mipCount = 1;
+        if (const XrResult r = xrCreateSwapchain(session, &info, &eye.swapchain); r != XR_SUCCESS) {
+            return Failed("xrCreateSwapchain", r);
+        }
+        uint32_t imageCount = 0;
+        xrEnumerateSwapchainImages(eye.swapchain, 0, &imageCount, nullptr);
+        eye.images.assign(imageCount, {XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR});
+        if (const XrResult r =
+                xrEnumerateSwapchainImages(eye.swapchain, imageCount, &imageCount,
+                                           reinterpret_cast<XrSwapchainImageBaseHeader*>(eye.images.data()));
+            r != XR_SUCCESS) {
+            return Failed("xrEnumerateSwapchainImages", r);
+        }
+        _slots[e].resize(imageCount);
+        for (Slot& slot : _slots[e]) {
+            VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+            alloc.commandPool = _pool;
+            alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+            alloc.commandBufferCount = 1;
+            vkAllocateCommandBuffers(_device, &alloc, &slot.commands);
+            VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+            fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+            vkCreateFence(_device, &fence, nullptr, &slot.done);
+        }
+    }
+    return std::nullopt;
+}
+
+void XrGraphics::DestroySwapchains() {
+    if (_renderer) {
+        _renderer->Finish();
+        for (const Eye& eye : _eyes) {
+            for (const XrSwapchainImageVulkan2KHR& image : eye.images) {
+                _renderer->Forget(image.image);
+            }
+        }
+    }
+    if (_device != VK_NULL_HANDLE) {
+        vkDeviceWaitIdle(_device);
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        for (Slot& slot : _slots[e]) {
+            vkFreeCommandBuffers(_device, _pool, 1, &slot.commands);
+            vkDestroyFence(_device, slot.done, nullptr);
+        }
+        _slots[e].clear();
+        if (_eyes[e].swapchain != XR_NULL_HANDLE) {
+            xrDestroySwapchain(_eyes[e].swapchain);
+        }
+        _eyes[e] = Eye{};
+    }
+}
+
+void XrGraphics::Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear,
+                        bool readBack) {
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(commands, &begin);
+    // Drawn by the renderer, the image waits in the colour-attachment layout.
+    VkImageLayout now = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkAccessFlags written = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    if (clear) {
+        Barrier(commands, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                VK_ACCESS_TRANSFER_WRITE_BIT);
+        const bool srgb = IsSrgb(_format);
+        VkClearColorValue value{};
+        value.float32[0] = srgb ? Linear(clear->r) : clear->r;
+        value.float32[1] = srgb ? Linear(clear->g) : clear->g;
+        value.float32[2] = srgb ? Linear(clear->b) : clear->b;
+        value.float32[3] = 1.0f;
+        const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCmdClearColorImage(commands, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &value, 1, &range);
+        now = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        written = VK_ACCESS_TRANSFER_WRITE_BIT;
+    }
+    if (readBack) {
+        Barrier(commands, image, now, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, written, VK_ACCESS_TRANSFER_READ_BIT);
+        now = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        written = 0;
+        VkBufferImageCopy copy{};
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageExtent = {static_cast<uint32_t>(eye.width), static_cast<uint32_t>(eye.height), 1};
+        vkCmdCopyImageToBuffer(commands, image, now, _readBuffer, 1, &copy);
+    }
+    if (now != VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL) {
+        // The runtime takes the image in the colour-attachment layout.
+        Barrier(commands, image, now, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, written | VK_ACCESS_TRANSFER_READ_BIT,
+                VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    }
+    vkEndCommandBuffer(commands);
+}
+
+std::optional<std::string> XrGraphics::EnsureReadBuffer(VkDeviceSize size) {
+    if (_readSize >= size) {
+        return std::nullopt;
+    }
+    if (_readBuffer != VK_NULL_HANDLE) {
+        vkDestroyBuffer(_device, _readBuffer, nullptr);
+        vkFreeMemory(_device, _readMemory, nullptr);
+        _readBuffer = VK_NULL_HANDLE;
+    }
+    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = size;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    if (const VkResult r = vkCreateBuffer(_device, &info, nullptr, &_readBuffer); r != VK_SUCCESS) {
+        return VkFailed("vkCreateBuffer", r);
+    }
+    VkMemoryRequirements needs;
+    vkGetBufferMemoryRequirements(_device, _readBuffer, &needs);
+    VkPhysicalDeviceMemoryProperties memory;
+    vkGetPhysicalDeviceMemoryProperties(_physical, &memory);
+    constexpr VkMemoryPropertyFlags kHost = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    alloc.allocationSize = needs.size;
+    alloc.memoryTypeIndex = UINT32_MAX;
+    for (uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+        if ((needs.memoryTypeBits & (1u << i)) && (memory.memoryTypes[i].propertyFlags & kHost) == kHost) {
+            alloc.memoryTypeIndex = i;
+            break;
+        }
+    }
+    if (alloc.memoryTypeIndex == UINT32_MAX) {
+        return std::string("no host-visible memory to read a snapshot back");
+    }
+    if (const VkResult r = vkAllocateMemory(_device, &alloc, nullptr, &_readMemory); r != VK_SUCCESS) {
+        return VkFailed("vkAllocateMemory", r);
+    }
+    vkBindBufferMemory(_device, _readBuffer, _readMemory, 0);
+    _readSize = size;
+    return std::nullopt;
+}
+
+std::optional<std::string> XrGraphics::Submit(int eyeIndex, uint32_t index, std::optional<Color> clear,
+                                              view::RgbaImage* readBack) {
+    const auto e = static_cast<std::size_t>(eyeIndex);
+    const Eye& eye = _eyes[e];
+    const VkDeviceSize bytes = static_cast<VkDeviceSize>(eye.width) * static_cast<VkDeviceSize>(eye.height) * 4;
+    if (readBack) {
+        if (auto why = EnsureReadBuffer(bytes)) {
+            return why;
+        }
+    }
+    Slot& slot = _slots[e][index];
+    // The slot's last use was a whole swapchain round ago: long done.
+    vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX);
+    vkResetFences(_device, 1, &slot.done);
+    vkResetCommandBuffer(slot.commands, 0);
+    Record(slot.commands, eye.images[index].image, eye, clear, readBack != nullptr);
+    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &slot.commands;
+    if (const VkResult r = vkQueueSubmit(_queue, 1, &submit, slot.done); r != VK_SUCCESS) {
+        return VkFailed("vkQueueSubmit", r);
+    }
+    if (!readBack) {
+        return std::nullopt;
+    }
+    // A snapshot is rare and asked for: this frame waits for its copy.
+    vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX);
+    void* mapped = nullptr;
+    vkMapMemory(_device, _readMemory, 0, bytes, 0, &mapped);
+    readBack->width = eye.width;
+    readBack->height = eye.height;
+    readBack->rgba.resize(static_cast<std::size_t>(bytes));
+    std::memcpy(readBack->rgba.data(), mapped, static_cast<std::size_t>(bytes));
+    vkUnmapMemory(_device, _readMemory);
+    if (IsBgra(_format)) {
+        for (std::size_t i = 0; i + 3 < readBack->rgba.size(); i += 4) {
+            std::swap(readBack->rgba[i], readBack->rgba[i + 2]);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
+                                                Color background, std::array<view::RgbaImage, 2>* readBack) {
+    std::array<uint32_t, 2> index{};
+    for (std::size_t e = 0; e < 2; ++e) {
+        if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); r != XR_SUCCESS) {
+            return Failed("xrAcquireSwapchainImage", r);
+        }
+        XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
+        wait.timeout = XR_INFINITE_DURATION;
+        if (const XrResult r = xrWaitSwapchainImage(_eyes[e].swapchain, &wait); r != XR_SUCCESS) {
+            return Failed("xrWaitSwapchainImage", r);
+        }
+    }
+    const bool drawn = scene && _renderer;
+    if (drawn) {
+        std::array<view::VulkanTarget, 2> targets;
+        for (std::size_t e = 0; e < 2; ++e) {
+            // Every frame is drawn anew: the old contents may go.
+            targets[e] = {_eyes[e].images[index[e]].image,
+                          static_cast<VkFormat>(_format),
+                          {static_cast<uint32_t>(_eyes[e].width), static_cast<uint32_t>(_eyes[e].height)},
+                          0,
+                          VK_IMAGE_LAYOUT_UNDEFINED};
+        }
+        if (!_renderer->Render(*scene, eyes, targets)) {
+            return "the head view could not be drawn: " + _renderer->error();
+        }
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        if (drawn && !readBack) {
+            continue;
+        }
+        const std::optional<Color> clear = drawn ? std::nullopt : std::optional<Color>(background);
+        if (auto why = Submit(static_cast<int>(e), index[e], clear, readBack ? &(*readBack)[e] : nullptr)) {
+            return why;
+        }
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
+        if (const XrResult r = xrReleaseSwapchainImage(_eyes[e].swapchain, &release); r != XR_SUCCESS) {
+            return Failed("xrReleaseSwapchainImage", r);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace obl::openxr

@@ -1,0 +1,330 @@
+#include "hosts/openxr/XrHost.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "hosts/openxr/XrPose.h"
+#include "hosts/openxr/XrResultName.h"
+
+namespace obl::openxr {
+
+namespace {
+
+std::string Failed(const char* what, XrResult r) { return std::string(what) + " failed: " + XrResultName(r); }
+
+bool Offered(const std::vector<XrExtensionProperties>& all, const char* name) {
+    for (const XrExtensionProperties& p : all) {
+        if (std::strcmp(p.extensionName, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The loader's answers when it finds no runtime to load.
+bool NoRuntime(XrResult r) {
+    return r == XR_ERROR_RUNTIME_UNAVAILABLE || r == XR_ERROR_RUNTIME_FAILURE || r == XR_ERROR_INSTANCE_LOST;
+}
+
+bool IsLoss(XrResult r) {
+    return r == XR_ERROR_INSTANCE_LOST || r == XR_ERROR_SESSION_LOST || r == XR_ERROR_RUNTIME_FAILURE;
+}
+
+}  // namespace
+
+std::unique_ptr<XrHost> XrHost::Create(const XrHostOptions& options, XrStartFailure& failure) {
+    std::unique_ptr<XrHost> host(new XrHost(options));
+    bool noRuntime = false;
+    if (auto why = host->CreateInstance(noRuntime)) {
+        failure.message = noRuntime ? "no OpenXR runtime was found (" + *why + ")" : *why;
+        return nullptr;
+    }
+    if (auto why = host->CreateSession()) {
+        failure.message = *why;
+        return nullptr;
+    }
+    return host;
+}
+
+XrHost::~XrHost() {
+    _input.reset();
+    if (_graphics) {
+        _graphics->DestroySwapchains();
+    }
+    for (XrSpace space : {_space, _view}) {
+        if (space != XR_NULL_HANDLE) {
+            xrDestroySpace(space);
+        }
+    }
+    if (_session != XR_NULL_HANDLE) {
+        xrDestroySession(_session);
+    }
+    _graphics.reset();
+    if (_instance != XR_NULL_HANDLE) {
+        xrDestroyInstance(_instance);
+    }
+}
+
+std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
+    uint32_t count = 0;
+    if (const XrResult r = xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr); r != XR_SUCCESS) {
+        noRuntime = NoRuntime(r);
+        return XrResultName(r);
+    }
+    std::vector<XrExtensionProperties> offered(count, {XR_TYPE_EXTENSION_PROPERTIES});
+    xrEnumerateInstanceExtensionProperties(nullptr, count, &count, offered.data());
+    if (!Offered(offered, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME)) {
+        return std::string("the OpenXR runtime does not offer " XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+    }
+    std::vector<const char*> extensions{XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
+    _handTrackingOffered = Offered(offered, XR_EXT_HAND_TRACKING_EXTENSION_NAME);
+    if (_handTrackingOffered) {
+        extensions.push_back(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
+    }
+    XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
+    std::strcpy(info.applicationInfo.applicationName, "obl");
+    std::strcpy(info.applicationInfo.engineName, "obl");
+    info.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
+    info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
+    info.enabledExtensionNames = extensions.data();
+    if (const XrResult r = xrCreateInstance(&info, &_instance); r != XR_SUCCESS) {
+        noRuntime = NoRuntime(r);
+        return noRuntime ? XrResultName(r) : Failed("xrCreateInstance", r);
+    }
+    XrSystemGetInfo system{XR_TYPE_SYSTEM_GET_INFO};
+    system.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
+    if (const XrResult r = xrGetSystem(_instance, &system, &_system); r != XR_SUCCESS) {
+        return "the OpenXR runtime has no head-mounted display: " + XrResultName(r);
+    }
+    XrSystemHandTrackingPropertiesEXT hands{XR_TYPE_SYSTEM_HAND_TRACKING_PROPERTIES_EXT};
+    XrSystemProperties properties{XR_TYPE_SYSTEM_PROPERTIES};
+    if (_handTrackingOffered) {
+        properties.next = &hands;
+    }
+    xrGetSystemProperties(_instance, _system, &properties);
+    _systemName = properties.systemName;
+    _handTrackingOffered = _handTrackingOffered && hands.supportsHandTracking;
+    return std::nullopt;
+}
+
+std::optional<std::string> XrHost::CreateSession() {
+    if (auto why = _graphics->CreateDevice(_instance, _system)) {
+        return why;
+    }
+    XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO};
+    info.next = &_graphics->Binding();
+    info.systemId = _system;
+    if (const XrResult r = xrCreateSession(_instance, &info, &_session); r != XR_SUCCESS) {
+        return "the OpenXR runtime refused the session: " + XrResultName(r);
+    }
+    if (auto why = CreateSpaces()) {
+        return why;
+    }
+    if (auto why = _graphics->CreateSwapchains(_instance, _system, _session, _options.scale)) {
+        return why;
+    }
+    _input = std::make_unique<XrInput>();
+    if (auto why = XrInput::Create(_instance, _session, _handTrackingOffered, *_input)) {
+        return why;
+    }
+    if (!_handTrackingOffered) {
+        Log::Info("obl: the OpenXR runtime has no hand tracking; controllers only");
+    }
+    if (!_graphics->Renders()) {
+        Log::Error("obl: the head view cannot be drawn on the runtime's Vulkan device (" + _graphics->RendererError() +
+                   "); the eyes show a plain colour");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XrHost::CreateSpaces() {
+    uint32_t count = 0;
+    xrEnumerateReferenceSpaces(_session, 0, &count, nullptr);
+    std::vector<XrReferenceSpaceType> types(count);
+    xrEnumerateReferenceSpaces(_session, count, &count, types.data());
+    const bool stage = std::find(types.begin(), types.end(), XR_REFERENCE_SPACE_TYPE_STAGE) != types.end();
+    XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
+    info.referenceSpaceType = stage ? XR_REFERENCE_SPACE_TYPE_STAGE : XR_REFERENCE_SPACE_TYPE_LOCAL;
+    info.poseInReferenceSpace.orientation.w = 1.0f;
+    // LOCAL starts at the eyes; the scenes stand on a floor at 0.
+    _lift = stage ? 0.0f : _options.standingHeight;
+    info.poseInReferenceSpace.position.y = -_lift;
+    if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_space); r != XR_SUCCESS) {
+        return Failed("xrCreateReferenceSpace", r);
+    }
+    info.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_VIEW;
+    info.poseInReferenceSpace.position.y = 0.0f;
+    if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_view); r != XR_SUCCESS) {
+        return Failed("xrCreateReferenceSpace", r);
+    }
+    return std::nullopt;
+}
+
+XrHost::Events XrHost::Poll() {
+    Events events;
+    for (;;) {
+        XrEventDataBuffer event{XR_TYPE_EVENT_DATA_BUFFER};
+        const XrResult r = xrPollEvent(_instance, &event);
+        if (r == XR_EVENT_UNAVAILABLE) {
+            break;
+        }
+        if (r != XR_SUCCESS) {
+            events.lost = Failed("xrPollEvent", r);
+            break;
+        }
+        switch (event.type) {
+            case XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED: {
+                const auto& changed = reinterpret_cast<const XrEventDataSessionStateChanged&>(event);
+                Carry(_states.Enter(changed.state), events);
+                break;
+            }
+            case XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING:
+                events.lost = "the OpenXR runtime is going away";
+                break;
+            case XR_TYPE_EVENT_DATA_REFERENCE_SPACE_CHANGE_PENDING:
+                events.recentred = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return events;
+}
+
+void XrHost::Carry(const std::vector<SessionAction>& actions, Events& events) {
+    for (const SessionAction action : actions) {
+        if (action == SessionAction::BeginSession) {
+            XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+            begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+            if (const XrResult r = xrBeginSession(_session, &begin); r != XR_SUCCESS) {
+                events.lost = Failed("xrBeginSession", r);
+            }
+        } else if (action == SessionAction::EndSession) {
+            xrEndSession(_session);
+        }
+        events.actions.push_back(action);
+    }
+}
+
+void XrHost::RequestExit() {
+    if (_session != XR_NULL_HANDLE && Running()) {
+        xrRequestExitSession(_session);
+    }
+}
+
+TrackedPose XrHost::Head(XrTime time) const {
+    XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
+    TrackedPose head;
+    if (xrLocateSpace(_view, _space, time, &location) != XR_SUCCESS) {
+        return head;
+    }
+    head.valid = (location.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) != 0;
+    head.position = ToEngine(location.pose.position);
+    head.rotation = ToEngine(location.pose.orientation);
+    return head;
+}
+
+double XrHost::ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double XrHost::SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<std::string> XrHost::BeginFrame(Frame& frame) {
+    XrFrameState state{XR_TYPE_FRAME_STATE};
+    const double cpuBefore = ThreadCpuSeconds();
+    const XrResult waited = xrWaitFrame(_session, nullptr, &state);
+    frame.waitCpuSeconds = ThreadCpuSeconds() - cpuBefore;
+    frame.waitReturnedAt = SteadySeconds();
+    if (waited != XR_SUCCESS) {
+        return Failed("xrWaitFrame", waited);
+    }
+    if (const XrResult r = xrBeginFrame(_session, nullptr); XR_FAILED(r)) {
+        return Failed("xrBeginFrame", r);
+    }
+    _frameTime = state.predictedDisplayTime;
+    frame.displaySeconds = static_cast<double>(state.predictedDisplayTime) * 1e-9;
+    frame.shouldRender = state.shouldRender == XR_TRUE;
+    XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
+    locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    locate.displayTime = state.predictedDisplayTime;
+    locate.space = _space;
+    XrViewState viewState{XR_TYPE_VIEW_STATE};
+    std::array<XrView, 2> views{{{XR_TYPE_VIEW}, {XR_TYPE_VIEW}}};
+    uint32_t count = 0;
+    if (const XrResult r = xrLocateViews(_session, &locate, &viewState, 2, &count, views.data()); r != XR_SUCCESS) {
+        return IsLoss(r) ? std::optional<std::string>(Failed("xrLocateViews", r)) : std::nullopt;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        frame.views[i] = {ToEngine(views[i].pose.position), ToEngine(views[i].pose.orientation), views[i].fov};
+    }
+    frame.input.head = Head(state.predictedDisplayTime);
+    _input->Read(_space, state.predictedDisplayTime, Focused(), frame.input);
+    return std::nullopt;
+}
+
+std::optional<std::string> XrHost::EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
+                                            view::RgbaImage* snapshot) {
+    std::array<XrCompositionLayerProjectionView, 2> views{
+        {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}, {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}}};
+    std::array<view::RgbaImage, 2> eyes;
+    const bool render = frame.shouldRender;
+    if (render) {
+        std::array<view::EyeView, 2> eyeViews;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const XrFovf& f = frame.views[i].fov;
+            eyeViews[i] = {
+                frame.views[i].position, frame.views[i].rotation, {f.angleLeft, f.angleRight, f.angleUp, f.angleDown}};
+        }
+        if (auto why = _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &eyes : nullptr)) {
+            return why;
+        }
+    }
+    for (std::size_t i = 0; render && i < 2; ++i) {
+        const XrGraphics::Eye& eye = _graphics->Eyes()[i];
+        views[i].pose = {ToOpenXr(frame.views[i].rotation), ToOpenXr(frame.views[i].position)};
+        views[i].fov = frame.views[i].fov;
+        views[i].subImage.swapchain = eye.swapchain;
+        views[i].subImage.imageRect = {{0, 0}, {eye.width, eye.height}};
+    }
+    XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
+    layer.space = _space;
+    layer.viewCount = 2;
+    layer.views = views.data();
+    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
+    XrFrameEndInfo end{XR_TYPE_FRAME_END_INFO};
+    end.displayTime = _frameTime;
+    end.environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
+    end.layerCount = render ? 1 : 0;
+    end.layers = render ? layers : nullptr;
+    if (const XrResult r = xrEndFrame(_session, &end); r != XR_SUCCESS) {
+        return Failed("xrEndFrame", r);
+    }
+    if (snapshot && render) {
+        snapshot->width = eyes[0].width + eyes[1].width;
+        snapshot->height = std::max(eyes[0].height, eyes[1].height);
+        snapshot->rgba.assign(static_cast<std::size_t>(snapshot->width) * snapshot->height * 4, 0);
+        for (int y = 0; y < snapshot->height; ++y) {
+            int x0 = 0;
+            for (const view::RgbaImage& eye : eyes) {
+                if (y < eye.height) {
+                    std::memcpy(&snapshot->rgba[(static_cast<std::size_t>(y) * snapshot->width + x0) * 4],
+                                &eye.rgba[static_cast<std::size_t>(y) * eye.width * 4],
+                                static_cast<std::size_t>(eye.width) * 4);
+                }
+                x0 += eye.width;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace obl::openxr

@@ -1,0 +1,120 @@
+#pragma once
+// The app's OpenXR session: instance (XR_KHR_vulkan_enable2, and
+// XR_EXT_hand_tracking where offered), the head-mounted system, the session
+// over the runtime's Vulkan device, the reference space (STAGE, else LOCAL
+// raised to standing height so the floor stays at y 0), two swapchains, the
+// actions, and the frame: xrWaitFrame, xrBeginFrame, the views and the
+// input located at the predicted display time, then the projection layer
+// at xrEndFrame. The session's states come back as SessionActions for the
+// caller to carry out (the translator decides them). Main thread only.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/openxr/SessionStateTranslator.h"
+#include "hosts/openxr/XrFrameInput.h"
+#include "hosts/openxr/XrGraphics.h"
+#include "hosts/openxr/XrInput.h"
+
+namespace obl::openxr {
+
+struct XrHostOptions {
+    /// Times the runtime's recommended eye size.
+    float scale = 1.0f;
+    /// Added to a LOCAL space's height, where the runtime has no STAGE.
+    float standingHeight = 1.6f;
+};
+
+/// Why the host could not start, and the exit code it means.
+struct XrStartFailure {
+    std::string message;
+};
+
+/// One view of a frame, in the engine's coordinates, with OpenXR's four angles (radians).
+struct EyeView {
+    Vec3 position = Vec3::Zero();
+    Quat rotation = Quat::Identity();
+    XrFovf fov{};
+};
+
+class XrHost {
+public:
+    static std::unique_ptr<XrHost> Create(const XrHostOptions& options, XrStartFailure& failure);
+    ~XrHost();
+    XrHost(const XrHost&) = delete;
+    XrHost& operator=(const XrHost&) = delete;
+
+    struct Events {
+        std::vector<SessionAction> actions;
+        /// The runtime moved the reference space (a recentre).
+        bool recentred = false;
+        /// The runtime is going away or failed: the run ends with an error.
+        std::optional<std::string> lost;
+    };
+    /// Drains the runtime's events, begins and ends the session as they say.
+    Events Poll();
+    bool Running() const { return _states.Running(); }
+    bool Focused() const { return _states.State() == XR_SESSION_STATE_FOCUSED; }
+    /// Asks the runtime to end the session; EndRun comes back once it has.
+    void RequestExit();
+
+    struct Frame {
+        /// The predicted display time, seconds on the runtime's clock.
+        double displaySeconds = 0.0;
+        bool shouldRender = false;
+        /// For the frame statistics: this thread's CPU seconds inside
+        /// xrWaitFrame, and the steady clock's seconds when it returned.
+        double waitCpuSeconds = 0.0;
+        double waitReturnedAt = 0.0;
+        std::array<EyeView, 2> views{};
+        XrFrameInput input;
+    };
+    /// xrWaitFrame (which paces the loop), xrBeginFrame, then the views and
+    /// the input; the reason when the runtime failed.
+    std::optional<std::string> BeginFrame(Frame& frame);
+    /// Draws `scene` (nullptr: a plain `background`) into both eyes and
+    /// submits the projection layer; with `snapshot`, also reads both eyes
+    /// back side by side into it.
+    std::optional<std::string> EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
+                                        view::RgbaImage* snapshot);
+    /// Whether the scene is drawn on the GPU, and why not.
+    bool DrawsScene() const { return _graphics->Renders(); }
+    const std::string& DrawError() const { return _graphics->RendererError(); }
+
+    /// This thread's CPU time and the steady clock, in seconds.
+    static double ThreadCpuSeconds();
+    static double SteadySeconds();
+
+    const std::string& SystemName() const { return _systemName; }
+    bool HandTracking() const { return _input && _input->HandTracking(); }
+    const std::array<XrGraphics::Eye, 2>& Eyes() const { return _graphics->Eyes(); }
+    float Scale() const { return _options.scale; }
+
+private:
+    explicit XrHost(const XrHostOptions& options) : _options(options) {}
+    std::optional<std::string> CreateInstance(bool& noRuntime);
+    std::optional<std::string> CreateSession();
+    std::optional<std::string> CreateSpaces();
+    void Carry(const std::vector<SessionAction>& actions, Events& events);
+    TrackedPose Head(XrTime time) const;
+
+    XrHostOptions _options;
+    XrInstance _instance = XR_NULL_HANDLE;
+    XrSystemId _system = XR_NULL_SYSTEM_ID;
+    XrSession _session = XR_NULL_HANDLE;
+    XrSpace _space = XR_NULL_HANDLE;
+    XrSpace _view = XR_NULL_HANDLE;
+    float _lift = 0.0f;
+    bool _handTrackingOffered = false;
+    std::string _systemName;
+    SessionStateTranslator _states;
+    // Owned apart so that they end before the session and the instance.
+    std::unique_ptr<XrGraphics> _graphics = std::make_unique<XrGraphics>();
+    std::unique_ptr<XrInput> _input;
+    XrTime _frameTime = 0;
+};
+
+}  // namespace obl::openxr

@@ -1,0 +1,220 @@
+#include "hosts/openxr/XrInput.h"
+
+#include <cstring>
+#include <vector>
+
+#include "hosts/openxr/XrPose.h"
+#include "hosts/openxr/XrResultName.h"
+
+namespace obl::openxr {
+
+namespace {
+
+constexpr const char* kHandPaths[2] = {"/user/hand/left", "/user/hand/right"};
+
+struct Profile {
+    const char* path;
+    std::vector<std::pair<XrAction, std::string>> bindings;
+};
+
+XrPath PathOf(XrInstance instance, const std::string& text) {
+    XrPath path = XR_NULL_PATH;
+    xrStringToPath(instance, text.c_str(), &path);
+    return path;
+}
+
+std::optional<std::string> Failed(const char* what, XrResult r) {
+    return std::string(what) + " failed: " + XrResultName(r);
+}
+
+XrAction MakeAction(XrActionSet set, const char* name, const char* label, XrActionType type,
+                    const std::array<XrPath, 2>& hands, XrResult& result) {
+    XrActionCreateInfo info{XR_TYPE_ACTION_CREATE_INFO};
+    std::strncpy(info.actionName, name, XR_MAX_ACTION_NAME_SIZE - 1);
+    std::strncpy(info.localizedActionName, label, XR_MAX_LOCALIZED_ACTION_NAME_SIZE - 1);
+    info.actionType = type;
+    info.countSubactionPaths = 2;
+    info.subactionPaths = hands.data();
+    XrAction action = XR_NULL_HANDLE;
+    result = xrCreateAction(set, &info, &action);
+    return action;
+}
+
+TrackedPose Located(XrSpace what, XrSpace base, XrTime time) {
+    XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
+    TrackedPose pose;
+    if (xrLocateSpace(what, base, time, &location) != XR_SUCCESS) {
+        return pose;
+    }
+    constexpr XrSpaceLocationFlags kBoth =
+        XR_SPACE_LOCATION_POSITION_VALID_BIT | XR_SPACE_LOCATION_ORIENTATION_VALID_BIT;
+    pose.valid = (location.locationFlags & kBoth) == kBoth;
+    pose.position = ToEngine(location.pose.position);
+    pose.rotation = ToEngine(location.pose.orientation);
+    return pose;
+}
+
+}  // namespace
+
+std::optional<std::string> XrInput::Create(XrInstance instance, XrSession session, bool handTracking, XrInput& out) {
+    out._session = session;
+    XrActionSetCreateInfo setInfo{XR_TYPE_ACTION_SET_CREATE_INFO};
+    std::strcpy(setInfo.actionSetName, "obl");
+    std::strcpy(setInfo.localizedActionSetName, "obl");
+    if (const XrResult r = xrCreateActionSet(instance, &setInfo, &out._set); r != XR_SUCCESS) {
+        return Failed("xrCreateActionSet", r);
+    }
+    for (int i = 0; i < 2; ++i) {
+        out._handPaths[static_cast<std::size_t>(i)] = PathOf(instance, kHandPaths[i]);
+    }
+    XrResult r = XR_SUCCESS;
+    out._grip = MakeAction(out._set, "grip_pose", "Grip pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
+    if (r == XR_SUCCESS) {
+        out._aim = MakeAction(out._set, "aim_pose", "Aim pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
+    }
+    if (r == XR_SUCCESS) {
+        out._select = MakeAction(out._set, "select", "Select", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
+    }
+    if (r == XR_SUCCESS) {
+        out._squeeze = MakeAction(out._set, "squeeze", "Squeeze", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
+    }
+    if (r != XR_SUCCESS) {
+        return Failed("xrCreateAction", r);
+    }
+    const std::vector<Profile> profiles = {
+        {"/interaction_profiles/khr/simple_controller",
+         {{out._grip, "/input/grip/pose"}, {out._aim, "/input/aim/pose"}, {out._select, "/input/select/click"}}},
+        {"/interaction_profiles/oculus/touch_controller",
+         {{out._grip, "/input/grip/pose"},
+          {out._aim, "/input/aim/pose"},
+          {out._select, "/input/trigger/value"},
+          {out._squeeze, "/input/squeeze/value"}}},
+    };
+    for (const Profile& profile : profiles) {
+        std::vector<XrActionSuggestedBinding> suggested;
+        for (const auto& [action, component] : profile.bindings) {
+            for (const char* hand : kHandPaths) {
+                suggested.push_back({action, PathOf(instance, std::string(hand) + component)});
+            }
+        }
+        XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
+        info.interactionProfile = PathOf(instance, profile.path);
+        info.countSuggestedBindings = static_cast<uint32_t>(suggested.size());
+        info.suggestedBindings = suggested.data();
+        if (const XrResult s = xrSuggestInteractionProfileBindings(instance, &info); s != XR_SUCCESS) {
+            return Failed("xrSuggestInteractionProfileBindings", s);
+        }
+    }
+    XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
+    attach.countActionSets = 1;
+    attach.actionSets = &out._set;
+    if (const XrResult s = xrAttachSessionActionSets(session, &attach); s != XR_SUCCESS) {
+        return Failed("xrAttachSessionActionSets", s);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        XrActionSpaceCreateInfo space{XR_TYPE_ACTION_SPACE_CREATE_INFO};
+        space.subactionPath = out._handPaths[i];
+        space.poseInActionSpace.orientation.w = 1.0f;
+        space.action = out._grip;
+        xrCreateActionSpace(session, &space, &out._gripSpaces[i]);
+        space.action = out._aim;
+        xrCreateActionSpace(session, &space, &out._aimSpaces[i]);
+    }
+    if (!handTracking) {
+        return std::nullopt;
+    }
+    xrGetInstanceProcAddr(instance, "xrCreateHandTrackerEXT", reinterpret_cast<PFN_xrVoidFunction*>(&out._createHand));
+    xrGetInstanceProcAddr(instance, "xrDestroyHandTrackerEXT",
+                          reinterpret_cast<PFN_xrVoidFunction*>(&out._destroyHand));
+    xrGetInstanceProcAddr(instance, "xrLocateHandJointsEXT", reinterpret_cast<PFN_xrVoidFunction*>(&out._locateHand));
+    if (!out._createHand || !out._destroyHand || !out._locateHand) {
+        return std::string("XR_EXT_hand_tracking is offered but its functions are missing");
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        XrHandTrackerCreateInfoEXT info{XR_TYPE_HAND_TRACKER_CREATE_INFO_EXT};
+        info.hand = i == 0 ? XR_HAND_LEFT_EXT : XR_HAND_RIGHT_EXT;
+        info.handJointSet = XR_HAND_JOINT_SET_DEFAULT_EXT;
+        if (const XrResult s = out._createHand(session, &info, &out._hands[i]); s != XR_SUCCESS) {
+            return Failed("xrCreateHandTrackerEXT", s);
+        }
+    }
+    return std::nullopt;
+}
+
+XrInput::~XrInput() {
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (_hands[i] != XR_NULL_HANDLE) {
+            _destroyHand(_hands[i]);
+        }
+        if (_gripSpaces[i] != XR_NULL_HANDLE) {
+            xrDestroySpace(_gripSpaces[i]);
+        }
+        if (_aimSpaces[i] != XR_NULL_HANDLE) {
+            xrDestroySpace(_aimSpaces[i]);
+        }
+    }
+    // Destroying the set destroys its actions.
+    if (_set != XR_NULL_HANDLE) {
+        xrDestroyActionSet(_set);
+    }
+}
+
+void XrInput::Read(XrSpace space, XrTime time, bool focused, XrFrameInput& frame) {
+    if (focused) {
+        XrActiveActionSet active{_set, XR_NULL_PATH};
+        XrActionsSyncInfo sync{XR_TYPE_ACTIONS_SYNC_INFO};
+        sync.countActiveActionSets = 1;
+        sync.activeActionSets = &active;
+        xrSyncActions(_session, &sync);
+    }
+    for (int i = 0; i < 2; ++i) {
+        ReadController(i, space, time, focused, frame.controllers[static_cast<std::size_t>(i)]);
+        ReadHand(i, space, time, frame.hands[static_cast<std::size_t>(i)]);
+    }
+}
+
+float XrInput::FloatState(XrAction action, int hand) const {
+    XrActionStateGetInfo info{XR_TYPE_ACTION_STATE_GET_INFO};
+    info.action = action;
+    info.subactionPath = _handPaths[static_cast<std::size_t>(hand)];
+    XrActionStateFloat state{XR_TYPE_ACTION_STATE_FLOAT};
+    if (xrGetActionStateFloat(_session, &info, &state) != XR_SUCCESS || !state.isActive) {
+        return 0.0f;
+    }
+    return state.currentState;
+}
+
+void XrInput::ReadController(int hand, XrSpace space, XrTime time, bool focused, ControllerFrame& out) {
+    const auto i = static_cast<std::size_t>(hand);
+    out.grip = Located(_gripSpaces[i], space, time);
+    out.aim = Located(_aimSpaces[i], space, time);
+    out.select = focused ? FloatState(_select, hand) : 0.0f;
+    out.squeeze = focused ? FloatState(_squeeze, hand) : 0.0f;
+}
+
+void XrInput::ReadHand(int hand, XrSpace space, XrTime time, HandFrame& out) {
+    out.active = false;
+    const XrHandTrackerEXT tracker = _hands[static_cast<std::size_t>(hand)];
+    if (tracker == XR_NULL_HANDLE) {
+        return;
+    }
+    std::array<XrHandJointLocationEXT, HandFrame::JointCount> joints{};
+    XrHandJointLocationsEXT locations{XR_TYPE_HAND_JOINT_LOCATIONS_EXT};
+    locations.jointCount = HandFrame::JointCount;
+    locations.jointLocations = joints.data();
+    XrHandJointsLocateInfoEXT info{XR_TYPE_HAND_JOINTS_LOCATE_INFO_EXT};
+    info.baseSpace = space;
+    info.time = time;
+    if (_locateHand(tracker, &info, &locations) != XR_SUCCESS || !locations.isActive) {
+        return;
+    }
+    out.active = true;
+    for (std::size_t j = 0; j < joints.size(); ++j) {
+        const XrHandJointLocationEXT& joint = joints[j];
+        out.joints[j].valid = (joint.locationFlags & XR_SPACE_LOCATION_POSITION_VALID_BIT) != 0;
+        out.joints[j].position = ToEngine(joint.pose.position);
+        out.joints[j].rotation = ToEngine(joint.pose.orientation);
+    }
+}
+
+}  // namespace obl::openxr

@@ -1,0 +1,154 @@
+// The OpenXR host against the test runtime (run by with-xr-runtime.sh): a
+// head pose sent to the runtime's remote driver comes back through OpenXR
+// onto the camera rig within two frames, and the gaze ray from it hovers
+// what the pose points at, as the right controller's aim ray does; a fist of curled fingers comes back as hand
+// joints close to the palm.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/BoxCollider.h"
+#include "engine/SceneObject.h"
+#include "hosts/openxr/RemoteClient.h"
+#include "hosts/openxr/XrHeadset.h"
+#include "hosts/openxr/XrHost.h"
+#include "platform/meta/CameraRig.h"
+#include "platform/meta/RayInteractable.h"
+#include "platform/xr/HoverTarget.h"
+#include "tests/support/EngineFixture.h"
+
+namespace obl::openxr {
+namespace {
+
+class XrHostRuntimeTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        XrStartFailure failure;
+        host = XrHost::Create({}, failure);
+        ASSERT_TRUE(host) << failure.message;
+        std::string why;
+        const char* port = std::getenv("OBL_XR_REMOTE_PORT");
+        remote = RemoteClient::Connect(static_cast<std::uint16_t>(std::atoi(port ? port : "4242")), why);
+        ASSERT_TRUE(remote) << why;
+        // Up to FOCUSED, frame by frame, as the app's loop goes.
+        for (int i = 0; i < 400 && !host->Focused(); ++i) {
+            ASSERT_FALSE(host->Poll().lost);
+            if (host->Running()) {
+                Step();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ASSERT_TRUE(host->Focused());
+    }
+
+    XrHost::Frame Step() {
+        XrHost::Frame frame;
+        EXPECT_FALSE(host->BeginFrame(frame));
+        EXPECT_FALSE(host->EndFrame(frame, nullptr, Color{}, nullptr));
+        return frame;
+    }
+
+    /// Frames until the head reads `position`, at most `limit`; limit + 1 when it never did.
+    int FramesUntilHeadAt(Vec3 position, int limit, XrHost::Frame& frame) {
+        for (int n = 1; n <= limit; ++n) {
+            frame = Step();
+            if (frame.input.head.valid && (frame.input.head.position - position).Magnitude() < 1e-3f) {
+                return n;
+            }
+        }
+        return limit + 1;
+    }
+
+    std::unique_ptr<XrHost> host;
+    std::unique_ptr<RemoteClient> remote;
+};
+
+TEST_F(XrHostRuntimeTest, AHeadPoseSentReachesTheRigWithinTwoFramesAndTheGazeHitsWhatItPointsAt) {
+    auto& rig = engine().CreateObject("Rig").AddComponent<meta::CameraRig>();
+    Transform& eye = rig.CreateAnchors();
+    RemoteState user;
+    user.headPosition = {0.3f, 1.5f, 0.2f};
+    user.headRotation = Quat::Euler(-10.0f, 30.0f, 0.0f);  // 30° right, 10° up
+    const Vec3 ahead = user.headRotation * Vec3::Forward();
+    SceneObject& box = engine().CreateObject("Ziel");
+    box.transform().localPosition = user.headPosition + ahead * 2.0f;
+    box.AddComponent<BoxCollider>().size = {0.2f, 0.2f, 0.2f};
+    auto& target = box.AddComponent<meta::RayInteractable>();
+
+    ASSERT_FALSE(remote->Send(user));
+    XrHost::Frame frame;
+    EXPECT_LE(FramesUntilHeadAt(user.headPosition, 2, frame), 2);
+    openxr::XrHeadset headset;
+    headset.Apply(engine(), frame.input);
+    EXPECT_LT((eye.position() - user.headPosition).Magnitude(), 1e-3f);
+    EXPECT_LT((eye.forward() - ahead).Magnitude(), 1e-3f);
+    EXPECT_EQ(headset.Gazed(), &target);
+
+    // Turned away, the gaze leaves it.
+    user.headRotation = Quat::Euler(0.0f, -60.0f, 0.0f);
+    ASSERT_FALSE(remote->Send(user));
+    Step();
+    frame = Step();
+    headset.Apply(engine(), frame.input);
+    EXPECT_EQ(headset.Gazed(), nullptr);
+    EXPECT_EQ(target.State(), meta::InteractableState::Normal);
+
+    // The right controller pointed at it: its aim ray hovers it.
+    user.right.position = {0.2f, 1.1f, 0.3f};
+    user.right.rotation = Quat::LookRotation(box.transform().position() - user.right.position, Vec3::Up());
+    ASSERT_FALSE(remote->Send(user));
+    Step();
+    frame = Step();
+    headset.Apply(engine(), frame.input);
+    EXPECT_EQ(headset.Gazed(), nullptr);
+    EXPECT_EQ(target.State(), meta::InteractableState::Hover);
+}
+
+TEST_F(XrHostRuntimeTest, TheLeftControllersAimRayHoversTheXrFrameworksTargetsAndLeavesThem) {
+    SceneObject& bild = engine().CreateObject("Bild");
+    bild.transform().localPosition = {-0.5f, 1.2f, 1.5f};
+    bild.AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.05f};
+    auto& target = bild.AddComponent<xr::HoverTarget>();
+    RemoteState user;
+    user.left.position = {-0.2f, 1.1f, 0.3f};
+    user.left.rotation = Quat::LookRotation(bild.transform().position() - user.left.position, Vec3::Up());
+    ASSERT_FALSE(remote->Send(user));
+    Step();
+    openxr::XrHeadset headset;
+    headset.Apply(engine(), Step().input);
+    EXPECT_TRUE(target.IsHovered());
+
+    user.left.rotation = Quat::Euler(90.0f, 0.0f, 0.0f);  // lowered, at the floor
+    ASSERT_FALSE(remote->Send(user));
+    Step();
+    headset.Apply(engine(), Step().input);
+    EXPECT_FALSE(target.IsHovered());
+}
+
+TEST_F(XrHostRuntimeTest, CurledFingersComeBackAsAFistAndOpenOnesAsAnOpenHand) {
+    if (!host->HandTracking()) {
+        GTEST_SKIP() << "the runtime has no hand tracking";
+    }
+    auto tipReach = [&](float curl) {
+        RemoteState user;
+        user.right.handTracking = true;
+        user.right.position = {0.2f, 1.1f, 0.3f};
+        user.right.curl.fill(curl);
+        EXPECT_FALSE(remote->Send(user));
+        Step();
+        const HandFrame hand = Step().input.hands[1];
+        EXPECT_TRUE(hand.active);
+        // Middle fingertip to palm.
+        return (hand.joints[15].position - hand.joints[0].position).Magnitude();
+    };
+    const float open = tipReach(0.0f);
+    const float fist = tipReach(1.0f);
+    EXPECT_LT(fist, open * 0.6f) << "open " << open << " m, fist " << fist << " m";
+}
+
+}  // namespace
+}  // namespace obl::openxr
