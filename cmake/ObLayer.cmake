@@ -35,6 +35,9 @@ function(obl_test_dir name folder)
   foreach(extra ${ARG_LABELS})
     string(APPEND label "-${extra}")
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # A parameterised case is named by its table's name generator
+  # (tests/support/CaseName.h), never by the printed parameter, which holds
+  # heap addresses and whole rows (scripts/check-test-names.sh).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES LABELS "${label}" TIMEOUT 300)
 endfunction()

@@ -4,12 +4,14 @@
 
 #include "engine/RichText.h"
 #include "engine/Text.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::test {
 namespace {
 
 struct StripCase {
+    const char* name;
     const char* markup;
     const char* plain;
 };
@@ -20,21 +22,24 @@ TEST_P(RichTextStripTest, StripsOnlyWellFormedMatchedTags) {
     EXPECT_EQ(RichText::Strip(GetParam().markup), GetParam().plain) << GetParam().markup;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RichTextStripTest,
-                         ::testing::Values(StripCase{"", ""}, StripCase{"Schule", "Schule"},
-                                           StripCase{"<b>fett</b> und <i>schräg</i>", "fett und schräg"},
-                                           StripCase{"Öfen\n<size=70%>Videos fehlen</size>", "Öfen\nVideos fehlen"},
-                                           StripCase{"<color=#FF000080>rot</color>", "rot"},
-                                           StripCase{"<color=red><size=30>x</size></color>", "x"},
-                                           StripCase{"<color=\"white\">x</color>", "x"},
-                                           // Not markup: stays as written.
-                                           StripCase{"a < b > c", "a < b > c"}, StripCase{"<u>x</u>", "<u>x</u>"},
-                                           StripCase{"stray </b>", "stray </b>"},
-                                           StripCase{"<b>left open", "<b>left open"},
-                                           StripCase{"<color=nosuch>x</color>", "<color=nosuch>x</color>"},
-                                           StripCase{"<size=0>x</size>", "<size=0>x</size>"},
-                                           StripCase{"<size=big>x</size>", "<size=big>x</size>"},
-                                           StripCase{"<b><i>x</b></i>", "<b>x</b>"}, StripCase{"<b", "<b"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichTextStripTest,
+    ::testing::Values(StripCase{"Empty", "", ""}, StripCase{"PlainText", "Schule", "Schule"},
+                      StripCase{"BoldAndItalic", "<b>fett</b> und <i>schräg</i>", "fett und schräg"},
+                      StripCase{"SizeAfterALineBreak", "Öfen\n<size=70%>Videos fehlen</size>", "Öfen\nVideos fehlen"},
+                      StripCase{"ColourByHexWithAlpha", "<color=#FF000080>rot</color>", "rot"},
+                      StripCase{"NestedColourAndSize", "<color=red><size=30>x</size></color>", "x"},
+                      StripCase{"QuotedColourName", "<color=\"white\">x</color>", "x"},
+                      // Not markup: stays as written.
+                      StripCase{"AngleBrackets", "a < b > c", "a < b > c"},
+                      StripCase{"UnknownTag", "<u>x</u>", "<u>x</u>"},
+                      StripCase{"StrayClosingTag", "stray </b>", "stray </b>"},
+                      StripCase{"TagLeftOpen", "<b>left open", "<b>left open"},
+                      StripCase{"UnknownColour", "<color=nosuch>x</color>", "<color=nosuch>x</color>"},
+                      StripCase{"SizeZero", "<size=0>x</size>", "<size=0>x</size>"},
+                      StripCase{"SizeNotANumber", "<size=big>x</size>", "<size=big>x</size>"},
+                      StripCase{"CrossedTags", "<b><i>x</b></i>", "<b>x</b>"}, StripCase{"TagCutShort", "<b", "<b"}),
+    RowName{});
 
 TEST(RichTextTest, ParseGivesStyledRuns) {
     const auto runs = RichText::Parse("A<b>B<color=#00FF00>C</color></b><size=70%>D</size>");

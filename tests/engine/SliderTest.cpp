@@ -7,6 +7,7 @@
 
 #include "engine/RectTransform.h"
 #include "engine/Slider.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::test {
@@ -26,6 +27,7 @@ protected:
 };
 
 struct ValueCase {
+    const char* name;
     float input;
     float expectedValue;
 };
@@ -42,10 +44,12 @@ TEST_P(SliderValueTest, ValueIsClampedAndMovesTheFillsRightEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SliderValueTest,
-                         ::testing::Values(ValueCase{0.0f, 0.0f}, ValueCase{0.25f, 0.25f}, ValueCase{1.0f, 1.0f},
-                                           ValueCase{-0.5f, 0.0f}, ValueCase{1.7f, 1.0f},
-                                           ValueCase{std::numeric_limits<float>::quiet_NaN(), 0.0f},
-                                           ValueCase{std::numeric_limits<float>::infinity(), 1.0f}));
+                         ::testing::Values(ValueCase{"Empty", 0.0f, 0.0f}, ValueCase{"AQuarter", 0.25f, 0.25f},
+                                           ValueCase{"Full", 1.0f, 1.0f}, ValueCase{"BelowTheRange", -0.5f, 0.0f},
+                                           ValueCase{"AboveTheRange", 1.7f, 1.0f},
+                                           ValueCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                                           ValueCase{"Infinite", std::numeric_limits<float>::infinity(), 1.0f}),
+                         RowName{});
 
 TEST_F(SliderTest, AssigningTheFillAppliesTheCurrentValueAtOnce) {
     // A stretched fill with value 0 must show an empty bar, not a full one.

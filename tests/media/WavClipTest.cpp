@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/WavClip.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavBytes.h"
@@ -244,7 +245,8 @@ TEST_P(WavClipFromTools, ReadsASpokenClipMadeByEspeakAndFfmpeg) {
     EXPECT_LE(peak, 1.0f) << "samples outside the full scale: decoded with the wrong format";
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, WavClipFromTools, ::testing::Values("pcm_s16le", "pcm_s24le", "pcm_f32le"));
+INSTANTIATE_TEST_SUITE_P(Codecs, WavClipFromTools, ::testing::Values("pcm_s16le", "pcm_s24le", "pcm_f32le"),
+                         [](const auto& info) { return test::CaseName(info.param); });
 
 }  // namespace
 }  // namespace obl::media

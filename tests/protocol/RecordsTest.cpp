@@ -9,6 +9,7 @@
 
 #include "protocol/TransferReport.h"
 #include "protocol/VideoManifest.h"
+#include "tests/support/CaseName.h"
 
 namespace obl {
 namespace {
@@ -39,6 +40,7 @@ TEST(VideoManifestTest, EmptyInputIsNoManifestAndAbsentKeysKeepDefaults) {
 }
 
 struct BadManifest {
+    const char* name;
     const char* text;
     const char* reason;  ///< the whole reason, or the start of the parser's message
 };
@@ -55,17 +57,20 @@ TEST_P(VideoManifestRejects, WithTheReasonTheLogShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, VideoManifestRejects,
-    ::testing::Values(BadManifest{"{", "[json.exception.parse_error.101] parse error at line 1, column 2"},
-                      BadManifest{"nicht json", "[json.exception.parse_error.101]"},
-                      BadManifest{"{} x", "[json.exception.parse_error.101]"},
-                      BadManifest{"[]", "Manifest ist kein JSON-Objekt"},
-                      BadManifest{R"({"slots":{}})", "Feld 'slots' ist keine Liste"},
-                      BadManifest{R"({"slots":[7]})", "Slot ist kein JSON-Objekt"},
-                      BadManifest{R"({"slots":[{"slot":"1"}]})", "Feld 'slot' ist keine ganze Zahl"},
-                      BadManifest{R"({"slots":[{"slot":4294967296}]})", "Feld 'slot' ist zu groß"},
-                      BadManifest{R"({"slots":[{"slot":-4294967296}]})", "Feld 'slot' liegt außerhalb des Bereichs"},
-                      BadManifest{R"({"slots":[{"sizeBytes":1.5}]})", "Feld 'sizeBytes' ist keine ganze Zahl"},
-                      BadManifest{R"({"slots":[{"slot":1},{"label":2}]})", "Feld 'label' ist kein Text"}));
+    ::testing::Values(
+        BadManifest{"CutShort", "{", "[json.exception.parse_error.101] parse error at line 1, column 2"},
+        BadManifest{"NotJson", "nicht json", "[json.exception.parse_error.101]"},
+        BadManifest{"TrailingText", "{} x", "[json.exception.parse_error.101]"},
+        BadManifest{"List", "[]", "Manifest ist kein JSON-Objekt"},
+        BadManifest{"SlotsNotAList", R"({"slots":{}})", "Feld 'slots' ist keine Liste"},
+        BadManifest{"SlotNotAnObject", R"({"slots":[7]})", "Slot ist kein JSON-Objekt"},
+        BadManifest{"SlotNumberAsText", R"({"slots":[{"slot":"1"}]})", "Feld 'slot' ist keine ganze Zahl"},
+        BadManifest{"SlotNumberTooLarge", R"({"slots":[{"slot":4294967296}]})", "Feld 'slot' ist zu groß"},
+        BadManifest{"SlotNumberTooSmall", R"({"slots":[{"slot":-4294967296}]})",
+                    "Feld 'slot' liegt außerhalb des Bereichs"},
+        BadManifest{"FractionalSize", R"({"slots":[{"sizeBytes":1.5}]})", "Feld 'sizeBytes' ist keine ganze Zahl"},
+        BadManifest{"LabelNotText", R"({"slots":[{"slot":1},{"label":2}]})", "Feld 'label' ist kein Text"}),
+    test::RowName{});
 
 // --- transfer report -----------------------------------------------------------------
 
@@ -124,6 +129,7 @@ TEST(TransferReportTest, ReadsTheDeviceRecord) {
 }
 
 struct BadReport {
+    const char* name;
     const char* body;
     const char* reasonPart;
 };
@@ -141,36 +147,49 @@ TEST_P(TransferReportRejects, WithAShortReason) {
 INSTANTIATE_TEST_SUITE_P(
     All, TransferReportRejects,
     ::testing::Values(
-        BadReport{"", "JSON object"}, BadReport{"[1]", "JSON object"}, BadReport{"{\"deviceId\":", "JSON object"},
-        BadReport{R"({"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})", "deviceId"},
-        BadReport{R"({"deviceId":7,"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
+        BadReport{"Empty", "", "JSON object"}, BadReport{"List", "[1]", "JSON object"},
+        BadReport{"CutShort", "{\"deviceId\":", "JSON object"},
+        BadReport{"NoDeviceId",
+                  R"({"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})", "deviceId"},
+        BadReport{"DeviceIdNotText",
+                  R"({"deviceId":7,"experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
                   "deviceId"},
         BadReport{
+            "SlotAsText",
             R"({"deviceId":"d","experience":"schule","slot":"1","event":"done","bytes":0,"durationMs":0,"error":""})",
             "slot"},
         BadReport{
+            "FractionalSlot",
             R"({"deviceId":"d","experience":"schule","slot":1.5,"event":"done","bytes":0,"durationMs":0,"error":""})",
             "slot"},
         BadReport{
+            "SlotTooLarge",
             R"({"deviceId":"d","experience":"schule","slot":2147483648,"event":"done","bytes":0,"durationMs":0,"error":""})",
             "slot"},
         BadReport{
+            "NegativeBytes",
             R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":-1,"durationMs":0,"error":""})",
             "bytes"},
         BadReport{
+            "BytesTooLarge",
             R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":18446744073709551615,"durationMs":0,"error":""})",
             "bytes"},
         BadReport{
+            "NegativeDuration",
             R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":-5,"error":""})",
             "durationMs"},
-        BadReport{R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0})",
+        BadReport{"NoError",
+                  R"({"deviceId":"d","experience":"schule","slot":1,"event":"done","bytes":0,"durationMs":0})",
                   "error"},
         BadReport{
+            "UnknownEvent",
             R"({"deviceId":"d","experience":"schule","slot":1,"event":"started","bytes":0,"durationMs":0,"error":""})",
             "event"},
         BadReport{
+            "ExperienceOutsideTheFolder",
             R"({"deviceId":"d","experience":"../etc","slot":1,"event":"done","bytes":0,"durationMs":0,"error":""})",
-            "experience"}));
+            "experience"}),
+    test::RowName{});
 
 }  // namespace
 }  // namespace obl

@@ -9,6 +9,7 @@
 
 #include "protocol/SafeName.h"
 #include "protocol/StoreNames.h"
+#include "tests/support/CaseName.h"
 
 namespace obl {
 namespace {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".manifest.local.json", true, "hidden, but no temporary file"},
                       NameCase{".film.mp4.tmp-1", true, "a temporary name of no store file"},
                       NameCase{"c.mp4.PART", true, "the ending in another case"},
-                      NameCase{"c.part.mp4", true, "the ending inside the name"}));
+                      NameCase{"c.part.mp4", true, "the ending inside the name"}),
+    [](const auto& info) { return test::CaseName(info.param.why); });
 
 TEST(SafeNameTest, TheStoresOwnNamesStayInTheFolderYetAreNotSafe) {
     for (const std::string& name :

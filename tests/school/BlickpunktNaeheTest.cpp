@@ -10,6 +10,7 @@
 #include "interaction/Blickpunkt.h"
 #include "school/InfoPunkt.h"
 #include "tests/interaction/HeadPlacementFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace obl {
 namespace {
@@ -50,6 +51,7 @@ protected:
 };
 
 struct Winkel {
+    const char* name;
     double grad;
     bool gezeigt;
 };
@@ -64,9 +66,11 @@ TEST_P(BlickpunktWinkelTest, ShowsForAMarkerWithinTheAngle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Winkel, BlickpunktWinkelTest,
-                         ::testing::Values(Winkel{0.0, true}, Winkel{24.9, true}, Winkel{25.0, true},
-                                           Winkel{25.5, false}, Winkel{-25.0, true}, Winkel{90.0, false},
-                                           Winkel{180.0, false}));
+                         ::testing::Values(Winkel{"StraightAhead", 0.0, true}, Winkel{"JustInside", 24.9, true},
+                                           Winkel{"AtTheEdge", 25.0, true}, Winkel{"JustOutside", 25.5, false},
+                                           Winkel{"AtTheEdgeOnTheOtherSide", -25.0, true},
+                                           Winkel{"Sideways", 90.0, false}, Winkel{"Behind", 180.0, false}),
+                         test::RowName{});
 
 TEST_F(BlickpunktNaeheTest, AMarkerOpenedOnceNoLongerShowsItEvenLookedAtDirectly) {
     InfoPunkt& punkt = Punkt(0.0);

@@ -20,6 +20,7 @@
 #include "engine/VideoPlayer.h"
 #include "platform/meta/CameraRig.h"
 #include "stoves/GameManager.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
@@ -456,6 +457,7 @@ TEST_F(SchoolExperienceTest, APlayerOnScaledTimeStandsWithTheHeadsetOffWithoutCo
 // --- the end of a video -----------------------------------------------------------------
 
 struct Schluss {
+    const char* name;
     double laenge;
     double bildrate;
     double zeit;
@@ -485,12 +487,16 @@ TEST_P(IstKurzVorSchlussTest, JudgesByFramesAndByTime) {
 INSTANTIATE_TEST_SUITE_P(Faelle, IstKurzVorSchlussTest,
                          ::testing::Values(
                              // 25 fps, 250 frames: from frame 248 (9.92 s) on, earlier than by time.
-                             Schluss{10.0, 25.0, 9.91, false}, Schluss{10.0, 25.0, 9.921, true},
+                             Schluss{"BeforeTheLastTwoFrames", 10.0, 25.0, 9.91, false},
+                             Schluss{"AtTheLastTwoFrames", 10.0, 25.0, 9.921, true},
                              // Two frames only: by time, 1.5 frames = 0.06 s before the end.
-                             Schluss{0.08, 25.0, 0.019, false}, Schluss{0.08, 25.0, 0.021, true},
+                             Schluss{"TwoFramesBeforeTheirTime", 0.08, 25.0, 0.019, false},
+                             Schluss{"TwoFramesAtTheirTime", 0.08, 25.0, 0.021, true},
                              // No frame rate: 0.0495 s before the end.
-                             Schluss{10.0, 0.0, 9.9500, false}, Schluss{10.0, 0.0, 9.9510, true},
-                             Schluss{10.0, 0.0, 0.0, false}));
+                             Schluss{"NoFrameRateBeforeTheTime", 10.0, 0.0, 9.9500, false},
+                             Schluss{"NoFrameRateAtTheTime", 10.0, 0.0, 9.9510, true},
+                             Schluss{"NoFrameRateAtTheStart", 10.0, 0.0, 0.0, false}),
+                         test::RowName{});
 
 }  // namespace
 }  // namespace obl

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 namespace obl::server {
 namespace {
 
@@ -46,6 +48,7 @@ TEST(ServerConfig, DefaultsAndSubcommands) {
 }
 
 struct RejectCase {
+    const char* name;
     Args args;
     const char* reasonPart;
 };
@@ -67,16 +70,24 @@ TEST_P(ServerConfigRejects, WithAOneLineReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, ServerConfigRejects,
-    ::testing::Values(RejectCase{{"--root", "r", "--listen", "0.0.0.0:8080"}, "plain HTTP only on a loopback"},
-                      RejectCase{{"--root", "r", "--listen", "192.168.0.2:80"}, "plain HTTP only on a loopback"},
-                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--token", "secret"}, "OBL_API_TOKEN"},
-                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--tls-cert", "c"}, "go together"},
-                      RejectCase{{"--root", "r"}, "required"}, RejectCase{{"--listen", "127.0.0.1:1"}, "required"},
-                      RejectCase{{"--root", "r", "--listen"}, "needs a value"},
-                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--frobnicate"}, "unknown argument"},
-                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--public-url", "ftp://x"}, "http://"},
-                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--threads", "0"}, "--threads"},
-                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:x"}, "port"}));
+    ::testing::Values(
+        RejectCase{
+            "PlainHttpOnAnyAddress", {"--root", "r", "--listen", "0.0.0.0:8080"}, "plain HTTP only on a loopback"},
+        RejectCase{
+            "PlainHttpOnALanAddress", {"--root", "r", "--listen", "192.168.0.2:80"}, "plain HTTP only on a loopback"},
+        RejectCase{
+            "TokenAsAnArgument", {"--root", "r", "--listen", "127.0.0.1:1", "--token", "secret"}, "OBL_API_TOKEN"},
+        RejectCase{
+            "CertificateWithoutKey", {"--root", "r", "--listen", "127.0.0.1:1", "--tls-cert", "c"}, "go together"},
+        RejectCase{"NoListen", {"--root", "r"}, "required"},
+        RejectCase{"NoRoot", {"--listen", "127.0.0.1:1"}, "required"},
+        RejectCase{"OptionWithoutValue", {"--root", "r", "--listen"}, "needs a value"},
+        RejectCase{"UnknownArgument", {"--root", "r", "--listen", "127.0.0.1:1", "--frobnicate"}, "unknown argument"},
+        RejectCase{
+            "PublicUrlNotHttp", {"--root", "r", "--listen", "127.0.0.1:1", "--public-url", "ftp://x"}, "http://"},
+        RejectCase{"NoThreads", {"--root", "r", "--listen", "127.0.0.1:1", "--threads", "0"}, "--threads"},
+        RejectCase{"PortNotANumber", {"--root", "r", "--listen", "127.0.0.1:x"}, "port"}),
+    test::RowName{});
 
 }  // namespace
 }  // namespace obl::server

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hosts/common/Scenario.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ResultFailure.h"
 
 namespace obl::app {
@@ -16,6 +17,7 @@ namespace {
 using Kind = ScenarioStep::Kind;
 
 struct GoodCase {
+    const char* name;
     const char* line;
     Kind kind;
     HandSide side;
@@ -39,16 +41,19 @@ TEST_P(PicoStepReadTest, ReadsTheStepWithItsSideAndNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PicoStepReadTest,
-    ::testing::Values(GoodCase{"input hands", Kind::Input, HandSide::Left, 0.0f},
-                      GoodCase{"device neo3", Kind::Device, HandSide::Left, 0.0f},
-                      GoodCase{"hand right open", Kind::HandGesture, HandSide::Right, 1.0f},
-                      GoodCase{"hand left fist", Kind::HandGesture, HandSide::Left, 1.0f},
-                      GoodCase{"hand right fist 0.7", Kind::HandGesture, HandSide::Right, 0.7f},
-                      GoodCase{"hand left pinch 0", Kind::HandGesture, HandSide::Left, 0.0f},
-                      GoodCase{"hand right at -0.2 1.1 0.4", Kind::HandAt, HandSide::Right, -0.2f},
-                      GoodCase{"hand-joints left 20", Kind::HandJoints, HandSide::Left, 0.0f},
-                      GoodCase{"controller left at 0.3 1 0.2", Kind::ControllerAt, HandSide::Left, 0.3f},
-                      GoodCase{"controller right trigger down # pull", Kind::ControllerButton, HandSide::Right, 0.0f}));
+    ::testing::Values(GoodCase{"InputHands", "input hands", Kind::Input, HandSide::Left, 0.0f},
+                      GoodCase{"DeviceNeo3", "device neo3", Kind::Device, HandSide::Left, 0.0f},
+                      GoodCase{"RightHandOpen", "hand right open", Kind::HandGesture, HandSide::Right, 1.0f},
+                      GoodCase{"LeftFist", "hand left fist", Kind::HandGesture, HandSide::Left, 1.0f},
+                      GoodCase{"RightFistAtAStrength", "hand right fist 0.7", Kind::HandGesture, HandSide::Right, 0.7f},
+                      GoodCase{"LeftPinchAtZero", "hand left pinch 0", Kind::HandGesture, HandSide::Left, 0.0f},
+                      GoodCase{"RightHandAt", "hand right at -0.2 1.1 0.4", Kind::HandAt, HandSide::Right, -0.2f},
+                      GoodCase{"LeftHandJoints", "hand-joints left 20", Kind::HandJoints, HandSide::Left, 0.0f},
+                      GoodCase{"LeftControllerAt", "controller left at 0.3 1 0.2", Kind::ControllerAt, HandSide::Left,
+                               0.3f},
+                      GoodCase{"RightTriggerDownWithAComment", "controller right trigger down # pull",
+                               Kind::ControllerButton, HandSide::Right, 0.0f}),
+    test::RowName{});
 
 TEST(PicoStepReadTest, ReadsWhatEachStepNames) {
     const auto p = Scenario::Parse(
@@ -73,6 +78,7 @@ TEST(PicoStepReadTest, ReadsWhatEachStepNames) {
 }
 
 struct BadCase {
+    const char* name;
     const char* text;
     const char* error;
 };
@@ -88,32 +94,42 @@ TEST_P(PicoStepErrorTest, NamesTheLineAndWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, PicoStepErrorTest,
     ::testing::Values(
-        BadCase{"input", "scenario:1: input needs hands or controllers"},
-        BadCase{"input feet", "scenario:1: input needs hands or controllers"},
-        BadCase{"input hands controllers", "scenario:1: input needs hands or controllers"},
-        BadCase{"wait 1\ndevice quest", "scenario:2: device needs pico4 or neo3"},
-        BadCase{"hand", "scenario:1: hand needs left or right"},
-        BadCase{"hand LEFT fist", "scenario:1: hand needs left or right"},
-        BadCase{"hand left", "scenario:1: hand needs open, fist or pinch [STRENGTH], or at X Y Z"},
-        BadCase{"hand left wave", "scenario:1: hand needs open, fist or pinch [STRENGTH], or at X Y Z"},
-        BadCase{"hand left open 1", "scenario:1: hand: open takes no STRENGTH"},
-        BadCase{"hand right fist 1.5", "scenario:1: hand: the STRENGTH must be a number from 0 to 1, not '1.5'"},
-        BadCase{"hand right pinch -0.1", "scenario:1: hand: the STRENGTH must be a number from 0 to 1, not '-0.1'"},
-        BadCase{"hand right pinch hard", "scenario:1: hand: the STRENGTH must be a number from 0 to 1, not 'hard'"},
-        BadCase{"hand right fist 1 2", "scenario:1: hand fist takes one STRENGTH at most"},
-        BadCase{"hand left at 1 2", "scenario:1: hand at needs X Y Z in metres"},
-        BadCase{"hand left at 1 up 2", "scenario:1: hand: 'up' is not a number"},
-        BadCase{"controller middle at 0 0 0", "scenario:1: controller needs left or right"},
-        BadCase{"controller left grip", "scenario:1: controller needs grip or trigger with down or up, or at X Y Z"},
-        BadCase{"controller left menu down",
+        BadCase{"InputWithoutMode", "input", "scenario:1: input needs hands or controllers"},
+        BadCase{"InputOfUnknownMode", "input feet", "scenario:1: input needs hands or controllers"},
+        BadCase{"InputOfTwoModes", "input hands controllers", "scenario:1: input needs hands or controllers"},
+        BadCase{"DeviceOfAnotherMaker", "wait 1\ndevice quest", "scenario:2: device needs pico4 or neo3"},
+        BadCase{"HandWithoutSide", "hand", "scenario:1: hand needs left or right"},
+        BadCase{"HandSideUpperCase", "hand LEFT fist", "scenario:1: hand needs left or right"},
+        BadCase{"HandWithoutGesture", "hand left",
+                "scenario:1: hand needs open, fist or pinch [STRENGTH], or at X Y Z"},
+        BadCase{"HandOfUnknownGesture", "hand left wave",
+                "scenario:1: hand needs open, fist or pinch [STRENGTH], or at X Y Z"},
+        BadCase{"OpenHandWithStrength", "hand left open 1", "scenario:1: hand: open takes no STRENGTH"},
+        BadCase{"StrengthAboveOne", "hand right fist 1.5",
+                "scenario:1: hand: the STRENGTH must be a number from 0 to 1, not '1.5'"},
+        BadCase{"StrengthBelowZero", "hand right pinch -0.1",
+                "scenario:1: hand: the STRENGTH must be a number from 0 to 1, not '-0.1'"},
+        BadCase{"StrengthNotANumber", "hand right pinch hard",
+                "scenario:1: hand: the STRENGTH must be a number from 0 to 1, not 'hard'"},
+        BadCase{"FistWithTwoStrengths", "hand right fist 1 2", "scenario:1: hand fist takes one STRENGTH at most"},
+        BadCase{"HandAtTwoNumbers", "hand left at 1 2", "scenario:1: hand at needs X Y Z in metres"},
+        BadCase{"HandAtAWord", "hand left at 1 up 2", "scenario:1: hand: 'up' is not a number"},
+        BadCase{"ControllerOfUnknownSide", "controller middle at 0 0 0", "scenario:1: controller needs left or right"},
+        BadCase{"GripWithoutDownOrUp", "controller left grip",
                 "scenario:1: controller needs grip or trigger with down or up, or at X Y Z"},
-        BadCase{"controller right at 0 0 0 0", "scenario:1: controller at needs X Y Z in metres"},
-        BadCase{"hand-joints left", "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},
-        BadCase{"hand-joints left 27",
+        BadCase{"UnknownButton", "controller left menu down",
+                "scenario:1: controller needs grip or trigger with down or up, or at X Y Z"},
+        BadCase{"ControllerAtFourNumbers", "controller right at 0 0 0 0",
+                "scenario:1: controller at needs X Y Z in metres"},
+        BadCase{"JointsWithoutCount", "hand-joints left",
                 "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},
-        BadCase{"hand-joints both 5", "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},
-        BadCase{"hand-joints right 2.5",
-                "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"}));
+        BadCase{"JointsAboveTwentySix", "hand-joints left 27",
+                "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},
+        BadCase{"JointsOfBothHands", "hand-joints both 5",
+                "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},
+        BadCase{"JointsFractional", "hand-joints right 2.5",
+                "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"}),
+    test::RowName{});
 
 }  // namespace
 }  // namespace obl::app

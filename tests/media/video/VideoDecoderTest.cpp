@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "media/video/VideoDecoder.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -59,7 +60,8 @@ TEST_P(VideoDecoderBudgetTest, KeepsAsManyPicturesAheadAsTheBudgetHoldsInTheForm
 
 INSTANTIATE_TEST_SUITE_P(Forms, VideoDecoderBudgetTest,
                          ::testing::Values(Form{"yuv420p", true, 6}, Form{"yuv420p10le", true, 3},
-                                           Form{"yuv444p", false, 2}));
+                                           Form{"yuv444p", false, 2}),
+                         [](const auto& info) { return test::CaseName(info.param.pixelFormat); });
 
 }  // namespace
 }  // namespace obl::media
