@@ -74,6 +74,9 @@ class VulkanHeadViewRendererTest : public test::VulkanTest {
 protected:
     void SetUp() override {
         test::VulkanTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         renderer = std::make_unique<VulkanHeadViewRenderer>(ctx());
         ASSERT_TRUE(renderer->ready()) << renderer->error();
     }

@@ -4,15 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "view/vulkan/VulkanResult.h"
+
 namespace obl::view {
 
 namespace {
 
 constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
-
-std::string Failed(const char* call, VkResult result) {
-    return std::string(call) + " failed (VkResult " + std::to_string(static_cast<int>(result)) + ")";
-}
 
 bool HasInstanceLayer(const char* name) {
     std::uint32_t count = 0;
@@ -94,13 +92,17 @@ VulkanContext::Created VulkanContext::Create(const Options& options) {
     info.ppEnabledExtensionNames = extensions.data();
     if (VkResult r = vkCreateInstance(&info, nullptr, &ctx->_instance); r != VK_SUCCESS) {
         ctx->_instance = VK_NULL_HANDLE;
-        return {nullptr, r == VK_ERROR_INCOMPATIBLE_DRIVER ? "no Vulkan driver (ICD)" : Failed("vkCreateInstance", r)};
+        return {nullptr, r == VK_ERROR_INCOMPATIBLE_DRIVER ? "no Vulkan driver (ICD)"
+                                                           : VulkanFailure("vkCreateInstance failed", r)};
     }
     if (validation) {
         auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
             vkGetInstanceProcAddr(ctx->_instance, "vkCreateDebugUtilsMessengerEXT"));
-        if (!create || create(ctx->_instance, &messenger, nullptr, &ctx->_messenger) != VK_SUCCESS) {
-            return {nullptr, "cannot listen to the validation layer"};
+        if (!create) {
+            return {nullptr, "cannot listen to the validation layer (no vkCreateDebugUtilsMessengerEXT)"};
+        }
+        if (VkResult r = create(ctx->_instance, &messenger, nullptr, &ctx->_messenger); r != VK_SUCCESS) {
+            return {nullptr, VulkanFailure("cannot listen to the validation layer", r)};
         }
     }
 
@@ -136,7 +138,7 @@ VulkanContext::Created VulkanContext::Create(const Options& options) {
     deviceInfo.pQueueCreateInfos = &queue;
     if (VkResult r = vkCreateDevice(ctx->_physicalDevice, &deviceInfo, nullptr, &ctx->_device); r != VK_SUCCESS) {
         ctx->_device = VK_NULL_HANDLE;
-        return {nullptr, Failed("vkCreateDevice", r)};
+        return {nullptr, VulkanFailure("vkCreateDevice failed", r)};
     }
     vkGetDeviceQueue(ctx->_device, ctx->_queueFamily, 0, &ctx->_queue);
     ctx->Describe(ctx->_physicalDevice);

@@ -9,6 +9,7 @@
 #include "view/vulkan/VulkanMemory.h"
 #include "view/vulkan/VulkanPictures.h"
 #include "view/vulkan/VulkanPipelines.h"
+#include "view/vulkan/VulkanResult.h"
 
 namespace obl::view {
 
@@ -204,7 +205,7 @@ struct VulkanHeadViewRenderer::Impl {
     explicit Impl(VulkanContext& c) : ctx(c), pipelines(c), pictures(c, pipelines.pictureSetLayout()) {}
 
     std::string MakeSlots();
-    bool Wait(Slot& slot);
+    VkResult Wait(Slot& slot);
     VkFramebuffer FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
     // What the eyes of one frame share while they are recorded.
@@ -249,8 +250,8 @@ std::string VulkanHeadViewRenderer::Impl::MakeSlots() {
     poolInfo.poolSizeCount = 2;
     poolInfo.pPoolSizes = sizes;
     VkDescriptorPool pool = VK_NULL_HANDLE;
-    if (vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool) != VK_SUCCESS) {
-        return "cannot make the frame descriptor pool";
+    if (VkResult r = vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool); r != VK_SUCCESS) {
+        return VulkanFailure("cannot make the frame descriptor pool", r);
     }
     framePool = VulkanDescriptorPool(device, pool);
     for (Slot& slot : slots) {
@@ -258,8 +259,8 @@ std::string VulkanHeadViewRenderer::Impl::MakeSlots() {
         info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
         info.queueFamilyIndex = ctx.queueFamily();
         VkCommandPool commands = VK_NULL_HANDLE;
-        if (vkCreateCommandPool(device, &info, nullptr, &commands) != VK_SUCCESS) {
-            return "cannot make a command pool";
+        if (VkResult r = vkCreateCommandPool(device, &info, nullptr, &commands); r != VK_SUCCESS) {
+            return VulkanFailure("cannot make a command pool", r);
         }
         slot.pool = VulkanCommandPool(device, commands);
         VkCommandBufferAllocateInfo alloc{};
@@ -270,9 +271,11 @@ std::string VulkanHeadViewRenderer::Impl::MakeSlots() {
         VkFenceCreateInfo fenceInfo{};
         fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
         VkFence fence = VK_NULL_HANDLE;
-        if (vkAllocateCommandBuffers(device, &alloc, &slot.cmd) != VK_SUCCESS ||
-            vkCreateFence(device, &fenceInfo, nullptr, &fence) != VK_SUCCESS) {
-            return "cannot make a command buffer";
+        if (VkResult r = vkAllocateCommandBuffers(device, &alloc, &slot.cmd); r != VK_SUCCESS) {
+            return VulkanFailure("cannot make a command buffer", r);
+        }
+        if (VkResult r = vkCreateFence(device, &fenceInfo, nullptr, &fence); r != VK_SUCCESS) {
+            return VulkanFailure("cannot make a frame's fence", r);
         }
         slot.fence = VulkanFence(device, fence);
         const VkDescriptorSetLayout layout = pipelines.frameSetLayout();
@@ -281,23 +284,23 @@ std::string VulkanHeadViewRenderer::Impl::MakeSlots() {
         setAlloc.descriptorPool = pool;
         setAlloc.descriptorSetCount = 1;
         setAlloc.pSetLayouts = &layout;
-        if (vkAllocateDescriptorSets(device, &setAlloc, &slot.frameSet) != VK_SUCCESS) {
-            return "cannot make a frame descriptor set";
+        if (VkResult r = vkAllocateDescriptorSets(device, &setAlloc, &slot.frameSet); r != VK_SUCCESS) {
+            return VulkanFailure("cannot make a frame descriptor set", r);
         }
     }
     return {};
 }
 
-bool VulkanHeadViewRenderer::Impl::Wait(Slot& slot) {
+VkResult VulkanHeadViewRenderer::Impl::Wait(Slot& slot) {
     if (!slot.pending) {
-        return true;
+        return VK_SUCCESS;
     }
     VkFence fence = slot.fence.get();
-    if (vkWaitForFences(ctx.device(), 1, &fence, VK_TRUE, UINT64_MAX) != VK_SUCCESS) {
-        return false;
+    if (VkResult r = vkWaitForFences(ctx.device(), 1, &fence, VK_TRUE, UINT64_MAX); r != VK_SUCCESS) {
+        return r;
     }
     slot.pending = false;
-    return true;
+    return VK_SUCCESS;
 }
 
 VkFramebuffer VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass) {
@@ -504,8 +507,8 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
                                                  std::span<const VulkanTarget> targets, bool readBack,
                                                  VulkanFrameCounters& counters) {
     Slot& slot = slots[frame % kSlots];
-    if (!Wait(slot)) {
-        return "waiting for an earlier frame failed";
+    if (VkResult r = Wait(slot); r != VK_SUCCESS) {
+        return VulkanFailure("waiting for an earlier frame failed", r);
     }
     const std::uint64_t completed = slot.frame;
     slot.frame = ++frame;
@@ -564,8 +567,8 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
 // Also after a failure part way: the pictures recorded so far count as on
 // the GPU from now on, so their copies must run.
 std::string VulkanHeadViewRenderer::Impl::Submit(Slot& slot, std::string error) {
-    if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS) {
-        return "recording the frame failed";
+    if (VkResult r = vkEndCommandBuffer(slot.cmd); r != VK_SUCCESS) {
+        return VulkanFailure("recording the frame failed", r);
     }
     VkFence fence = slot.fence.get();
     VkSubmitInfo submit{};
@@ -573,7 +576,7 @@ std::string VulkanHeadViewRenderer::Impl::Submit(Slot& slot, std::string error) 
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &slot.cmd;
     if (VkResult r = vkQueueSubmit(ctx.queue(), 1, &submit, fence); r != VK_SUCCESS) {
-        return "vkQueueSubmit failed (VkResult " + std::to_string(static_cast<int>(r)) + ")";
+        return VulkanFailure("vkQueueSubmit failed", r);
     }
     slot.pending = true;
     return error;
@@ -647,8 +650,8 @@ RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& 
         return {};
     }
     Impl::Slot& slot = impl.slots[(impl.frame - 1) % kSlots];
-    if (!impl.Wait(slot)) {
-        _error = "waiting for the picture failed";
+    if (VkResult r = impl.Wait(slot); r != VK_SUCCESS) {
+        _error = VulkanFailure("waiting for the picture failed", r);
         return {};
     }
     RgbaImage out;
