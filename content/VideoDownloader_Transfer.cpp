@@ -118,7 +118,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
                                             std::int64_t gesamtBytesZuLaden, std::string videoLabel,
                                             SlotResultCallback onResult) {
     _phase = SyncPhase::Transferring;
-    const std::string tempPfad = zielPfad + std::string(StoreNames::TeilEndung);
+    const std::string tempPfad = zielPfad + std::string(StoreNames::PartialSuffix);
     const Time& zeit = engine().time();
     const double startzeit = zeit.realtimeSinceStartup;
 

@@ -13,7 +13,7 @@ namespace {
 
 // Spreads the particles evenly over the upper sphere (golden-angle spiral):
 // fixed per index, so the same burst draws the same way every frame.
-Vec3 Richtung(int index, int count) {
+Vec3 Direction(int index, int count) {
     const float golden = std::numbers::pi_v<float> * (3.0f - std::sqrt(5.0f));
     const float up = 1.0f - (static_cast<float>(index) + 0.5f) / static_cast<float>(count);
     const float ring = std::sqrt(std::max(0.0f, 1.0f - up * up));
@@ -49,7 +49,7 @@ std::optional<ParticleSystem::ParticleState> ParticleSystem::Particle(int index)
         return std::nullopt;
     }
     const float t = *_time;
-    const Vec3 offset = Richtung(index, maxParticles) * (startSpeed * t) + gravity * (0.5f * t * t);
+    const Vec3 offset = Direction(index, maxParticles) * (startSpeed * t) + gravity * (0.5f * t * t);
     return ParticleState{transform().position() + offset, 1.0f - t / duration};
 }
 

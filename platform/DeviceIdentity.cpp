@@ -96,7 +96,7 @@ StoredId ReadStored(const fs::path& file) {
 }
 
 // The short error text of the device-id warnings: the failing step and why.
-std::string Beschreibe(const AtomicWriteError& e) {
+std::string DescribeWriteError(const AtomicWriteError& e) {
     using Step = AtomicWriteError::Step;
     const char* step = "write";
     switch (e.step) {
@@ -151,8 +151,8 @@ std::string FromDataFolder(const std::string& persistentDataPath) {
     }
     std::string id = DeviceIdentity::NewUuidV4();
     if (const auto written = ReplaceFileAtomically(file, id + "\n"); !written) {
-        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" + Beschreibe(written.error()) +
-                     "), es gilt bis zum Neustart eine zufällige ID.");
+        Log::Warning(std::string(kPrefix) + file.string() + " nicht schreibbar (" +
+                     DescribeWriteError(written.error()) + "), es gilt bis zum Neustart eine zufällige ID.");
         return ProcessFallback(id);
     }
     return id;

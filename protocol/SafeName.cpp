@@ -5,10 +5,10 @@
 namespace obl {
 
 bool SafeName::IstSichererDateiname(std::string_view name) {
-    return BleibtImOrdner(name) && !StoreNames::IstReserviert(name);
+    return StaysInFolder(name) && !StoreNames::IsReserved(name);
 }
 
-bool SafeName::BleibtImOrdner(std::string_view name) {
+bool SafeName::StaysInFolder(std::string_view name) {
     if (name.empty()) {
         return false;
     }

@@ -11,14 +11,14 @@ namespace obl {
 
 class SafeName {
 public:
-    /// True when the name stays in the folder (BleibtImOrdner) and is none
-    /// of the store's own names (StoreNames::IstReserviert).
+    /// True when the name stays in the folder (StaysInFolder) and is none
+    /// of the store's own names (StoreNames::IsReserved).
     [[nodiscard]] static bool IstSichererDateiname(std::string_view name);
 
     /// True when the name is not empty, holds no NUL, no directory separator,
     /// no ".." anywhere and is not rooted. Byte-exact, as the store's file
     /// systems are.
-    [[nodiscard]] static bool BleibtImOrdner(std::string_view name);
+    [[nodiscard]] static bool StaysInFolder(std::string_view name);
 };
 
 }  // namespace obl

@@ -4,8 +4,8 @@ namespace obl {
 
 std::string StoreNames::TempPrefix(std::string_view name) { return "." + std::string(name) + ".tmp-"; }
 
-bool StoreNames::IstReserviert(std::string_view name) {
-    return name == MerkdateiName || name.starts_with(TempPrefix(MerkdateiName)) || name.ends_with(TeilEndung);
+bool StoreNames::IsReserved(std::string_view name) {
+    return name == MerkdateiName || name.starts_with(TempPrefix(MerkdateiName)) || name.ends_with(PartialSuffix);
 }
 
 }  // namespace obl

@@ -16,7 +16,7 @@ public:
     static constexpr std::string_view MerkdateiName = "manifest.local.json";
     /// A transfer writes to the file's name with this ending until the file
     /// is verified and renamed into place.
-    static constexpr std::string_view TeilEndung = ".part";
+    static constexpr std::string_view PartialSuffix = ".part";
 
     /// The start of the hidden temporary file's name that a crash-safe save
     /// of the file `name` writes beside it; random hex digits follow.
@@ -25,7 +25,7 @@ public:
     /// True for the local manifest, its temporary files and any name ending
     /// in ".part". Byte-exact: the store's file systems tell case apart, and
     /// the store writes exactly these spellings.
-    [[nodiscard]] static bool IstReserviert(std::string_view name);
+    [[nodiscard]] static bool IsReserved(std::string_view name);
 };
 
 }  // namespace obl

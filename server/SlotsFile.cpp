@@ -29,7 +29,7 @@ std::optional<SlotsFile::Slot> ParseSlot(const json& item, std::string& error) {
         return std::nullopt;
     }
     const auto fileName = item.find("fileName");
-    if (fileName == item.end() || !fileName->is_string() || !SafeName::BleibtImOrdner(fileName->get<std::string>())) {
+    if (fileName == item.end() || !fileName->is_string() || !SafeName::StaysInFolder(fileName->get<std::string>())) {
         error = "\"fileName\" must be a plain file name";
         return std::nullopt;
     }

@@ -82,8 +82,8 @@ std::optional<std::string> InactivePart(const Engine& engine, const std::string&
 
 // A hand carries at about 2.4 m/s at 60 frames per second, never in fewer
 // frames than a trigger needs to see the stick on its way.
-constexpr float kTrageSchritt = 0.04f;
-constexpr int kMindestTrageFrames = 8;
+constexpr float kCarryStep = 0.04f;
+constexpr int kMinCarryFrames = 8;
 
 bool Contains(const ColliderShape& shape, Vec3 point) {
     const Vec3 d = point - shape.center;
@@ -286,8 +286,8 @@ ScenarioRunner::Outcome ScenarioRunner::Grab(const ScenarioStep& step, Engine& e
         body->velocity = Vec3::Zero();
         body->angularVelocity = Vec3::Zero();
         const float distance = (volume->WorldShape().center - stick.position()).Magnitude();
-        _carry = Carry{stick.position(), 0,
-                       std::max(kMindestTrageFrames, static_cast<int>(std::ceil(distance / kTrageSchritt)))};
+        _carry =
+            Carry{stick.position(), 0, std::max(kMinCarryFrames, static_cast<int>(std::ceil(distance / kCarryStep)))};
         HandAt(stick.position(), true);
     }
     if (_carry->frame < _carry->frames) {

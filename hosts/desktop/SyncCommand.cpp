@@ -62,7 +62,7 @@ int SyncCommand::Run() {
     // that has finished is looked at in a frame right away, so many small
     // files go at the network's pace rather than a few frames' each.
     engine.frameOnAlarm = true;
-    const DoneListener wecker;
+    const DoneListener alarmOnDone;
     Ref<VideoDownloader> downloader;
     engine.AddSceneToBuild({"Sync", "", [&](Engine& e) {
                                 auto& d = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();

@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SafeNameTest, TheStoresOwnNamesStayInTheFolderYetAreNotSafe) {
     for (const std::string& name :
          {std::string(StoreNames::MerkdateiName), StoreNames::TempPrefix("manifest.local.json") + "0",
-          "film.mp4" + std::string(StoreNames::TeilEndung)}) {
-        EXPECT_TRUE(StoreNames::IstReserviert(name)) << name;
-        EXPECT_TRUE(SafeName::BleibtImOrdner(name)) << name;
+          "film.mp4" + std::string(StoreNames::PartialSuffix)}) {
+        EXPECT_TRUE(StoreNames::IsReserved(name)) << name;
+        EXPECT_TRUE(SafeName::StaysInFolder(name)) << name;
         EXPECT_FALSE(SafeName::IstSichererDateiname(name)) << name;
     }
 }
