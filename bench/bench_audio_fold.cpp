@@ -102,10 +102,10 @@ BENCHMARK(BM_MixAndFoldBlockWithVideoSound)->Arg(2)->Unit(benchmark::kMicrosecon
 // The component only: reaches OnAudioFilterRead as the audio bus does.
 void BM_FoldOnly(benchmark::State& state) {
     obl::Engine engine(std::make_unique<obl::ManualClock>());
-    auto& faltung = engine.CreateObject("Ton").AddComponent<obl::AmbisonicStereoFaltung>();
+    auto& fold = engine.CreateObject("Ton").AddComponent<obl::AmbisonicStereoFaltung>();
     std::vector<float> block(960, 0.25f);
     for (auto _ : state) {
-        faltung.OnAudioFilterRead(block, 2);
+        fold.OnAudioFilterRead(block, 2);
         benchmark::DoNotOptimize(block.data());
     }
 }

@@ -162,7 +162,7 @@ bool SimulatedBridge::CallStaticBoolMethod(const JavaObject& cls, const std::str
     }
     if (c.javaClass == kLadeDienstClass && name == "darfMeldungZeigen") {
         ExpectArgs(target, args, {});
-        return darfMeldungZeigenResult;
+        return showMessageAllowed;
     }
     NoSuchMethod(target);
 }

@@ -58,7 +58,7 @@ public:
     bool ladeDienstPresent = true;
     /// What "starte" returns; true also marks the service as running.
     bool starteResult = true;
-    bool darfMeldungZeigenResult = true;
+    bool showMessageAllowed = true;
     int sdkInt = 29;
     /// Whether a permission request is granted at once (as if the user said yes).
     bool grantOnRequest = false;

@@ -18,17 +18,14 @@
 #include "engine/Text.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/support/VecNear.h"
 
 namespace obl {
 namespace {
 
 using Access = VideoDownloaderTestAccess;
 
-void ExpectNear(Vec3 actual, Vec3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using test::ExpectNear;
 
 void ExpectRect(const SceneObject& obj, Vec2 anchorMin, Vec2 anchorMax, Vec2 offsetMin, Vec2 offsetMax) {
     SCOPED_TRACE(obj.Name());
@@ -364,7 +361,7 @@ TEST_F(DownloadDisplayTest, AFeedbackSoundDoesNotCutWhatTheSourcePlays) {
     EXPECT_TRUE(feedback.isPlaying()) << "the source's own clip plays on";
 }
 
-TEST(ErzeugePingTest, MakesAQuietSineUnderAHalfSineEnvelope) {
+TEST(PingTest, MakesAQuietSineUnderAHalfSineEnvelope) {
     const auto clip = VideoDownloader::ErzeugePing(880.0f, 0.08f);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), "DownloadPing");
@@ -387,24 +384,24 @@ TEST(ErzeugePingTest, MakesAQuietSineUnderAHalfSineEnvelope) {
     EXPECT_LT(std::fabs(s[3527]), 0.001f) << "falls back towards silence";
 }
 
-TEST(ErzeugePingTest, EverySampleIsTheSinglePrecisionProductOfCorrectlyRoundedSines) {
+TEST(PingTest, EverySampleIsTheSinglePrecisionProductOfCorrectlyRoundedSines) {
     const auto clip = VideoDownloader::ErzeugePing(880.0f, 0.08f);
     ASSERT_NE(clip, nullptr);
     std::vector<float> s(3528);
     ASSERT_TRUE(clip->GetData(s, 0));
     const auto sinus = [](float x) { return static_cast<float>(std::sin(static_cast<long double>(x))); };
-    int abweichend = 0;
+    int differing = 0;
     for (int i = 0; i < 3528; ++i) {
         const float fi = static_cast<float>(i);
         const float erwartet = sinus(880.0f * 6.2831855f * fi / 44100.0f) * sinus(fi * 3.1415927f / 3528.0f) * 0.25f;
         if (s[static_cast<std::size_t>(i)] != erwartet) {
-            ++abweichend;
+            ++differing;
         }
     }
-    EXPECT_EQ(abweichend, 0);
+    EXPECT_EQ(differing, 0);
 }
 
-TEST(ErzeugePingTest, LengthRoundsHalvesToEven) {
+TEST(PingTest, LengthRoundsHalvesToEven) {
     // 0.125 s and 0.375 s are exact in binary: 5512.5 and 16537.5 samples.
     const std::pair<float, int> cases[] = {{0.125f, 5512}, {0.375f, 16538}, {1.0f, 44100}, {0.0001f, 4}};
     for (const auto& [dauer, n] : cases) {
@@ -415,7 +412,7 @@ TEST(ErzeugePingTest, LengthRoundsHalvesToEven) {
     }
 }
 
-TEST(ErzeugePingTest, NoClipForAnEmptyLength) {
+TEST(PingTest, NoClipForAnEmptyLength) {
     LogCapture log;
     EXPECT_EQ(VideoDownloader::ErzeugePing(880.0f, 0.0f), nullptr);
     EXPECT_EQ(VideoDownloader::ErzeugePing(880.0f, -1.0f), nullptr);

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-constexpr const char* kWlan = "Videos konnten nicht geladen werden — bitte WLAN prüfen";
+constexpr const char* kWifi = "Videos konnten nicht geladen werden — bitte WLAN prüfen";
 
 class SlotFailureCauseTest;
 
@@ -95,28 +95,28 @@ TEST_P(SlotFailureCauseTest, TheReportNamesTheLastAttemptsCauseAndTheDisplayAdvi
     EXPECT_EQ(downloader->StatusText()->text, GetParam().display);
 }
 
-constexpr const char* kZugang = "Videos konnten nicht geladen werden — Zugang verweigert, bitte Betreuer fragen";
+constexpr const char* kAccess = "Videos konnten nicht geladen werden — Zugang verweigert, bitte Betreuer fragen";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SlotFailureCauseTest,
     ::testing::Values(CauseCase{"TokenRefused", &SlotFailureCauseTest::Refused,
-                                "Download fehlgeschlagen nach 1 Versuchen: Zugang verweigert (HTTP 401)", kZugang},
+                                "Download fehlgeschlagen nach 1 Versuchen: Zugang verweigert (HTTP 401)", kAccess},
                       CauseCase{"Forbidden", &SlotFailureCauseTest::Forbidden,
-                                "Download fehlgeschlagen nach 1 Versuchen: Zugang verweigert (HTTP 403)", kZugang},
+                                "Download fehlgeschlagen nach 1 Versuchen: Zugang verweigert (HTTP 403)", kAccess},
                       CauseCase{"NotFound", &SlotFailureCauseTest::NotFound,
                                 "Download fehlgeschlagen nach 1 Versuchen: Serverfehler (HTTP 404)",
                                 "Videos konnten nicht geladen werden — Fehler am Server, bitte Betreuer fragen"},
                       CauseCase{"GatewayUnavailable", &SlotFailureCauseTest::Unavailable,
-                                "Download fehlgeschlagen nach 1 Versuchen: Server nicht verfügbar (HTTP 503)", kWlan},
+                                "Download fehlgeschlagen nach 1 Versuchen: Server nicht verfügbar (HTTP 503)", kWifi},
                       CauseCase{"Silence", &SlotFailureCauseTest::Silent,
                                 "Download fehlgeschlagen nach 1 Versuchen: Zeitüberschreitung (seit 1 s keine Daten)",
-                                kWlan},
+                                kWifi},
                       CauseCase{"NoConnection", &SlotFailureCauseTest::Unreachable,
-                                "Download fehlgeschlagen nach 1 Versuchen: keine Verbindung (", kWlan},
+                                "Download fehlgeschlagen nach 1 Versuchen: keine Verbindung (", kWifi},
                       CauseCase{"ChecksumMismatch", &SlotFailureCauseTest::Corrupt,
-                                "Download fehlgeschlagen nach 1 Versuchen: Prüfsumme weicht ab", kWlan},
+                                "Download fehlgeschlagen nach 1 Versuchen: Prüfsumme weicht ab", kWifi},
                       CauseCase{"SizeMismatch", &SlotFailureCauseTest::Longer,
-                                "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (mehr als 4 Bytes)", kWlan},
+                                "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (mehr als 4 Bytes)", kWifi},
                       CauseCase{"StorageFull", &SlotFailureCauseTest::StorageFull,
                                 "Download fehlgeschlagen nach 1 Versuchen: Speicher voll oder nicht beschreibbar (",
                                 "Videos konnten nicht geladen werden — bitte Speicher prüfen"}),

@@ -18,13 +18,13 @@ namespace {
 using Access = VideoDownloaderTestAccess;
 using android::SimulatedBridge;
 
-const std::string kGesetzt = "Wake-Lock gesetzt — Laden und Prüfen laufen auch bei abgesetztem Headset weiter.";
-const std::string kGestartet =
+const std::string kSet = "Wake-Lock gesetzt — Laden und Prüfen laufen auch bei abgesetztem Headset weiter.";
+const std::string kStarted =
     "Vordergrunddienst gestartet — Laden und Prüfen laufen bei abgesetztem Headset weiter. Benachrichtigung "
     "sichtbar: ";
-const std::string kBeendet = "Vordergrunddienst beendet.";
-const std::string kNichtGesetzt = "Wake-Lock konnte nicht gesetzt werden, es wird ohne geladen: ";
-const std::string kNichtGestartet = "Vordergrunddienst konnte nicht gestartet werden, es wird ohne geladen: ";
+const std::string kEnded = "Vordergrunddienst beendet.";
+const std::string kNotSet = "Wake-Lock konnte nicht gesetzt werden, es wird ohne geladen: ";
+const std::string kNotStarted = "Vordergrunddienst konnte nicht gestartet werden, es wird ohne geladen: ";
 const std::string kFailure = SimulatedBridge::kDefaultFailure;
 
 // Declared before the engine's fixture so that the bridge outlives every
@@ -35,7 +35,7 @@ struct WithSimulatedBridge {
 };
 
 /// A bridge set up to fail in one way, and the message it then fails with.
-struct Fall {
+struct Case {
     const char* name;
     std::function<void(SimulatedBridge&)> setup;
     std::string message;
@@ -46,8 +46,8 @@ protected:
     /// Runs `check` once per case with a fresh bridge of that case installed
     /// and an empty log.
     template <std::size_t N, class Check>
-    void JeBruecke(const Fall (&faelle)[N], Check check) {
-        for (const auto& f : faelle) {
+    void PerBridge(const Case (&cases)[N], Check check) {
+        for (const auto& f : cases) {
             SCOPED_TRACE(f.name);
             SimulatedBridge local;
             android::ScopedBridge scope(local);
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(KeepAliveTest, TwoRunsTakeAndGiveBackBothTwice) {
-    const std::vector<std::string> einLauf = {
+    const std::vector<std::string> oneRun = {
         "FindClass com.unity3d.player.UnityPlayer",
         "GetStaticObjectField com.unity3d.player.UnityPlayer.currentActivity",
         "CallObjectMethod android.app.Activity.getSystemService(\"power\")",
@@ -89,22 +89,22 @@ TEST_F(KeepAliveTest, TwoRunsTakeAndGiveBackBothTwice) {
         SCOPED_TRACE(lauf);
         bridge.ClearCalls();
         Acquire();
-        EXPECT_TRUE(Access::HaeltWakeLock(*downloader));
-        EXPECT_TRUE(Access::LadeDienstLaeuft(*downloader));
+        EXPECT_TRUE(Access::HoldsWakeLock(*downloader));
+        EXPECT_TRUE(Access::ServiceRunning(*downloader));
         EXPECT_EQ(bridge.WakeLocksHeld(), 1);
         EXPECT_TRUE(bridge.LadeDienstRunning());
         EXPECT_EQ(bridge.LiveReferences(), 1) << "only the wake lock stays referenced";
         Release();
-        EXPECT_FALSE(Access::HaeltWakeLock(*downloader));
-        EXPECT_FALSE(Access::LadeDienstLaeuft(*downloader));
+        EXPECT_FALSE(Access::HoldsWakeLock(*downloader));
+        EXPECT_FALSE(Access::ServiceRunning(*downloader));
         EXPECT_EQ(bridge.WakeLocksHeld(), 0);
         EXPECT_FALSE(bridge.LadeDienstRunning());
         EXPECT_EQ(bridge.LiveReferences(), 0);
-        EXPECT_EQ(bridge.Calls(), einLauf);
+        EXPECT_EQ(bridge.Calls(), oneRun);
     }
     EXPECT_EQ(bridge.WakeLocksCreated(), 2);
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{kGesetzt, kGestartet + "True", kBeendet, kGesetzt,
-                                                        kGestartet + "True", kBeendet}));
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{kSet, kStarted + "True", kEnded, kSet, kStarted + "True", kEnded}));
 }
 
 TEST_F(KeepAliveTest, SecondCallsAndReleasesWithoutAcquisitionDoNothing) {
@@ -124,15 +124,15 @@ TEST_F(KeepAliveTest, SecondCallsAndReleasesWithoutAcquisitionDoNothing) {
 }
 
 TEST_F(KeepAliveTest, AHiddenNotificationIsLoggedAsFalse) {
-    bridge.darfMeldungZeigenResult = false;
+    bridge.showMessageAllowed = false;
     Access::StarteLadeDienst(*downloader);
-    EXPECT_TRUE(log.Has(LogLevel::Info, kGestartet + "False"));
+    EXPECT_TRUE(log.Has(LogLevel::Info, kStarted + "False"));
 }
 
 TEST_F(KeepAliveTest, AServiceThatDidNotStartIsNeitherAskedNorStopped) {
     bridge.starteResult = false;
     Access::StarteLadeDienst(*downloader);
-    EXPECT_FALSE(Access::LadeDienstLaeuft(*downloader));
+    EXPECT_FALSE(Access::ServiceRunning(*downloader));
     EXPECT_EQ(log.Messages(LogLevel::Warning),
               std::vector<std::string>{"Vordergrunddienst nicht gestartet, es wird ohne geladen (Grund im Logcat "
                                        "unter dem Tag OBL.LadeDienst)."});
@@ -144,7 +144,7 @@ TEST_F(KeepAliveTest, AServiceThatDidNotStartIsNeitherAskedNorStopped) {
 }
 
 TEST_F(KeepAliveTest, EveryFailureOnTheWayToTheWakeLockLeavesNoReference) {
-    const Fall faelle[] = {
+    const Case cases[] = {
         {"no activity", [](SimulatedBridge& b) { b.hasActivity = false; }, "currentActivity fehlt"},
         {"player class", [](SimulatedBridge& b) { b.FailOn("com.unity3d.player.UnityPlayer"); }, kFailure},
         {"activity field", [](SimulatedBridge& b) { b.FailOn("com.unity3d.player.UnityPlayer.currentActivity"); },
@@ -154,10 +154,10 @@ TEST_F(KeepAliveTest, EveryFailureOnTheWayToTheWakeLockLeavesNoReference) {
          "refused"},
         {"acquire", [](SimulatedBridge& b) { b.FailOn("android.os.PowerManager$WakeLock.acquire"); }, kFailure},
     };
-    JeBruecke(faelle, [&](SimulatedBridge& local, const std::string& message) {
+    PerBridge(cases, [&](SimulatedBridge& local, const std::string& message) {
         Access::HalteGeraetWach(*downloader);
-        EXPECT_FALSE(Access::HaeltWakeLock(*downloader));
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNichtGesetzt + message});
+        EXPECT_FALSE(Access::HoldsWakeLock(*downloader));
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNotSet + message});
         EXPECT_EQ(local.LiveReferences(), 0);
         EXPECT_EQ(local.WakeLocksHeld(), 0);
     });
@@ -168,26 +168,26 @@ TEST_F(KeepAliveTest, AFailedReleaseStillDropsTheWakeLock) {
         SCOPED_TRACE(target);
         bridge.ClearFailures();
         Access::HalteGeraetWach(*downloader);
-        ASSERT_TRUE(Access::HaeltWakeLock(*downloader));
+        ASSERT_TRUE(Access::HoldsWakeLock(*downloader));
         bridge.FailOn(target);
         log.Clear();
         Access::GibGeraetFrei(*downloader);
-        EXPECT_FALSE(Access::HaeltWakeLock(*downloader));
+        EXPECT_FALSE(Access::HoldsWakeLock(*downloader));
         EXPECT_EQ(log.Messages(), std::vector<std::string>{"Wake-Lock konnte nicht freigegeben werden: " + kFailure});
         EXPECT_EQ(bridge.LiveReferences(), 0);
     }
 }
 
 TEST_F(KeepAliveTest, AMissingOrFailingServiceIsLoggedAndNotStoppedLater) {
-    const Fall faelle[] = {
+    const Case cases[] = {
         {"class missing", [](SimulatedBridge& b) { b.ladeDienstPresent = false; },
          "java.lang.ClassNotFoundException: de.orbelin.obl.LadeDienst"},
         {"starte fails", [](SimulatedBridge& b) { b.FailOn("de.orbelin.obl.LadeDienst.starte"); }, kFailure},
     };
-    JeBruecke(faelle, [&](SimulatedBridge& local, const std::string& message) {
+    PerBridge(cases, [&](SimulatedBridge& local, const std::string& message) {
         Access::StarteLadeDienst(*downloader);
-        EXPECT_FALSE(Access::LadeDienstLaeuft(*downloader));
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNichtGestartet + message});
+        EXPECT_FALSE(Access::ServiceRunning(*downloader));
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kNotStarted + message});
         local.ClearCalls();
         Access::BeendeLadeDienst(*downloader);
         EXPECT_TRUE(local.Calls().empty());
@@ -198,13 +198,13 @@ TEST_F(KeepAliveTest, AMissingOrFailingServiceIsLoggedAndNotStoppedLater) {
 TEST_F(KeepAliveTest, AServiceThatStartedIsStoppedEvenWhenTheNotificationQuestionFails) {
     bridge.FailOn("de.orbelin.obl.LadeDienst.darfMeldungZeigen");
     Access::StarteLadeDienst(*downloader);
-    EXPECT_TRUE(Access::LadeDienstLaeuft(*downloader));
+    EXPECT_TRUE(Access::ServiceRunning(*downloader));
     EXPECT_EQ(log.Messages(LogLevel::Warning),
               std::vector<std::string>{"Vordergrunddienst gestartet, Sichtbarkeit der Benachrichtigung unbekannt: " +
                                        kFailure});
     Access::BeendeLadeDienst(*downloader);
     EXPECT_FALSE(bridge.LadeDienstRunning());
-    EXPECT_TRUE(log.Has(LogLevel::Info, kBeendet));
+    EXPECT_TRUE(log.Has(LogLevel::Info, kEnded));
     EXPECT_EQ(bridge.LiveReferences(), 0);
 }
 
@@ -213,7 +213,7 @@ TEST_F(KeepAliveTest, AFailedStopCountsAsStopped) {
     bridge.FailOn("de.orbelin.obl.LadeDienst.beende");
     log.Clear();
     Access::BeendeLadeDienst(*downloader);
-    EXPECT_FALSE(Access::LadeDienstLaeuft(*downloader));
+    EXPECT_FALSE(Access::ServiceRunning(*downloader));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Vordergrunddienst konnte nicht beendet werden: " + kFailure});
     EXPECT_EQ(bridge.LiveReferences(), 0);
     bridge.ClearCalls();
@@ -239,12 +239,12 @@ TEST_F(DesktopKeepAliveTest, WithoutAnAndroidBridgeBothAreSkippedWithAWarning) {
         log.Clear();
         Access::HalteGeraetWach(*downloader);
         Access::StarteLadeDienst(*downloader);
-        EXPECT_FALSE(Access::HaeltWakeLock(*downloader));
-        EXPECT_FALSE(Access::LadeDienstLaeuft(*downloader));
+        EXPECT_FALSE(Access::HoldsWakeLock(*downloader));
+        EXPECT_FALSE(Access::ServiceRunning(*downloader));
         Access::GibGeraetFrei(*downloader);
         Access::BeendeLadeDienst(*downloader);
-        EXPECT_EQ(log.Messages(), (std::vector<std::string>{kNichtGesetzt + "no Android bridge",
-                                                            kNichtGestartet + "no Android bridge"}));
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{kNotSet + "no Android bridge", kNotStarted + "no Android bridge"}));
         EXPECT_EQ(log.Count(LogLevel::Warning), 2);
     }
 }

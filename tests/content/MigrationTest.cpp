@@ -51,14 +51,14 @@ TEST_F(MigrationTest, TheLegacyStockMovesWithTheManifestFirst) {
 
     Migrate();
 
-    const auto infos = log.Messages(LogLevel::Info);
-    ASSERT_EQ(infos.size(), 5u);
-    EXPECT_EQ(infos.front(), Moved("manifest.local.json", 2));
-    EXPECT_EQ(infos.back(), Summary(4, 0));
+    const auto infoPoints = log.Messages(LogLevel::Info);
+    ASSERT_EQ(infoPoints.size(), 5u);
+    EXPECT_EQ(infoPoints.front(), Moved("manifest.local.json", 2));
+    EXPECT_EQ(infoPoints.back(), Summary(4, 0));
     for (const auto& line : {Moved("a.mp4", 2), Moved("b.mp4", 4), Moved("c.mp4.part", 1)}) {
-        EXPECT_NE(std::find(infos.begin(), infos.end(), line), infos.end()) << line;
+        EXPECT_NE(std::find(infoPoints.begin(), infoPoints.end(), line), infoPoints.end()) << line;
     }
-    EXPECT_EQ(log.Entries().size(), infos.size()) << "no warnings or errors";
+    EXPECT_EQ(log.Entries().size(), infoPoints.size()) << "no warnings or errors";
 
     EXPECT_EQ(TempDir::Read(oefen / "manifest.local.json"), "{}");
     EXPECT_EQ(TempDir::Read(oefen / "a.mp4"), "aa");

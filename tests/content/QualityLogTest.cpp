@@ -19,17 +19,17 @@ namespace {
 using Access = VideoDownloaderTestAccess;
 using test::TempDir;
 
-constexpr const char* kWarnung = "BILDGÜTE: Werte nicht ermittelbar: ";
+constexpr const char* kWarning = "BILDGÜTE: Werte nicht ermittelbar: ";
 
 /// "yyyy-MM-dd HH:mm:ss": digits where the pattern has 'd', the rest as it is.
-bool IstZeitstempel(const std::string& text) {
-    const std::string muster = "dddd-dd-dd dd:dd:dd";
-    if (text.size() != muster.size()) {
+bool IsTimestamp(const std::string& text) {
+    const std::string pattern = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != pattern.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < muster.size(); ++i) {
-        const bool ziffer = text[i] >= '0' && text[i] <= '9';
-        if (muster[i] == 'd' ? !ziffer : text[i] != muster[i]) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) {
             return false;
         }
     }
@@ -70,7 +70,7 @@ TEST_F(QualityLogTest, ReportsThePanelAtItsStandardPlace) {
     const std::string file = File();
     const auto newline = file.find('\n');
     ASSERT_NE(newline, std::string::npos);
-    EXPECT_TRUE(IstZeitstempel(file.substr(0, newline))) << file.substr(0, newline);
+    EXPECT_TRUE(IsTimestamp(file.substr(0, newline))) << file.substr(0, newline);
     EXPECT_EQ(file.substr(newline + 1), expected + "\n");
 }
 
@@ -170,8 +170,8 @@ TEST_F(QualityLogTest, AnUnwritableDataFolderOnlyWarns) {
     ASSERT_EQ(Lines().size(), 1u) << "the line has gone to the log before the file failed";
     const auto warnings = log.Messages(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(kWarnung, 0), 0u) << warnings[0];
-    EXPECT_EQ(warnings[0], std::string(kWarnung) + (data / "kein-ordner" / "bildguete.txt").string() +
+    EXPECT_EQ(warnings[0].rfind(kWarning, 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0], std::string(kWarning) + (data / "kein-ordner" / "bildguete.txt").string() +
                                " kann nicht geschrieben werden");
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_NE(downloader->DownloadCanvas(), nullptr) << "the panel is not affected";
@@ -183,7 +183,7 @@ TEST_F(QualityLogTest, AnEmptyDataFolderSettingWritesNothingAnywhere) {
     AddMainCamera();
     Build();
     EXPECT_EQ(log.Messages(LogLevel::Warning),
-              std::vector<std::string>{std::string(kWarnung) + "kein Datenordner gesetzt"});
+              std::vector<std::string>{std::string(kWarning) + "kein Datenordner gesetzt"});
     EXPECT_FALSE(std::filesystem::exists("bildguete.txt"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(QualityLogTest, WithoutAPanelOnlyTheWarningIsLogged) {
     Access::ProtokolliereBildgueteWerte(*downloader);
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(log.Messages(LogLevel::Warning),
-              std::vector<std::string>{std::string(kWarnung) + "keine Download-Anzeige vorhanden"});
+              std::vector<std::string>{std::string(kWarning) + "keine Download-Anzeige vorhanden"});
     EXPECT_FALSE(std::filesystem::exists(data / "bildguete.txt"));
 }
 

@@ -33,8 +33,8 @@ protected:
         downloader->apiToken = kToken;
     }
 
-    struct Abruf {
-        int aufrufe = 0;
+    struct FetchResult {
+        int calls = 0;
         std::optional<VideoManifest> manifest;
     };
 
@@ -52,15 +52,15 @@ protected:
             10000);
     }
 
-    Abruf Fetch(std::string id = "oefen") {
-        Abruf abruf;
+    FetchResult Fetch(std::string id = "oefen") {
+        FetchResult fetch;
         const RoutineHandle h = downloader->StartRoutine(
-            Access::FetchManifest(*downloader, std::move(id), [&abruf](std::optional<VideoManifest> m) {
-                ++abruf.aufrufe;
-                abruf.manifest = std::move(m);
+            Access::FetchManifest(*downloader, std::move(id), [&fetch](std::optional<VideoManifest> m) {
+                ++fetch.calls;
+                fetch.manifest = std::move(m);
             }));
         EXPECT_TRUE(RunToEnd(h));
-        return abruf;
+        return fetch;
     }
 
     void SendReport(std::string ereignis, std::int64_t bytes, std::int64_t dauerMs, std::optional<std::string> fehler) {
@@ -76,9 +76,9 @@ protected:
     }
 
     /// The callback got none once, and one error with `prefix` and a reason.
-    void ExpectNoManifestAndOneError(const Abruf& abruf, const std::string& prefix) const {
-        EXPECT_EQ(abruf.aufrufe, 1);
-        EXPECT_FALSE(abruf.manifest.has_value());
+    void ExpectNoManifestAndOneError(const FetchResult& fetch, const std::string& prefix) const {
+        EXPECT_EQ(fetch.calls, 1);
+        EXPECT_FALSE(fetch.manifest.has_value());
         const auto errors = log.Messages(LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
@@ -132,8 +132,8 @@ TEST_F(ServerClientTest, TrailingSlashesAndAPathPrefixGiveTheSameRequestPaths) {
         SCOPED_TRACE(suffix);
         server.ServeBytes(path, TwoSlots().ToJson());
         downloader->baseUrl = server.BaseUrl() + suffix;
-        const Abruf abruf = Fetch();
-        EXPECT_EQ(abruf.manifest, TwoSlots());
+        const FetchResult fetch = Fetch();
+        EXPECT_EQ(fetch.manifest, TwoSlots());
         const auto got = server.RequestsTo(path);
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.back().method, "GET");
@@ -216,9 +216,9 @@ TEST(TokenPolicyTest, TheTokenTravelsOnlyEncryptedOrToThisMachine) {
         {"http://", false},
         {"", false},
     };
-    for (const auto& [url, darf] : cases) {
+    for (const auto& [url, may] : cases) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(Access::MaySendToken(url), darf);
+        EXPECT_EQ(Access::MaySendToken(url), may);
     }
 }
 
@@ -268,17 +268,17 @@ TEST_F(ServerClientTest, TheTokenAppearsInNoLogLineOnAnyFailure) {
 
 TEST_F(ServerClientTest, AManifestArrivesParsedAndWithoutALog) {
     server.ServeBytes("/api/manifest", TwoSlots().ToJson());
-    const Abruf abruf = Fetch();
-    EXPECT_EQ(abruf.aufrufe, 1);
-    EXPECT_EQ(abruf.manifest, TwoSlots());
+    const FetchResult fetch = Fetch();
+    EXPECT_EQ(fetch.calls, 1);
+    EXPECT_EQ(fetch.manifest, TwoSlots());
     EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(ServerClientTest, AnEmptyBodyGivesNoManifestAndNoLog) {
     server.ServeBytes("/api/manifest", "");
-    const Abruf abruf = Fetch();
-    EXPECT_EQ(abruf.aufrufe, 1);
-    EXPECT_FALSE(abruf.manifest.has_value());
+    const FetchResult fetch = Fetch();
+    EXPECT_EQ(fetch.calls, 1);
+    EXPECT_FALSE(fetch.manifest.has_value());
     EXPECT_TRUE(log.Entries().empty());
 }
 
@@ -291,9 +291,9 @@ TEST_F(ServerClientTest, AnHttpErrorIsLoggedWithItsStatusLine) {
         SCOPED_TRACE(status);
         log.Clear();
         server.ServeStatus("/api/manifest", status, TwoSlots().ToJson());
-        const Abruf abruf = Fetch();
-        EXPECT_EQ(abruf.aufrufe, 1);
-        EXPECT_FALSE(abruf.manifest.has_value()) << "an error page is no manifest, whatever it holds";
+        const FetchResult fetch = Fetch();
+        EXPECT_EQ(fetch.calls, 1);
+        EXPECT_FALSE(fetch.manifest.has_value()) << "an error page is no manifest, whatever it holds";
         EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{text});
     }
 }
@@ -320,9 +320,9 @@ TEST_F(ServerClientTest, AManifestBodyPastSixteenMebibytesIsUnreadable) {
     std::string huge = TwoSlots().ToJson();
     huge.insert(huge.size() - 1, ",\"padding\":\"" + std::string(16U * 1024U * 1024U, 'x') + "\"");
     server.ServeBytes("/api/manifest", huge);
-    const Abruf abruf = Fetch();
-    EXPECT_EQ(abruf.aufrufe, 1);
-    EXPECT_FALSE(abruf.manifest.has_value());
+    const FetchResult fetch = Fetch();
+    EXPECT_EQ(fetch.calls, 1);
+    EXPECT_FALSE(fetch.manifest.has_value());
     EXPECT_EQ(log.Messages(LogLevel::Error),
               std::vector<std::string>{"Manifest unlesbar: response body larger than 16777216 bytes"});
 }
@@ -339,35 +339,35 @@ TEST_F(ServerClientTest, AManifestOfSixteenMebibytesIsStillRead) {
 
 /// Where a request can hang: a TLS handshake that never ends (a listener
 /// that accepts and never speaks), or a server that stops mid-body.
-enum class Haenger { Handschlag, Koerper };
+enum class Stall { Handshake, Body };
 
-struct ZeitlimitFall {
+struct TimeLimitCase {
     const char* name;
-    Haenger haenger;
+    Stall stall;
 };
 
-class ServerClientTimeLimitTest : public ServerClientTest, public ::testing::WithParamInterface<ZeitlimitFall> {
+class ServerClientTimeLimitTest : public ServerClientTest, public ::testing::WithParamInterface<TimeLimitCase> {
 protected:
     /// Points the downloader at a server that hangs in the chosen way.
-    void HaengeAuf(const std::string& path) {
-        if (GetParam().haenger == Haenger::Handschlag) {
+    void Hang(const std::string& path) {
+        if (GetParam().stall == Stall::Handshake) {
             downloader->baseUrl = silent.HttpsUrl();
             return;
         }
         // The status line and five bytes, then silence (for any method).
-        server.On("*", path, [frei = freigegeben](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/json", [frei](std::size_t, httplib::DataSink& sink) {
+        server.On("*", path, [free = released](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [free](std::size_t, httplib::DataSink& sink) {
                 sink.write("{\"slo", 5);
-                for (int i = 0; i < 5000 && !frei->load(); ++i) {
+                for (int i = 0; i < 5000 && !free->load(); ++i) {
                     std::this_thread::sleep_for(1ms);
                 }
                 return false;
             });
         });
     }
-    ~ServerClientTimeLimitTest() override { freigegeben->store(true); }
+    ~ServerClientTimeLimitTest() override { released->store(true); }
     /// Runs frames of half a second of real time until `seconds` have passed.
-    void Warte(double seconds) {
+    void Wait(double seconds) {
         const double end = clock().Now() + seconds;
         while (clock().Now() + 1e-9 < end) {
             Step(0.5);
@@ -376,49 +376,49 @@ protected:
     }
 
     test::SilentListener silent;
-    std::shared_ptr<std::atomic<bool>> freigegeben = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST_P(ServerClientTimeLimitTest, AManifestRequestEndsAfterThirtySecondsWhereverItHangs) {
-    HaengeAuf("/api/manifest");
-    Abruf abruf;
+    Hang("/api/manifest");
+    FetchResult fetch;
     const RoutineHandle h =
-        downloader->StartRoutine(Access::FetchManifest(*downloader, "oefen", [&abruf](std::optional<VideoManifest> m) {
-            ++abruf.aufrufe;
-            abruf.manifest = std::move(m);
+        downloader->StartRoutine(Access::FetchManifest(*downloader, "oefen", [&fetch](std::optional<VideoManifest> m) {
+            ++fetch.calls;
+            fetch.manifest = std::move(m);
         }));
-    Warte(29.5);
+    Wait(29.5);
     EXPECT_TRUE(h.IsRunning()) << "30 s for the whole request, connecting included";
     EXPECT_TRUE(log.Entries().empty());
 
-    Warte(1.0);
+    Wait(1.0);
     EXPECT_FALSE(h.IsRunning());
-    EXPECT_EQ(abruf.aufrufe, 1);
-    EXPECT_FALSE(abruf.manifest.has_value());
+    EXPECT_EQ(fetch.calls, 1);
+    EXPECT_FALSE(fetch.manifest.has_value());
     EXPECT_EQ(log.Messages(LogLevel::Error),
               std::vector<std::string>{"Manifest nicht erreichbar: timed out after 30 s"});
 }
 
 TEST_P(ServerClientTimeLimitTest, AReportIsAbandonedSilentlyAfterFifteenSecondsWhereverItHangs) {
-    HaengeAuf("/api/report");
+    Hang("/api/report");
     const RoutineHandle h = downloader->StartRoutine(Access::Report(*downloader, "oefen", 1, "done", 1, 1, {}));
-    Warte(14.5);
+    Wait(14.5);
     EXPECT_TRUE(h.IsRunning());
-    Warte(1.0);
+    Wait(1.0);
     EXPECT_FALSE(h.IsRunning());
     EXPECT_TRUE(log.Entries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerClientTimeLimitTest,
-                         ::testing::Values(ZeitlimitFall{"TlsHandshakeNeverEnds", Haenger::Handschlag},
-                                           ZeitlimitFall{"ServerStopsMidAnswer", Haenger::Koerper}),
+                         ::testing::Values(TimeLimitCase{"TlsHandshakeNeverEnds", Stall::Handshake},
+                                           TimeLimitCase{"ServerStopsMidAnswer", Stall::Body}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerClientTest, StoppingTheFetchAbortsTheRequestWithoutAnAnswer) {
     server.ServeStall("/api/manifest", TwoSlots().ToJson(), 5);
-    int aufrufe = 0;
+    int calls = 0;
     RoutineHandle h = downloader->StartRoutine(
-        Access::FetchManifest(*downloader, "oefen", [&](const std::optional<VideoManifest>&) { ++aufrufe; }));
+        Access::FetchManifest(*downloader, "oefen", [&](const std::optional<VideoManifest>&) { ++calls; }));
     ASSERT_TRUE(server.WaitForStalled(1));
     Step();
     EXPECT_TRUE(h.IsRunning());
@@ -427,7 +427,7 @@ TEST_F(ServerClientTest, StoppingTheFetchAbortsTheRequestWithoutAnAnswer) {
     EXPECT_FALSE(h.IsRunning());
     server.ReleaseStalls();
     RunFor(0.1);
-    EXPECT_EQ(aufrufe, 0);
+    EXPECT_EQ(calls, 0);
     EXPECT_TRUE(log.Entries().empty());
 }
 
@@ -466,9 +466,9 @@ TEST_F(ServerClientTest, AReportEndsSilentlyWhateverTheServerDoes) {
 }
 
 TEST_F(ServerClientTest, AReportThatNeverGetsAnAnswerEndsWithItsComponent) {
-    std::atomic<bool> freigegeben{false};
+    std::atomic<bool> released{false};
     server.On("POST", "/api/report", [&](const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 5000 && !freigegeben.load(); ++i) {
+        for (int i = 0; i < 5000 && !released.load(); ++i) {
             std::this_thread::sleep_for(1ms);
         }
         res.status = 204;
@@ -480,7 +480,7 @@ TEST_F(ServerClientTest, AReportThatNeverGetsAnAnswerEndsWithItsComponent) {
     engine().Destroy(downloader->gameObject());
     Step();
     EXPECT_FALSE(h.IsRunning());
-    freigegeben = true;
+    released = true;
     EXPECT_TRUE(log.Entries().empty());
 }
 

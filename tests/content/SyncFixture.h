@@ -83,7 +83,7 @@ inline bool WaitForHashWorkers(std::chrono::milliseconds limit = std::chrono::se
 }
 
 /// What a transfer report must say; its measured duration is bounded apart.
-struct ErwarteterReport {
+struct ExpectedReport {
     std::string experience;
     std::int32_t slot = 0;
     std::string event;
@@ -152,23 +152,23 @@ protected:
     }
     /// Records the status line and the error/success sound starts of this frame.
     void Observe() {
-        if (Text* t = downloader->StatusText(); t && (statusVerlauf.empty() || statusVerlauf.back().text != t->text)) {
-            statusVerlauf.push_back({clock().Now(), t->text});
+        if (Text* t = downloader->StatusText(); t && (statusHistory.empty() || statusHistory.back().text != t->text)) {
+            statusHistory.push_back({clock().Now(), t->text});
         }
         AudioSource* feedback = downloader->feedbackAudioSource.Get();
         const bool spielt = feedback && feedback->isPlaying();
-        if (spielt && !_spielteZuletzt) {
+        if (spielt && !_playedLast) {
             soundStarts.push_back(clock().Now());
         }
-        _spielteZuletzt = spielt;
-        if (Text* t = downloader->OverallText(); t && (overallVerlauf.empty() || overallVerlauf.back() != t->text)) {
-            overallVerlauf.push_back(t->text);
+        _playedLast = spielt;
+        if (Text* t = downloader->OverallText(); t && (overallHistory.empty() || overallHistory.back() != t->text)) {
+            overallHistory.push_back(t->text);
         }
         const auto requests = server.Requests();
-        for (std::size_t i = _requestsGesehen; i < requests.size(); ++i) {
-            requestZeiten[requests[i].path].push_back(clock().Now());
+        for (std::size_t i = _requestsSeen; i < requests.size(); ++i) {
+            requestTimes[requests[i].path].push_back(clock().Now());
         }
-        _requestsGesehen = requests.size();
+        _requestsSeen = requests.size();
     }
 
     /// Starts a sync run for `id`; `verdict` gets its result.
@@ -201,7 +201,7 @@ protected:
     }
     std::vector<std::string> StatusTexts() const {
         std::vector<std::string> out;
-        for (const auto& s : statusVerlauf) {
+        for (const auto& s : statusHistory) {
             out.push_back(s.text);
         }
         return out;
@@ -216,9 +216,9 @@ protected:
     }
 
     /// Expects the `index`-th report the server received (0-based) to be this
-    /// device's report `erwartet`, with a duration of 0 to `hoechstensMs`.
-    void ExpectReport(std::size_t index, const ErwarteterReport& erwartet,
-                      std::int64_t hoechstensMs = std::numeric_limits<std::int64_t>::max()) const {
+    /// device's report `erwartet`, with a duration of 0 to `atMostMs`.
+    void ExpectReport(std::size_t index, const ExpectedReport& erwartet,
+                      std::int64_t atMostMs = std::numeric_limits<std::int64_t>::max()) const {
         const auto reports = server.RequestsTo("/api/report");
         ASSERT_LT(index, reports.size()) << "report " << index << " never came";
         SCOPED_TRACE("report " + std::to_string(index) + ": " + reports[index].body);
@@ -234,10 +234,10 @@ protected:
         const nlohmann::json dauer = feld("durationMs");
         ASSERT_TRUE(dauer.is_number_integer()) << dauer;
         EXPECT_GE(dauer.get<std::int64_t>(), 0);
-        EXPECT_LE(dauer.get<std::int64_t>(), hoechstensMs);
+        EXPECT_LE(dauer.get<std::int64_t>(), atMostMs);
     }
 
-    struct StatusWechsel {
+    struct StatusChange {
         double zeit;
         std::string text;
     };
@@ -246,16 +246,16 @@ protected:
     android::SimulatedBridge bridge;
     android::ScopedBridge bridgeScope{bridge};
     std::optional<bool> verdict;
-    std::vector<StatusWechsel> statusVerlauf;
+    std::vector<StatusChange> statusHistory;
     std::vector<double> soundStarts;
-    std::vector<std::string> overallVerlauf;
+    std::vector<std::string> overallHistory;
     /// Per path, the manual time of the frame in which each request was first
     /// seen at the server.
-    std::map<std::string, std::vector<double>> requestZeiten;
+    std::map<std::string, std::vector<double>> requestTimes;
 
 private:
-    bool _spielteZuletzt = false;
-    std::size_t _requestsGesehen = 0;
+    bool _playedLast = false;
+    std::size_t _requestsSeen = 0;
 };
 
 }  // namespace obl::test

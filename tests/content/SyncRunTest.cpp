@@ -42,8 +42,8 @@ protected:
     }
     /// Index of the first status text equal to `text` at or after `from`; -1 if none.
     int StatusIndex(const std::string& text, int from = 0) const {
-        for (int i = from; i < static_cast<int>(statusVerlauf.size()); ++i) {
-            if (statusVerlauf[static_cast<std::size_t>(i)].text == text) {
+        for (int i = from; i < static_cast<int>(statusHistory.size()); ++i) {
+            if (statusHistory[static_cast<std::size_t>(i)].text == text) {
                 return i;
             }
         }
@@ -51,16 +51,16 @@ protected:
     }
     double StatusTime(const std::string& text) const {
         const int i = StatusIndex(text);
-        return i < 0 ? -1.0 : statusVerlauf[static_cast<std::size_t>(i)].zeit;
+        return i < 0 ? -1.0 : statusHistory[static_cast<std::size_t>(i)].zeit;
     }
     /// The manifest request gets `status` and `body` only once StartHeld has
     /// seen the run begin. A loopback answer can otherwise come before the
     /// run first waits for it, so that a run with nothing to load ends within
     /// Start and no frame ever shows its first text.
     void ServeManifestHeld(int status, const std::string& body) {
-        _manifestTor = std::make_shared<std::promise<void>>();
+        _manifestGate = std::make_shared<std::promise<void>>();
         server.On("GET", "/api/manifest",
-                  [offen = _manifestTor->get_future().share(), status, body](const auto&, auto& res) {
+                  [offen = _manifestGate->get_future().share(), status, body](const auto&, auto& res) {
                       offen.wait_for(std::chrono::seconds(5));
                       res.status = status;
                       res.set_content(body, "application/json");
@@ -68,7 +68,7 @@ protected:
     }
     RoutineHandle StartHeld(const std::string& id) {
         RoutineHandle h = Start(id);
-        _manifestTor->set_value();
+        _manifestGate->set_value();
         return h;
     }
     std::string ManifestJson(const std::vector<Slot>& slots) const {
@@ -97,21 +97,21 @@ protected:
     }
 
 private:
-    std::shared_ptr<std::promise<void>> _manifestTor;
+    std::shared_ptr<std::promise<void>> _manifestGate;
 };
 
-/// A sync run test over a table of cases `Fall`, each with a fresh fixture;
+/// A sync run test over a table of cases `Case`, each with a fresh fixture;
 /// every case names itself with `name`.
-template <class Fall>
-class SyncRunCaseTest : public SyncRunTest, public ::testing::WithParamInterface<Fall> {};
+template <class Case>
+class SyncRunCaseTest : public SyncRunTest, public ::testing::WithParamInterface<Case> {};
 
-constexpr auto FallName = [](const auto& info) { return std::string(info.param.name); };
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 // --- nothing to do -------------------------------------------------------------------
 
 struct NothingCase {
     const char* name;
-    bool mitSlots;  // the manifest lists the installed slot and one without a name
+    bool withSlots;  // the manifest lists the installed slot and one without a name
 };
 
 void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
@@ -120,9 +120,10 @@ using NothingToLoadTest = SyncRunCaseTest<NothingCase>;
 
 TEST_P(NothingToLoadTest, EndsWithTheSuccessTextForOneSecondAndNoReport) {
     const Slot a{1, "Ofen", server.Url("/videos/a.mp4"), "a.mp4", 3, test::Sha256Hex("abc")};
-    const Slot ohneName{2, "Ohne Namen", server.Url("/videos/x.mp4"), "", 5, ""};
+    const Slot withoutName{2, "Ohne Namen", server.Url("/videos/x.mp4"), "", 5, ""};
     Install("oefen", a, "abc");
-    ServeManifestHeld(200, ManifestJson(GetParam().mitSlots ? std::vector<Slot>{a, ohneName} : std::vector<Slot>{}));
+    ServeManifestHeld(200,
+                      ManifestJson(GetParam().withSlots ? std::vector<Slot>{a, withoutName} : std::vector<Slot>{}));
 
     RoutineHandle h = StartHeld("oefen");
     EXPECT_TRUE(VideoDownloader::LaeuftDownload());
@@ -131,9 +132,9 @@ TEST_P(NothingToLoadTest, EndsWithTheSuccessTextForOneSecondAndNoReport) {
     EXPECT_EQ(verdict, true);
     EXPECT_EQ(VideoRequests(), 0);
     EXPECT_TRUE(Reports().empty());
-    ASSERT_FALSE(statusVerlauf.empty());
-    EXPECT_EQ(statusVerlauf.front().text, "Prüfe Videostand...");
-    EXPECT_EQ(statusVerlauf.back().text, "Alle Videos geladen!");
+    ASSERT_FALSE(statusHistory.empty());
+    EXPECT_EQ(statusHistory.front().text, "Prüfe Videostand...");
+    EXPECT_EQ(statusHistory.back().text, "Alle Videos geladen!");
     EXPECT_EQ(downloader->DownloadCanvas(), nullptr) << "the panel is removed";
     EXPECT_NEAR(clock().Now() - StatusTime("Alle Videos geladen!"), 1.0, 0.015);
     EXPECT_EQ(soundStarts.size(), 1u) << "the success sound";
@@ -142,14 +143,14 @@ TEST_P(NothingToLoadTest, EndsWithTheSuccessTextForOneSecondAndNoReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NothingToLoadTest,
-                         ::testing::Values(NothingCase{"UpToDate", true}, NothingCase{"EmptyList", false}), FallName);
+                         ::testing::Values(NothingCase{"UpToDate", true}, NothingCase{"EmptyList", false}), CaseName);
 
 // --- loading -------------------------------------------------------------------------
 
 TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
     const Slot a = Video(1, "a.mp4", "abc", "Ofen");
-    const std::string inhaltB = Bytes(5000);
-    const Slot b = Video(2, "b.mp4", inhaltB, "Küche");
+    const std::string contentB = Bytes(5000);
+    const Slot b = Video(2, "b.mp4", contentB, "Küche");
     Install("schule", a, "abc");
     ServeManifest({a, b});
 
@@ -157,7 +158,7 @@ TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
 
     EXPECT_EQ(server.RequestsTo("/videos/a.mp4").size(), 0u);
     ASSERT_EQ(server.RequestsTo("/videos/b.mp4").size(), 1u);
-    EXPECT_EQ(TempDir::Read(Folder("schule") / "b.mp4"), inhaltB);
+    EXPECT_EQ(TempDir::Read(Folder("schule") / "b.mp4"), contentB);
     const LocalManifest lokal = LocalManifest::Load(ManifestPath("schule"));
     ASSERT_EQ(lokal.entries.size(), 2u);
     EXPECT_EQ(lokal.entries[1], (LocalManifest::Entry{2, b.sha256, "b.mp4"}));
@@ -166,7 +167,7 @@ TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
     ExpectReport(0, {"schule", 2, "done", 5000, ""});
     EXPECT_EQ(server.RequestsTo("/api/report")[0].Header("Authorization"), "Bearer token-123");
 
-    EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: Küche"), overallVerlauf.end());
+    EXPECT_NE(std::find(overallHistory.begin(), overallHistory.end(), "Video 1 von 1: Küche"), overallHistory.end());
     EXPECT_EQ(StatusTexts().back(), "Alle Videos geladen!");
     ExpectCleanedUp();
 }
@@ -174,7 +175,7 @@ TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
 struct OldNameCase {
     const char* name;
     std::string alterName;  // as the local manifest remembers it
-    bool alteDateiWeg;
+    bool oldFileGone;
 };
 
 void PrintTo(const OldNameCase& c, std::ostream* os) { *os << c.name; }
@@ -185,25 +186,25 @@ TEST_P(NewVersionTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUns
     const OldNameCase& c = GetParam();
     TempDir::Write(Folder("schule") / "alt.mp4", "alte Fassung");
     TempDir::Write(Folder("schule") / c.alterName, "alte Fassung");
-    LocalManifest alt;
-    alt.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
-    ASSERT_EQ(test::Failure(alt.Save(ManifestPath("schule"))), std::nullopt);
+    LocalManifest old;
+    old.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
+    ASSERT_EQ(test::Failure(old.Save(ManifestPath("schule"))), std::nullopt);
     const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
     ServeManifest({neu});
 
     EXPECT_EQ(Sync("schule"), true);
     EXPECT_EQ(TempDir::Read(Folder("schule") / "neu.mp4"), "neue Fassung");
-    EXPECT_EQ(fs::exists(Folder("schule") / c.alterName), !c.alteDateiWeg);
+    EXPECT_EQ(fs::exists(Folder("schule") / c.alterName), !c.oldFileGone);
     EXPECT_EQ(log.Has(LogLevel::Error,
                       "Unsicherer alter Dateiname in der Merkdatei übersprungen (Slot 1): '" + c.alterName + "'"),
-              !c.alteDateiWeg);
+              !c.oldFileGone);
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).GetFileName(1), "neu.mp4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewVersionTest,
                          ::testing::Values(OldNameCase{"SafeOldName", "alt.mp4", true},
                                            OldNameCase{"UnsafeOldName", "../alt.mp4", false}),
-                         FallName);
+                         CaseName);
 
 // --- failing slots -------------------------------------------------------------------
 
@@ -218,27 +219,27 @@ void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 using FailingSlotTest = SyncRunCaseTest<FailCase>;
 
 TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
-    Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
+    Slot stove{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
     if (GetParam().status == 0) {
         server.ServeBytes("/videos/herd.mp4", "abc");
         TempDir::Write(Folder("schule") / "herd.mp4.part", "abc");
     } else {
         server.ServeStatus("/videos/herd.mp4", GetParam().status);
     }
-    const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
-    ServeManifest({herd, tisch});
+    const Slot table = Video(2, "tisch.mp4", "tisch", "Tisch");
+    ServeManifest({stove, table});
 
     EXPECT_EQ(Sync("schule", 0.01), false);
 
-    const auto& versuche = requestZeiten["/videos/herd.mp4"];
-    ASSERT_EQ(versuche.size(), 4u);
-    for (std::size_t i = 1; i < versuche.size(); ++i) {
+    const auto& attempts = requestTimes["/videos/herd.mp4"];
+    ASSERT_EQ(attempts.size(), 4u);
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
         const double pause = 1 << i;  // 2, 4, 8 s of real time
         // A request is seen when the loopback server has it, some frames
         // after it was sent on a busy machine; half a pause of slack still
         // tells the growing pauses apart.
-        EXPECT_GE(versuche[i] - versuche[i - 1], pause - 1e-6) << "attempt " << i;
-        EXPECT_LT(versuche[i] - versuche[i - 1], pause * 1.5) << "attempt " << i;
+        EXPECT_GE(attempts[i] - attempts[i - 1], pause - 1e-6) << "attempt " << i;
+        EXPECT_LT(attempts[i] - attempts[i - 1], pause * 1.5) << "attempt " << i;
     }
     if (GetParam().status == 0) {
         for (const auto& r : server.RequestsTo("/videos/herd.mp4")) {
@@ -256,8 +257,8 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
     i = StatusIndex("Fehler beim Laden von Herd", i);
     ASSERT_GE(i, 0);
     // The failure text stays readable for 3 s before the next slot starts.
-    ASSERT_EQ(requestZeiten["/videos/tisch.mp4"].size(), 1u);
-    EXPECT_GE(requestZeiten["/videos/tisch.mp4"][0] - statusVerlauf[static_cast<std::size_t>(i)].zeit, 3.0 - 1e-6);
+    ASSERT_EQ(requestTimes["/videos/tisch.mp4"].size(), 1u);
+    EXPECT_GE(requestTimes["/videos/tisch.mp4"][0] - statusHistory[static_cast<std::size_t>(i)].zeit, 3.0 - 1e-6);
 
     ASSERT_EQ(Reports().size(), 2u);
     // The duration is the last attempt's only, not the pauses'.
@@ -275,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailCase{"NotFound", 404, "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)"},
                       FailCase{"RangeNotSatisfiable", 0,
                                "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 416)"}),
-    FallName);
+    CaseName);
 
 struct RetryCase {
     const char* name;
@@ -291,8 +292,8 @@ using MaxRetriesTest = SyncRunCaseTest<RetryCase>;
 TEST_P(MaxRetriesTest, MaxRetriesSetsTheNumberOfAttempts) {
     const RetryCase& c = GetParam();
     server.ServeStatus("/videos/herd.mp4", 404);
-    const Slot herd{1, "", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
-    ServeManifest({herd});
+    const Slot stove{1, "", server.Url("/videos/herd.mp4"), "herd.mp4", 10, ""};
+    ServeManifest({stove});
     downloader->maxRetries = c.maxRetries;
 
     EXPECT_EQ(Sync("schule"), false);
@@ -310,16 +311,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MaxRetriesTest,
     ::testing::Values(RetryCase{"NoRetry", 0, 1, "Download fehlgeschlagen nach 1 Versuchen: Serverfehler (HTTP 404)"},
                       RetryCase{"NoAttempt", -1, 0, "Download fehlgeschlagen nach 0 Versuchen"}),
-    FallName);
+    CaseName);
 
 TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
-    const Slot gut = Video(5, "gut.mp4", "gut", "Gut");
+    const Slot good = Video(5, "gut.mp4", "gut", "Gut");
     std::vector<Slot> slots;
     int nr = 1;
     for (const char* name : {"sub/film.mp4", "..", "a..b.mp4", "/film.mp4"}) {
         slots.push_back(Slot{nr++, "", server.Url("/videos/x.mp4"), name, 3, ""});
     }
-    slots.push_back(gut);
+    slots.push_back(good);
     ServeManifest(slots);
 
     EXPECT_EQ(Sync("schule"), false);
@@ -327,7 +328,7 @@ TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "Unsicherer Dateiname vom Server übersprungen (Slot 1): 'sub/film.mp4'"));
     EXPECT_EQ(log.Count(LogLevel::Error, "Unsicherer Dateiname vom Server übersprungen"), 4);
     EXPECT_EQ(VideoRequests(), 1);
-    EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: Gut"), overallVerlauf.end())
+    EXPECT_NE(std::find(overallHistory.begin(), overallHistory.end(), "Video 1 von 1: Gut"), overallHistory.end())
         << "only the safe slot is planned";
     EXPECT_EQ(Reports().size(), 1u) << "no report for unsafe names";
     EXPECT_FALSE(fs::exists(data / "film.mp4"));
@@ -357,9 +358,9 @@ TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem
 
     EXPECT_EQ(VideoRequests(), 9) << "each slot is fetched again under its safe name";
     EXPECT_TRUE(VideoDownloader::HatVollstaendigenBestand("schule", 9)) << "the players' rule finds every video";
-    const LocalManifest danach = LocalManifest::Load(ManifestPath("schule"));
+    const LocalManifest after = LocalManifest::Load(ManifestPath("schule"));
     for (const Slot& s : slots) {
-        EXPECT_EQ(danach.GetFileName(s.slot), s.fileName);
+        EXPECT_EQ(after.GetFileName(s.slot), s.fileName);
         EXPECT_TRUE(fs::is_regular_file(Folder("schule") / s.fileName)) << s.fileName;
     }
     // The old, unsafe names lead to the same files: nothing is deleted through them.
@@ -370,8 +371,8 @@ TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem
 }
 
 TEST_F(SyncRunTest, NamesOfTheStoresOwnFilesAreRefusedCountedAsFailedAndTouchNothing) {
-    const Slot alt = Video(9, "alt.mp4", "alt", "Alt");
-    Install("schule", alt, "alt");
+    const Slot old = Video(9, "alt.mp4", "alt", "Alt");
+    Install("schule", old, "alt");
     const Slot c = Video(3, "c.mp4", "ccc", "C");
     // Each is served for real: only the rule stands between them and the store.
     ServeManifest({Video(1, "manifest.local.json", R"({"entries":[]})", "Merkdatei"), Video(2, "c.mp4.part", "cc"), c,
@@ -388,7 +389,7 @@ TEST_F(SyncRunTest, NamesOfTheStoresOwnFilesAreRefusedCountedAsFailedAndTouchNot
     ASSERT_EQ(Reports().size(), 1u);
     ExpectReport(0, {"schule", 3, "done", 3, ""});
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
-              (std::vector<LocalManifest::Entry>{{9, alt.sha256, "alt.mp4"}, {3, c.sha256, "c.mp4"}}));
+              (std::vector<LocalManifest::Entry>{{9, old.sha256, "alt.mp4"}, {3, c.sha256, "c.mp4"}}));
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(Folder("schule"))) {
         names.push_back(item.path().filename().string());
@@ -431,7 +432,7 @@ TEST_P(RepeatedEntryTest, EntriesThatRepeatAreRefusedAndTheStockIsNeverComplete)
     EXPECT_TRUE(server.RequestsTo("/videos/a.mp4").empty());
     EXPECT_TRUE(server.RequestsTo("/videos/zweiter").empty());
     EXPECT_EQ(server.RequestsTo("/videos/c.mp4").size(), 1u);
-    EXPECT_NE(std::find(overallVerlauf.begin(), overallVerlauf.end(), "Video 1 von 1: C"), overallVerlauf.end())
+    EXPECT_NE(std::find(overallHistory.begin(), overallHistory.end(), "Video 1 von 1: C"), overallHistory.end())
         << "only the entry that does not repeat is planned";
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
               (std::vector<LocalManifest::Entry>{{3, c.sha256, "c.mp4"}}));
@@ -449,16 +450,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  VideoManifest::Slot{2, "B", "", "a.mp4", 8, ""},
                                  {"Doppelter Dateiname vom Server übersprungen (Slot 1): 'a.mp4'",
                                   "Doppelter Dateiname vom Server übersprungen (Slot 2): 'a.mp4'"}}),
-    FallName);
+    CaseName);
 
 TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     // Each slot claims the largest size; the server's files are short, so
     // every attempt fails its size check.
-    constexpr std::int64_t riesig = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t giant = std::numeric_limits<std::int64_t>::max();
     server.ServeBytes("/videos/a.mp4", "abc");
     server.ServeBytes("/videos/b.mp4", "bcd");
-    const Slot a{1, "A", server.Url("/videos/a.mp4"), "a.mp4", riesig, ""};
-    const Slot b{2, "B", server.Url("/videos/b.mp4"), "b.mp4", riesig, ""};
+    const Slot a{1, "A", server.Url("/videos/a.mp4"), "a.mp4", giant, ""};
+    const Slot b{2, "B", server.Url("/videos/b.mp4"), "b.mp4", giant, ""};
     ServeManifest({a, b});
     downloader->maxRetries = 0;
 
@@ -467,11 +468,11 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     // 2^63 bytes are 2^33 GB; a total that wrapped round would read negative.
     // Which progress texts a frame catches depends on the loopback server's
     // pace; each of them shows the total.
-    const std::vector<std::string> texte = StatusTexts();
-    EXPECT_TRUE(std::any_of(texte.begin(), texte.end(), [](const std::string& text) {
+    const std::vector<std::string> texts = StatusTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
         return text.find(" / 8589934592,00 GB") != std::string::npos;
     }));
-    for (const std::string& text : texte) {
+    for (const std::string& text : texts) {
         EXPECT_EQ(text.find('-'), std::string::npos) << text;
     }
     ASSERT_EQ(Reports().size(), 2u);
@@ -485,7 +486,7 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
 
 struct FolderCase {
     const char* name;
-    std::string imWeg;  // below the data folder: a file where a folder belongs
+    std::string inTheWay;  // below the data folder: a file where a folder belongs
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -493,7 +494,7 @@ void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 using UncreatableFolderTest = SyncRunCaseTest<FolderCase>;
 
 TEST_P(UncreatableFolderTest, TheFailureIsShownWithTheErrorSoundAndTheVerdictIsFalse) {
-    TempDir::Write(data / GetParam().imWeg, "kein Ordner");
+    TempDir::Write(data / GetParam().inTheWay, "kein Ordner");
     ServeManifest({Video(1, "a.mp4", "abc")});
 
     EXPECT_EQ(Sync("schule"), false);
@@ -505,14 +506,14 @@ TEST_P(UncreatableFolderTest, TheFailureIsShownWithTheErrorSoundAndTheVerdictIsF
     EXPECT_EQ(soundStarts.size(), 1u) << "the error sound";
     EXPECT_FALSE(downloader->IsDownloading());
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(TempDir::Read(data / GetParam().imWeg), "kein Ordner") << "the file in the way stays untouched";
+    EXPECT_EQ(TempDir::Read(data / GetParam().inTheWay), "kein Ordner") << "the file in the way stays untouched";
     ExpectCleanedUp();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UncreatableFolderTest,
                          ::testing::Values(FolderCase{"FileInTheExperienceFoldersPlace", "Videos/schule"},
                                            FolderCase{"FileInTheStoreRootsPlace", "Videos"}),
-                         FallName);
+                         CaseName);
 
 struct IdCase {
     const char* name;
@@ -537,7 +538,7 @@ TEST_P(UnsafeIdTest, AnUnsafeExperienceIdLoadsNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, UnsafeIdTest,
                          ::testing::Values(IdCase{"ParentFolder", "../oefen"}, IdCase{"Empty", ""},
                                            IdCase{"WithSeparator", "a/b"}),
-                         FallName);
+                         CaseName);
 
 // --- offline -------------------------------------------------------------------------
 
@@ -575,7 +576,7 @@ TEST_F(SyncRunTest, OfflineACompleteLocalStockRemovesThePanelWithoutAMessage) {
 struct LegacyCase {
     const char* name;
     std::string id;
-    bool migriert;
+    bool migrated;
 };
 
 void PrintTo(const LegacyCase& c, std::ostream* os) { *os << c.name; }
@@ -586,24 +587,24 @@ TEST_P(LegacyStockTest, TheLegacyStockMovesBeforeTheManifestIsLoaded) {
     const LegacyCase& c = GetParam();
     const Slot a = Video(1, "a.mp4", "abc");
     const Slot b = Video(2, "b.mp4", "bcd");
-    LocalManifest alt;
-    alt.Set(1, a.sha256, "a.mp4");
-    alt.Set(2, b.sha256, "b.mp4");
-    ASSERT_EQ(test::Failure(alt.Save((data / "Videos" / "manifest.local.json").string())), std::nullopt);
+    LocalManifest old;
+    old.Set(1, a.sha256, "a.mp4");
+    old.Set(2, b.sha256, "b.mp4");
+    ASSERT_EQ(test::Failure(old.Save((data / "Videos" / "manifest.local.json").string())), std::nullopt);
     TempDir::Write(data / "Videos" / "a.mp4", "abc");
     TempDir::Write(data / "Videos" / "b.mp4", "bcd");
     ServeManifest({a, b});
 
     EXPECT_EQ(Sync(c.id), true);
 
-    EXPECT_EQ(VideoRequests(), c.migriert ? 0 : 2);
-    EXPECT_EQ(fs::exists(data / "Videos" / "a.mp4"), !c.migriert);
+    EXPECT_EQ(VideoRequests(), c.migrated ? 0 : 2);
+    EXPECT_EQ(fs::exists(data / "Videos" / "a.mp4"), !c.migrated);
     EXPECT_EQ(TempDir::Read(Folder(c.id) / "a.mp4"), "abc");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LegacyStockTest,
                          ::testing::Values(LegacyCase{"School", "schule", false}, LegacyCase{"Stoves", "oefen", true}),
-                         FallName);
+                         CaseName);
 
 // --- keep-alive and clean-up ---------------------------------------------------------
 
@@ -637,9 +638,9 @@ TEST_F(SyncRunTest, TheRunInBackgroundSettingIsRestoredAsItWas) {
 TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotsButTheRunEndsCleanly) {
     // A folder where the manifest file belongs: nothing can replace it.
     TempDir::Write(Folder("schule") / "manifest.local.json" / "x", "");
-    const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
-    const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
-    ServeManifest({herd, tisch});
+    const Slot stove = Video(1, "herd.mp4", "herd", "Herd");
+    const Slot table = Video(2, "tisch.mp4", "tisch", "Tisch");
+    ServeManifest({stove, table});
 
     EXPECT_EQ(Sync("schule"), false);
 
@@ -663,29 +664,29 @@ TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotsButTheRunEndsCleanly)
 TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave) {
     // A folder in the manifest file's place, gone once the first slot's
     // failure has been reported: the first save fails, the second succeeds.
-    const fs::path sperre = Folder("schule") / "manifest.local.json";
-    TempDir::Write(sperre / "x", "");
-    server.On("POST", "/api/report", [sperre](const auto& req, auto& res) {
-        if (std::error_code ec; req.body.find("\"failed\"") != std::string::npos && fs::is_directory(sperre, ec)) {
-            fs::remove_all(sperre, ec);
+    const fs::path lock = Folder("schule") / "manifest.local.json";
+    TempDir::Write(lock / "x", "");
+    server.On("POST", "/api/report", [lock](const auto& req, auto& res) {
+        if (std::error_code ec; req.body.find("\"failed\"") != std::string::npos && fs::is_directory(lock, ec)) {
+            fs::remove_all(lock, ec);
         }
         res.status = 200;
     });
-    const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
-    const Slot tisch = Video(2, "tisch.mp4", "tisch", "Tisch");
-    ServeManifest({herd, tisch});
-    test::SaveGate tor;
-    tor.Let(1);
+    const Slot stove = Video(1, "herd.mp4", "herd", "Herd");
+    const Slot table = Video(2, "tisch.mp4", "tisch", "Tisch");
+    ServeManifest({stove, table});
+    test::SaveGate gate;
+    gate.Let(1);
 
     // The second slot is accepted while the first save fails; the gate lets
     // the next save write only once that failure has been reported.
     RoutineHandle h = Start("schule");
     ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 2; }));
-    tor.Let(1000);
+    gate.Let(1000);
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_EQ(verdict, false);
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
-              (std::vector<LocalManifest::Entry>{{2, tisch.sha256, "tisch.mp4"}}));
+              (std::vector<LocalManifest::Entry>{{2, table.sha256, "tisch.mp4"}}));
     EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
     EXPECT_EQ(ReportEvents(2), (std::vector<std::string>{"done"}));
 
@@ -702,8 +703,8 @@ TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave)
 class ManifestSaveTest : public SyncRunTest {
 protected:
     ManifestSaveTest() {
-        Install("schule", alt, "alt");
-        ServeManifest({herd});
+        Install("schule", old, "alt");
+        ServeManifest({stove});
     }
     /// Runs frames up to the one that puts the new version in place, which is
     /// the frame its manifest save starts in.
@@ -728,10 +729,10 @@ protected:
         }
         return names;
     }
-    const Slot alt = Video(1, "herd-alt.mp4", "alt", "Herd");
-    const Slot herd = Video(1, "herd.mp4", "herd", "Herd");
-    const std::vector<LocalManifest::Entry> alteEintraege{{1, alt.sha256, "herd-alt.mp4"}};
-    const std::vector<LocalManifest::Entry> neueEintraege{{1, herd.sha256, "herd.mp4"}};
+    const Slot old = Video(1, "herd-alt.mp4", "alt", "Herd");
+    const Slot stove = Video(1, "herd.mp4", "herd", "Herd");
+    const std::vector<LocalManifest::Entry> oldEntries{{1, old.sha256, "herd-alt.mp4"}};
+    const std::vector<LocalManifest::Entry> newEntries{{1, stove.sha256, "herd.mp4"}};
 };
 
 TEST_F(ManifestSaveTest, TheSaveOutcomeIsActedOnOnlyInALaterFrame) {
@@ -743,7 +744,7 @@ TEST_F(ManifestSaveTest, TheSaveOutcomeIsActedOnOnlyInALaterFrame) {
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_EQ(verdict, true);
     EXPECT_FALSE(fs::exists(Folder("schule") / "herd-alt.mp4"));
-    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, newEntries);
     ASSERT_EQ(Reports().size(), 1u);
     ExpectReport(0, {"schule", 1, "done", 4, ""});
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
@@ -759,29 +760,29 @@ TEST_F(ManifestSaveTest, AComponentDestroyedMidSaveLeavesTheOldManifestOrTheNewO
     ASSERT_TRUE(gelesen) << gelesen.error();
     ASSERT_TRUE(gelesen->has_value());
     const auto& eintraege = (*gelesen)->entries;
-    EXPECT_TRUE(eintraege == alteEintraege || eintraege == neueEintraege);
+    EXPECT_TRUE(eintraege == oldEntries || eintraege == newEntries);
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
     ExpectCleanedUp();
 }
 
 TEST_F(ManifestSaveTest, TheVerdictWaitsUntilTheRecordIsOnDiskAndTheOldFileStaysUntilThen) {
-    test::SaveGate tor;
+    test::SaveGate gate;
     RoutineHandle h = Start("schule");
     // The slot is reported while its record waits; then the run waits too.
-    ASSERT_TRUE(Pump([&] { return tor.Arrived() == 1 && Reports().size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return gate.Arrived() == 1 && Reports().size() == 1; }));
     Pump([] { return false; }, 0.02, 200);
     EXPECT_TRUE(h.IsRunning());
     EXPECT_FALSE(verdict.has_value());
     EXPECT_EQ(StatusIndex("Alle Videos geladen!"), -1);
-    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, alteEintraege);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, oldEntries);
     EXPECT_TRUE(fs::exists(Folder("schule") / "herd-alt.mp4")) << "the manifest on disk still names it";
 
-    tor.Let(1);
+    gate.Let(1);
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_EQ(verdict, true);
-    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, newEntries);
     EXPECT_FALSE(fs::exists(Folder("schule") / "herd-alt.mp4"));
-    EXPECT_EQ(tor.Arrived(), 1);
+    EXPECT_EQ(gate.Arrived(), 1);
     ExpectReport(0, {"schule", 1, "done", 4, ""});
 }
 
@@ -795,7 +796,7 @@ TEST_F(ManifestSaveTest, ANewRunWhileTheLastRunsSaveIsStillGoingEndsWithTheNewVe
 
     EXPECT_EQ(Sync("schule"), true);
     ASSERT_TRUE(test::WaitForWorkers("Merkdatei"));
-    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, neueEintraege);
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, newEntries);
     EXPECT_TRUE(fs::exists(Folder("schule") / "herd.mp4"));
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
 }
@@ -810,10 +811,10 @@ protected:
         }
         ServeManifest(slots);
     }
-    /// The entries a run records for the slots `von` to `bis`.
-    std::vector<LocalManifest::Entry> Eintraege(int von, int bis) const {
+    /// The entries a run records for the slots `von` to `until`.
+    std::vector<LocalManifest::Entry> Entries(int von, int until) const {
         std::vector<LocalManifest::Entry> out;
-        for (int i = von; i <= bis; ++i) {
+        for (int i = von; i <= until; ++i) {
             const Slot& s = slots[static_cast<std::size_t>(i - 1)];
             out.push_back({s.slot, s.sha256, s.fileName});
         }
@@ -821,7 +822,7 @@ protected:
     }
     static constexpr int kSlots = 8;
     std::vector<Slot> slots;
-    test::SaveGate tor;
+    test::SaveGate gate;
 };
 
 TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTogether) {
@@ -832,11 +833,11 @@ TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTo
     EXPECT_FALSE(verdict.has_value());
     EXPECT_FALSE(fs::exists(ManifestPath("schule")));
 
-    tor.Let(1000);
+    gate.Let(1000);
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_EQ(verdict, true);
-    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Eintraege(1, kSlots));
-    EXPECT_EQ(tor.Arrived(), 2) << "the held save, then one for everything accepted meanwhile";
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Entries(1, kSlots));
+    EXPECT_EQ(gate.Arrived(), 2) << "the held save, then one for everything accepted meanwhile";
 
     // The order is the run's as ever: each slot's transfer, then its report,
     // then the next slot.
@@ -860,15 +861,15 @@ TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTo
 TEST_F(GroupCommitTest, AFailedSaveFailsTheSlotsItCarriedAndTheNextSaveRecordsTheOthers) {
     // The first save meets a folder in the manifest's place, which is gone
     // by the time the next save may write.
-    const fs::path sperre = Folder("schule") / "manifest.local.json";
-    TempDir::Write(sperre / "x", "");
+    const fs::path lock = Folder("schule") / "manifest.local.json";
+    TempDir::Write(lock / "x", "");
     RoutineHandle h = Start("schule");
     ASSERT_TRUE(Pump([&] { return Reports().size() == kSlots; }));
     // The held save carries the first slot only.
-    tor.Let(1);
+    gate.Let(1);
     ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 2; }));
-    fs::remove_all(sperre);
-    tor.Let(1000);
+    fs::remove_all(lock);
+    gate.Let(1000);
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
 
     EXPECT_EQ(verdict, false);
@@ -877,7 +878,7 @@ TEST_F(GroupCommitTest, AFailedSaveFailsTheSlotsItCarriedAndTheNextSaveRecordsTh
         EXPECT_EQ(ReportEvents(i), std::vector<std::string>{"done"}) << "slot " << i;
     }
     ExpectReport(kSlots, {"schule", 1, "failed", 0, "Lokales Manifest nicht speicherbar"});
-    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Eintraege(2, kSlots));
+    EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Entries(2, kSlots));
     EXPECT_EQ(log.Count(LogLevel::Error, "Lokales Manifest nicht speicherbar: "), 1);
     EXPECT_GE(StatusIndex("Fehler beim Laden von Film 1"), 0);
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte Speicher prüfen");
@@ -886,8 +887,8 @@ TEST_F(GroupCommitTest, AFailedSaveFailsTheSlotsItCarriedAndTheNextSaveRecordsTh
 
 TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
     server.ServeStall("/videos/herd.mp4", "herd", 0);
-    const Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
-    ServeManifest({herd});
+    const Slot stove{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
+    ServeManifest({stove});
 
     RoutineHandle h = Start("schule");
     ASSERT_TRUE(Pump([&] { return server.StalledCount() > 0; }, 0.01));
@@ -906,8 +907,8 @@ TEST_F(SyncRunTest, DestroyingTheComponentMidRunStillCleansUp) {
 
 TEST_F(SyncRunTest, ARunStoppedFromOutsideStopsPingingAndFollowingTheHead) {
     server.ServeStall("/videos/herd.mp4", "herd", 0);
-    const Slot herd{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
-    ServeManifest({herd});
+    const Slot stove{1, "Herd", server.Url("/videos/herd.mp4"), "herd.mp4", 4, ""};
+    ServeManifest({stove});
     AudioSource& ping = AddAudioSource("Ping");
     downloader->pingAudioSource = ping;
 

@@ -75,14 +75,14 @@ protected:
         Access::CreateDownloadUI(*downloader);
     }
 
-    std::string Ziel() const { return (Folder("schule") / "film.mp4").string(); }
-    std::string Teil() const { return Ziel() + ".part"; }
+    std::string TargetFile() const { return (Folder("schule") / "film.mp4").string(); }
+    std::string PartFile() const { return TargetFile() + ".part"; }
 
     /// Starts one attempt for `slot` and returns its handle; `ergebnis` fills in.
     RoutineHandle Attempt(const Slot& slot, std::int64_t vorher = 0, std::int64_t gesamt = 0) {
         return downloader->StartRoutine(Access::DownloadWithResume(
-            *downloader, slot.url, Ziel(), slot.sizeBytes, slot.sha256, vorher, gesamt > 0 ? gesamt : slot.sizeBytes,
-            "Video 1 von 1", [this](bool s, std::int64_t b, std::int64_t d) {
+            *downloader, slot.url, TargetFile(), slot.sizeBytes, slot.sha256, vorher,
+            gesamt > 0 ? gesamt : slot.sizeBytes, "Video 1 von 1", [this](bool s, std::int64_t b, std::int64_t d) {
                 ergebnis.success = s;
                 ergebnis.bytes = b;
                 ergebnis.durationMs = d;
@@ -118,15 +118,15 @@ TEST_P(ResumeTest, ResumesFromThePartialFileAndAcceptsTheWholeFile) {
     if (c.partial) {
         const std::size_t n = *c.partial;
         // An overgrown partial file holds bytes of no use; a fitting one the head of the file.
-        TempDir::Write(Teil(), n > c.size ? Bytes(n, 'x') : content.substr(0, n));
+        TempDir::Write(PartFile(), n > c.size ? Bytes(n, 'x') : content.substr(0, n));
     }
 
     RunAttempt(slot);
 
     EXPECT_TRUE(ergebnis.success);
     EXPECT_EQ(ergebnis.bytes, static_cast<std::int64_t>(c.size));
-    EXPECT_EQ(TempDir::Read(Ziel()), content);
-    EXPECT_FALSE(fs::exists(Teil()));
+    EXPECT_EQ(TempDir::Read(TargetFile()), content);
+    EXPECT_FALSE(fs::exists(PartFile()));
     const auto requests = FileRequests();
     ASSERT_EQ(static_cast<int>(requests.size()), c.requests);
     if (c.requests > 0) {
@@ -149,7 +149,7 @@ TEST_F(TransferTest, ProgressCountsThePartialFileAndTheEarlierSlots) {
     const std::string content = Bytes(900);
     server.ServeStall("/videos/film.mp4", content, 0);
     const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, test::Sha256Hex(content)};
-    TempDir::Write(Teil(), content.substr(0, 400));
+    TempDir::Write(PartFile(), content.substr(0, 400));
 
     RoutineHandle h = Attempt(slot, 1000, 2000);
     // The first pass of the watch runs in the frame that sends the request.
@@ -159,91 +159,91 @@ TEST_F(TransferTest, ProgressCountsThePartialFileAndTheEarlierSlots) {
     server.ReleaseStalls();
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_TRUE(ergebnis.success);
-    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    EXPECT_EQ(TempDir::Read(TargetFile()), content);
 }
 
 // --- servers that send more than the slot's size ------------------------------------
 
 /// What a hostile or broken server answers for the slot's file.
-enum class Ueberlauf {
+enum class Overflow {
     /// The file and more after it, chunked, without Content-Length.
-    OhneLaenge,
+    WithoutLength,
     /// The file and more, announced with a Content-Length of its own.
-    FalscheLaenge,
+    WrongLength,
     /// The whole file with 200 to a request for the rest of a partial file.
-    GanzeDateiAufRange,
+    WholeFileOnRange,
     /// Zeros without end.
-    EndloseNullen,
+    EndlessZeros,
 };
 
-struct UeberlaufFall {
+struct OverflowCase {
     const char* name;
-    Ueberlauf antwort;
+    Overflow antwort;
     /// Bytes of the right file already in the partial file.
     std::size_t teil;
 };
 
-void PrintTo(const UeberlaufFall& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
 
-class OverlongAnswerTest : public TransferTest, public ::testing::WithParamInterface<UeberlaufFall> {
+class OverlongAnswerTest : public TransferTest, public ::testing::WithParamInterface<OverflowCase> {
 protected:
-    static constexpr std::size_t kGroesse = 300000;
+    static constexpr std::size_t kSize = 300000;
 
     /// Serves `antwort` for the file; the endless one stops once the client
     /// has gone (or after a safety limit).
-    void ServeHostile(Ueberlauf antwort, const std::string& content) {
-        if (antwort == Ueberlauf::GanzeDateiAufRange) {
+    void ServeHostile(Overflow antwort, const std::string& content) {
+        if (antwort == Overflow::WholeFileOnRange) {
             server.ServeBytes("/videos/film.mp4", content, TestHttpServer::RangeMode::Ignore);
             return;
         }
-        const auto koerper = std::make_shared<std::string>(content + Bytes(3 * kGroesse, 'q'));
-        server.On("GET", "/videos/film.mp4", [antwort, koerper](const httplib::Request&, httplib::Response& res) {
-            if (antwort == Ueberlauf::FalscheLaenge) {
-                res.set_content(*koerper, "application/octet-stream");
+        const auto body = std::make_shared<std::string>(content + Bytes(3 * kSize, 'q'));
+        server.On("GET", "/videos/film.mp4", [antwort, body](const httplib::Request&, httplib::Response& res) {
+            if (antwort == Overflow::WrongLength) {
+                res.set_content(*body, "application/octet-stream");
                 return;
             }
-            const bool endlos = antwort == Ueberlauf::EndloseNullen;
+            const bool endless = antwort == Overflow::EndlessZeros;
             res.set_chunked_content_provider(
-                "application/octet-stream", [endlos, koerper](std::size_t offset, httplib::DataSink& sink) {
-                    static const std::string nullen(65536, '\0');
-                    if (!endlos && offset >= koerper->size()) {
+                "application/octet-stream", [endless, body](std::size_t offset, httplib::DataSink& sink) {
+                    static const std::string zeros(65536, '\0');
+                    if (!endless && offset >= body->size()) {
                         sink.done();
                         return true;
                     }
-                    if (endlos) {
-                        return offset < (256u << 20) && sink.write(nullen.data(), nullen.size());
+                    if (endless) {
+                        return offset < (256u << 20) && sink.write(zeros.data(), zeros.size());
                     }
-                    const std::size_t n = std::min<std::size_t>(65536, koerper->size() - offset);
-                    return sink.write(koerper->data() + offset, n);
+                    const std::size_t n = std::min<std::size_t>(65536, body->size() - offset);
+                    return sink.write(body->data() + offset, n);
                 });
         });
     }
 };
 
 TEST_P(OverlongAnswerTest, TheTransferStopsAtTheSlotsSizeAndTheNextSyncLoadsTheFile) {
-    const UeberlaufFall& c = GetParam();
-    const std::string content = Bytes(kGroesse);
+    const OverflowCase& c = GetParam();
+    const std::string content = Bytes(kSize);
     ServeHostile(c.antwort, content);
-    const Slot slot{1, "Film", server.Url("/videos/film.mp4"), "film.mp4", kGroesse, test::Sha256Hex(content)};
+    const Slot slot{1, "Film", server.Url("/videos/film.mp4"), "film.mp4", kSize, test::Sha256Hex(content)};
     ServeManifest({slot});
     if (c.teil > 0) {
-        TempDir::Write(Teil(), content.substr(0, c.teil));
+        TempDir::Write(PartFile(), content.substr(0, c.teil));
     }
     downloader->maxRetries = 0;
 
-    std::uintmax_t groesstesTeil = 0;
+    std::uintmax_t largestPart = 0;
     RoutineHandle h = Start("schule");
     ASSERT_TRUE(Pump([&] {
         std::error_code ec;
-        groesstesTeil = std::max(groesstesTeil, fs::file_size(Teil(), ec) * !ec);
+        largestPart = std::max(largestPart, fs::file_size(PartFile(), ec) * !ec);
         return !h.IsRunning();
     }));
     EXPECT_EQ(verdict, false);
-    EXPECT_LE(groesstesTeil, kGroesse) << "never a byte past the slot's size on disk";
+    EXPECT_LE(largestPart, kSize) << "never a byte past the slot's size on disk";
     EXPECT_EQ(log.Messages(LogLevel::Warning),
               std::vector<std::string>{"Server sendet mehr als 300000 Bytes — Abbruch."});
-    EXPECT_FALSE(fs::exists(Teil())) << "what arrived is no prefix of the slot's file";
-    EXPECT_FALSE(fs::exists(Ziel()));
+    EXPECT_FALSE(fs::exists(PartFile())) << "what arrived is no prefix of the slot's file";
+    EXPECT_FALSE(fs::exists(TargetFile()));
     for (const std::string& text : StatusTexts()) {
         EXPECT_EQ(text.find("101 %"), std::string::npos) << text;
     }
@@ -252,18 +252,18 @@ TEST_P(OverlongAnswerTest, TheTransferStopsAtTheSlotsSizeAndTheNextSyncLoadsTheF
 
     server.ServeBytes("/videos/film.mp4", content);
     EXPECT_EQ(Sync("schule"), true);
-    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    EXPECT_EQ(TempDir::Read(TargetFile()), content);
     const auto requests = FileRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Header("Range"), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlongAnswerTest,
-                         ::testing::Values(UeberlaufFall{"TooLongWithoutContentLength", Ueberlauf::OhneLaenge, 0},
-                                           UeberlaufFall{"TooLongWithItsOwnContentLength", Ueberlauf::FalscheLaenge, 0},
-                                           UeberlaufFall{"WholeFileInsteadOfTheRest", Ueberlauf::GanzeDateiAufRange,
-                                                         100000},
-                                           UeberlaufFall{"EndlessZeros", Ueberlauf::EndloseNullen, 0}),
+                         ::testing::Values(OverflowCase{"TooLongWithoutContentLength", Overflow::WithoutLength, 0},
+                                           OverflowCase{"TooLongWithItsOwnContentLength", Overflow::WrongLength, 0},
+                                           OverflowCase{"WholeFileInsteadOfTheRest", Overflow::WholeFileOnRange,
+                                                        100000},
+                                           OverflowCase{"EndlessZeros", Overflow::EndlessZeros, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, SixtySecondsOfSilenceAbortKeepingWhatArrived) {
@@ -275,7 +275,7 @@ TEST_F(TransferTest, SixtySecondsOfSilenceAbortKeepingWhatArrived) {
     ASSERT_TRUE(server.WaitForStalled(1));
     // Let the first 400 bytes arrive in real time while hardly any manual time passes.
     ASSERT_TRUE(Pump([&] { return downloader->ProgressBar()->value() >= 400.0f / 900.0f; }, 0.001));
-    const double seit = clock().Now();
+    const double since = clock().Now();
 
     RunFor(59.0, 0.5);
     EXPECT_TRUE(h.IsRunning()) << "59 s of silence are not enough";
@@ -286,9 +286,9 @@ TEST_F(TransferTest, SixtySecondsOfSilenceAbortKeepingWhatArrived) {
     EXPECT_FALSE(ergebnis.success);
     EXPECT_EQ(ergebnis.bytes, 0);
     EXPECT_GT(ergebnis.durationMs, 60000);
-    EXPECT_LT(ergebnis.durationMs, static_cast<std::int64_t>((clock().Now() - seit) * 1000.0) + 1000);
-    EXPECT_EQ(TempDir::Read(Teil()), content.substr(0, 400)) << "the partial file keeps every byte that arrived";
-    EXPECT_FALSE(fs::exists(Ziel()));
+    EXPECT_LT(ergebnis.durationMs, static_cast<std::int64_t>((clock().Now() - since) * 1000.0) + 1000);
+    EXPECT_EQ(TempDir::Read(PartFile()), content.substr(0, 400)) << "the partial file keeps every byte that arrived";
+    EXPECT_FALSE(fs::exists(TargetFile()));
     server.ReleaseStalls();
 }
 
@@ -323,44 +323,44 @@ TEST_F(TransferTest, AHandshakeThatNeverEndsIsSilenceForTheIdleWatch) {
 }
 
 /// Ways the storage refuses the partial file's bytes.
-enum class Speicher { Voll, Dateigrenze };
+enum class Store { Full, FileLimit };
 
-struct SpeicherFall {
+struct StoreCase {
     const char* name;
-    Speicher speicher;
-    const char* ursache;
+    Store store;
+    const char* cause;
 };
 
-void PrintTo(const SpeicherFall& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 
-class StorageFullTest : public TransferTest, public ::testing::WithParamInterface<SpeicherFall> {};
+class StorageFullTest : public TransferTest, public ::testing::WithParamInterface<StoreCase> {};
 
 TEST_P(StorageFullTest, TheAttemptFailsWithAWarningThatNamesTheCause) {
     const std::string content = Bytes(900);
     const Slot slot = Video(1, "film.mp4", content);
-    std::optional<test::FileSizeLimit> grenze;
-    if (GetParam().speicher == Speicher::Voll) {
-        fs::create_symlink("/dev/full", Teil());
+    std::optional<test::FileSizeLimit> limit;
+    if (GetParam().store == Store::Full) {
+        fs::create_symlink("/dev/full", PartFile());
     } else {
-        grenze.emplace(400);
+        limit.emplace(400);
     }
 
     RunAttempt(slot);
-    grenze.reset();
+    limit.reset();
 
     EXPECT_FALSE(ergebnis.success);
     EXPECT_EQ(ergebnis.bytes, 0);
-    const auto warnungen = log.Messages(LogLevel::Warning);
-    ASSERT_EQ(warnungen.size(), 1u);
-    EXPECT_EQ(warnungen[0].rfind("Teildatei nicht beschreibbar: ", 0), 0u) << warnungen[0];
-    EXPECT_NE(warnungen[0].find(GetParam().ursache), std::string::npos) << warnungen[0];
+    const auto warnings = log.Messages(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Teildatei nicht beschreibbar: ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(GetParam().cause), std::string::npos) << warnings[0];
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
-    EXPECT_FALSE(fs::exists(Ziel()));
+    EXPECT_FALSE(fs::exists(TargetFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StorageFullTest,
-                         ::testing::Values(SpeicherFall{"NoSpaceLeft", Speicher::Voll, "No space left on device"},
-                                           SpeicherFall{"FileSizeLimit", Speicher::Dateigrenze, "File too large"}),
+                         ::testing::Values(StoreCase{"NoSpaceLeft", Store::Full, "No space left on device"},
+                                           StoreCase{"FileSizeLimit", Store::FileLimit, "File too large"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- the digest alongside the transfer ---------------------------------------------
@@ -387,16 +387,16 @@ TEST_F(TransferTest, TheDigestFollowsTheGrowingFileSoOnlyTheTailIsLeftWhenTheLas
     server.ReleaseStalls();
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.001));
     EXPECT_TRUE(ergebnis.success);
-    EXPECT_EQ(TempDir::Read(Ziel()), content);
-    std::vector<std::string> pruefTexte;
+    EXPECT_EQ(TempDir::Read(TargetFile()), content);
+    std::vector<std::string> checkTexts;
     for (const std::string& text : StatusTexts()) {
         if (text.rfind("Prüfe Video 1 von 1… ", 0) == 0) {
-            pruefTexte.push_back(text);
+            checkTexts.push_back(text);
         }
     }
     // A digest that is done before the check looks leaves no progress to show.
-    if (!pruefTexte.empty()) {
-        EXPECT_NE(pruefTexte.front(), "Prüfe Video 1 von 1… 0 %") << "the check starts with the head already digested";
+    if (!checkTexts.empty()) {
+        EXPECT_NE(checkTexts.front(), "Prüfe Video 1 von 1… 0 %") << "the check starts with the head already digested";
     }
 }
 
@@ -411,62 +411,62 @@ TEST_F(TransferTest, AFileHashedToTheSlotsSizeIsJudgedInTheFrameThatSeesTheTrans
     Step(0.02);
     EXPECT_FALSE(h.IsRunning());
     EXPECT_TRUE(ergebnis.success);
-    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    EXPECT_EQ(TempDir::Read(TargetFile()), content);
 }
 
 TEST_F(TransferTest, AResumedDigestCoversTheBytesOfTheEarlierRunToo) {
     const std::string content = Bytes(900);
     const Slot slot = Video(1, "film.mp4", content);
     // An earlier run left 400 bytes that are not the file's.
-    TempDir::Write(Teil(), Bytes(400, 'q'));
+    TempDir::Write(PartFile(), Bytes(400, 'q'));
 
     RunAttempt(slot);
     EXPECT_FALSE(ergebnis.success);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Prüfsumme weicht ab — Datei verworfen."));
-    EXPECT_FALSE(fs::exists(Teil()));
-    EXPECT_FALSE(fs::exists(Ziel()));
+    EXPECT_FALSE(fs::exists(PartFile()));
+    EXPECT_FALSE(fs::exists(TargetFile()));
 
     ergebnis = {};
     RunAttempt(slot);
     EXPECT_TRUE(ergebnis.success);
-    EXPECT_EQ(TempDir::Read(Ziel()), content);
+    EXPECT_EQ(TempDir::Read(TargetFile()), content);
 }
 
 /// How an attempt whose digest follows it can end without a verdict on it.
-enum class Ende { Stille, ZerstoerteKomponente, Fehlerstatus, FalscheGroesse };
+enum class End { Silence, DestroyedComponent, FaultStatus, WrongSize };
 
-struct EndeFall {
+struct EndCase {
     const char* name;
-    Ende ende;
+    End ende;
 };
 
-void PrintTo(const EndeFall& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
-class FollowerEndTest : public TransferTest, public ::testing::WithParamInterface<EndeFall> {};
+class FollowerEndTest : public TransferTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(FollowerEndTest, AnAttemptThatEndsWithoutAcceptingLeavesNoWorkerBehind) {
     const std::string content = Bytes(5000);
-    const Ende ende = GetParam().ende;
-    const bool haengt = ende == Ende::Stille || ende == Ende::ZerstoerteKomponente;
-    if (haengt) {
+    const End ende = GetParam().ende;
+    const bool hangs = ende == End::Silence || ende == End::DestroyedComponent;
+    if (hangs) {
         server.ServeStall("/videos/film.mp4", content, 1000);
-    } else if (ende == Ende::Fehlerstatus) {
+    } else if (ende == End::FaultStatus) {
         server.ServeStatus("/videos/film.mp4", 404);
     } else {
         // Ignores the range: the file overgrows and fails the size test.
         server.ServeBytes("/videos/film.mp4", content, TestHttpServer::RangeMode::Ignore);
-        TempDir::Write(Teil(), content.substr(0, 400));
+        TempDir::Write(PartFile(), content.substr(0, 400));
     }
     downloader->idleTimeoutSeconds = 5.0f;
     const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 5000, test::Sha256Hex(content)};
 
     RoutineHandle h = Attempt(slot);
-    if (haengt) {
+    if (hangs) {
         ASSERT_TRUE(server.WaitForStalled(1));
         ASSERT_TRUE(Eventually([] { return HashWorkerBytesRead() >= 1000; }));
         EXPECT_EQ(test::HashWorkerCount(), 1);
     }
-    if (ende == Ende::ZerstoerteKomponente) {
+    if (ende == End::DestroyedComponent) {
         engine().Destroy(downloader->gameObject());
         Step();
     } else {
@@ -480,10 +480,10 @@ TEST_P(FollowerEndTest, AnAttemptThatEndsWithoutAcceptingLeavesNoWorkerBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FollowerEndTest,
-                         ::testing::Values(EndeFall{"IdleAbort", Ende::Stille},
-                                           EndeFall{"ComponentDestroyed", Ende::ZerstoerteKomponente},
-                                           EndeFall{"HttpError", Ende::Fehlerstatus},
-                                           EndeFall{"SizeRejected", Ende::FalscheGroesse}),
+                         ::testing::Values(EndCase{"IdleAbort", End::Silence},
+                                           EndCase{"ComponentDestroyed", End::DestroyedComponent},
+                                           EndCase{"HttpError", End::FaultStatus},
+                                           EndCase{"SizeRejected", End::WrongSize}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
@@ -495,9 +495,9 @@ TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
         SCOPED_TRACE(c.status);
         ergebnis = {};
         log.Clear();
-        fs::remove(Teil());
+        fs::remove(PartFile());
         if (!c.partial.empty()) {
-            TempDir::Write(Teil(), c.partial);
+            TempDir::Write(PartFile(), c.partial);
         }
         // The error page must not land in the partial file.
         server.ServeStatus("/videos/film.mp4", c.status, "<html>Fehlerseite</html>");
@@ -508,15 +508,15 @@ TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
         EXPECT_EQ(ergebnis.bytes, 0);
         EXPECT_TRUE(log.Messages(LogLevel::Warning).empty());
         EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
-        EXPECT_EQ(TempDir::Read(Teil()), c.partial);
-        EXPECT_FALSE(fs::exists(Ziel()));
+        EXPECT_EQ(TempDir::Read(PartFile()), c.partial);
+        EXPECT_FALSE(fs::exists(TargetFile()));
     }
 }
 
 TEST_F(TransferTest, ServerFileShorterThanTheManifestIsRefusedAsUnsatisfiableRange) {
     const std::string content = Bytes(600);
     server.ServeBytes("/videos/film.mp4", content);
-    TempDir::Write(Teil(), content);
+    TempDir::Write(PartFile(), content);
     const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
 
     RunAttempt(slot);
@@ -524,7 +524,7 @@ TEST_F(TransferTest, ServerFileShorterThanTheManifestIsRefusedAsUnsatisfiableRan
     const auto requests = FileRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("Range"), "bytes=600-");
-    EXPECT_EQ(TempDir::Read(Teil()), content);
+    EXPECT_EQ(TempDir::Read(PartFile()), content);
 }
 
 TEST_F(TransferTest, UrlsOfOtherSchemesAreRefusedBeforeAnyRequest) {
@@ -541,8 +541,8 @@ TEST_F(TransferTest, UrlsOfOtherSchemesAreRefusedBeforeAnyRequest) {
         EXPECT_FALSE(ergebnis.success);
         EXPECT_EQ(ergebnis.bytes, 0);
         EXPECT_EQ(log.Count(LogLevel::Warning, "Video-Adresse mit unzulässigem Schema abgelehnt: "), 1);
-        EXPECT_FALSE(fs::exists(Teil()));
-        EXPECT_FALSE(fs::exists(Ziel()));
+        EXPECT_FALSE(fs::exists(PartFile()));
+        EXPECT_FALSE(fs::exists(TargetFile()));
     }
     EXPECT_TRUE(server.Requests().empty());
 }
@@ -568,7 +568,7 @@ TEST_F(TransferTest, DestroyingTheComponentMidTransferStopsItAndKeepsThePartialF
     EXPECT_FALSE(h.IsRunning());
     EXPECT_EQ(ergebnis.calls, 0);
     server.ReleaseStalls();
-    EXPECT_EQ(TempDir::Read(Teil()), content.substr(0, 300));
+    EXPECT_EQ(TempDir::Read(PartFile()), content.substr(0, 300));
 }
 
 }  // namespace

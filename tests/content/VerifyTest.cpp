@@ -33,11 +33,11 @@ class VerifyTest : public test::SyncTest {
 protected:
     VerifyTest() { fs::create_directories(Folder("oefen")); }
 
-    std::string Ziel() const { return (Folder("oefen") / "film.mp4").string(); }
-    std::string Teil() const { return Ziel() + ".part"; }
+    std::string TargetFile() const { return (Folder("oefen") / "film.mp4").string(); }
+    std::string PartFile() const { return TargetFile() + ".part"; }
 
     void Verify(std::int64_t groesse, const std::string& hash) {
-        RunToEnd(Access::VerifiziereUndUebernehme(*downloader, Teil(), Ziel(), groesse, hash, "Video 2 von 5",
+        RunToEnd(Access::VerifiziereUndUebernehme(*downloader, PartFile(), TargetFile(), groesse, hash, "Video 2 von 5",
                                                   engine().time().realtimeSinceStartup,
                                                   [this](bool s, std::int64_t b, std::int64_t d) {
                                                       success = s;
@@ -47,7 +47,7 @@ protected:
                                                   }));
         EXPECT_EQ(calls, 1);
     }
-    std::optional<HashErgebnis> Pruefe(const std::string& pfad, const std::string& erwartet) {
+    std::optional<HashErgebnis> Check(const std::string& pfad, const std::string& erwartet) {
         std::optional<HashErgebnis> out;
         RunToEnd(Access::PruefeHash(*downloader, pfad, erwartet, "Video 2 von 5", [&out](HashErgebnis e) {
             EXPECT_FALSE(out.has_value());
@@ -75,21 +75,21 @@ class DigestTest : public VerifyTest, public ::testing::WithParamInterface<Diges
 
 TEST_P(DigestTest, AcceptsOnlyAMatchingDigestAndDeletesACorruptFile) {
     const DigestCase& c = GetParam();
-    TempDir::Write(Teil(), c.content);
+    TempDir::Write(PartFile(), c.content);
 
     Verify(static_cast<std::int64_t>(c.content.size()), c.expected);
 
     EXPECT_EQ(success, c.accepted);
     if (c.accepted) {
         EXPECT_EQ(bytes, static_cast<std::int64_t>(c.content.size()));
-        EXPECT_EQ(TempDir::Read(Ziel()), c.content);
+        EXPECT_EQ(TempDir::Read(TargetFile()), c.content);
         EXPECT_TRUE(log.Messages(LogLevel::Warning).empty());
     } else {
         EXPECT_EQ(bytes, 0);
         EXPECT_TRUE(log.Has(LogLevel::Warning, "Prüfsumme weicht ab — Datei verworfen."));
-        EXPECT_FALSE(fs::exists(Ziel()));
+        EXPECT_FALSE(fs::exists(TargetFile()));
     }
-    EXPECT_FALSE(fs::exists(Teil()));
+    EXPECT_FALSE(fs::exists(PartFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,44 +106,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VerifyTest, AWrongSizeDeletesTheFileWithoutADigest) {
-    TempDir::Write(Teil(), "abcde");
+    TempDir::Write(PartFile(), "abcde");
     Verify(6, kAbcDigest);
     EXPECT_FALSE(success);
     EXPECT_EQ(bytes, 0);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Größe weicht ab (5 statt 6) — Datei verworfen."));
-    EXPECT_FALSE(fs::exists(Teil()));
+    EXPECT_FALSE(fs::exists(PartFile()));
 }
 
 TEST_F(VerifyTest, AnAcceptedFileReplacesTheOldVersionInOneStep) {
-    TempDir::Write(Ziel(), "alte Fassung");
-    TempDir::Write(Teil(), "abc");
+    TempDir::Write(TargetFile(), "alte Fassung");
+    TempDir::Write(PartFile(), "abc");
     struct stat vorher {};
-    ASSERT_EQ(::stat(Teil().c_str(), &vorher), 0);
+    ASSERT_EQ(::stat(PartFile().c_str(), &vorher), 0);
 
     Verify(3, kAbcDigest);
     EXPECT_TRUE(success);
-    EXPECT_EQ(TempDir::Read(Ziel()), "abc");
-    struct stat nachher {};
-    ASSERT_EQ(::stat(Ziel().c_str(), &nachher), 0);
-    EXPECT_EQ(nachher.st_ino, vorher.st_ino) << "the partial file itself is renamed over the target";
+    EXPECT_EQ(TempDir::Read(TargetFile()), "abc");
+    struct stat afterwards {};
+    ASSERT_EQ(::stat(TargetFile().c_str(), &afterwards), 0);
+    EXPECT_EQ(afterwards.st_ino, vorher.st_ino) << "the partial file itself is renamed over the target";
 }
 
 TEST_F(VerifyTest, ATargetThatCannotBeReplacedKeepsTheCompletePartialFile) {
-    TempDir::Write(fs::path(Ziel()) / "belegt", "x");  // a non-empty folder in the way
-    TempDir::Write(Teil(), "abc");
+    TempDir::Write(fs::path(TargetFile()) / "belegt", "x");  // a non-empty folder in the way
+    TempDir::Write(PartFile(), "abc");
 
     Verify(3, kAbcDigest);
     EXPECT_FALSE(success);
     EXPECT_EQ(log.Count(LogLevel::Error, "Datei nicht an ihren Platz zu bringen: "), 1);
-    EXPECT_EQ(TempDir::Read(Teil()), "abc");
-    EXPECT_TRUE(fs::is_directory(Ziel()));
+    EXPECT_EQ(TempDir::Read(PartFile()), "abc");
+    EXPECT_TRUE(fs::is_directory(TargetFile()));
 }
 
 TEST_F(VerifyTest, TheDurationRunsFromTheStartOfTheAttempt) {
-    TempDir::Write(Teil(), "abc");
+    TempDir::Write(PartFile(), "abc");
     const double start = engine().time().realtimeSinceStartup - 2.5;
     std::int64_t dauer = -1;
-    RunToEnd(Access::VerifiziereUndUebernehme(*downloader, Teil(), Ziel(), 3, "", "Video 1 von 1", start,
+    RunToEnd(Access::VerifiziereUndUebernehme(*downloader, PartFile(), TargetFile(), 3, "", "Video 1 von 1", start,
                                               [&](bool, std::int64_t, std::int64_t d) { dauer = d; }));
     EXPECT_GE(dauer, 2500);
     EXPECT_LT(dauer, 2600);
@@ -153,10 +153,10 @@ TEST_F(VerifyTest, AnUnreadableFileLeavesNoVerdictAndTheFileStays) {
     const std::string ordner = (Folder("oefen") / "ordner").string();
     fs::create_directories(ordner);
 
-    EXPECT_EQ(Pruefe(ordner, kAbcDigest), HashErgebnis::Unklar);
+    EXPECT_EQ(Check(ordner, kAbcDigest), HashErgebnis::Unklar);
     EXPECT_EQ(log.Count(LogLevel::Error, "Prüfsumme konnte nicht gebildet werden: "), 1);
 
-    EXPECT_EQ(Pruefe((Folder("oefen") / "fehlt.mp4").string(), kAbcDigest), HashErgebnis::Unklar);
+    EXPECT_EQ(Check((Folder("oefen") / "fehlt.mp4").string(), kAbcDigest), HashErgebnis::Unklar);
     EXPECT_EQ(log.Count(LogLevel::Error, "Größe für die Prüfsumme nicht lesbar: "), 1);
 }
 
@@ -167,17 +167,17 @@ TEST_F(VerifyTest, ProgressTextShowsTheChunksInGerman) {
     // text seen must be one of the chunk steps, in order.
     constexpr int kChunks = 32;
     const std::string content = Bytes(kChunks * std::size_t{1048576});
-    TempDir::Write(Teil(), content);
+    TempDir::Write(PartFile(), content);
     Access::CreateDownloadUI(*downloader);
 
-    EXPECT_EQ(Pruefe(Teil(), Sha256Hex(content)), HashErgebnis::Ok);
-    ASSERT_FALSE(statusVerlauf.empty());
+    EXPECT_EQ(Check(PartFile(), Sha256Hex(content)), HashErgebnis::Ok);
+    ASSERT_FALSE(statusHistory.empty());
     int vorher = -1;
-    for (const auto& s : statusVerlauf) {
+    for (const auto& s : statusHistory) {
         int schritt = -1;
         for (int k = 0; k <= kChunks; ++k) {
-            const int prozent = static_cast<int>(std::lround(k * 100.0 / kChunks));
-            if (s.text == "Prüfe Video 2 von 5… " + std::to_string(prozent) + " %") {
+            const int percent = static_cast<int>(std::lround(k * 100.0 / kChunks));
+            if (s.text == "Prüfe Video 2 von 5… " + std::to_string(percent) + " %") {
                 schritt = k;
             }
         }
@@ -187,7 +187,7 @@ TEST_F(VerifyTest, ProgressTextShowsTheChunksInGerman) {
     }
 }
 
-TEST(BildeHashTest, DigestsInChunksOfOneMebibyteAndMarksTheEnd) {
+TEST(HashTest, DigestsInChunksOfOneMebibyteAndMarksTheEnd) {
     TempDir dir;
     const std::string content = Bytes(2 * 1048576 + 17);
     TempDir::Write(dir / "v.mp4", content);
@@ -200,7 +200,7 @@ TEST(BildeHashTest, DigestsInChunksOfOneMebibyteAndMarksTheEnd) {
     EXPECT_TRUE(lauf->Fehlertext.empty());
 }
 
-TEST(BildeHashTest, AFailureLeavesAMessageAndNoDigest) {
+TEST(HashTest, AFailureLeavesAMessageAndNoDigest) {
     TempDir dir;
     auto lauf = std::make_shared<VideoDownloader::HashLauf>();
     VideoDownloaderTestAccess::BildeHash((dir / "fehlt.mp4").string(), lauf);
@@ -213,10 +213,10 @@ TEST(BildeHashTest, AFailureLeavesAMessageAndNoDigest) {
 // without a chunk, the attempt fails, the file stays for the next attempt.
 // The file is a pipe, so the worker blocks until the test lets it go.
 TEST_F(VerifyTest, AStalledDigestIsGivenUpAndTheFileStays) {
-    ASSERT_EQ(::mkfifo(Teil().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(PartFile().c_str(), 0600), 0);
     bool fertig = false;
     RoutineHandle h = downloader->StartRoutine(Access::VerifiziereUndUebernehme(
-        *downloader, Teil(), Ziel(), 0, kAbcDigest, "Video 1 von 1", engine().time().realtimeSinceStartup,
+        *downloader, PartFile(), TargetFile(), 0, kAbcDigest, "Video 1 von 1", engine().time().realtimeSinceStartup,
         [&](bool s, std::int64_t b, std::int64_t d) {
             fertig = true;
             success = s;
@@ -226,7 +226,7 @@ TEST_F(VerifyTest, AStalledDigestIsGivenUpAndTheFileStays) {
     ASSERT_TRUE(h.IsRunning());
     EXPECT_EQ(test::HashWorkerCount(), 1) << "one worker named VideoHash";
     // Blocks until the worker has opened its end; then it waits for data.
-    const int writer = ::open(Teil().c_str(), O_WRONLY | O_CLOEXEC);
+    const int writer = ::open(PartFile().c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
 
     RunFor(59.0, 0.5);
@@ -237,11 +237,11 @@ TEST_F(VerifyTest, AStalledDigestIsGivenUpAndTheFileStays) {
     EXPECT_TRUE(fertig);
     EXPECT_FALSE(success);
     EXPECT_GT(durationMs, 60000);
-    EXPECT_TRUE(log.Has(LogLevel::Error, "Prüfsumme für '" + Teil() +
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Prüfsumme für '" + PartFile() +
                                              "' seit 60 s ohne Fortschritt — aufgegeben. Datei bleibt liegen."));
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Prüfsumme unvollständig — Datei bleibt für den nächsten Versuch liegen."));
-    EXPECT_TRUE(fs::exists(Teil()));
-    EXPECT_FALSE(fs::exists(Ziel()));
+    EXPECT_TRUE(fs::exists(PartFile()));
+    EXPECT_FALSE(fs::exists(TargetFile()));
 
     // Let the abandoned worker finish before the test ends.
     ASSERT_EQ(::close(writer), 0);

@@ -53,8 +53,8 @@ public:
     static void GibGeraetFrei(V& v) { v.GibGeraetFrei(); }
     static void StarteLadeDienst(V& v) { v.StarteLadeDienst(); }
     static void BeendeLadeDienst(V& v) { v.BeendeLadeDienst(); }
-    static bool HaeltWakeLock(const V& v) { return v._wakeLock.has_value(); }
-    static bool LadeDienstLaeuft(const V& v) { return v._ladeDienstLaeuft; }
+    static bool HoldsWakeLock(const V& v) { return v._wakeLock.has_value(); }
+    static bool ServiceRunning(const V& v) { return v._ladeDienstLaeuft; }
 
     // display
     static void CreateDownloadUI(V& v) { v.CreateDownloadUI(); }
@@ -64,8 +64,8 @@ public:
     static void UpdateOverallText(V& v, int i, int n, const std::optional<std::string>& l) {
         v.UpdateOverallText(i, n, l);
     }
-    static void UpdateGesamtFortschritt(V& v, std::int64_t geladen, std::int64_t gesamt) {
-        v.UpdateGesamtFortschritt(geladen, gesamt);
+    static void UpdateGesamtFortschritt(V& v, std::int64_t loaded, std::int64_t gesamt) {
+        v.UpdateGesamtFortschritt(loaded, gesamt);
     }
     static void DestroyDownloadUI(V& v) { v.DestroyDownloadUI(); }
     static void PlaySuccessSound(V& v) { v.PlaySuccessSound(); }

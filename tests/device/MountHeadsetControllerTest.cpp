@@ -29,107 +29,107 @@
 namespace obl {
 namespace {
 
-constexpr const char* kPausiert = "Headset removed. Game paused. Time.timeScale = 0";
-constexpr const char* kFortgesetzt = "Headset put on. Game resumed. Time.timeScale = 1";
-constexpr const char* kWaehrendDownload =
+constexpr const char* kPaused = "Headset removed. Game paused. Time.timeScale = 0";
+constexpr const char* kResumed = "Headset put on. Game resumed. Time.timeScale = 1";
+constexpr const char* kDuringDownload =
     "Headset removed während eines Video-Downloads — kein Szenen-Neustart, Download läuft im Hintergrund weiter.";
 
 /// Which SDK reports the headset: the Meta mount events or the PICO focus.
-struct Quelle {
+struct EventSource {
     const char* name;
-    void (*ab)();
-    void (*auf)();
+    void (*takeOff)();
+    void (*putOn)();
 };
-const Quelle kMeta{"Meta", &meta::HeadsetEvents::RaiseUnmounted, &meta::HeadsetEvents::RaiseMounted};
-const Quelle kPico{"Pico", &pico::AppFocus::RaiseFocusLost, &pico::AppFocus::RaiseFocusAcquired};
+const EventSource kMeta{"Meta", &meta::HeadsetEvents::RaiseUnmounted, &meta::HeadsetEvents::RaiseMounted};
+const EventSource kPico{"Pico", &pico::AppFocus::RaiseFocusLost, &pico::AppFocus::RaiseFocusAcquired};
 
 class MountHeadsetFixture : public test::EngineHarness {
 public:
     MountHeadsetFixture() {
         GameManager::Finished = false;
         engine().persistentDataPath = data.str();
-        engine().AddSceneToBuild({"Schule", "Assets/Scenes/Schule.unity", [this](Engine& e) { BaueSzene(e); }});
+        engine().AddSceneToBuild({"Schule", "Assets/Scenes/Schule.unity", [this](Engine& e) { BuildScene(e); }});
         engine().LoadSceneImmediately(0);
         Step();
     }
     ~MountHeadsetFixture() { GameManager::Finished = false; }
 
-    void BaueSzene(Engine& e) {
-        ++aufbauten;
+    void BuildScene(Engine& e) {
+        ++builds;
         e.CreateObject("Headset").AddComponent<MountHeadsetController>();
         auto& vd = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
         vd.baseUrl = server.BaseUrl() + "/";
         vd.idleTimeoutSeconds = 1e6f;
     }
     VideoDownloader& Downloader() { return *engine().FindObject("VideoDownloader")->GetComponent<VideoDownloader>(); }
-    int Meldungen(const char* text) const { return log.Count(LogLevel::Warning, text); }
+    int Messages(const char* text) const { return log.Count(LogLevel::Warning, text); }
 
     test::TempDir data;
     test::TestHttpServer server;
     meta::ScopedDisplayService anzeige{std::make_unique<meta::SimulatedDisplayService>()};
     meta::SimulatedDisplayService& dienst = static_cast<meta::SimulatedDisplayService&>(*anzeige.get());
     LogCapture log;
-    int aufbauten = 0;
+    int builds = 0;
 };
 
-class MountHeadsetTest : public ::testing::TestWithParam<Quelle>, public MountHeadsetFixture {
+class MountHeadsetTest : public ::testing::TestWithParam<EventSource>, public MountHeadsetFixture {
 protected:
-    void Ab() { GetParam().ab(); }
-    void Auf() { GetParam().auf(); }
+    void TakeOff() { GetParam().takeOff(); }
+    void PutOn() { GetParam().putOn(); }
 };
 
 TEST_P(MountHeadsetTest, OffForFiveSecondsThenOnResumesAtFullSpeedAndRecentres) {
-    Ab();
+    TakeOff();
     EXPECT_FLOAT_EQ(engine().timeScale(), 0.0f);
-    EXPECT_EQ(Meldungen(kPausiert), 1);
+    EXPECT_EQ(Messages(kPaused), 1);
     RunFor(5.0);
-    Auf();
+    PutOn();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
-    EXPECT_EQ(Meldungen(kFortgesetzt), 1);
+    EXPECT_EQ(Messages(kResumed), 1);
     EXPECT_EQ(dienst.RecenterRequests(), 1);
     RunFor(10.0);
-    EXPECT_EQ(aufbauten, 1) << "the cancelled restart must not fire";
+    EXPECT_EQ(builds, 1) << "the cancelled restart must not fire";
 }
 
 TEST_P(MountHeadsetTest, OffForEightSecondsOfRealTimeRestartsTheActiveScene) {
-    Ab();
+    TakeOff();
     RunFor(7.9);
-    EXPECT_EQ(aufbauten, 1);
+    EXPECT_EQ(builds, 1);
     RunFor(0.2);
-    EXPECT_EQ(aufbauten, 2);
+    EXPECT_EQ(builds, 2);
     EXPECT_EQ(engine().ActiveScene().buildIndex, 0);
     EXPECT_FLOAT_EQ(engine().timeScale(), 0.0f) << "the reloaded scene stays paused until the headset is on";
     Step();
-    Auf();
+    PutOn();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
-    EXPECT_EQ(Meldungen(kFortgesetzt), 1) << "only the reloaded scene's controller still listens";
+    EXPECT_EQ(Messages(kResumed), 1) << "only the reloaded scene's controller still listens";
     RunFor(10.0);
-    EXPECT_EQ(aufbauten, 2);
+    EXPECT_EQ(builds, 2);
 }
 
 TEST_P(MountHeadsetTest, RepeatedTakeOffsCountTheWaitFromTheLatest) {
-    Ab();
+    TakeOff();
     RunFor(5.0);
-    Ab();
+    TakeOff();
     RunFor(5.0);
-    EXPECT_EQ(aufbauten, 1);
+    EXPECT_EQ(builds, 1);
     RunFor(3.1);
-    EXPECT_EQ(aufbauten, 2);
+    EXPECT_EQ(builds, 2);
 }
 
 TEST_P(MountHeadsetTest, AfterTheExperienceHasFinishedOffIsSilentAndOnRestartsAtOnce) {
     GameManager::Finished = true;
-    Ab();
+    TakeOff();
     EXPECT_FLOAT_EQ(engine().timeScale(), 0.0f);
     EXPECT_TRUE(log.Entries().empty());
     RunFor(20.0);
-    EXPECT_EQ(aufbauten, 1);
-    Auf();
+    EXPECT_EQ(builds, 1);
+    PutOn();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
     Step();
-    EXPECT_EQ(aufbauten, 2);
+    EXPECT_EQ(builds, 2);
     EXPECT_EQ(dienst.RecenterRequests(), 0);
-    EXPECT_EQ(Meldungen(kFortgesetzt), 0);
+    EXPECT_EQ(Messages(kResumed), 0);
 }
 
 TEST_P(MountHeadsetTest, DuringASyncRunNoRestartHoweverLongTheHeadsetStaysOff) {
@@ -148,33 +148,33 @@ TEST_P(MountHeadsetTest, DuringASyncRunNoRestartHoweverLongTheHeadsetStaysOff) {
     }
     ASSERT_EQ(server.StalledCount(), 1u);
     ASSERT_TRUE(VideoDownloader::LaeuftDownload());
-    Ab();
+    TakeOff();
     EXPECT_FLOAT_EQ(engine().timeScale(), 0.0f);
-    EXPECT_EQ(Meldungen(kWaehrendDownload), 1);
-    EXPECT_EQ(Meldungen(kPausiert), 0);
+    EXPECT_EQ(Messages(kDuringDownload), 1);
+    EXPECT_EQ(Messages(kPaused), 0);
     for (int i = 0; i < 3000; ++i) {  // 60 s of manual time while curl waits for real
         Step(0.02);
         if (i % 100 == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    EXPECT_EQ(aufbauten, 1);
+    EXPECT_EQ(builds, 1);
     EXPECT_TRUE(VideoDownloader::LaeuftDownload()) << "the sync run goes on";
-    Auf();
+    PutOn();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
-    EXPECT_EQ(Meldungen(kFortgesetzt), 1);
+    EXPECT_EQ(Messages(kResumed), 1);
     lauf.Stop();
     Step();
     server.ReleaseStalls();
 }
 
-INSTANTIATE_TEST_SUITE_P(BeideSdks, MountHeadsetTest, ::testing::Values(kMeta, kPico),
+INSTANTIATE_TEST_SUITE_P(BothSdks, MountHeadsetTest, ::testing::Values(kMeta, kPico),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class MountHeadsetOhneAnzeigeTest : public ::testing::Test, public MountHeadsetFixture {};
+class MountHeadsetWithoutDisplayTest : public ::testing::Test, public MountHeadsetFixture {};
 
-TEST_F(MountHeadsetOhneAnzeigeTest, WithoutADisplayServiceOnResumesWithoutRecentring) {
-    meta::ScopedDisplayService keiner(nullptr);
+TEST_F(MountHeadsetWithoutDisplayTest, WithoutADisplayServiceOnResumesWithoutRecentring) {
+    meta::ScopedDisplayService none(nullptr);
     meta::HeadsetEvents::RaiseUnmounted();
     meta::HeadsetEvents::RaiseMounted();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);

@@ -15,75 +15,75 @@
 namespace obl {
 namespace {
 
-using Liste = std::vector<std::string>;
+using List = std::vector<std::string>;
 using M = AndroidPermissionManager;
 
 class PermissionTest : public test::EngineTest {
 protected:
     template <class T>
-    void StarteMit() {
+    void StartWith() {
         engine().CreateObject("Berechtigungen").AddComponent<T>();
         Step();
     }
     android::SimulatedBridge bridge;
-    android::ScopedBridge installiert{bridge};
+    android::ScopedBridge installed{bridge};
     LogCapture log;
 };
 
-struct Fall {
+struct Case {
     const char* name;
     int sdkInt;
-    Liste erteilt;
-    Liste erwartet;
+    List granted;
+    List erwartet;
 };
 
-class AndroidPermissionManagerTest : public PermissionTest, public ::testing::WithParamInterface<Fall> {};
+class AndroidPermissionManagerTest : public PermissionTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(AndroidPermissionManagerTest, RequestsWhatTheApiLevelNeedsAndIsNotGranted) {
     bridge.sdkInt = GetParam().sdkInt;
-    for (const auto& p : GetParam().erteilt) {
+    for (const auto& p : GetParam().granted) {
         bridge.Grant(p);
     }
-    StarteMit<M>();
+    StartWith<M>();
     EXPECT_EQ(bridge.RequestedPermissions(), GetParam().erwartet);
     EXPECT_EQ(bridge.LiveReferences(), 0) << "the version class is released";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faelle, AndroidPermissionManagerTest,
-    ::testing::Values(Fall{"Android10NichtsErteilt", 29, {}, {M::ReadExternalStorage, M::WriteExternalStorage}},
-                      Fall{"Android11", 30, {}, {M::ManageExternalStorage}},
-                      Fall{"Android14", 34, {}, {M::ManageExternalStorage}},
-                      Fall{"Android10LesenErteilt", 29, {M::ReadExternalStorage}, {M::WriteExternalStorage}},
-                      Fall{"Android10AllesErteilt",
+    Cases, AndroidPermissionManagerTest,
+    ::testing::Values(Case{"Android10NichtsErteilt", 29, {}, {M::ReadExternalStorage, M::WriteExternalStorage}},
+                      Case{"Android11", 30, {}, {M::ManageExternalStorage}},
+                      Case{"Android14", 34, {}, {M::ManageExternalStorage}},
+                      Case{"Android10LesenErteilt", 29, {M::ReadExternalStorage}, {M::WriteExternalStorage}},
+                      Case{"Android10AllesErteilt",
                            29,
                            {M::ReadExternalStorage, M::WriteExternalStorage, M::ManageExternalStorage},
                            {}},
-                      Fall{"Android11AllesErteilt", 30, {M::ManageExternalStorage}, {}}),
+                      Case{"Android11AllesErteilt", 30, {M::ManageExternalStorage}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PermissionTest, AnUnreadableApiLevelCountsAsTheOlderPair) {
     bridge.FailOn("android.os.Build$VERSION.SDK_INT");
-    StarteMit<M>();
-    EXPECT_EQ(bridge.RequestedPermissions(), (Liste{M::ReadExternalStorage, M::WriteExternalStorage}));
+    StartWith<M>();
+    EXPECT_EQ(bridge.RequestedPermissions(), (List{M::ReadExternalStorage, M::WriteExternalStorage}));
     EXPECT_EQ(bridge.LiveReferences(), 0);
 }
 
 TEST_F(PermissionTest, AFailingBridgeIsLoggedAndNothingEscapes) {
     bridge.FailOn(M::ReadExternalStorage);
-    StarteMit<M>();
-    EXPECT_EQ(bridge.RequestedPermissions(), Liste{M::WriteExternalStorage});
+    StartWith<M>();
+    EXPECT_EQ(bridge.RequestedPermissions(), List{M::WriteExternalStorage});
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_EQ(log.Count(LogLevel::Warning, "android.permission.READ_EXTERNAL_STORAGE nicht anfragbar"), 1);
 }
 
 TEST_F(PermissionTest, RequesterAsksOnlyForReadingAndOnlyWhenMissing) {
     bridge.sdkInt = 30;
-    StarteMit<PermissionRequester>();
-    EXPECT_EQ(bridge.RequestedPermissions(), Liste{M::ReadExternalStorage});
+    StartWith<PermissionRequester>();
+    EXPECT_EQ(bridge.RequestedPermissions(), List{M::ReadExternalStorage});
     bridge.Grant(M::ReadExternalStorage);
-    StarteMit<PermissionRequester>();
-    EXPECT_EQ(bridge.RequestedPermissions(), Liste{M::ReadExternalStorage}) << "the second one finds it granted";
+    StartWith<PermissionRequester>();
+    EXPECT_EQ(bridge.RequestedPermissions(), List{M::ReadExternalStorage}) << "the second one finds it granted";
 }
 
 }  // namespace

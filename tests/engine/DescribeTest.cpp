@@ -16,7 +16,7 @@
 namespace obl {
 namespace {
 
-struct Eigenes {};
+struct OwnType {};
 
 template <class E>
 std::exception_ptr Thrown(E e) {
@@ -35,18 +35,18 @@ TEST(DescribeTest, AStandardExceptionIsItsMessage) {
 
 TEST(DescribeTest, AnythingElseThrownIsNamedByItsType) {
     EXPECT_EQ(Describe(Thrown(42)), "unknown exception of type int");
-    EXPECT_EQ(Describe(Thrown(Eigenes{})), "unknown exception of type obl::(anonymous namespace)::Eigenes");
+    EXPECT_EQ(Describe(Thrown(OwnType{})), "unknown exception of type obl::(anonymous namespace)::OwnType");
 }
 
 TEST(DescribeTest, NoExceptionSaysSo) { EXPECT_EQ(Describe(nullptr), "no exception"); }
 
-class Eigene final : public Component {};
+class OwnComponent final : public Component {};
 
 TEST(DescribeTest, AComponentIsItsObjectsNameAndItsClass) {
     test::EngineHarness harness;
     SceneObject& obj = harness.engine().CreateObject("Lob");
     EXPECT_EQ(Describe(obj.AddComponent<AudioSource>()), "Lob (AudioSource)");
-    EXPECT_EQ(Describe(obj.AddComponent<Eigene>()), "Lob (Eigene)");
+    EXPECT_EQ(Describe(obj.AddComponent<OwnComponent>()), "Lob (OwnComponent)");
 }
 
 }  // namespace

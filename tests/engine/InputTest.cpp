@@ -7,27 +7,27 @@
 namespace obl {
 namespace {
 
-struct Zustand {
-    bool gehalten;
-    bool runter;
-    bool hoch;
-    bool operator==(const Zustand&) const = default;
+struct State {
+    bool held;
+    bool down;
+    bool up;
+    bool operator==(const State&) const = default;
 };
 
-Zustand Lies(const Input& in) { return {in.GetKey(Key::Space), in.GetKeyDown(Key::Space), in.GetKeyUp(Key::Space)}; }
+State Lies(const Input& in) { return {in.GetKey(Key::Space), in.GetKeyDown(Key::Space), in.GetKeyUp(Key::Space)}; }
 
 TEST(InputTest, AKeyHeldOverFramesGoesDownOnceAndUpOnce) {
     Input in;
     in.SetKey(Key::Space, true);
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{true, true, false}));
+    EXPECT_EQ(Lies(in), (State{true, true, false}));
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{true, false, false}));
+    EXPECT_EQ(Lies(in), (State{true, false, false}));
     in.SetKey(Key::Space, false);
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{false, false, true}));
+    EXPECT_EQ(Lies(in), (State{false, false, true}));
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{false, false, false}));
+    EXPECT_EQ(Lies(in), (State{false, false, false}));
     EXPECT_FALSE(in.GetKeyDown(Key::Return));
 }
 
@@ -36,9 +36,9 @@ TEST(InputTest, AKeyPressedAndReleasedBetweenTwoFramesGoesDownAndUpInTheLaterOne
     in.SetKey(Key::Space, true);
     in.SetKey(Key::Space, false);
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{false, true, true}));
+    EXPECT_EQ(Lies(in), (State{false, true, true}));
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{false, false, false}));
+    EXPECT_EQ(Lies(in), (State{false, false, false}));
 }
 
 TEST(InputTest, ARepeatedReportOfTheSameStateChangesNothing) {
@@ -47,7 +47,7 @@ TEST(InputTest, ARepeatedReportOfTheSameStateChangesNothing) {
     in.BeginFrame();
     in.SetKey(Key::Space, true);
     in.BeginFrame();
-    EXPECT_EQ(Lies(in), (Zustand{true, false, false}));
+    EXPECT_EQ(Lies(in), (State{true, false, false}));
 }
 
 }  // namespace

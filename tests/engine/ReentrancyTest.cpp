@@ -267,8 +267,8 @@ TEST_F(ReentrancyTest, RoutineStartedFromTheDestructorOfAnotherRoutinesLocalRuns
 }
 
 Routine WaitsOnACondition(std::function<bool()> condition, bool& after) {
-    Until erfuellt{std::move(condition)};
-    co_await erfuellt;
+    Until met{std::move(condition)};
+    co_await met;
     after = true;
 }
 

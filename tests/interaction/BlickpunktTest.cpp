@@ -15,26 +15,25 @@ namespace obl {
 namespace {
 
 // Frames of 1/64 s add up exactly in float: 0.25 s are 16 frames.
-constexpr double kFrame = 1.0 / 64.0;
+using test::kExactFrame;
 
 class BlickpunktTest : public test::HeadPlacementTest {
 protected:
-    Blickpunkt& Geber(meta::CameraRig* rig) {
+    Blickpunkt& MakeGazePoint(meta::CameraRig* rig) {
         auto& b = engine().CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
         b.cameraRig = rig;
         return b;
     }
-    SceneObject* Punkt() { return engine().FindObject("Blickpunkt"); }
-    float Deckkraft(const Blickpunkt& b) { return b._material->color().a; }
-    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
+    SceneObject* InfoPointAt() { return engine().FindObject("Blickpunkt"); }
+    float Opacity(const Blickpunkt& b) { return b._material->color().a; }
 };
 
 TEST_F(BlickpunktTest, BuildsAnUnlitSoftDotThatNoRayCanHit) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0});
-    Blickpunkt& b = Geber(&rig);
-    EXPECT_EQ(Punkt(), nullptr);
-    Step(kFrame);
-    SceneObject* punkt = Punkt();
+    Blickpunkt& b = MakeGazePoint(&rig);
+    EXPECT_EQ(InfoPointAt(), nullptr);
+    Step(kExactFrame);
+    SceneObject* punkt = InfoPointAt();
     ASSERT_NE(punkt, nullptr);
     EXPECT_EQ(punkt->Parent(), nullptr);
     EXPECT_EQ(punkt->GetComponent<Collider>(), nullptr);
@@ -54,13 +53,13 @@ TEST_F(BlickpunktTest, BuildsAnUnlitSoftDotThatNoRayCanHit) {
 }
 
 TEST_F(BlickpunktTest, TakesTheSpriteShaderWhenThereIsNoUnlitTransparentOne) {
-    Shader::ScopedUnavailable ohne("Unlit/Transparent");
-    Blickpunkt& b = Geber(nullptr);
-    Step(kFrame);
+    Shader::ScopedUnavailable without("Unlit/Transparent");
+    Blickpunkt& b = MakeGazePoint(nullptr);
+    Step(kExactFrame);
     EXPECT_EQ(b._material->shader()->Name(), "Sprites/Default");
 }
 
-TEST(BlickpunktTextur, IsAWhiteDiscOpaqueToThreeQuartersOfItsRadiusThenFading) {
+TEST(GazePointTexture, IsAWhiteDiscOpaqueToThreeQuartersOfItsRadiusThenFading) {
     const auto textur = Blickpunkt::RundeTextur(64);
     EXPECT_EQ(textur->GetPixel(31, 32), Color(1, 1, 1, 1));
     // r ≈ 23.5: three quarters of the radius 31.5, still opaque.
@@ -75,17 +74,17 @@ TEST(BlickpunktTextur, IsAWhiteDiscOpaqueToThreeQuartersOfItsRadiusThenFading) {
 
 TEST_F(BlickpunktTest, FadesInToFullOpacityInAQuarterSecondAndFollowsTheHead) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0});
-    Blickpunkt& b = Geber(&rig);
-    Laufen(0.25 - kFrame);
-    EXPECT_TRUE(Punkt()->activeSelf());
-    EXPECT_NEAR(Deckkraft(b), 0.9f * 15.0f / 16.0f, 1e-5f);
-    Laufen(kFrame);
-    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+    Blickpunkt& b = MakeGazePoint(&rig);
+    RunFor(0.25 - kExactFrame, kExactFrame);
+    EXPECT_TRUE(InfoPointAt()->activeSelf());
+    EXPECT_NEAR(Opacity(b), 0.9f * 15.0f / 16.0f, 1e-5f);
+    RunFor(kExactFrame, kExactFrame);
+    EXPECT_FLOAT_EQ(Opacity(b), 0.9f);
     EXPECT_EQ(b._material->color().r, 0.25f);
 
     rig.CenterEyeAnchor()->SetPositionAndRotation({1, 1.7f, 0}, Quat::Euler(0, 90, 0));
-    Step(kFrame);
-    const Transform& punkt = Punkt()->transform();
+    Step(kExactFrame);
+    const Transform& punkt = InfoPointAt()->transform();
     test::ExpectNear(punkt.position(), {1 + 1.6f, 1.7f, 0}, "1.6 m ahead of the turned head");
     test::ExpectNear(punkt.forward(), {1, 0, 0}, "facing along the view");
     const float breite = 1.6f * 2.0f * std::tan(0.7f * 0.017453292f);
@@ -95,47 +94,47 @@ TEST_F(BlickpunktTest, FadesInToFullOpacityInAQuarterSecondAndFollowsTheHead) {
 
 TEST_F(BlickpunktTest, RollsWithTheHead) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0}, Quat::Euler(0, 0, 30));
-    Geber(&rig);
-    Laufen(0.5);
-    const Transform& punkt = Punkt()->transform();
+    MakeGazePoint(&rig);
+    RunFor(0.5, kExactFrame);
+    const Transform& punkt = InfoPointAt()->transform();
     test::ExpectNear(punkt.up(), rig.CenterEyeAnchor()->up(), "up of the dot");
     test::ExpectNear(punkt.position(), {0, 1.6f, 1.6f}, "straight ahead");
 }
 
 TEST_F(BlickpunktTest, FadesOnRealTimeWhileTheTimeScaleIsZero) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0});
-    Blickpunkt& b = Geber(&rig);
+    Blickpunkt& b = MakeGazePoint(&rig);
     engine().SetTimeScale(0.0f);
-    Laufen(0.25);
-    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+    RunFor(0.25, kExactFrame);
+    EXPECT_FLOAT_EQ(Opacity(b), 0.9f);
 }
 
 TEST_F(BlickpunktTest, ABlendDurationOfZeroSwitchesAtOnce) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0});
-    Blickpunkt& b = Geber(&rig);
+    Blickpunkt& b = MakeGazePoint(&rig);
     b.blenddauer = 0.0f;
-    Step(kFrame);
-    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+    Step(kExactFrame);
+    EXPECT_FLOAT_EQ(Opacity(b), 0.9f);
 }
 
 TEST_F(BlickpunktTest, StaysHiddenWithoutAHeadAndShowsOnceOneIsThere) {
-    Blickpunkt& b = Geber(nullptr);
-    Laufen(1.0);
-    EXPECT_FALSE(Punkt()->activeSelf());
+    Blickpunkt& b = MakeGazePoint(nullptr);
+    RunFor(1.0, kExactFrame);
+    EXPECT_FALSE(InfoPointAt()->activeSelf());
     EXPECT_EQ(b._sichtbarkeit, 0.0f);
     AddMainCamera({0, 1.6f, 0});
-    Laufen(0.25);
-    EXPECT_TRUE(Punkt()->activeSelf());
-    EXPECT_FLOAT_EQ(Deckkraft(b), 0.9f);
+    RunFor(0.25, kExactFrame);
+    EXPECT_TRUE(InfoPointAt()->activeSelf());
+    EXPECT_FLOAT_EQ(Opacity(b), 0.9f);
 }
 
 TEST_F(BlickpunktTest, WithNearTargetsOnlyAndNoMarkersItStaysHidden) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0});
-    Blickpunkt& b = Geber(&rig);
+    Blickpunkt& b = MakeGazePoint(&rig);
     b.nurNahZielen = true;
-    Laufen(1.0);
-    EXPECT_FALSE(Punkt()->activeSelf());
-    EXPECT_EQ(Deckkraft(b), 0.0f);
+    RunFor(1.0, kExactFrame);
+    EXPECT_FALSE(InfoPointAt()->activeSelf());
+    EXPECT_EQ(Opacity(b), 0.0f);
 }
 
 }  // namespace

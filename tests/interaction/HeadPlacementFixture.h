@@ -8,14 +8,9 @@
 #include "engine/SceneObject.h"
 #include "platform/meta/CameraRig.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/VecNear.h"
 
 namespace obl::test {
-
-inline void ExpectNear(Vec3 actual, Vec3 expected, const char* what, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
 
 class HeadPlacementTest : public EngineTest {
 protected:

@@ -37,8 +37,8 @@ TEST_F(RecentererTest, HeadIsTheRigAnchorBeforeTheMainCamera) {
     meta::CameraRig& rig = AddRig({1, 2, 3});
     EXPECT_EQ(HeadAnchor::Resolve(&rig), rig.CenterEyeAnchor());
     EXPECT_EQ(HeadAnchor::Resolve(nullptr), &camera);
-    meta::CameraRig& leer = engine().CreateObject("LeeresRig").AddComponent<meta::CameraRig>();
-    EXPECT_EQ(HeadAnchor::Resolve(&leer), &camera);
+    meta::CameraRig& empty = engine().CreateObject("LeeresRig").AddComponent<meta::CameraRig>();
+    EXPECT_EQ(HeadAnchor::Resolve(&empty), &camera);
 }
 
 TEST_F(RecentererTest, WithoutRigFollowsTheMainCamera) {
@@ -84,9 +84,9 @@ TEST_F(RecentererTest, VerticalOffsetIsAppliedTheForwardOffsetIsNot) {
 }
 
 TEST_F(RecentererTest, RootBelowAMovedParentGetsItsWorldPose) {
-    SceneObject& halter = engine().CreateObject("Halter");
-    halter.transform().SetPositionAndRotation({10, 0, 0}, Quat::Euler(0, -90, 0));
-    root.gameObject().SetParent(&halter);
+    SceneObject& holder = engine().CreateObject("Halter");
+    holder.transform().SetPositionAndRotation({10, 0, 0}, Quat::Euler(0, -90, 0));
+    root.gameObject().SetParent(&holder);
     recenterer.cameraRig = AddRig({1, 1.5f, 1}, Quat::Euler(0, 180, 0));
     recenterer.RecenterNow();
     ExpectRootAt({1, 0.8f, 1}, {0, 0, -1});

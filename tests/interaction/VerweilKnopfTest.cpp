@@ -13,131 +13,130 @@ namespace {
 using meta::InteractableState;
 
 // Frames of 1/64 s add up exactly in float, so "after 1.5 s" means exactly that.
-constexpr double kFrame = 1.0 / 64.0;
+using test::kExactFrame;
 
 class VerweilKnopfTest : public test::EngineTest {
 protected:
     VerweilKnopfTest() {
         Engine::AwakeBatch batch(engine());
-        treffer = &knopfObjekt.AddComponent<meta::RayInteractable>();
-        ring = &knopfObjekt.AddComponent<Image>();
-        knopf = &knopfObjekt.AddComponent<VerweilKnopf>();
+        treffer = &buttonObject.AddComponent<meta::RayInteractable>();
+        ring = &buttonObject.AddComponent<Image>();
+        knopf = &buttonObject.AddComponent<VerweilKnopf>();
         knopf->zielTreffer = treffer;
         knopf->ringFortschritt = ring;
-        zaehler = knopf->Gewaehlt.Subscribe([this](VerweilKnopf& k) {
+        counter = knopf->Gewaehlt.Subscribe([this](VerweilKnopf& k) {
             EXPECT_EQ(&k, knopf);
             ++gewaehlt;
         });
     }
 
-    void Zielen(bool an) { treffer->SetState(an ? InteractableState::Hover : InteractableState::Normal); }
-    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
+    void Aim(bool an) { treffer->SetState(an ? InteractableState::Hover : InteractableState::Normal); }
 
     LogCapture log;
-    SceneObject& knopfObjekt = engine().CreateObject("Ja");
+    SceneObject& buttonObject = engine().CreateObject("Ja");
     meta::RayInteractable* treffer = nullptr;
     Image* ring = nullptr;
     VerweilKnopf* knopf = nullptr;
     int gewaehlt = 0;
-    Subscription zaehler;
+    Subscription counter;
 };
 
 TEST_F(VerweilKnopfTest, StartsArmedWithAnEmptyRing) {
     ring->fillAmount = 0.6f;
-    knopfObjekt.SetActive(false);
-    knopfObjekt.SetActive(true);
+    buttonObject.SetActive(false);
+    buttonObject.SetActive(true);
     EXPECT_EQ(ring->fillAmount, 0.0f);
     EXPECT_FALSE(knopf->_gewaehlt);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(VerweilKnopfTest, TwoSecondsOfAimFireExactlyOnce) {
-    Zielen(true);
-    Laufen(2.0 - kFrame);
+    Aim(true);
+    RunFor(2.0 - kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
     EXPECT_FLOAT_EQ(ring->fillAmount, 1.0f - 0.5f / 64.0f);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
     EXPECT_EQ(ring->fillAmount, 1.0f);
-    Laufen(5.0);
+    RunFor(5.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
     EXPECT_EQ(ring->fillAmount, 1.0f);
 }
 
 TEST_F(VerweilKnopfTest, LookingAwayDrainsAtTwiceTheSpeed) {
-    Zielen(true);
-    Laufen(1.5);
-    Zielen(false);
-    Laufen(0.5);
+    Aim(true);
+    RunFor(1.5, kExactFrame);
+    Aim(false);
+    RunFor(0.5, kExactFrame);
     EXPECT_FLOAT_EQ(knopf->_verweilt, 0.5f);
     EXPECT_FLOAT_EQ(ring->fillAmount, 0.25f);
-    Zielen(true);
-    Laufen(1.5 - kFrame);
+    Aim(true);
+    RunFor(1.5 - kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
 }
 
 TEST_F(VerweilKnopfTest, FiredButtonIgnoresAimUntilReEnabled) {
-    Zielen(true);
-    Laufen(2.0);
+    Aim(true);
+    RunFor(2.0, kExactFrame);
     ASSERT_EQ(gewaehlt, 1);
-    Zielen(false);
-    Laufen(1.0);
+    Aim(false);
+    RunFor(1.0, kExactFrame);
     EXPECT_EQ(ring->fillAmount, 1.0f);  // stays full while fired
 
     knopf->SetEnabled(false);
     knopf->SetEnabled(true);
     EXPECT_EQ(ring->fillAmount, 0.0f);
     EXPECT_EQ(knopf->_verweilt, 0.0f);
-    Zielen(true);
-    Laufen(2.0);
+    Aim(true);
+    RunFor(2.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 2);
 }
 
 TEST_F(VerweilKnopfTest, FillsAndFiresWhileTheTimeScaleIsZero) {
     engine().SetTimeScale(0.0f);
-    Zielen(true);
-    Laufen(1.0);
+    Aim(true);
+    RunFor(1.0, kExactFrame);
     EXPECT_FLOAT_EQ(ring->fillAmount, 0.5f);
-    Laufen(1.0);
+    RunFor(1.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
 }
 
 TEST_F(VerweilKnopfTest, DisabledButtonDoesNotAccumulate) {
-    Zielen(true);
-    Laufen(1.0);
+    Aim(true);
+    RunFor(1.0, kExactFrame);
     knopf->SetEnabled(false);
-    Laufen(3.0);
+    RunFor(3.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
     EXPECT_FLOAT_EQ(knopf->_verweilt, 1.0f);
 }
 
 TEST_F(VerweilKnopfTest, SelectStateKeepsFilling) {
     treffer->SetState(InteractableState::Select);
-    Laufen(2.0);
+    RunFor(2.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
 }
 
 TEST_F(VerweilKnopfTest, NonPositiveDurationNeverFires) {
     knopf->verweildauer = 0.0f;
-    Zielen(true);
-    Laufen(3.0);
+    Aim(true);
+    RunFor(3.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
     EXPECT_EQ(ring->fillAmount, 0.0f);
 }
 
 TEST_F(VerweilKnopfTest, UnsubscribedHandlerIsNotCalled) {
-    zaehler.Reset();
-    Zielen(true);
-    Laufen(2.0);
+    counter.Reset();
+    Aim(true);
+    RunFor(2.0, kExactFrame);
     EXPECT_TRUE(knopf->_gewaehlt);
     EXPECT_EQ(gewaehlt, 0);
 }
 
 // Without the SDK's hit surface the button logs once at creation and still
 // reacts through the framework's surface; it needs no ring.
-TEST(VerweilKnopfOhneTrefferTest, LogsOnceAndReactsThroughTheHoverTarget) {
+TEST(VerweilKnopfWithoutHitTest, LogsOnceAndReactsThroughTheHoverTarget) {
     test::EngineHarness h;
     LogCapture log;
     SceneObject& obj = h.engine().CreateObject("Nein");
@@ -154,14 +153,14 @@ TEST(VerweilKnopfOhneTrefferTest, LogsOnceAndReactsThroughTheHoverTarget) {
     int gewaehlt = 0;
     auto sub = knopf->Gewaehlt.Subscribe([&](VerweilKnopf&) { ++gewaehlt; });
     xri->BeginHover(1);
-    h.RunFor(2.0, kFrame);
+    h.RunFor(2.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
     obj.SetActive(false);
     obj.SetActive(true);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
 }
 
-TEST(VerweilKnopfOhneTrefferTest, WithoutAnySurfaceNeverFills) {
+TEST(VerweilKnopfWithoutHitTest, WithoutAnySurfaceNeverFills) {
     test::EngineHarness h;
     LogCapture log;
     VerweilKnopf* knopf = nullptr;
@@ -173,7 +172,7 @@ TEST(VerweilKnopfOhneTrefferTest, WithoutAnySurfaceNeverFills) {
         knopf = &obj.AddComponent<VerweilKnopf>();
         knopf->ringFortschritt = ring;
     }
-    h.RunFor(3.0, kFrame);
+    h.RunFor(3.0, kExactFrame);
     EXPECT_FALSE(knopf->_gewaehlt);
     EXPECT_EQ(ring->fillAmount, 0.0f);
 }

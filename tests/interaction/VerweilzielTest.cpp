@@ -16,9 +16,9 @@ using meta::InteractableState;
 
 class IstAnvisiertTest : public test::EngineTest {
 protected:
-    SceneObject& zielObjekt = engine().CreateObject("Ziel");
-    meta::RayInteractable& meta = zielObjekt.AddComponent<meta::RayInteractable>();
-    xr::HoverTarget& xri = zielObjekt.AddComponent<xr::HoverTarget>();
+    SceneObject& targetObject = engine().CreateObject("Ziel");
+    meta::RayInteractable& meta = targetObject.AddComponent<meta::RayInteractable>();
+    xr::HoverTarget& xri = targetObject.AddComponent<xr::HoverTarget>();
 };
 
 TEST_F(IstAnvisiertTest, EveryRayStateButNormalAims) {
@@ -38,7 +38,7 @@ TEST_F(IstAnvisiertTest, DisabledOrInactiveRayTargetNeverAims) {
     meta.SetEnabled(false);
     EXPECT_FALSE(Verweilziel::IstAnvisiert(&meta, nullptr));
     meta.SetEnabled(true);
-    zielObjekt.SetActive(false);
+    targetObject.SetActive(false);
     EXPECT_FALSE(Verweilziel::IstAnvisiert(&meta, nullptr));
 }
 
@@ -68,7 +68,7 @@ TEST_F(IstAnvisiertTest, EitherStackSufficesAndNeitherSurfaceNeverAims) {
     EXPECT_FALSE(Verweilziel::IstAnvisiert(nullptr, nullptr));
 }
 
-TEST(VerweilSchrittTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
+TEST(VerweilStepTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
     struct Case {
         const char* name;
         float start;
@@ -85,7 +85,7 @@ TEST(VerweilSchrittTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
     }
 }
 
-TEST(VerweilSchrittTest, ReportsFillAndFiresAtTheDuration) {
+TEST(VerweilStepTest, ReportsFillAndFiresAtTheDuration) {
     float verweilt = 1.0f;
     auto r = Verweilziel::Step(verweilt, 2.0f, true, 0.5f);
     EXPECT_FLOAT_EQ(r.fill, 0.75f);
@@ -95,7 +95,7 @@ TEST(VerweilSchrittTest, ReportsFillAndFiresAtTheDuration) {
     EXPECT_TRUE(r.triggered);
 }
 
-TEST(VerweilSchrittTest, NonPositiveDurationIsInert) {
+TEST(VerweilStepTest, NonPositiveDurationIsInert) {
     for (const float dauer : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         float verweilt = 0.0f;
         for (int i = 0; i < 10; ++i) {

@@ -71,32 +71,32 @@ TEST_F(HttpRequestTest, TheStoredListenerHearsOfEachPieceOnceItIsInTheFile) {
     // Long enough to arrive in several pieces.
     const std::string body = Pattern(300000);
     server.ServeBytes("/file", body);
-    struct Gehoert {
+    struct Heard {
         std::uint64_t stored;
         std::uintmax_t onDisk;
     };
     std::mutex mutex;
-    std::vector<Gehoert> gehoert;  // Guarded by mutex.
+    std::vector<Heard> heard;  // Guarded by mutex.
     const auto path = Path("video.part");
     auto request = HttpRequest::Get(server.Url("/file"));
     request.SetBodyToFile(path, FileMode::Create, [&](std::uint64_t stored) {
         std::error_code ec;
         const auto onDisk = std::filesystem::file_size(path, ec);
         std::lock_guard lock(mutex);
-        gehoert.push_back({stored, ec ? 0 : onDisk});
+        heard.push_back({stored, ec ? 0 : onDisk});
     });
     Run(request);
 
     ASSERT_TRUE(request.Succeeded());
     std::lock_guard lock(mutex);
-    ASSERT_GT(gehoert.size(), 1u);
-    for (std::size_t i = 0; i < gehoert.size(); ++i) {
-        EXPECT_GE(gehoert[i].onDisk, gehoert[i].stored) << "piece " << i;
+    ASSERT_GT(heard.size(), 1u);
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_GE(heard[i].onDisk, heard[i].stored) << "piece " << i;
         if (i > 0) {
-            EXPECT_GT(gehoert[i].stored, gehoert[i - 1].stored) << "piece " << i;
+            EXPECT_GT(heard[i].stored, heard[i - 1].stored) << "piece " << i;
         }
     }
-    EXPECT_EQ(gehoert.back().stored, body.size());
+    EXPECT_EQ(heard.back().stored, body.size());
 }
 
 // A partial file holds the first 400 of 900 bytes; the request asks for the

@@ -118,7 +118,7 @@ TEST_F(SimulatedBridgeTest, ForegroundServiceStartsReportsAndStops) {
     JavaObject dienst = bridge.FindClass(SimulatedBridge::kLadeDienstClass);
     EXPECT_TRUE(bridge.CallStaticBoolMethod(dienst, "starte"));
     EXPECT_TRUE(sim.LadeDienstRunning());
-    sim.darfMeldungZeigenResult = false;
+    sim.showMessageAllowed = false;
     EXPECT_FALSE(bridge.CallStaticBoolMethod(dienst, "darfMeldungZeigen"));
     bridge.CallStaticVoidMethod(dienst, "beende");
     EXPECT_FALSE(sim.LadeDienstRunning());
@@ -188,17 +188,17 @@ TEST_F(SimulatedBridgeTest, BuildVersionIsConfigurable) {
 }
 
 TEST_F(SimulatedBridgeTest, PermissionsAreCheckedAndRequestsRecorded) {
-    const std::string lesen = "android.permission.READ_EXTERNAL_STORAGE";
-    const std::string schreiben = "android.permission.WRITE_EXTERNAL_STORAGE";
-    sim.Grant(schreiben);
-    EXPECT_FALSE(bridge.CheckSelfPermission(lesen));
-    EXPECT_TRUE(bridge.CheckSelfPermission(schreiben));
-    bridge.RequestPermission(lesen);
-    EXPECT_FALSE(bridge.CheckSelfPermission(lesen));  // the user has not answered
+    const std::string read = "android.permission.READ_EXTERNAL_STORAGE";
+    const std::string write = "android.permission.WRITE_EXTERNAL_STORAGE";
+    sim.Grant(write);
+    EXPECT_FALSE(bridge.CheckSelfPermission(read));
+    EXPECT_TRUE(bridge.CheckSelfPermission(write));
+    bridge.RequestPermission(read);
+    EXPECT_FALSE(bridge.CheckSelfPermission(read));  // the user has not answered
     sim.grantOnRequest = true;
-    bridge.RequestPermission(lesen);
-    EXPECT_TRUE(bridge.CheckSelfPermission(lesen));
-    EXPECT_EQ(sim.RequestedPermissions(), (Calls{lesen, lesen}));
+    bridge.RequestPermission(read);
+    EXPECT_TRUE(bridge.CheckSelfPermission(read));
+    EXPECT_EQ(sim.RequestedPermissions(), (Calls{read, read}));
 }
 
 TEST(JavaObjectTest, MovesOwnershipAndReleasesOnce) {

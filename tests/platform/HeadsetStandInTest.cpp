@@ -45,30 +45,30 @@ TEST(DisplayServiceTest, SimulatedRecentreRaisesTheEventAtOnceUnlessRefused) {
 
 // Handlers without arguments by (object, member), as the mount handling
 // subscribes them to both SDKs.
-struct Zuhoerer {
-    int auf = 0;
-    int ab = 0;
-    void Aufgesetzt() { ++auf; }
-    void Abgesetzt() { ++ab; }
+struct Listener {
+    int putOn = 0;
+    int takeOff = 0;
+    void PutOn() { ++putOn; }
+    void TakenOff() { ++takeOff; }
 };
 
 TEST(HeadsetNotificationsTest, BothSdksDeliverToMemberHandlers) {
-    Zuhoerer z;
-    meta::HeadsetEvents::mounted.Subscribe(&z, &Zuhoerer::Aufgesetzt);
-    meta::HeadsetEvents::unmounted.Subscribe(&z, &Zuhoerer::Abgesetzt);
-    pico::AppFocus::focusAcquired.Subscribe(&z, &Zuhoerer::Aufgesetzt);
-    pico::AppFocus::focusLost.Subscribe(&z, &Zuhoerer::Abgesetzt);
+    Listener z;
+    meta::HeadsetEvents::mounted.Subscribe(&z, &Listener::PutOn);
+    meta::HeadsetEvents::unmounted.Subscribe(&z, &Listener::TakenOff);
+    pico::AppFocus::focusAcquired.Subscribe(&z, &Listener::PutOn);
+    pico::AppFocus::focusLost.Subscribe(&z, &Listener::TakenOff);
     meta::HeadsetEvents::RaiseUnmounted();
     pico::AppFocus::RaiseFocusLost();
     meta::HeadsetEvents::RaiseMounted();
-    EXPECT_EQ(z.ab, 2);
-    EXPECT_EQ(z.auf, 1);
-    EXPECT_TRUE(meta::HeadsetEvents::mounted.Unsubscribe(&z, &Zuhoerer::Aufgesetzt));
-    EXPECT_TRUE(meta::HeadsetEvents::unmounted.Unsubscribe(&z, &Zuhoerer::Abgesetzt));
-    EXPECT_TRUE(pico::AppFocus::focusAcquired.Unsubscribe(&z, &Zuhoerer::Aufgesetzt));
-    EXPECT_TRUE(pico::AppFocus::focusLost.Unsubscribe(&z, &Zuhoerer::Abgesetzt));
+    EXPECT_EQ(z.takeOff, 2);
+    EXPECT_EQ(z.putOn, 1);
+    EXPECT_TRUE(meta::HeadsetEvents::mounted.Unsubscribe(&z, &Listener::PutOn));
+    EXPECT_TRUE(meta::HeadsetEvents::unmounted.Unsubscribe(&z, &Listener::TakenOff));
+    EXPECT_TRUE(pico::AppFocus::focusAcquired.Unsubscribe(&z, &Listener::PutOn));
+    EXPECT_TRUE(pico::AppFocus::focusLost.Unsubscribe(&z, &Listener::TakenOff));
     pico::AppFocus::RaiseFocusAcquired();
-    EXPECT_EQ(z.auf, 1);
+    EXPECT_EQ(z.putOn, 1);
 }
 
 TEST(PicoSettingsTest, DesktopDefaultIsNoHeadset) {

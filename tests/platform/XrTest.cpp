@@ -65,7 +65,7 @@ TEST(XRSettingsTest, DesktopHasNoDeviceLoaded) {
 }
 
 // A controller that reports a fixed pose and a pressed select each frame.
-class FesterController : public XRController {
+class FixedController : public XRController {
 public:
     InputTrackingState flags = InputTrackingState::All;
     int trackingCalls = 0;
@@ -93,7 +93,7 @@ protected:
 class XRControllerTest : public test::EngineTest {};
 
 TEST_F(XRControllerTest, FrameRunsTrackingThenInputAndMovesTheTransformAsFlagged) {
-    auto& c = engine().CreateObject("Hand").AddComponent<FesterController>();
+    auto& c = engine().CreateObject("Hand").AddComponent<FixedController>();
     Step();
     EXPECT_EQ(c.trackingCalls, 1);
     EXPECT_EQ(c.inputCalls, 1);
@@ -107,7 +107,7 @@ TEST_F(XRControllerTest, FrameRunsTrackingThenInputAndMovesTheTransformAsFlagged
 }
 
 TEST_F(XRControllerTest, NoTrackingFlagsLeaveTheTransformAlone) {
-    auto& c = engine().CreateObject("Hand").AddComponent<FesterController>();
+    auto& c = engine().CreateObject("Hand").AddComponent<FixedController>();
     c.flags = InputTrackingState::None;
     c.transform().localPosition = {5, 5, 5};
     Step();
@@ -120,7 +120,7 @@ TEST_F(XRControllerTest, NoTrackingFlagsLeaveTheTransformAlone) {
 }
 
 TEST_F(XRControllerTest, DisabledControllerIsNotUpdated) {
-    auto& c = engine().CreateObject("Hand").AddComponent<FesterController>();
+    auto& c = engine().CreateObject("Hand").AddComponent<FixedController>();
     c.SetEnabled(false);
     Step();
     EXPECT_EQ(c.trackingCalls, 0);

@@ -142,13 +142,13 @@ TEST_F(BuildScenesTest, EverySceneHasOnePicoHandPerSideHangingInTheTrackingSpace
     for (const char* name : {"Start", "Schule", "Oefen"}) {
         engine().LoadSceneImmediately(*engine().BuildIndexOf(name));
         const Transform* raum = Find<meta::CameraRig>(engine())->CenterEyeAnchor()->parent();
-        std::vector<PicoHandSteuerung::Seite> seiten;
+        std::vector<PicoHandSteuerung::Seite> sides;
         engine().ForEachComponent([&](Component& c) {
             auto* s = dynamic_cast<PicoHandSteuerung*>(&c);
             if (!s) {
                 return;
             }
-            seiten.push_back(s->seite);
+            sides.push_back(s->seite);
             ASSERT_TRUE(s->hand && s->handmodell && s->controllerPico4 && s->controllerNeo3 && s->greifpunkt &&
                         s->tippPunkt && s->zeigepunkt)
                 << name;
@@ -159,7 +159,7 @@ TEST_F(BuildScenesTest, EverySceneHasOnePicoHandPerSideHangingInTheTrackingSpace
                 EXPECT_EQ(t->parent(), raum) << name << ": " << t->gameObject().Name();
             }
         });
-        EXPECT_EQ(seiten, (std::vector{PicoHandSteuerung::Seite::Links, PicoHandSteuerung::Seite::Rechts})) << name;
+        EXPECT_EQ(sides, (std::vector{PicoHandSteuerung::Seite::Links, PicoHandSteuerung::Seite::Rechts})) << name;
     }
 }
 
@@ -246,18 +246,18 @@ TEST_F(BuildScenesTest, LookingAtAButtonIsWhatHoversIt) {
 }
 
 /// The world corners of a box collider.
-std::vector<Vec3> Ecken(const BoxCollider& box) {
+std::vector<Vec3> Corners(const BoxCollider& box) {
     const ColliderShape s = box.WorldShape();
-    std::vector<Vec3> ecken;
+    std::vector<Vec3> corners;
     for (int i = 0; i < 8; ++i) {
         const Vec3 h{(i & 1 ? 1.0f : -1.0f) * s.halfExtents.x, (i & 2 ? 1.0f : -1.0f) * s.halfExtents.y,
                      (i & 4 ? 1.0f : -1.0f) * s.halfExtents.z};
-        ecken.push_back(s.center + s.rotation * h);
+        corners.push_back(s.center + s.rotation * h);
     }
-    return ecken;
+    return corners;
 }
 
-bool Innen(const BoxCollider& box, Vec3 p) {
+bool Inside(const BoxCollider& box, Vec3 p) {
     const ColliderShape s = box.WorldShape();
     const Vec3 local = s.rotation.Inverse() * (p - s.center);
     return std::abs(local.x) <= s.halfExtents.x && std::abs(local.y) <= s.halfExtents.y &&
@@ -343,7 +343,7 @@ TEST_F(StovesSceneTest, EachQuizPanelConnectsItsAnswersWithTheirCorrectness) {
         EXPECT_EQ(engine().FindObject(name), panels[quiz - 1]);
         const auto& answers = d.quizzes[static_cast<std::size_t>(quiz - 1)].answers;
         ASSERT_EQ(knoepfe[quiz - 1]->size(), answers.size()) << name;
-        int richtige = 0;
+        int rightOne = 0;
         for (std::size_t i = 0; i < answers.size(); ++i) {
             const std::string button = name + "Answer" + std::to_string(i + 1);
             SceneObject* object = engine().FindObject(button);
@@ -357,9 +357,9 @@ TEST_F(StovesSceneTest, EachQuizPanelConnectsItsAnswersWithTheirCorrectness) {
             EXPECT_EQ(verbindung->button.Get(), interactable) << button;
             EXPECT_EQ(verbindung->quiz, quiz) << button;
             EXPECT_EQ(verbindung->correctness, answers[i].correct) << button;
-            richtige += answers[i].correct ? 1 : 0;
+            rightOne += answers[i].correct ? 1 : 0;
         }
-        EXPECT_EQ(richtige, 1) << name;
+        EXPECT_EQ(rightOne, 1) << name;
     }
     // Shown only after an answer.
     for (const Image* rahmen : {gm->quiz1CorrectFrame.Get(), gm->quiz2CorrectFrame.Get()}) {
@@ -385,19 +385,19 @@ TEST_F(StovesSceneTest, TheSticksLieWithinReachOutsideBothZonesAndTheFireSitsIns
     for (const Ref<Stick>& stick : gm->sticks) {
         const Vec3 at = stick->transform().position();
         EXPECT_LT((at - kopf).Magnitude(), 1.2f) << stick->gameObject().Name();
-        EXPECT_FALSE(Innen(basket, at) || Innen(fireplace, at)) << stick->gameObject().Name();
+        EXPECT_FALSE(Inside(basket, at) || Inside(fireplace, at)) << stick->gameObject().Name();
     }
-    const Vec3 korbOrt = gm->basket->transform().position();
-    EXPECT_LT(korbOrt.y, kopf.y - 1.0f);
-    EXPECT_LT((korbOrt - kopf).Magnitude(), 1.8f);
+    const Vec3 basketPlace = gm->basket->transform().position();
+    EXPECT_LT(basketPlace.y, kopf.y - 1.0f);
+    EXPECT_LT((basketPlace - kopf).Magnitude(), 1.8f);
     const auto* fire = gm->fireplace->gameObject().GetComponentInChildren<Fireplace>(true);
     ASSERT_NE(fire, nullptr);
-    const auto* feuerZone = fire->gameObject().GetComponent<BoxCollider>();
-    ASSERT_NE(feuerZone, nullptr);
-    EXPECT_TRUE(feuerZone->isTrigger);
+    const auto* fireZone = fire->gameObject().GetComponent<BoxCollider>();
+    ASSERT_NE(fireZone, nullptr);
+    EXPECT_TRUE(fireZone->isTrigger);
     // A stick reaches the fire only through the counting zone.
-    for (const Vec3& ecke : Ecken(*feuerZone)) {
-        EXPECT_TRUE(Innen(fireplace, ecke));
+    for (const Vec3& corner : Corners(*fireZone)) {
+        EXPECT_TRUE(Inside(fireplace, corner));
     }
 }
 
@@ -406,7 +406,7 @@ TEST_F(StovesSceneTest, AThrownStickComesBackToItsTableAndStaysThere) {
     ASSERT_NE(gm, nullptr);
     SceneObject& stick = gm->sticks[5]->gameObject();
     stick.SetActive(true);
-    const Vec3 daheim = stick.transform().position();
+    const Vec3 home = stick.transform().position();
     auto& body = *stick.GetComponent<Rigidbody>();
     body.isKinematic = false;
     body.velocity = {0.0f, 2.0f, 6.0f};
@@ -414,7 +414,7 @@ TEST_F(StovesSceneTest, AThrownStickComesBackToItsTableAndStaysThere) {
     EXPECT_TRUE(body.isKinematic) << "not back yet";
     RunFor(1.0);
     const Vec3 jetzt = stick.transform().position();
-    EXPECT_LT((jetzt - daheim).Magnitude(), 1e-4f);
+    EXPECT_LT((jetzt - home).Magnitude(), 1e-4f);
     EXPECT_EQ(body.velocity, Vec3::Zero());
 }
 
@@ -424,20 +424,20 @@ TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
     gm->basket->gameObject().SetActive(true);
     SceneObject& stick = gm->sticks[0]->gameObject();
     stick.SetActive(true);
-    const Vec3 daheim = stick.transform().position();
+    const Vec3 home = stick.transform().position();
     const AudioSource& stimme = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
-    auto legeIn = [&](Vec3 ort) {
+    auto putIn = [&](Vec3 ort) {
         stick.transform().SetPosition(ort);
         Step();
     };
-    legeIn(gm->basket->transform().position());
+    putIn(gm->basket->transform().position());
     ASSERT_EQ(gm->basket->sticks.size(), 1u);
     EXPECT_TRUE(stimme.isPlaying());
     RunFor(1.1);
-    legeIn(daheim);
+    putIn(home);
     ASSERT_EQ(gm->basket->sticks.size(), 0u);
     EXPECT_FALSE(stimme.isPlaying());
-    legeIn(gm->basket->transform().position());
+    putIn(gm->basket->transform().position());
     EXPECT_TRUE(stimme.isPlaying());
 }
 
@@ -453,18 +453,18 @@ TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
     AudioSource& erinnerung = *gm->reminderAudioBasket;
     AudioSource& praise = *gm->superAudio;
     // As the task does: the third stick sets off the praise in the same frame.
-    const Subscription lobBeiDrei = basket.StickCountChanged()->Subscribe([&](int count) {
+    const Subscription praiseAtThree = basket.StickCountChanged()->Subscribe([&](int count) {
         if (count == 3) {
             praise.Play();
         }
     });
-    bool zaehlte = false;
+    bool counted = false;
     auto frame = [&] {
         Step();
         ASSERT_FALSE(stimme.isPlaying() && (erinnerung.isPlaying() || praise.isPlaying())) << "the count talks over";
-        zaehlte = zaehlte || stimme.isPlaying();
+        counted = counted || stimme.isPlaying();
     };
-    auto legeIn = [&](int i) {
+    auto putIn = [&](int i) {
         SceneObject& stick = gm->sticks[static_cast<std::size_t>(i)]->gameObject();
         stick.SetActive(true);
         stick.transform().SetPosition(basket.transform().position() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(i)});
@@ -472,27 +472,27 @@ TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
     };
 
     erinnerung.Play();
-    legeIn(0);
-    EXPECT_FALSE(zaehlte) << "counted during the reminder";
+    putIn(0);
+    EXPECT_FALSE(counted) << "counted during the reminder";
     while (erinnerung.isPlaying()) {
         frame();
     }
     frame();
     EXPECT_TRUE(stimme.isPlaying()) << "the count did not come after the reminder";
 
-    legeIn(1);
+    putIn(1);
     for (int i = 0; i < 200 && !(stimme.isPlaying() && basket.sticks.size() == 2); ++i) {
         frame();
     }
-    legeIn(2);
+    putIn(2);
     EXPECT_TRUE(praise.isPlaying());
     EXPECT_FALSE(stimme.isPlaying());
-    zaehlte = false;
+    counted = false;
     for (int i = 0; i < 300; ++i) {
         frame();
     }
     EXPECT_FALSE(praise.isPlaying());
-    EXPECT_FALSE(zaehlte) << "the last count came after the praise";
+    EXPECT_FALSE(counted) << "the last count came after the praise";
 }
 
 TEST_F(StovesSceneTest, PressingAnAnswerReachesItsQuizAndTheRightOneSetsOffTheFirework) {

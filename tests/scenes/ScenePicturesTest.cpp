@@ -23,19 +23,19 @@ class ScenePicturesTest : public test::EngineTest {
 protected:
     // A canvas of 300 × 300 mm a metre ahead, clear, with `background` behind it.
     SceneObject& Canvas() {
-        SceneObject& canvas = WorldCanvas(engine(), "Tafel", Wurzel(), {0.0f, 0.0f, 1.0f}, {300.0f, 300.0f});
+        SceneObject& canvas = WorldCanvas(engine(), "Tafel", Root(), {0.0f, 0.0f, 1.0f}, {300.0f, 300.0f});
         canvas.GetComponent<Image>()->color = Color::Clear();
         return canvas;
     }
-    SceneObject& Wurzel() { return engine().CreateObject("Wurzel"); }
+    SceneObject& Root() { return engine().CreateObject("Wurzel"); }
 
     void Render(Color background) {
         // An empty world is sky and floor; a panel far behind sets the background.
-        SceneObject& wand = WorldCanvas(engine(), "Wand", Wurzel(), {0.0f, 0.0f, 5.0f}, {20000.0f, 20000.0f});
-        wand.GetComponent<Image>()->color = background;
+        SceneObject& wall = WorldCanvas(engine(), "Wand", Root(), {0.0f, 0.0f, 5.0f}, {20000.0f, 20000.0f});
+        wall.GetComponent<Image>()->color = background;
         view::HeadViewRenderer renderer({kView, kView, 60.0f, 1});
         image = renderer.Render(capture.Capture(engine(), Vec3::Zero(), Quat::Identity()));
-        engine().Destroy(wand);
+        engine().Destroy(wall);
         Step();
     }
     /// The red channel at a point given in canvas millimetres from the centre (x right, y up).

@@ -19,7 +19,7 @@ namespace obl::scenes {
 namespace {
 
 /// A mono 16-bit PCM file of `frames` frames at `rate`, all at half scale.
-void SchreibeWav(const std::filesystem::path& file, std::uint32_t rate, std::uint32_t frames) {
+void WriteWav(const std::filesystem::path& file, std::uint32_t rate, std::uint32_t frames) {
     std::filesystem::create_directories(file.parent_path());
     const std::string data = test::Pcm16(std::vector<int>(frames, 16384));
     std::ofstream(file, std::ios::binary)
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(SoundFolderTest, AFileIsReadOnceWithItsOwnLength) {
-    SchreibeWav(dir / "oefen" / "lob.wav", 8000, 2000);
+    WriteWav(dir / "oefen" / "lob.wav", 8000, 2000);
     SoundFolder folder(dir.path());
     const auto clip = folder.Load("oefen/lob.wav");
     ASSERT_NE(clip, nullptr);

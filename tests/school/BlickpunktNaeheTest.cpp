@@ -15,106 +15,106 @@
 namespace obl {
 namespace {
 
-constexpr double kFrame = 1.0 / 64.0;
-const Vec3 kAuge{0, 1.6f, 0};
+using test::kExactFrame;
+const Vec3 kEye{0, 1.6f, 0};
 
-class BlickpunktNaeheTest : public test::HeadPlacementTest {
+class BlickpunktNearTest : public test::HeadPlacementTest {
 protected:
-    BlickpunktNaeheTest() {
-        rig = &AddRig(kAuge);
-        geber = &engine().CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
-        geber->cameraRig = rig;
-        geber->nurNahZielen = true;
+    BlickpunktNearTest() {
+        rig = &AddRig(kEye);
+        gazePoint = &engine().CreateObject("Blickpunktgeber").AddComponent<Blickpunkt>();
+        gazePoint->cameraRig = rig;
+        gazePoint->nurNahZielen = true;
     }
 
-    /// An info point whose marker lies 3 m from the eyes, `grad` degrees to
+    /// An info point whose marker lies 3 m from the eyes, `degrees` degrees to
     /// the right of straight ahead.
-    InfoPunkt& Punkt(double grad, SceneObject* gruppe = nullptr) {
+    InfoPunkt& InfoPointAt(double degrees, SceneObject* gruppe = nullptr) {
         SceneObject& objekt = engine().CreateObject("InfoPunkt", gruppe);
-        const double rad = grad * 3.14159265358979323846 / 180.0;
+        const double rad = degrees * 3.14159265358979323846 / 180.0;
         objekt.transform().SetPosition(
-            kAuge + Vec3(static_cast<float>(3.0 * std::sin(rad)), 0.0f, static_cast<float>(3.0 * std::cos(rad))));
+            kEye + Vec3(static_cast<float>(3.0 * std::sin(rad)), 0.0f, static_cast<float>(3.0 * std::cos(rad))));
         auto& marke = objekt.AddComponent<meta::RayInteractable>();
         auto& punkt = objekt.AddComponent<InfoPunkt>();
         punkt.markeTreffer = marke;
         return punkt;
     }
 
-    bool Gezeigt() {
-        RunFor(0.5, kFrame);
+    bool Shown() {
+        RunFor(0.5, kExactFrame);
         const SceneObject* dot = engine().FindObject("Blickpunkt");
-        return dot && dot->activeSelf() && geber->_material->color().a > 0.0f;
+        return dot && dot->activeSelf() && gazePoint->_material->color().a > 0.0f;
     }
 
     meta::CameraRig* rig = nullptr;
-    Blickpunkt* geber = nullptr;
+    Blickpunkt* gazePoint = nullptr;
 };
 
-struct Winkel {
+struct Angle {
     const char* name;
-    double grad;
-    bool gezeigt;
+    double degrees;
+    bool shown;
 };
 
-void PrintTo(const Winkel& w, std::ostream* os) { *os << w.grad << "°"; }
+void PrintTo(const Angle& w, std::ostream* os) { *os << w.degrees << "°"; }
 
-class BlickpunktWinkelTest : public BlickpunktNaeheTest, public ::testing::WithParamInterface<Winkel> {};
+class BlickpunktAngleTest : public BlickpunktNearTest, public ::testing::WithParamInterface<Angle> {};
 
-TEST_P(BlickpunktWinkelTest, ShowsForAMarkerWithinTheAngle) {
-    Punkt(GetParam().grad);
-    EXPECT_EQ(Gezeigt(), GetParam().gezeigt) << GetParam().grad << "°";
+TEST_P(BlickpunktAngleTest, ShowsForAMarkerWithinTheAngle) {
+    InfoPointAt(GetParam().degrees);
+    EXPECT_EQ(Shown(), GetParam().shown) << GetParam().degrees << "°";
 }
 
-INSTANTIATE_TEST_SUITE_P(Winkel, BlickpunktWinkelTest,
-                         ::testing::Values(Winkel{"StraightAhead", 0.0, true}, Winkel{"JustInside", 24.9, true},
-                                           Winkel{"AtTheEdge", 25.0, true}, Winkel{"JustOutside", 25.5, false},
-                                           Winkel{"AtTheEdgeOnTheOtherSide", -25.0, true},
-                                           Winkel{"Sideways", 90.0, false}, Winkel{"Behind", 180.0, false}),
+INSTANTIATE_TEST_SUITE_P(Angle, BlickpunktAngleTest,
+                         ::testing::Values(Angle{"StraightAhead", 0.0, true}, Angle{"JustInside", 24.9, true},
+                                           Angle{"AtTheEdge", 25.0, true}, Angle{"JustOutside", 25.5, false},
+                                           Angle{"AtTheEdgeOnTheOtherSide", -25.0, true},
+                                           Angle{"Sideways", 90.0, false}, Angle{"Behind", 180.0, false}),
                          test::RowName{});
 
-TEST_F(BlickpunktNaeheTest, AMarkerOpenedOnceNoLongerShowsItEvenLookedAtDirectly) {
-    InfoPunkt& punkt = Punkt(0.0);
-    ASSERT_TRUE(Gezeigt());
+TEST_F(BlickpunktNearTest, AMarkerOpenedOnceNoLongerShowsItEvenLookedAtDirectly) {
+    InfoPunkt& punkt = InfoPointAt(0.0);
+    ASSERT_TRUE(Shown());
     punkt.markeTreffer->SetState(meta::InteractableState::Hover);
-    RunFor(1.5, kFrame);
+    RunFor(1.5, kExactFrame);
     ASSERT_TRUE(punkt.WurdeAusgewaehlt());
-    EXPECT_FALSE(Gezeigt());
+    EXPECT_FALSE(Shown());
 }
 
-TEST_F(BlickpunktNaeheTest, FadesOutAndGoesInactiveWhenTheGroupIsHidden) {
+TEST_F(BlickpunktNearTest, FadesOutAndGoesInactiveWhenTheGroupIsHidden) {
     SceneObject& gruppe = engine().CreateObject("InfoGruppe 1");
-    Punkt(10.0, &gruppe);
-    ASSERT_TRUE(Gezeigt());
-    ASSERT_FLOAT_EQ(geber->_material->color().a, 0.9f);
+    InfoPointAt(10.0, &gruppe);
+    ASSERT_TRUE(Shown());
+    ASSERT_FLOAT_EQ(gazePoint->_material->color().a, 0.9f);
     gruppe.SetActive(false);
-    RunFor(0.125, kFrame);
-    EXPECT_NEAR(geber->_material->color().a, 0.45f, 1e-5f);
+    RunFor(0.125, kExactFrame);
+    EXPECT_NEAR(gazePoint->_material->color().a, 0.45f, 1e-5f);
     EXPECT_TRUE(engine().FindObject("Blickpunkt")->activeSelf());
-    EXPECT_FALSE(Gezeigt());
+    EXPECT_FALSE(Shown());
 }
 
-TEST_F(BlickpunktNaeheTest, AnyNearPointAmongFarOnesIsEnough) {
-    Punkt(120.0);
-    InfoPunkt& geoeffnet = Punkt(0.0);
-    geoeffnet.markeTreffer->SetState(meta::InteractableState::Hover);
-    RunFor(1.5, kFrame);
-    geoeffnet.markeTreffer->SetState(meta::InteractableState::Normal);
-    ASSERT_FALSE(Gezeigt());
-    Punkt(-20.0);
-    EXPECT_TRUE(Gezeigt());
+TEST_F(BlickpunktNearTest, AnyNearPointAmongFarOnesIsEnough) {
+    InfoPointAt(120.0);
+    InfoPunkt& opened = InfoPointAt(0.0);
+    opened.markeTreffer->SetState(meta::InteractableState::Hover);
+    RunFor(1.5, kExactFrame);
+    opened.markeTreffer->SetState(meta::InteractableState::Normal);
+    ASSERT_FALSE(Shown());
+    InfoPointAt(-20.0);
+    EXPECT_TRUE(Shown());
 }
 
-TEST_F(BlickpunktNaeheTest, AMarkerAtTheEyesCountsForNothing) {
-    InfoPunkt& punkt = Punkt(0.0);
-    punkt.transform().SetPosition(kAuge + Vec3(0.005f, 0, 0));
-    EXPECT_FALSE(Gezeigt());
+TEST_F(BlickpunktNearTest, AMarkerAtTheEyesCountsForNothing) {
+    InfoPunkt& punkt = InfoPointAt(0.0);
+    punkt.transform().SetPosition(kEye + Vec3(0.005f, 0, 0));
+    EXPECT_FALSE(Shown());
 }
 
-TEST_F(BlickpunktNaeheTest, FollowsTheTurnOfTheHead) {
-    Punkt(60.0);
-    ASSERT_FALSE(Gezeigt());
+TEST_F(BlickpunktNearTest, FollowsTheTurnOfTheHead) {
+    InfoPointAt(60.0);
+    ASSERT_FALSE(Shown());
     rig->CenterEyeAnchor()->SetRotation(Quat::Euler(0, 50, 0));
-    EXPECT_TRUE(Gezeigt());
+    EXPECT_TRUE(Shown());
 }
 
 }  // namespace

@@ -14,29 +14,29 @@ namespace {
 using meta::InteractableState;
 
 // Frames of 1/64 s add up exactly in float, so "after 1.5 s" means exactly that.
-constexpr double kFrame = 1.0 / 64.0;
+using test::kExactFrame;
 
 /// An info point built as a scene does: the marker's ray target on the point
 /// itself, the panel below it with its group opacity, hit surfaces and texts.
-struct InfoPunktAufbau {
-    explicit InfoPunktAufbau(Engine& e, const std::string& name, SceneObject* gruppe = nullptr)
+struct InfoPunktParts {
+    explicit InfoPunktParts(Engine& e, const std::string& name, SceneObject* gruppe = nullptr)
         : objekt(e.CreateObject(name, gruppe)), tafel(e.CreateObject("Tafel " + name, &objekt)) {
         Engine::AwakeBatch batch(e);
         marke = &objekt.AddComponent<meta::RayInteractable>();
-        xriMarke = &objekt.AddComponent<xr::HoverTarget>();
+        xriMarker = &objekt.AddComponent<xr::HoverTarget>();
         ring = &objekt.AddComponent<Image>();
         blende = &tafel.AddComponent<CanvasGroup>();
-        tafelStrahl = &tafel.AddComponent<meta::RayInteractable>();
-        xriTafel = &tafel.AddComponent<xr::HoverTarget>();
+        panelRay = &tafel.AddComponent<meta::RayInteractable>();
+        xriPanel = &tafel.AddComponent<xr::HoverTarget>();
         ueberschrift = &e.CreateObject("Ueberschrift", &tafel).AddComponent<Text>();
         beschreibung = &e.CreateObject("Beschreibung", &tafel).AddComponent<Text>();
         punkt = &objekt.AddComponent<InfoPunkt>();
         punkt->ueberschrift = "Das Schultor";
         punkt->beschreibung = "Hier beginnt der Schultag.";
         punkt->markeTreffer = marke;
-        punkt->xriMarkeTreffer = xriMarke;
-        punkt->tafelTreffer = tafelStrahl;
-        punkt->xriTafelTreffer = xriTafel;
+        punkt->xriMarkeTreffer = xriMarker;
+        punkt->tafelTreffer = panelRay;
+        punkt->xriTafelTreffer = xriPanel;
         punkt->ringFortschritt = ring;
         punkt->tafel = tafel;
         punkt->tafelBlende = blende;
@@ -47,17 +47,17 @@ struct InfoPunktAufbau {
     SceneObject& objekt;
     SceneObject& tafel;
     meta::RayInteractable* marke = nullptr;
-    xr::HoverTarget* xriMarke = nullptr;
+    xr::HoverTarget* xriMarker = nullptr;
     Image* ring = nullptr;
     CanvasGroup* blende = nullptr;
-    meta::RayInteractable* tafelStrahl = nullptr;
-    xr::HoverTarget* xriTafel = nullptr;
+    meta::RayInteractable* panelRay = nullptr;
+    xr::HoverTarget* xriPanel = nullptr;
     Text* ueberschrift = nullptr;
     Text* beschreibung = nullptr;
     InfoPunkt* punkt = nullptr;
 };
 
-void Strahl(meta::RayInteractable* ziel, bool an) {
+void Ray(meta::RayInteractable* ziel, bool an) {
     ziel->SetState(an ? InteractableState::Hover : InteractableState::Normal);
 }
 
@@ -68,27 +68,26 @@ bool InAlle(const InfoPunkt* p) {
 
 class InfoPunktTest : public test::EngineTest {
 protected:
-    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
-    void Oeffnen() {
-        Strahl(a.marke, true);
-        Laufen(1.5);
-        Strahl(a.marke, false);
+    void Open() {
+        Ray(a.marke, true);
+        RunFor(1.5, kExactFrame);
+        Ray(a.marke, false);
         ASSERT_TRUE(a.punkt->_offen);
     }
-    void ExpectGeschlossen(const char* wann) {
-        EXPECT_FALSE(a.punkt->_offen) << wann;
-        EXPECT_EQ(a.ring->fillAmount, 0.0f) << wann;
-        EXPECT_EQ(a.blende->alpha, 0.0f) << wann;
-        EXPECT_FALSE(a.tafel.activeSelf()) << wann;
+    void ExpectClosed(const char* when) {
+        EXPECT_FALSE(a.punkt->_offen) << when;
+        EXPECT_EQ(a.ring->fillAmount, 0.0f) << when;
+        EXPECT_EQ(a.blende->alpha, 0.0f) << when;
+        EXPECT_FALSE(a.tafel.activeSelf()) << when;
     }
 
     LogCapture log;
     SceneObject& gruppe = engine().CreateObject("InfoGruppe 1");
-    InfoPunktAufbau a{engine(), "InfoPunkt 1-1", &gruppe};
+    InfoPunktParts a{engine(), "InfoPunkt 1-1", &gruppe};
 };
 
 TEST_F(InfoPunktTest, StartsClosedWithItsTextsInTheirFields) {
-    ExpectGeschlossen("at creation");
+    ExpectClosed("at creation");
     EXPECT_EQ(a.ueberschrift->text, "Das Schultor");
     EXPECT_EQ(a.beschreibung->text, "Hier beginnt der Schultag.");
     EXPECT_TRUE(InAlle(a.punkt));
@@ -97,188 +96,188 @@ TEST_F(InfoPunktTest, StartsClosedWithItsTextsInTheirFields) {
 }
 
 TEST_F(InfoPunktTest, AimingForTheDwellOpensThePanelWhichThenFadesInLinearly) {
-    Strahl(a.marke, true);
-    Laufen(1.5 - kFrame);
+    Ray(a.marke, true);
+    RunFor(1.5 - kExactFrame, kExactFrame);
     EXPECT_FALSE(a.punkt->_offen);
     EXPECT_FLOAT_EQ(a.ring->fillAmount, 95.0f / 96.0f);
     EXPECT_FALSE(a.tafel.activeSelf());
 
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
     EXPECT_TRUE(a.punkt->WurdeAusgewaehlt());
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
     EXPECT_TRUE(a.tafel.activeSelf());
     EXPECT_NEAR(a.blende->alpha, (1.0 / 64.0) / 0.35, 1e-5);
 
-    Laufen(0.35 - 2 * kFrame);
+    RunFor(0.35 - 2 * kExactFrame, kExactFrame);
     EXPECT_LT(a.blende->alpha, 1.0f);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_EQ(a.blende->alpha, 1.0f);
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
 }
 
 TEST_F(InfoPunktTest, LookingAwayDrainsTheRingAtTwiceTheSpeed) {
-    Strahl(a.marke, true);
-    Laufen(1.0);
-    Strahl(a.marke, false);
-    Laufen(0.25);
+    Ray(a.marke, true);
+    RunFor(1.0, kExactFrame);
+    Ray(a.marke, false);
+    RunFor(0.25, kExactFrame);
     EXPECT_FLOAT_EQ(a.punkt->_verweilt, 0.5f);
     EXPECT_FLOAT_EQ(a.ring->fillAmount, 0.5f / 1.5f);
-    Strahl(a.marke, true);
-    Laufen(1.0 - kFrame);
+    Ray(a.marke, true);
+    RunFor(1.0 - kExactFrame, kExactFrame);
     EXPECT_FALSE(a.punkt->_offen);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
 }
 
 TEST_F(InfoPunktTest, TheXrPointerOnTheMarkerOpensItToo) {
-    a.xriMarke->BeginHover(7);
-    Laufen(1.5);
+    a.xriMarker->BeginHover(7);
+    RunFor(1.5, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
 }
 
 TEST_F(InfoPunktTest, LookingElsewhereClosesThePanelAfterTheGraceTimeAndEmptiesTheRing) {
-    Oeffnen();
-    Laufen(4.0 - kFrame);
+    Open();
+    RunFor(4.0 - kExactFrame, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_FALSE(a.punkt->_offen);
     EXPECT_EQ(a.ring->fillAmount, 0.0f);
     EXPECT_EQ(a.punkt->_verweilt, 0.0f);
     // Then it fades out and its object goes inactive.
     EXPECT_TRUE(a.tafel.activeSelf());
-    Laufen(0.35 + kFrame);
-    ExpectGeschlossen("after the fade-out");
+    RunFor(0.35 + kExactFrame, kExactFrame);
+    ExpectClosed("after the fade-out");
     EXPECT_TRUE(a.punkt->WurdeAusgewaehlt());
 }
 
 // What keeps an open panel open, and restarts the grace time when the aim
 // comes back to it.
-enum class Halter { Marke, Tafel, XriTafel, XriMarke };
+enum class Holder { Marker, Panel, XriPanel, XriMarker };
 
-class InfoPunktNachlaufTest : public InfoPunktTest, public ::testing::WithParamInterface<Halter> {
+class InfoPunktFollowTest : public InfoPunktTest, public ::testing::WithParamInterface<Holder> {
 protected:
-    void Halten(bool an) {
+    void Hold(bool an) {
         switch (GetParam()) {
-            case Halter::Marke:
-                Strahl(a.marke, an);
+            case Holder::Marker:
+                Ray(a.marke, an);
                 break;
-            case Halter::Tafel:
-                Strahl(a.tafelStrahl, an);
+            case Holder::Panel:
+                Ray(a.panelRay, an);
                 break;
-            case Halter::XriTafel:
-                an ? a.xriTafel->BeginHover(3) : a.xriTafel->EndHover(3);
+            case Holder::XriPanel:
+                an ? a.xriPanel->BeginHover(3) : a.xriPanel->EndHover(3);
                 break;
-            case Halter::XriMarke:
-                an ? a.xriMarke->BeginHover(3) : a.xriMarke->EndHover(3);
+            case Holder::XriMarker:
+                an ? a.xriMarker->BeginHover(3) : a.xriMarker->EndHover(3);
                 break;
         }
     }
 };
 
-TEST_P(InfoPunktNachlaufTest, ReadingKeepsThePanelOpenAndLookingBackRestartsTheGraceTime) {
-    Oeffnen();
-    Laufen(3.0);
-    Halten(true);
-    Laufen(60.0);
+TEST_P(InfoPunktFollowTest, ReadingKeepsThePanelOpenAndLookingBackRestartsTheGraceTime) {
+    Open();
+    RunFor(3.0, kExactFrame);
+    Hold(true);
+    RunFor(60.0, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
     EXPECT_EQ(a.blende->alpha, 1.0f);
-    Halten(false);
-    Laufen(4.0 - kFrame);
+    Hold(false);
+    RunFor(4.0 - kExactFrame, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_FALSE(a.punkt->_offen);
 }
 
-std::string HalterName(const ::testing::TestParamInfo<Halter>& info) {
-    constexpr const char* kNamen[] = {"Marke", "Tafel", "XriTafel", "XriMarke"};
-    return kNamen[static_cast<int>(info.param)];
+std::string HolderName(const ::testing::TestParamInfo<Holder>& info) {
+    constexpr const char* kNames[] = {"Marke", "Tafel", "XriTafel", "XriMarke"};
+    return kNames[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Halter, InfoPunktNachlaufTest,
-                         ::testing::Values(Halter::Marke, Halter::Tafel, Halter::XriTafel, Halter::XriMarke),
-                         HalterName);
+INSTANTIATE_TEST_SUITE_P(Holder, InfoPunktFollowTest,
+                         ::testing::Values(Holder::Marker, Holder::Panel, Holder::XriPanel, Holder::XriMarker),
+                         HolderName);
 
 TEST_F(InfoPunktTest, TheClosedPanelsSurfaceDoesNotCount) {
     // A stale ray state on the hidden panel must neither fill the ring nor
     // hold anything open.
-    Strahl(a.tafelStrahl, true);
-    a.xriTafel->BeginHover(1);
-    Laufen(3.0);
+    Ray(a.panelRay, true);
+    a.xriPanel->BeginHover(1);
+    RunFor(3.0, kExactFrame);
     EXPECT_EQ(a.punkt->_verweilt, 0.0f);
     EXPECT_FALSE(a.punkt->_offen);
 }
 
 TEST_F(InfoPunktTest, DeactivatingTheGroupClosesItsPanelsAtOnceAndTakesThemOutOfAlle) {
-    InfoPunktAufbau zweiter{engine(), "InfoPunkt 1-2", &gruppe};
-    InfoPunktAufbau fremder{engine(), "InfoPunkt 2-1"};
-    Oeffnen();
-    Laufen(0.5);
+    InfoPunktParts zweiter{engine(), "InfoPunkt 1-2", &gruppe};
+    InfoPunktParts stranger{engine(), "InfoPunkt 2-1"};
+    Open();
+    RunFor(0.5, kExactFrame);
     ASSERT_EQ(a.blende->alpha, 1.0f);
-    Strahl(zweiter.marke, true);
-    Laufen(1.0);
+    Ray(zweiter.marke, true);
+    RunFor(1.0, kExactFrame);
 
     gruppe.SetActive(false);
-    ExpectGeschlossen("right after the group went inactive");
+    ExpectClosed("right after the group went inactive");
     EXPECT_EQ(zweiter.punkt->_verweilt, 0.0f);
     EXPECT_EQ(zweiter.ring->fillAmount, 0.0f);
-    EXPECT_EQ(InfoPunkt::Alle(), std::vector<InfoPunkt*>{fremder.punkt});
+    EXPECT_EQ(InfoPunkt::Alle(), std::vector<InfoPunkt*>{stranger.punkt});
 
     gruppe.SetActive(true);
-    Laufen(kFrame);
-    ExpectGeschlossen("after the group came back");
+    RunFor(kExactFrame, kExactFrame);
+    ExpectClosed("after the group came back");
     EXPECT_TRUE(a.punkt->WurdeAusgewaehlt());
     EXPECT_FALSE(zweiter.punkt->WurdeAusgewaehlt());
     // Back in the order of enabling: after the point that stayed.
-    EXPECT_EQ(InfoPunkt::Alle(), (std::vector<InfoPunkt*>{fremder.punkt, a.punkt, zweiter.punkt}));
+    EXPECT_EQ(InfoPunkt::Alle(), (std::vector<InfoPunkt*>{stranger.punkt, a.punkt, zweiter.punkt}));
 }
 
 TEST_F(InfoPunktTest, ADestroyedPointLeavesAlle) {
     engine().Destroy(a.objekt);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_TRUE(InfoPunkt::Alle().empty());
 }
 
 TEST_F(InfoPunktTest, AtTimeScaleZeroRingGraceTimeAndFadeStandStill) {
-    Strahl(a.marke, true);
-    Laufen(1.0);
+    Ray(a.marke, true);
+    RunFor(1.0, kExactFrame);
     engine().SetTimeScale(0.0f);
-    Laufen(10.0);
+    RunFor(10.0, kExactFrame);
     EXPECT_FLOAT_EQ(a.punkt->_verweilt, 1.0f);
     engine().SetTimeScale(1.0f);
-    Laufen(0.5 + 0.125);
+    RunFor(0.5 + 0.125, kExactFrame);
     ASSERT_TRUE(a.punkt->_offen);
-    Strahl(a.marke, false);
+    Ray(a.marke, false);
 
     engine().SetTimeScale(0.0f);
     const float alpha = a.blende->alpha;
-    const float nachlauf = a.punkt->_nachlauf;
+    const float follow = a.punkt->_nachlauf;
     ASSERT_GT(alpha, 0.0f);
     ASSERT_LT(alpha, 1.0f);
-    Laufen(30.0);
+    RunFor(30.0, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
     EXPECT_EQ(a.blende->alpha, alpha);
-    EXPECT_EQ(a.punkt->_nachlauf, nachlauf);
+    EXPECT_EQ(a.punkt->_nachlauf, follow);
 }
 
 TEST_F(InfoPunktTest, ABlendDurationOfZeroSwitchesThePanelInOneFrame) {
     a.punkt->blenddauer = 0.0f;
-    Oeffnen();
+    Open();
     EXPECT_EQ(a.blende->alpha, 1.0f);
     EXPECT_TRUE(a.tafel.activeSelf());
-    Laufen(4.0);
-    ExpectGeschlossen("in the frame the grace time ran out");
+    RunFor(4.0, kExactFrame);
+    ExpectClosed("in the frame the grace time ran out");
 }
 
 TEST_F(InfoPunktTest, TheMarkerPositionComesFromTheFirstHitSurfaceThatIsSet) {
     SceneObject& strahlFlaeche = engine().CreateObject("Strahlfläche");
     strahlFlaeche.transform().SetPosition({1, 2, 3});
-    SceneObject& xriFlaeche = engine().CreateObject("XR-Fläche");
-    xriFlaeche.transform().SetPosition({4, 5, 6});
+    SceneObject& xriSurface = engine().CreateObject("XR-Fläche");
+    xriSurface.transform().SetPosition({4, 5, 6});
     a.objekt.transform().SetPosition({7, 8, 9});
     a.punkt->markeTreffer = &strahlFlaeche.AddComponent<meta::RayInteractable>();
-    a.punkt->xriMarkeTreffer = &xriFlaeche.AddComponent<xr::HoverTarget>();
+    a.punkt->xriMarkeTreffer = &xriSurface.AddComponent<xr::HoverTarget>();
     EXPECT_EQ(a.punkt->MarkePosition(), Vec3(1, 2, 3));
     a.punkt->markeTreffer = nullptr;
     EXPECT_EQ(a.punkt->MarkePosition(), Vec3(4, 5, 6));
@@ -287,27 +286,26 @@ TEST_F(InfoPunktTest, TheMarkerPositionComesFromTheFirstHitSurfaceThatIsSet) {
 }
 
 // Missing parts are reported once at creation, and the rest still works.
-struct Luecke {
+struct Gap {
     const char* name;
-    void (*entferne)(InfoPunkt&);
+    void (*remove)(InfoPunkt&);
     const char* fehler;
 };
 
-constexpr const char* kKeineTrefferflaeche =
+constexpr const char* kNoHitSurface =
     "Info-Punkt „Das Schultor“ hat keine Trefferfläche und reagiert deshalb auf nichts.";
-constexpr const char* kUnvollstaendig =
-    "Info-Punkt „Das Schultor“ ist unvollständig aufgebaut (Ring oder Tafel fehlt).";
+constexpr const char* kIncomplete = "Info-Punkt „Das Schultor“ ist unvollständig aufgebaut (Ring oder Tafel fehlt).";
 
-class InfoPunktLueckeTest : public test::EngineTest, public ::testing::WithParamInterface<Luecke> {};
+class InfoPunktGapTest : public test::EngineTest, public ::testing::WithParamInterface<Gap> {};
 
-TEST_P(InfoPunktLueckeTest, IsReportedOnceAtCreationWithThePointAsContext) {
+TEST_P(InfoPunktGapTest, IsReportedOnceAtCreationWithThePointAsContext) {
     LogCapture log;
     SceneObject& gruppe = engine().CreateObject("InfoGruppe");
     gruppe.SetActive(false);
-    InfoPunktAufbau a{engine(), "InfoPunkt 1-1", &gruppe};
-    GetParam().entferne(*a.punkt);
+    InfoPunktParts a{engine(), "InfoPunkt 1-1", &gruppe};
+    GetParam().remove(*a.punkt);
     gruppe.SetActive(true);
-    RunFor(1.0, kFrame);
+    RunFor(1.0, kExactFrame);
     gruppe.SetActive(false);
     gruppe.SetActive(true);
 
@@ -316,18 +314,17 @@ TEST_P(InfoPunktLueckeTest, IsReportedOnceAtCreationWithThePointAsContext) {
     EXPECT_EQ(log.Entries().front().context, "InfoPunkt 1-1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Luecken, InfoPunktLueckeTest,
-    ::testing::Values(Luecke{"Marke", [](InfoPunkt& p) { p.markeTreffer = nullptr; }, kKeineTrefferflaeche},
-                      Luecke{"Ring", [](InfoPunkt& p) { p.ringFortschritt = nullptr; }, kUnvollstaendig},
-                      Luecke{"Tafel", [](InfoPunkt& p) { p.tafel = nullptr; }, kUnvollstaendig},
-                      Luecke{"Blende", [](InfoPunkt& p) { p.tafelBlende = nullptr; }, kUnvollstaendig}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gaps, InfoPunktGapTest,
+                         ::testing::Values(Gap{"Marke", [](InfoPunkt& p) { p.markeTreffer = nullptr; }, kNoHitSurface},
+                                           Gap{"Ring", [](InfoPunkt& p) { p.ringFortschritt = nullptr; }, kIncomplete},
+                                           Gap{"Tafel", [](InfoPunkt& p) { p.tafel = nullptr; }, kIncomplete},
+                                           Gap{"Blende", [](InfoPunkt& p) { p.tafelBlende = nullptr; }, kIncomplete}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoPunktTest, WithoutItsGroupOpacityThePanelNeverShows) {
     a.punkt->tafelBlende = nullptr;
-    Oeffnen();
-    Laufen(1.0);
+    Open();
+    RunFor(1.0, kExactFrame);
     EXPECT_TRUE(a.punkt->_offen);
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
     EXPECT_FALSE(a.tafel.activeSelf());
@@ -336,8 +333,8 @@ TEST_F(InfoPunktTest, WithoutItsGroupOpacityThePanelNeverShows) {
 TEST_F(InfoPunktTest, WithoutMarkerSurfaceItNeverOpens) {
     a.punkt->markeTreffer = nullptr;
     a.punkt->xriMarkeTreffer = nullptr;
-    Strahl(a.marke, true);
-    Laufen(5.0);
+    Ray(a.marke, true);
+    RunFor(5.0, kExactFrame);
     EXPECT_FALSE(a.punkt->_offen);
     EXPECT_EQ(a.ring->fillAmount, 0.0f);
 }

@@ -9,7 +9,7 @@ namespace {
 
 class InfoPunkteAnkerTest : public test::HeadPlacementTest {
 protected:
-    InfoPunkteAnker& Anker(meta::CameraRig* rig) {
+    InfoPunkteAnker& Anchor(meta::CameraRig* rig) {
         SceneObject& objekt = engine().CreateObject("InfoPunkte");
         objekt.transform().SetPositionAndRotation({5, 5, 5}, Quat::Euler(0, 30, 0));
         auto& anker = objekt.AddComponent<InfoPunkteAnker>();
@@ -20,7 +20,7 @@ protected:
 
 TEST_F(InfoPunkteAnkerTest, FollowsTheHeadsPositionButNotItsTurn) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0});
-    InfoPunkteAnker& anker = Anker(&rig);
+    InfoPunkteAnker& anker = Anchor(&rig);
     SceneObject& punkt = engine().CreateObject("InfoPunkt 1-1", &anker.gameObject());
     punkt.transform().localPosition = {0, 0, 2};
     Step();
@@ -37,7 +37,7 @@ TEST_F(InfoPunkteAnkerTest, FollowsTheHeadsPositionButNotItsTurn) {
 }
 
 TEST_F(InfoPunkteAnkerTest, WithoutAHeadStaysWhereItIsAndFindsTheMainCameraLater) {
-    InfoPunkteAnker& anker = Anker(nullptr);
+    InfoPunkteAnker& anker = Anchor(nullptr);
     Step();
     test::ExpectNear(anker.transform().position(), {5, 5, 5}, "without a head");
     AddMainCamera({1, 1.7f, 1});

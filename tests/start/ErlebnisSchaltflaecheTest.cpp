@@ -12,7 +12,7 @@
 namespace obl {
 namespace {
 
-constexpr double kFrame = 1.0 / 64.0;
+using test::kExactFrame;
 
 class ErlebnisSchaltflaecheTest : public test::EngineTest {
 protected:
@@ -29,13 +29,11 @@ protected:
         knopf->zielTreffer = treffer;
         knopf->ringFortschritt = ring;
         knopf->beschriftungsFeld = feld;
-        abo = knopf->Gewaehlt.Subscribe([this](ErlebnisSchaltflaeche& s) {
+        subscription = knopf->Gewaehlt.Subscribe([this](ErlebnisSchaltflaeche& s) {
             EXPECT_EQ(&s, knopf);
             ++gewaehlt;
         });
     }
-
-    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
 
     LogCapture log;
     ErlebnisSchaltflaeche* knopf = nullptr;
@@ -43,56 +41,55 @@ protected:
     Image* ring = nullptr;
     Text* feld = nullptr;
     int gewaehlt = 0;
-    Subscription abo;
+    Subscription subscription;
 };
 
 TEST_F(ErlebnisSchaltflaecheTest, TakesItsLabelAtCreationAndFiresOnceAfterTheDwell) {
     EXPECT_EQ(feld->text, "Schule");
     treffer->SetState(meta::InteractableState::Hover);
-    Laufen(2.0 - kFrame);
+    RunFor(2.0 - kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
     EXPECT_EQ(ring->fillAmount, 1.0f);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startauswahl: „Schule“ gewählt per Verweilen — lädt Szene „Schule“."));
-    Laufen(5.0);
+    RunFor(5.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
 }
 
 TEST_F(ErlebnisSchaltflaecheTest, DwellsInScaledTime) {
     treffer->SetState(meta::InteractableState::Hover);
     engine().SetTimeScale(0.0f);
-    Laufen(5.0);
+    RunFor(5.0, kExactFrame);
     EXPECT_EQ(knopf->_verweilt, 0.0f);
     engine().SetTimeScale(0.5f);
-    Laufen(4.0 - kFrame);
+    RunFor(4.0 - kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
-    Laufen(kFrame);
+    RunFor(kExactFrame, kExactFrame);
     EXPECT_EQ(gewaehlt, 1);
 }
 
 TEST_F(ErlebnisSchaltflaecheTest, FrozenItNeitherFillsNorFiresAndKeepsItsLook) {
     knopf->Erstarre();
     treffer->SetState(meta::InteractableState::Hover);
-    Laufen(5.0);
+    RunFor(5.0, kExactFrame);
     EXPECT_EQ(gewaehlt, 0);
     EXPECT_EQ(knopf->_verweilt, 0.0f);
     EXPECT_EQ(feld->text, "Schule");
     EXPECT_TRUE(treffer->gameObject().activeSelf());
 }
 
-struct Einrichtung {
+struct SetupCase {
     const char* name;
-    bool mitTreffer;
+    bool withHit;
     const char* szenenName;
     const char* fehler;
 };
 
-class ErlebnisSchaltflaecheEinrichtungTest : public test::EngineTest,
-                                             public ::testing::WithParamInterface<Einrichtung> {};
+class ErlebnisSchaltflaecheSetupTest : public test::EngineTest, public ::testing::WithParamInterface<SetupCase> {};
 
-TEST_P(ErlebnisSchaltflaecheEinrichtungTest, ReportsAMissingHitSurfaceOrSceneAtCreation) {
-    const Einrichtung& fall = GetParam();
+TEST_P(ErlebnisSchaltflaecheSetupTest, ReportsAMissingHitSurfaceOrSceneAtCreation) {
+    const SetupCase& fall = GetParam();
     LogCapture log;
     {
         Engine::AwakeBatch batch(engine());
@@ -100,7 +97,7 @@ TEST_P(ErlebnisSchaltflaecheEinrichtungTest, ReportsAMissingHitSurfaceOrSceneAtC
         auto& knopf = obj.AddComponent<ErlebnisSchaltflaeche>();
         knopf.beschriftung = "Öfen";
         knopf.szenenName = fall.szenenName;
-        if (fall.mitTreffer) {
+        if (fall.withHit) {
             knopf.zielTreffer = obj.AddComponent<meta::RayInteractable>();
         }
     }
@@ -112,12 +109,12 @@ TEST_P(ErlebnisSchaltflaecheEinrichtungTest, ReportsAMissingHitSurfaceOrSceneAtC
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fehler, ErlebnisSchaltflaecheEinrichtungTest,
-    ::testing::Values(Einrichtung{"Vollstaendig", true, "Oefen", nullptr},
-                      Einrichtung{"OhneTreffer", false, "Oefen",
-                                  "Schaltfläche „Öfen“ hat keine Trefferfläche und reagiert auf nichts."},
-                      Einrichtung{"OhneSzene", true, "", "Schaltfläche „Öfen“ hat keine Zielszene."},
-                      Einrichtung{"NurLeerraum", true, " \t ", "Schaltfläche „Öfen“ hat keine Zielszene."}),
+    Fault, ErlebnisSchaltflaecheSetupTest,
+    ::testing::Values(SetupCase{"Vollstaendig", true, "Oefen", nullptr},
+                      SetupCase{"OhneTreffer", false, "Oefen",
+                            "Schaltfläche „Öfen“ hat keine Trefferfläche und reagiert auf nichts."},
+                      SetupCase{"OhneSzene", true, "", "Schaltfläche „Öfen“ hat keine Zielszene."},
+                      SetupCase{"NurLeerraum", true, " \t ", "Schaltfläche „Öfen“ hat keine Zielszene."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace obl {
 namespace {
 
 // Frames of 1/64 s add up exactly in float, so "after 3 s" means exactly that.
-constexpr double kFrame = 1.0 / 64.0;
+using test::kExactFrame;
 
-constexpr const char* kSchuleOhneDownloader =
+constexpr const char* kSchoolWithoutDownloader =
     "Startladen: Kein VideoDownloader zugewiesen — „Schule“ wird nicht geladen. Es lässt sich nur abspielen, was "
     "bereits auf der Brille liegt.";
 
@@ -33,18 +33,18 @@ protected:
     StartLadenTest() { engine().persistentDataPath = data.str(); }
 
     template <class F>
-    void Baue(F&& einrichten) {
-        szene = test::StartSzene::Baue(engine(), nullptr, einrichten);
+    void Build(F&& setup) {
+        scene = test::StartSceneParts::Build(engine(), nullptr, setup);
     }
-    void Baue() {
-        Baue([](StartLaden&) {});
+    void Build() {
+        Build([](StartLaden&) {});
     }
 
-    /// Lays `anzahl` school videos down in the store with their local manifest.
-    void LegeSchulvideosAb(int anzahl) {
+    /// Lays `count` school videos down in the store with their local manifest.
+    void StoreSchoolVideos(int count) {
         const auto ordner = data / "Videos" / "schule";
         LocalManifest m;
-        for (int slot = 1; slot <= anzahl; ++slot) {
+        for (int slot = 1; slot <= count; ++slot) {
             const std::string name = "schule-0" + std::to_string(slot) + ".mp4";
             test::TempDir::Write(ordner / name, "video");
             m.Set(slot, std::string(64, 'a'), name);
@@ -52,75 +52,74 @@ protected:
         ASSERT_EQ(test::Failure(m.Save((ordner / "manifest.local.json").string())), std::nullopt);
     }
 
-    bool SchuleGeladen() const { return log.Has(LogLevel::Warning, kSchuleOhneDownloader); }
-    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
+    bool SchoolLoaded() const { return log.Has(LogLevel::Warning, kSchoolWithoutDownloader); }
 
     test::TempDir data;
     LogCapture log;
-    test::StartSzene szene;
+    test::StartSceneParts scene;
 };
 
 TEST_F(StartLadenTest, BeginsWithNeitherTheQuestionNorTheSelectionAndAtNormalSpeed) {
     engine().SetTimeScale(0.0f);
-    Baue();
+    Build();
     EXPECT_EQ(engine().timeScale(), 1.0f);
-    EXPECT_FALSE(szene.FrageSichtbar());
-    EXPECT_FALSE(szene.AuswahlSichtbar());
+    EXPECT_FALSE(scene.QuestionVisible());
+    EXPECT_FALSE(scene.SelectionVisible());
 }
 
 TEST_F(StartLadenTest, TheCountdownLineCountsDownOnceASecondInMinutesThenSeconds) {
-    Baue();
-    std::vector<std::string> texte;
-    Step(kFrame);
-    ASSERT_TRUE(szene.FrageSichtbar());
-    while (szene.FrageSichtbar()) {
-        if (texte.empty() || texte.back() != szene.restzeit->text) {
-            texte.push_back(szene.restzeit->text);
+    Build();
+    std::vector<std::string> texts;
+    Step(kExactFrame);
+    ASSERT_TRUE(scene.QuestionVisible());
+    while (scene.QuestionVisible()) {
+        if (texts.empty() || texts.back() != scene.restzeit->text) {
+            texts.push_back(scene.restzeit->text);
         }
-        Step(kFrame);
+        Step(kExactFrame);
     }
     // 230, 229, …, 0: each whole second shown once.
-    ASSERT_EQ(texte.size(), 231u);
+    ASSERT_EQ(texts.size(), 231u);
     const auto zeile = [](const std::string& zeit) { return "Ohne Antwort wird in " + zeit + " geladen."; };
-    EXPECT_EQ(texte[0], zeile("3:50 Minuten"));
-    EXPECT_EQ(texte[1], zeile("3:49 Minuten"));
-    EXPECT_EQ(texte[170], zeile("1:00 Minuten"));
-    EXPECT_EQ(texte[171], zeile("59 Sekunden"));
-    EXPECT_EQ(texte[229], zeile("1 Sekunde"));
-    EXPECT_EQ(texte[230], zeile("0 Sekunden"));
+    EXPECT_EQ(texts[0], zeile("3:50 Minuten"));
+    EXPECT_EQ(texts[1], zeile("3:49 Minuten"));
+    EXPECT_EQ(texts[170], zeile("1:00 Minuten"));
+    EXPECT_EQ(texts[171], zeile("59 Sekunden"));
+    EXPECT_EQ(texts[229], zeile("1 Sekunde"));
+    EXPECT_EQ(texts[230], zeile("0 Sekunden"));
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startladen: Keine Antwort binnen 230 s — die Schule wird geladen."));
 }
 
 TEST_F(StartLadenTest, NoAnswerWithinTheWaitingTimeCountsAsYesAlsoWhileTheGameClockStands) {
-    Baue([](StartLaden& l) { l.wartefrist = 3.0f; });
-    Step(kFrame);
+    Build([](StartLaden& l) { l.wartefrist = 3.0f; });
+    Step(kExactFrame);
     engine().SetTimeScale(0.0f);
-    Laufen(3.0 - kFrame);
-    EXPECT_TRUE(szene.FrageSichtbar());
-    EXPECT_FALSE(SchuleGeladen());
-    Step(kFrame);
-    EXPECT_FALSE(szene.FrageSichtbar());
+    RunFor(3.0 - kExactFrame, kExactFrame);
+    EXPECT_TRUE(scene.QuestionVisible());
+    EXPECT_FALSE(SchoolLoaded());
+    Step(kExactFrame);
+    EXPECT_FALSE(scene.QuestionVisible());
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startladen: Keine Antwort binnen 3 s — die Schule wird geladen."));
-    EXPECT_TRUE(SchuleGeladen());
-    EXPECT_TRUE(szene.AuswahlSichtbar());
+    EXPECT_TRUE(SchoolLoaded());
+    EXPECT_TRUE(scene.SelectionVisible());
 }
 
 TEST_F(StartLadenTest, LookingAtYesForTheDwellTimeLoadsTheSchoolAndShowsTheSelection) {
-    Baue();
-    Step(kFrame);
-    szene.Ziele(szene.jaTreffer);
-    Laufen(2.0);
+    Build();
+    Step(kExactFrame);
+    scene.AimAt(scene.yesHit);
+    RunFor(2.0, kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startladen: „Ja“ gewählt."));
-    EXPECT_TRUE(SchuleGeladen());
-    EXPECT_FALSE(szene.FrageSichtbar());
-    EXPECT_TRUE(szene.AuswahlSichtbar());
+    EXPECT_TRUE(SchoolLoaded());
+    EXPECT_FALSE(scene.QuestionVisible());
+    EXPECT_TRUE(scene.SelectionVisible());
 }
 
 TEST_F(StartLadenTest, TheSelectionUnderItsRootStartsOnlyWhenTheSequenceShowsIt) {
     engine().AddSceneToBuild({"Schule", "Assets/Scenes/Schule.unity", [](Engine&) {}});
     ErlebnisSchaltflaeche* schule = nullptr;
     meta::RayInteractable* treffer = nullptr;
-    Baue([&](StartLaden& l) {
+    Build([&](StartLaden& l) {
         l.wartefrist = 3.0f;
         auto& auswahl = l.auswahlWurzel->AddComponent<StartAuswahl>();
         SceneObject& knopf = engine().CreateObject("ErlebnisSchule", l.auswahlWurzel.Get());
@@ -133,127 +132,127 @@ TEST_F(StartLadenTest, TheSelectionUnderItsRootStartsOnlyWhenTheSequenceShowsIt)
     });
     // Aimed at from the start, the button fills only once the selection shows.
     treffer->SetState(meta::InteractableState::Hover);
-    Laufen(3.0);
+    RunFor(3.0, kExactFrame);
     EXPECT_EQ(schule->_verweilt, 0.0f);
     EXPECT_EQ(log.Count(LogLevel::Warning, "Startauswahl"), 0);
-    Step(kFrame);
-    ASSERT_TRUE(szene.AuswahlSichtbar());
-    Laufen(2.0 + 2 * kFrame);
+    Step(kExactFrame);
+    ASSERT_TRUE(scene.SelectionVisible());
+    RunFor(2.0 + 2 * kExactFrame, kExactFrame);
     EXPECT_EQ(engine().ActiveScene().name, "Schule");
 }
 
-struct ErsteAntwort {
+struct FirstAnswer {
     const char* name;
-    bool jaZuerst;
+    bool yesFirst;
     const char* log;
-    bool schuleGeladen;
+    bool schoolLoaded;
 };
 
-class StartLadenErsteAntwortTest : public StartLadenTest, public ::testing::WithParamInterface<ErsteAntwort> {};
+class StartLadenFirstAnswerTest : public StartLadenTest, public ::testing::WithParamInterface<FirstAnswer> {};
 
-TEST_P(StartLadenErsteAntwortTest, TheFirstAnswerOfAFrameWins) {
-    const ErsteAntwort& fall = GetParam();
-    Baue();
-    Step(kFrame);
-    ASSERT_TRUE(szene.FrageSichtbar());
-    VerweilKnopf* erster = fall.jaZuerst ? szene.ja : szene.nein;
-    VerweilKnopf* zweiter = fall.jaZuerst ? szene.nein : szene.ja;
+TEST_P(StartLadenFirstAnswerTest, TheFirstAnswerOfAFrameWins) {
+    const FirstAnswer& fall = GetParam();
+    Build();
+    Step(kExactFrame);
+    ASSERT_TRUE(scene.QuestionVisible());
+    VerweilKnopf* erster = fall.yesFirst ? scene.ja : scene.nein;
+    VerweilKnopf* zweiter = fall.yesFirst ? scene.nein : scene.ja;
     erster->Gewaehlt.Invoke(*erster);
     zweiter->Gewaehlt.Invoke(*zweiter);
-    Step(kFrame);
+    Step(kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Info, fall.log));
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 1);
-    EXPECT_EQ(SchuleGeladen(), fall.schuleGeladen);
-    EXPECT_TRUE(szene.AuswahlSichtbar());
+    EXPECT_EQ(SchoolLoaded(), fall.schoolLoaded);
+    EXPECT_TRUE(scene.SelectionVisible());
     // Unsubscribed with the question: a late firing changes nothing.
     zweiter->Gewaehlt.Invoke(*zweiter);
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Antworten, StartLadenErsteAntwortTest,
-                         ::testing::Values(ErsteAntwort{"JaVorNein", true, "Startladen: „Ja“ gewählt.", true},
-                                           ErsteAntwort{"NeinVorJa", false, "Startladen: „Nein“ gewählt.", false}),
+INSTANTIATE_TEST_SUITE_P(Answers, StartLadenFirstAnswerTest,
+                         ::testing::Values(FirstAnswer{"JaVorNein", true, "Startladen: „Ja“ gewählt.", true},
+                                           FirstAnswer{"NeinVorJa", false, "Startladen: „Nein“ gewählt.", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartLadenTest, BothButtonsCompletingInOneFrameTakeTheFirstToFire) {
-    Baue();
-    Step(kFrame);
-    szene.jaTreffer->SetState(meta::InteractableState::Hover);
-    szene.neinTreffer->SetState(meta::InteractableState::Hover);
-    Laufen(2.0);
-    EXPECT_TRUE(szene.ja->_gewaehlt);
-    EXPECT_TRUE(szene.nein->_gewaehlt);
+    Build();
+    Step(kExactFrame);
+    scene.yesHit->SetState(meta::InteractableState::Hover);
+    scene.noHit->SetState(meta::InteractableState::Hover);
+    RunFor(2.0, kExactFrame);
+    EXPECT_TRUE(scene.ja->_gewaehlt);
+    EXPECT_TRUE(scene.nein->_gewaehlt);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startladen: „Ja“ gewählt."));
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 1);
-    EXPECT_TRUE(SchuleGeladen());
+    EXPECT_TRUE(SchoolLoaded());
 }
 
-struct Fehlteil {
+struct MissingPart {
     const char* name;
-    void (*entferne)(StartLaden&);
+    void (*remove)(StartLaden&);
 };
 
-class StartLadenFehlteilTest : public StartLadenTest, public ::testing::WithParamInterface<Fehlteil> {};
+class StartLadenMissingPartTest : public StartLadenTest, public ::testing::WithParamInterface<MissingPart> {};
 
-TEST_P(StartLadenFehlteilTest, AQuestionNotFullySetUpCountsAsYes) {
-    Baue(GetParam().entferne);
-    Step(kFrame);
+TEST_P(StartLadenMissingPartTest, AQuestionNotFullySetUpCountsAsYes) {
+    Build(GetParam().remove);
+    Step(kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Error,
                         "Startladen: Die Frage ist nicht vollständig eingerichtet — es wird geladen, als wäre „Ja“ "
                         "gewählt worden."));
-    EXPECT_TRUE(SchuleGeladen());
-    EXPECT_TRUE(szene.AuswahlSichtbar());
+    EXPECT_TRUE(SchoolLoaded());
+    EXPECT_TRUE(scene.SelectionVisible());
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 0);
-    EXPECT_EQ(szene.restzeit->text, "");
+    EXPECT_EQ(scene.restzeit->text, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Einrichtung, StartLadenFehlteilTest,
-                         ::testing::Values(Fehlteil{"OhneFrageWurzel", [](StartLaden& l) { l.frageWurzel.Reset(); }},
-                                           Fehlteil{"OhneJaKnopf", [](StartLaden& l) { l.jaKnopf.Reset(); }},
-                                           Fehlteil{"OhneNeinKnopf", [](StartLaden& l) { l.neinKnopf.Reset(); }}),
+INSTANTIATE_TEST_SUITE_P(SetupCases, StartLadenMissingPartTest,
+                         ::testing::Values(MissingPart{"OhneFrageWurzel", [](StartLaden& l) { l.frageWurzel.Reset(); }},
+                                           MissingPart{"OhneJaKnopf", [](StartLaden& l) { l.jaKnopf.Reset(); }},
+                                           MissingPart{"OhneNeinKnopf", [](StartLaden& l) { l.neinKnopf.Reset(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartLadenTest, WithoutARecentererTheQuestionIsStillAskedWhereTheSceneHasIt) {
-    Baue([](StartLaden& l) { l.recenterer.Reset(); });
-    Step(kFrame);
+    Build([](StartLaden& l) { l.recenterer.Reset(); });
+    Step(kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Warning,
                         "Startladen: Kein Recenterer zugewiesen — die Frage bleibt, wo die Szene sie hinstellt."));
-    EXPECT_TRUE(szene.FrageSichtbar());
+    EXPECT_TRUE(scene.QuestionVisible());
 }
 
 TEST_F(StartLadenTest, WithoutASelectionRootTheSequenceEndsWithAnError) {
-    Baue([](StartLaden& l) {
+    Build([](StartLaden& l) {
         l.auswahlWurzel.Reset();
         l.wartefrist = 1.0f;
     });
-    Laufen(1.5);
+    RunFor(1.5, kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Error, "Startladen: Keine Auswahl zugewiesen — der Startbildschirm bliebe leer."));
 }
 
-struct Schulbestand {
+struct SchoolHolding {
     const char* name;
     int videos;
-    bool gefragt;
+    bool asked;
 };
 
-class StartLadenSchulbestandTest : public StartLadenTest, public ::testing::WithParamInterface<Schulbestand> {};
+class StartLadenSchoolHoldingTest : public StartLadenTest, public ::testing::WithParamInterface<SchoolHolding> {};
 
-TEST_P(StartLadenSchulbestandTest, AsksOnlyWhenNotAllNineSchoolVideosAreOnTheHeadset) {
-    LegeSchulvideosAb(GetParam().videos);
-    Baue();
-    Step(kFrame);
-    const bool gefragt = GetParam().gefragt;
-    EXPECT_EQ(szene.FrageSichtbar(), gefragt);
-    EXPECT_EQ(szene.AuswahlSichtbar(), !gefragt);
+TEST_P(StartLadenSchoolHoldingTest, AsksOnlyWhenNotAllNineSchoolVideosAreOnTheHeadset) {
+    StoreSchoolVideos(GetParam().videos);
+    Build();
+    Step(kExactFrame);
+    const bool asked = GetParam().asked;
+    EXPECT_EQ(scene.QuestionVisible(), asked);
+    EXPECT_EQ(scene.SelectionVisible(), !asked);
     EXPECT_EQ(log.Has(LogLevel::Info,
                       "Startladen: Die Schul-Videos liegen vollständig auf der Brille — es wird nicht gefragt."),
-              !gefragt);
-    EXPECT_FALSE(SchuleGeladen());
+              !asked);
+    EXPECT_FALSE(SchoolLoaded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bestand, StartLadenSchulbestandTest,
-                         ::testing::Values(Schulbestand{"Keine", 0, true}, Schulbestand{"AchtVonNeun", 8, true},
-                                           Schulbestand{"AlleNeun", 9, false}),
+INSTANTIATE_TEST_SUITE_P(Holding, StartLadenSchoolHoldingTest,
+                         ::testing::Values(SchoolHolding{"Keine", 0, true}, SchoolHolding{"AchtVonNeun", 8, true},
+                                           SchoolHolding{"AlleNeun", 9, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

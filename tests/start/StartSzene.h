@@ -20,24 +20,24 @@
 
 namespace obl::test {
 
-struct StartSzene {
+struct StartSceneParts {
     SceneObject* inhalt = nullptr;
     meta::CameraRig* rig = nullptr;
     Recenterer* recenterer = nullptr;
     SceneObject* frage = nullptr;
     VerweilKnopf* ja = nullptr;
     VerweilKnopf* nein = nullptr;
-    meta::RayInteractable* jaTreffer = nullptr;
-    meta::RayInteractable* neinTreffer = nullptr;
+    meta::RayInteractable* yesHit = nullptr;
+    meta::RayInteractable* noHit = nullptr;
     Text* restzeit = nullptr;
     SceneObject* auswahl = nullptr;
     StartLaden* laden = nullptr;
 
-    /// Builds the scene in one batch; `einrichten` may change StartLaden's
+    /// Builds the scene in one batch; `setup` may change StartLaden's
     /// settings before it wakes.
     template <class F>
-    static StartSzene Baue(Engine& e, VideoDownloader* downloader, F&& einrichten) {
-        StartSzene s;
+    static StartSceneParts Build(Engine& e, VideoDownloader* downloader, F&& setup) {
+        StartSceneParts s;
         Engine::AwakeBatch batch(e);
         s.rig = &e.CreateObject("CameraRig").AddComponent<meta::CameraRig>();
         s.rig->CreateAnchors().SetPositionAndRotation({0.0f, 1.6f, 0.0f}, Quat::Identity());
@@ -47,8 +47,8 @@ struct StartSzene {
         s.recenterer->cameraRig = s.rig;
 
         s.frage = &e.CreateObject("FrageWurzel", s.inhalt);
-        s.ja = &Knopf(e, "JaKnopf", *s.frage, s.jaTreffer);
-        s.nein = &Knopf(e, "NeinKnopf", *s.frage, s.neinTreffer);
+        s.ja = &ButtonParts(e, "JaKnopf", *s.frage, s.yesHit);
+        s.nein = &ButtonParts(e, "NeinKnopf", *s.frage, s.noHit);
         s.restzeit = &e.CreateObject("RestzeitFeld", s.frage).AddComponent<Text>();
         s.auswahl = &e.CreateObject("AuswahlWurzel", s.inhalt);
 
@@ -60,26 +60,26 @@ struct StartSzene {
         s.laden->restzeitFeld = s.restzeit;
         s.laden->auswahlWurzel = s.auswahl;
         s.laden->recenterer = s.recenterer;
-        einrichten(*s.laden);
+        setup(*s.laden);
         return s;
     }
-    static StartSzene Baue(Engine& e, VideoDownloader* downloader) {
-        return Baue(e, downloader, [](StartLaden&) {});
+    static StartSceneParts Build(Engine& e, VideoDownloader* downloader) {
+        return Build(e, downloader, [](StartLaden&) {});
     }
 
-    bool FrageSichtbar() const { return frage->activeInHierarchy(); }
-    bool AuswahlSichtbar() const { return auswahl->activeInHierarchy(); }
+    bool QuestionVisible() const { return frage->activeInHierarchy(); }
+    bool SelectionVisible() const { return auswahl->activeInHierarchy(); }
 
     /// Aims at a button's ray surface, or at neither.
-    void Ziele(meta::RayInteractable* treffer) {
-        for (auto* t : {jaTreffer, neinTreffer}) {
+    void AimAt(meta::RayInteractable* treffer) {
+        for (auto* t : {yesHit, noHit}) {
             t->SetState(t == treffer ? meta::InteractableState::Hover : meta::InteractableState::Normal);
         }
     }
 
 private:
-    static VerweilKnopf& Knopf(Engine& e, const std::string& name, SceneObject& frage,
-                               meta::RayInteractable*& treffer) {
+    static VerweilKnopf& ButtonParts(Engine& e, const std::string& name, SceneObject& frage,
+                                     meta::RayInteractable*& treffer) {
         SceneObject& obj = e.CreateObject(name, &frage);
         treffer = &e.CreateObject("Treffer", &obj).AddComponent<meta::RayInteractable>();
         VerweilKnopf& knopf = obj.AddComponent<VerweilKnopf>();

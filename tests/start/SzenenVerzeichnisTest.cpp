@@ -10,7 +10,7 @@
 namespace obl {
 namespace {
 
-struct Suche {
+struct Lookup {
     const char* name;
     const char* szenenName;
     std::optional<int> index;
@@ -18,7 +18,7 @@ struct Suche {
 
 // The build's paths come in every shape: folders or none, an extension or
 // none, dots in the file name.
-class SzenenVerzeichnisTest : public test::EngineTest, public ::testing::WithParamInterface<Suche> {
+class SzenenVerzeichnisTest : public test::EngineTest, public ::testing::WithParamInterface<Lookup> {
 protected:
     SzenenVerzeichnisTest() {
         for (const char* pfad : {"Assets/Scenes/Start.unity", "Scenes/Schule.unity", "Oefen", "A/B/Garten.v2.unity"}) {
@@ -28,20 +28,20 @@ protected:
 };
 
 TEST_P(SzenenVerzeichnisTest, MatchesTheFileNameWithoutFolderAndExtensionIgnoringCase) {
-    const Suche& fall = GetParam();
+    const Lookup& fall = GetParam();
     EXPECT_EQ(SzenenVerzeichnis::BuildIndex(fall.szenenName), fall.index);
     EXPECT_EQ(SzenenVerzeichnis::IstEnthalten(fall.szenenName), fall.index.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Namen, SzenenVerzeichnisTest,
-                         ::testing::Values(Suche{"Genau", "Schule", 1}, Suche{"Klein", "schule", 1},
-                                           Suche{"Gross", "SCHULE", 1}, Suche{"OhneOrdnerUndEndung", "oefen", 2},
-                                           Suche{"TiefImOrdner", "start", 0}, Suche{"PunktImNamen", "garten.V2", 3},
-                                           Suche{"MitEndung", "Schule.unity", std::nullopt},
-                                           Suche{"MitOrdner", "Scenes/Schule", std::nullopt},
-                                           Suche{"Teilname", "Schul", std::nullopt},
-                                           Suche{"Leerzeichen", " Schule", std::nullopt},
-                                           Suche{"Umlaut", "Öfen", std::nullopt}, Suche{"Leer", "", std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Names, SzenenVerzeichnisTest,
+                         ::testing::Values(Lookup{"Genau", "Schule", 1}, Lookup{"Klein", "schule", 1},
+                                           Lookup{"Gross", "SCHULE", 1}, Lookup{"OhneOrdnerUndEndung", "oefen", 2},
+                                           Lookup{"TiefImOrdner", "start", 0}, Lookup{"PunktImNamen", "garten.V2", 3},
+                                           Lookup{"MitEndung", "Schule.unity", std::nullopt},
+                                           Lookup{"MitOrdner", "Scenes/Schule", std::nullopt},
+                                           Lookup{"Teilname", "Schul", std::nullopt},
+                                           Lookup{"Leerzeichen", " Schule", std::nullopt},
+                                           Lookup{"Umlaut", "Öfen", std::nullopt}, Lookup{"Leer", "", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,17 +18,17 @@
 namespace obl {
 namespace {
 
-constexpr double kFrame = 1.0 / 64.0;
+using test::kExactFrame;
 
 class VersionOverlayTest : public test::EngineTest {
 protected:
-    VersionOverlay& Baue(const std::string& text = "v1.0.0") {
+    VersionOverlay& Build(const std::string& text = "v1.0.0") {
         auto& overlay = engine().CreateObject("Version").AddComponent<VersionOverlay>();
         overlay.versionText = text;
         return overlay;
     }
     SceneObject* Overlay() { return engine().FindObject("VersionOverlayCanvas"); }
-    bool Sichtbar() {
+    bool Visible() {
         SceneObject* o = Overlay();
         return o && !o->IsDestroyPending();
     }
@@ -37,9 +37,9 @@ protected:
 };
 
 TEST_F(VersionOverlayTest, ShowsTheVersionInACentredBlackBoxForOneSecond) {
-    Baue();
-    Step(kFrame);
-    ASSERT_TRUE(Sichtbar());
+    Build();
+    Step(kExactFrame);
+    ASSERT_TRUE(Visible());
     SceneObject& canvasObj = *Overlay();
     ASSERT_NE(canvasObj.GetComponent<Canvas>(), nullptr);
     EXPECT_EQ(canvasObj.GetComponent<Canvas>()->renderMode, Canvas::RenderMode::ScreenSpaceOverlay);
@@ -64,41 +64,41 @@ TEST_F(VersionOverlayTest, ShowsTheVersionInACentredBlackBoxForOneSecond) {
     ASSERT_NE(text.font, nullptr);
     EXPECT_EQ(text.font->Name(), Font::kArial);
 
-    RunFor(1.0 - kFrame, kFrame);
-    EXPECT_TRUE(Sichtbar());
-    Step(kFrame);
-    Step(kFrame);
+    RunFor(1.0 - kExactFrame, kExactFrame);
+    EXPECT_TRUE(Visible());
+    Step(kExactFrame);
+    Step(kExactFrame);
     EXPECT_EQ(Overlay(), nullptr);
 }
 
 TEST_F(VersionOverlayTest, AnEmptyTextStillShowsTheBoxForTheDuration) {
-    Baue("");
-    Step(kFrame);
-    ASSERT_TRUE(Sichtbar());
+    Build("");
+    Step(kExactFrame);
+    ASSERT_TRUE(Visible());
     EXPECT_NE(Overlay()->FindChild("BackgroundPanel"), nullptr);
     EXPECT_EQ(Overlay()->FindChild("BackgroundPanel/VersionText")->GetComponent<Text>()->text, "");
-    RunFor(1.0 - kFrame, kFrame);
-    EXPECT_TRUE(Sichtbar());
-    RunFor(2 * kFrame, kFrame);
+    RunFor(1.0 - kExactFrame, kExactFrame);
+    EXPECT_TRUE(Visible());
+    RunFor(2 * kExactFrame, kExactFrame);
     EXPECT_EQ(Overlay(), nullptr);
 }
 
 TEST_F(VersionOverlayTest, StaysWhileTheGameClockStands) {
-    Baue();
-    Step(kFrame);
+    Build();
+    Step(kExactFrame);
     engine().SetTimeScale(0.0f);
-    RunFor(10.0, kFrame);
-    EXPECT_TRUE(Sichtbar());
+    RunFor(10.0, kExactFrame);
+    EXPECT_TRUE(Visible());
     engine().SetTimeScale(1.0f);
-    RunFor(1.0, kFrame);
+    RunFor(1.0, kExactFrame);
     EXPECT_EQ(Overlay(), nullptr);
 }
 
 TEST_F(VersionOverlayTest, AnOverlayDestroyedFromOutsideBeforeItsTimeIsHarmless) {
-    Baue();
-    Step(kFrame);
+    Build();
+    Step(kExactFrame);
     engine().Destroy(*Overlay());
-    RunFor(2.0, kFrame);
+    RunFor(2.0, kExactFrame);
     EXPECT_EQ(Overlay(), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }

@@ -55,16 +55,16 @@ TEST_F(FireplaceTest, ThreeSticksVanishInFlameAndAreCounted) {
 }
 
 TEST_F(FireplaceTest, SomethingElseInTheFireStays) {
-    SceneObject& scheit = engine().CreateObject("Holzscheit");
-    scheit.transform().localPosition = kAway;
-    scheit.AddComponent<SphereCollider>().radius = 0.05f;
-    scheit.AddComponent<Rigidbody>().isKinematic = true;
+    SceneObject& logPiece = engine().CreateObject("Holzscheit");
+    logPiece.transform().localPosition = kAway;
+    logPiece.AddComponent<SphereCollider>().radius = 0.05f;
+    logPiece.AddComponent<Rigidbody>().isKinematic = true;
     Step();
     for (int i = 1; i <= 20; ++i) {
-        scheit.transform().SetPosition(kAway + (kFire - kAway) * (i / 20.0f));
+        logPiece.transform().SetPosition(kAway + (kFire - kAway) * (i / 20.0f));
         Step();
     }
-    EXPECT_TRUE(scheit.activeSelf());
+    EXPECT_TRUE(logPiece.activeSelf());
     EXPECT_EQ(flames.bursts(), 0u);
 }
 

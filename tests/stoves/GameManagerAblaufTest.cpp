@@ -21,28 +21,30 @@
 namespace obl {
 namespace {
 
-constexpr float kNie = 1.0e6f;
+using test::kExactFrame;
 
-std::string Beendet(int station) { return "Video of index " + std::to_string(station) + " is finished"; }
-std::string Gnadenfrist(int station) {
+constexpr float kNever = 1.0e6f;
+
+std::string Ended(int station) { return "Video of index " + std::to_string(station) + " is finished"; }
+std::string GracePeriod(int station) {
     return "Standbild-Gnadenfrist für Station " + std::to_string(station) +
            " abgelaufen, Aufgabe weiterhin offen — schalte trotzdem weiter.";
 }
 
-class GameManagerAblaufTest : public test::StovesTest {
+class GameManagerSequenceTest : public test::StovesTest {
 public:
-    GameManagerAblaufTest() { routinesTimings.assign(4, kNie); }
+    GameManagerSequenceTest() { routinesTimings.assign(4, kNever); }
 
-    int Beendete() const { return log.Count(LogLevel::Info, " is finished"); }
+    int FinishedCount() const { return log.Count(LogLevel::Info, " is finished"); }
     /// The message panel's text, or nothing while there is no panel.
-    std::optional<std::string> Tafeltext() {
+    std::optional<std::string> PanelText() {
         SceneObject* tafel = engine().FindObject("Oefen_Meldung");
         const Text* text = tafel ? tafel->GetComponentInChildren<Text>() : nullptr;
         return text ? std::optional<std::string>(text->text) : std::nullopt;
     }
     /// Lays every video down; the one of `slot` takes `sekunden` to prepare.
-    void LegeAlleAbMitVorbereitung(int slot, double sekunden) {
-        LegeAlleAb([slot, sekunden](int s, ScriptedVideoBackend::Clip& c) {
+    void StoreAllVideosWithPreparation(int slot, double sekunden) {
+        StoreAllVideos([slot, sekunden](int s, ScriptedVideoBackend::Clip& c) {
             if (s == slot) {
                 c.prepareSeconds = sekunden;
             }
@@ -50,106 +52,104 @@ public:
     }
     /// Runs the current stage to its end without a task and waits for the
     /// next one to play.
-    void SchalteWeiter() {
-        const int naechste = Station() + 1;
+    void Advance() {
+        const int next = Station() + 1;
         gm->AdvanceToNextStage();
-        ASSERT_TRUE(LaufeBisStation(naechste));
+        ASSERT_TRUE(RunToStage(next));
     }
     /// Brings the current video to its still frame with its task open.
-    void BisZumStandbild() {
+    void RunToStillFrame() {
         OpenTask();
-        SpringeVorsEnde(0.5);
-        ASSERT_TRUE(LaufeBis([this] { return !Aktueller().isPlaying(); }, 2.0));
+        SkipToBeforeTheEnd(0.5);
+        ASSERT_TRUE(RunUntilWithin([this] { return !Current().isPlaying(); }, 2.0));
     }
 };
 
 // --- the start --------------------------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, StartsStageZeroAfterFiveSecondsOfBlackWithEveryOtherPlayerAtRest) {
-    Baue();
-    Step(kFrame);
+TEST_F(GameManagerSequenceTest, StartsStageZeroAfterFiveSecondsOfBlackWithEveryOtherPlayerAtRest) {
+    Build();
+    Step(kExactFrame);
     EXPECT_FALSE(GameManager::Finished);
-    EXPECT_EQ(Tint(), kSchwarz);
+    EXPECT_EQ(Tint(), kBlack);
     for (SceneObject* o : {&korb->gameObject(), &feuerstelle->gameObject(), quiz1, quiz2}) {
         EXPECT_FALSE(o->activeSelf()) << o->Name();
     }
     for (Stick* s : stoecke) {
         EXPECT_FALSE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
-    for (int i = 0; i < kStationen; ++i) {
-        EXPECT_TRUE(log.Has(LogLevel::Info, "file://" + Pfad(i + 1))) << i;
-        EXPECT_FALSE(spieler[static_cast<std::size_t>(i)]->enabled()) << i;
-        EXPECT_FALSE(spielerZiel[static_cast<std::size_t>(i)]->IsCreated()) << i;
+    for (int i = 0; i < kStages; ++i) {
+        EXPECT_TRUE(log.Has(LogLevel::Info, "file://" + Path(i + 1))) << i;
+        EXPECT_FALSE(players[static_cast<std::size_t>(i)]->enabled()) << i;
+        EXPECT_FALSE(playerTarget[static_cast<std::size_t>(i)]->IsCreated()) << i;
     }
 
-    Laufen(4.9);
-    EXPECT_FALSE(spieler[0]->enabled());
+    RunFor(4.9, kExactFrame);
+    EXPECT_FALSE(players[0]->enabled());
     EXPECT_FALSE(sanduhr->activeSelf());
-    Laufen(0.125);
-    EXPECT_TRUE(spieler[0]->enabled());
+    RunFor(0.125, kExactFrame);
+    EXPECT_TRUE(players[0]->enabled());
     EXPECT_TRUE(sanduhr->activeSelf());
-    EXPECT_EQ(Tint(), kSchwarz);
-    ASSERT_TRUE(LaufeBisStation(0, 1.0));
+    EXPECT_EQ(Tint(), kBlack);
+    ASSERT_TRUE(RunToStage(0, 1.0));
     // The first video is not faded in.
-    EXPECT_EQ(Tint(), kWeiss);
+    EXPECT_EQ(Tint(), kWhite);
     EXPECT_FALSE(sanduhr->activeSelf());
     EXPECT_EQ(Station(), 0);
     EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{});
 }
 
-TEST_F(GameManagerAblaufTest, TurnsTheSecondStagesPlayerHalfRoundOnceAndNoOtherPlayer) {
-    Baue();
-    Laufen(1.0);
-    const Vec3 vorn = spieler[1]->transform().localRotation * Vec3{0.0f, 0.0f, 1.0f};
-    EXPECT_NEAR(vorn.z, -1.0f, 1e-5f);
-    EXPECT_NEAR(vorn.x, 0.0f, 1e-5f);
-    EXPECT_EQ(spieler[0]->transform().localRotation, Quat::Identity());
-    EXPECT_EQ(spieler[2]->transform().localRotation, Quat::Identity());
+TEST_F(GameManagerSequenceTest, TurnsTheSecondStagesPlayerHalfRoundOnceAndNoOtherPlayer) {
+    Build();
+    RunFor(1.0, kExactFrame);
+    const Vec3 ahead = players[1]->transform().localRotation * Vec3{0.0f, 0.0f, 1.0f};
+    EXPECT_NEAR(ahead.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
+    EXPECT_EQ(players[0]->transform().localRotation, Quat::Identity());
+    EXPECT_EQ(players[2]->transform().localRotation, Quat::Identity());
 }
 
-TEST_F(GameManagerAblaufTest, ASingleStageEndsTheExperienceAndTurnsNothing) {
-    Baue([](GameManager& g) {
+TEST_F(GameManagerSequenceTest, ASingleStageEndsTheExperienceAndTurnsNothing) {
+    Build([](GameManager& g) {
         g.videoPlayers.resize(1);
         g.videoClips.resize(1);
     });
-    ASSERT_TRUE(LaufeBisStation(0));
-    EXPECT_EQ(spieler[0]->transform().localRotation, Quat::Identity());
-    EXPECT_EQ(spieler[1]->transform().localRotation, Quat::Identity());
-    ASSERT_TRUE(LaufeBis([] { return GameManager::Finished; }, kVideoLaenge + 1.0));
-    EXPECT_EQ(Beendete(), 1);
+    ASSERT_TRUE(RunToStage(0));
+    EXPECT_EQ(players[0]->transform().localRotation, Quat::Identity());
+    EXPECT_EQ(players[1]->transform().localRotation, Quat::Identity());
+    ASSERT_TRUE(RunUntilWithin([] { return GameManager::Finished; }, kVideoLength + 1.0));
+    EXPECT_EQ(FinishedCount(), 1);
 }
 
-struct Einrichtungsfehler {
+struct SetupFault {
     const char* name;
-    std::function<void(GameManager&)> einrichten;
+    std::function<void(GameManager&)> setup;
     std::string fehler;
 };
 
-class GameManagerEinrichtungTest : public GameManagerAblaufTest,
-                                   public ::testing::WithParamInterface<Einrichtungsfehler> {};
+class GameManagerSetupTest : public GameManagerSequenceTest, public ::testing::WithParamInterface<SetupFault> {};
 
-TEST_P(GameManagerEinrichtungTest, AMissingSettingIsNamedOnceAndTheSequenceGoesOnWithoutIt) {
-    Baue(GetParam().einrichten);
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_P(GameManagerSetupTest, AMissingSettingIsNamedOnceAndTheSequenceGoesOnWithoutIt) {
+    Build(GetParam().setup);
+    ASSERT_TRUE(RunToStage(0));
     EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{GetParam().fehler});
-    SchalteWeiter();
+    Advance();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fehlt, GameManagerEinrichtungTest,
-                         ::testing::Values(Einrichtungsfehler{"Korb", [](GameManager& g) { g.basket.Reset(); },
-                                                              "GameManager: basket is not assigned."},
-                                           Einrichtungsfehler{"Quiz2", [](GameManager& g) { g.quizGroup2.Reset(); },
-                                                              "GameManager: quizGroup2 is not assigned."},
-                                           Einrichtungsfehler{"Stoecke", [](GameManager& g) { g.sticks.clear(); },
-                                                              "GameManager: sticks is not assigned."},
-                                           Einrichtungsfehler{"Spieler",
-                                                              [](GameManager& g) { g.videoPlayers.resize(4); },
-                                                              "GameManager: 4 video players for 5 stages."}),
+INSTANTIATE_TEST_SUITE_P(Missing, GameManagerSetupTest,
+                         ::testing::Values(SetupFault{"Korb", [](GameManager& g) { g.basket.Reset(); },
+                                                      "GameManager: basket is not assigned."},
+                                           SetupFault{"Quiz2", [](GameManager& g) { g.quizGroup2.Reset(); },
+                                                      "GameManager: quizGroup2 is not assigned."},
+                                           SetupFault{"Stoecke", [](GameManager& g) { g.sticks.clear(); },
+                                                      "GameManager: sticks is not assigned."},
+                                           SetupFault{"Spieler", [](GameManager& g) { g.videoPlayers.resize(4); },
+                                                      "GameManager: 4 video players for 5 stages."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- which file a stage plays ----------------------------------------------------
 
-struct Manifestfall {
+struct ManifestCase {
     const char* name;
     /// What the local manifest holds for slot 2; absent removes the entry.
     std::optional<std::string> eintrag;
@@ -157,279 +157,279 @@ struct Manifestfall {
     std::string datei;
 };
 
-class GameManagerDateiTest : public GameManagerAblaufTest, public ::testing::WithParamInterface<Manifestfall> {};
+class GameManagerFileTest : public GameManagerSequenceTest, public ::testing::WithParamInterface<ManifestCase> {};
 
-TEST_P(GameManagerDateiTest, EachStagePlaysTheFileOfItsSlotElseItsVideoClipsName) {
-    LegeAlleAb();
-    const std::string pfad = (Ordner() / "manifest.local.json").string();
+TEST_P(GameManagerFileTest, EachStagePlaysTheFileOfItsSlotElseItsVideoClipsName) {
+    StoreAllVideos();
+    const std::string pfad = (Folder() / "manifest.local.json").string();
     LocalManifest m = LocalManifest::Load(pfad);
     std::erase_if(m.entries, [](const LocalManifest::Entry& e) { return e.slot == 2; });
     if (GetParam().eintrag) {
         m.Set(2, std::string(64, 'b'), *GetParam().eintrag);
     }
     ASSERT_EQ(test::Failure(m.Save(pfad)), std::nullopt);
-    Baue([](GameManager& g) { g.videoClips[1] = "ersatz.mp4"; });
-    Step(kFrame);
-    const std::string erwartet = (Ordner() / GetParam().datei).string();
+    Build([](GameManager& g) { g.videoClips[1] = "ersatz.mp4"; });
+    Step(kExactFrame);
+    const std::string erwartet = (Folder() / GetParam().datei).string();
     EXPECT_EQ(gm->GetVideoClipPath(1), erwartet);
-    EXPECT_EQ(spieler[1]->url, "file://" + erwartet);
+    EXPECT_EQ(players[1]->url, "file://" + erwartet);
     EXPECT_TRUE(log.Has(LogLevel::Info, "file://" + erwartet));
-    EXPECT_EQ(spieler[2]->url, "file://" + Pfad(3));
+    EXPECT_EQ(players[2]->url, "file://" + Path(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, GameManagerDateiTest,
-                         ::testing::Values(Manifestfall{"Eintrag", "oefen-02-neu.mp4", "oefen-02-neu.mp4"},
-                                           Manifestfall{"OhneEintrag", std::nullopt, "ersatz.mp4"},
-                                           Manifestfall{"LeererName", "", "ersatz.mp4"},
-                                           Manifestfall{"NameAusDemOrdner", "../schule/schule-01.mp4", "ersatz.mp4"}),
+INSTANTIATE_TEST_SUITE_P(Manifest, GameManagerFileTest,
+                         ::testing::Values(ManifestCase{"Eintrag", "oefen-02-neu.mp4", "oefen-02-neu.mp4"},
+                                           ManifestCase{"OhneEintrag", std::nullopt, "ersatz.mp4"},
+                                           ManifestCase{"LeererName", "", "ersatz.mp4"},
+                                           ManifestCase{"NameAusDemOrdner", "../schule/schule-01.mp4", "ersatz.mp4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameManagerAblaufTest, WithoutAnyLocalManifestEveryStagePlaysItsVideoClipsName) {
-    LegeAlleAb();
-    std::filesystem::remove(Ordner() / "manifest.local.json");
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    EXPECT_EQ(spieler[0]->url, "file://" + Pfad(1));
+TEST_F(GameManagerSequenceTest, WithoutAnyLocalManifestEveryStagePlaysItsVideoClipsName) {
+    StoreAllVideos();
+    std::filesystem::remove(Folder() / "manifest.local.json");
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    EXPECT_EQ(players[0]->url, "file://" + Path(1));
 }
 
 // --- the switch from stage to stage ----------------------------------------------
 
-TEST_F(GameManagerAblaufTest, ADoubleAdvanceMovesExactlyOneStage) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, ADoubleAdvanceMovesExactlyOneStage) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     // The skip routine and the end event of the same stage, in one frame.
-    SchliesseAufgabeAb(superAudio);
+    CompleteTask(superAudio);
     gm->AdvanceToNextStage();
     gm->AdvanceToNextStage();
-    spieler[0]->loopPointReached.Invoke(spieler[0]);
-    Laufen(tonlaengen.super + 0.5);
-    ASSERT_TRUE(LaufeBisStation(1));
-    Laufen(5.0);
+    players[0]->loopPointReached.Invoke(players[0]);
+    RunFor(soundLengths.super + 0.5, kExactFrame);
+    ASSERT_TRUE(RunToStage(1));
+    RunFor(5.0, kExactFrame);
     EXPECT_EQ(Station(), 1);
-    EXPECT_EQ(Beendete(), 1);
-    EXPECT_TRUE(log.Has(LogLevel::Info, Beendet(0)));
+    EXPECT_EQ(FinishedCount(), 1);
+    EXPECT_TRUE(log.Has(LogLevel::Info, Ended(0)));
     EXPECT_FALSE(superAudio->isPlaying());
-    for (int i = 0; i < kStationen; ++i) {
-        EXPECT_EQ(spieler[static_cast<std::size_t>(i)]->enabled(), i == 1) << i;
+    for (int i = 0; i < kStages; ++i) {
+        EXPECT_EQ(players[static_cast<std::size_t>(i)]->enabled(), i == 1) << i;
         if (i != 1) {
-            EXPECT_FALSE(spielerZiel[static_cast<std::size_t>(i)]->IsCreated()) << i;
+            EXPECT_FALSE(playerTarget[static_cast<std::size_t>(i)]->IsCreated()) << i;
         }
     }
 }
 
-TEST_F(GameManagerAblaufTest, AnAdvanceFadesToBlackSwitchesAndFadesBackIn) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, AnAdvanceFadesToBlackSwitchesAndFadesBackIn) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     gm->AdvanceToNextStage();
-    Laufen(1.5);
+    RunFor(1.5, kExactFrame);
     EXPECT_NEAR(Tint().r, 0.5f, 0.02f);
-    EXPECT_TRUE(spieler[0]->enabled());
-    Laufen(1.5);
-    EXPECT_EQ(Tint(), kSchwarz);
-    ASSERT_TRUE(LaufeBisStation(1, 1.0));
-    EXPECT_FALSE(spieler[0]->enabled());
-    EXPECT_FALSE(spieler[1]->isLooping);
-    Laufen(3.0);
-    EXPECT_EQ(Tint(), kWeiss);
+    EXPECT_TRUE(players[0]->enabled());
+    RunFor(1.5, kExactFrame);
+    EXPECT_EQ(Tint(), kBlack);
+    ASSERT_TRUE(RunToStage(1, 1.0));
+    EXPECT_FALSE(players[0]->enabled());
+    EXPECT_FALSE(players[1]->isLooping);
+    RunFor(3.0, kExactFrame);
+    EXPECT_EQ(Tint(), kWhite);
 }
 
-TEST_F(GameManagerAblaufTest, AnEndEventFromAnotherStagesPlayerIsLoggedAndIgnored) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    spieler[2]->loopPointReached.Invoke(spieler[2]);
+TEST_F(GameManagerSequenceTest, AnEndEventFromAnotherStagesPlayerIsLoggedAndIgnored) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    players[2]->loopPointReached.Invoke(players[2]);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Ignoring loopPoint from video index 2, current stageIndex is 0"));
-    Laufen(1.0);
-    EXPECT_TRUE(SpieltStation(0));
-    EXPECT_EQ(Beendete(), 0);
+    RunFor(1.0, kExactFrame);
+    EXPECT_TRUE(PlaysStage(0));
+    EXPECT_EQ(FinishedCount(), 0);
 }
 
-TEST_F(GameManagerAblaufTest, AnEndEventFromAPlayerOutsideTheSequenceIsAWarning) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    auto& fremd = engine().CreateObject("Fremd").AddComponent<VideoPlayer>();
-    fremd.loopPointReached.Subscribe(gm, &GameManager::OnCurrentVideoFinished);
-    fremd.loopPointReached.Invoke(&fremd);
+TEST_F(GameManagerSequenceTest, AnEndEventFromAPlayerOutsideTheSequenceIsAWarning) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    auto& foreign = engine().CreateObject("Fremd").AddComponent<VideoPlayer>();
+    foreign.loopPointReached.Subscribe(gm, &GameManager::OnCurrentVideoFinished);
+    foreign.loopPointReached.Invoke(&foreign);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "OnCurrentVideoFinished: source VideoPlayer not found in array."));
-    Laufen(1.0);
-    EXPECT_TRUE(SpieltStation(0));
-    fremd.loopPointReached.Unsubscribe(gm, &GameManager::OnCurrentVideoFinished);
+    RunFor(1.0, kExactFrame);
+    EXPECT_TRUE(PlaysStage(0));
+    foreign.loopPointReached.Unsubscribe(gm, &GameManager::OnCurrentVideoFinished);
 }
 
-TEST_F(GameManagerAblaufTest, AVideoThatEndsWithoutATaskAdvances) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    SpringeVorsEnde(0.25);
-    ASSERT_TRUE(LaufeBisStation(1, 10.0));
-    EXPECT_EQ(Beendete(), 1);
+TEST_F(GameManagerSequenceTest, AVideoThatEndsWithoutATaskAdvances) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    SkipToBeforeTheEnd(0.25);
+    ASSERT_TRUE(RunToStage(1, 10.0));
+    EXPECT_EQ(FinishedCount(), 1);
 }
 
 // --- still frame and grace period -------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, AnOpenTaskHoldsTheLastPictureAndTheGracePeriodAdvancesOnRealTimeAtTimeScaleZero) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    BisZumStandbild();
-    EXPECT_TRUE(Aktueller().isPrepared());
-    EXPECT_GT(Aktueller().time(), kVideoLaenge - 0.2);
+TEST_F(GameManagerSequenceTest, AnOpenTaskHoldsTheLastPictureAndTheGracePeriodAdvancesOnRealTimeAtTimeScaleZero) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    RunToStillFrame();
+    EXPECT_TRUE(Current().isPrepared());
+    EXPECT_GT(Current().time(), kVideoLength - 0.2);
     // The headset comes off: scaled time stands, the grace period runs on.
     engine().SetTimeScale(0.0f);
-    Laufen(19.9);
+    RunFor(19.9, kExactFrame);
     EXPECT_EQ(Station(), 0);
-    EXPECT_EQ(Beendete(), 0);
-    Laufen(0.2);
-    EXPECT_TRUE(log.Has(LogLevel::Info, Gnadenfrist(0)));
-    EXPECT_TRUE(log.Has(LogLevel::Info, Beendet(0)));
+    EXPECT_EQ(FinishedCount(), 0);
+    RunFor(0.2, kExactFrame);
+    EXPECT_TRUE(log.Has(LogLevel::Info, GracePeriod(0)));
+    EXPECT_TRUE(log.Has(LogLevel::Info, Ended(0)));
     EXPECT_EQ(Station(), 1);
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     engine().SetTimeScale(1.0f);
-    ASSERT_TRUE(LaufeBisStation(1, 10.0));
+    ASSERT_TRUE(RunToStage(1, 10.0));
 }
 
-TEST_F(GameManagerAblaufTest, WithoutAGracePeriodTheStillFrameHoldsUntilTheTaskIsDone) {
-    Baue([](GameManager& g) { g.standbildGnadenfristSekunden = 0.0f; });
-    ASSERT_TRUE(LaufeBisStation(0));
-    BisZumStandbild();
-    Laufen(120.0);
+TEST_F(GameManagerSequenceTest, WithoutAGracePeriodTheStillFrameHoldsUntilTheTaskIsDone) {
+    Build([](GameManager& g) { g.standbildGnadenfristSekunden = 0.0f; });
+    ASSERT_TRUE(RunToStage(0));
+    RunToStillFrame();
+    RunFor(120.0, kExactFrame);
     EXPECT_EQ(Station(), 0);
     EXPECT_EQ(log.Count(LogLevel::Info, "Standbild-Gnadenfrist"), 0);
-    EXPECT_FALSE(Aktueller().isPlaying());
-    SchliesseAufgabeAb(superAudio);
-    ASSERT_TRUE(LaufeBisStation(1, 10.0));
+    EXPECT_FALSE(Current().isPlaying());
+    CompleteTask(superAudio);
+    ASSERT_TRUE(RunToStage(1, 10.0));
 }
 
-TEST_F(GameManagerAblaufTest, ATaskCompletedDuringTheStillFrameResumesTheVideoWhoseEndThenAdvances) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    BisZumStandbild();
-    Laufen(5.0);
-    SchliesseAufgabeAb(superAudio);
-    EXPECT_TRUE(Aktueller().isPlaying());
-    EXPECT_EQ(Videoton(), 0.0f);
+TEST_F(GameManagerSequenceTest, ATaskCompletedDuringTheStillFrameResumesTheVideoWhoseEndThenAdvances) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    RunToStillFrame();
+    RunFor(5.0, kExactFrame);
+    CompleteTask(superAudio);
+    EXPECT_TRUE(Current().isPlaying());
+    EXPECT_EQ(VideoVolume(), 0.0f);
     EXPECT_TRUE(superAudio->isPlaying());
     // The video's end comes long before the praise has played.
-    ASSERT_TRUE(LaufeBis([this] { return Beendete() == 1; }, 1.0));
-    Step(kFrame);
+    ASSERT_TRUE(RunUntilWithin([this] { return FinishedCount() == 1; }, 1.0));
+    Step(kExactFrame);
     EXPECT_FALSE(superAudio->isPlaying());
-    EXPECT_EQ(spielerTon[0]->volume, 1.0f);
-    Laufen(25.0);
+    EXPECT_EQ(playerSound[0]->volume, 1.0f);
+    RunFor(25.0, kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Info, "Standbild-Gnadenfrist"), 0);
     EXPECT_EQ(log.Count(LogLevel::Info, "reached its natural end"), 0);
-    EXPECT_TRUE(SpieltStation(1));
-    EXPECT_EQ(Beendete(), 1);
+    EXPECT_TRUE(PlaysStage(1));
+    EXPECT_EQ(FinishedCount(), 1);
 }
 
-TEST_F(GameManagerAblaufTest, AnOpenTaskAtTheVideosNaturalEndPausesAndStartsOneGracePeriod) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, AnOpenTaskAtTheVideosNaturalEndPausesAndStartsOneGracePeriod) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     // The end comes between two checks of the still-frame watch.
     GameManagerSeam::_warteAufAufgabe(*gm) = true;
-    SpringeVorsEnde(0.01);
-    ASSERT_TRUE(LaufeBis([this] { return !Aktueller().isPlaying(); }, 1.0));
+    SkipToBeforeTheEnd(0.01);
+    ASSERT_TRUE(RunUntilWithin([this] { return !Current().isPlaying(); }, 1.0));
     EXPECT_TRUE(log.Has(LogLevel::Info,
                         "Video of index 0 reached its natural end, but the task is still open — pausing instead of "
                         "skipping."));
-    Laufen(10.0);
+    RunFor(10.0, kExactFrame);
     // A second end report does not start the grace period afresh.
-    spieler[0]->loopPointReached.Invoke(spieler[0]);
-    Laufen(10.0);
-    EXPECT_TRUE(log.Has(LogLevel::Info, Gnadenfrist(0)));
+    players[0]->loopPointReached.Invoke(players[0]);
+    RunFor(10.0, kExactFrame);
+    EXPECT_TRUE(log.Has(LogLevel::Info, GracePeriod(0)));
     EXPECT_EQ(Station(), 1);
-    ASSERT_TRUE(LaufeBisStation(1, 10.0));
+    ASSERT_TRUE(RunToStage(1, 10.0));
 }
 
-TEST_F(GameManagerAblaufTest, AGracePeriodOfAnEarlierStageDoesNothingInALaterOne) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    BisZumStandbild();
+TEST_F(GameManagerSequenceTest, AGracePeriodOfAnEarlierStageDoesNothingInALaterOne) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    RunToStillFrame();
     // The task is done, and the stage ends through its skip routine before
     // the grace period would have run out.
-    SchliesseAufgabeAb(superAudio);
+    CompleteTask(superAudio);
     gm->StarteGnadenfristFallsNoetig(0);
-    ASSERT_TRUE(LaufeBisStation(1, 10.0));
+    ASSERT_TRUE(RunToStage(1, 10.0));
     OpenTask();
-    Laufen(25.0);
+    RunFor(25.0, kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Info, "Standbild-Gnadenfrist"), 0);
     EXPECT_EQ(Station(), 1);
 }
 
 // --- sound over the video ----------------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, ASecondSoundKeepsTheVideoMutedUntilItEnds) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, ASecondSoundKeepsTheVideoMutedUntilItEnds) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     gm->PlayAudioOverVideo(quizGeneralCorrect);
-    Laufen(0.5);
+    RunFor(0.5, kExactFrame);
     gm->PlayAudioOverVideo(superAudio);
     EXPECT_FALSE(quizGeneralCorrect->isPlaying());
-    Laufen(tonlaengen.super - 0.25);
-    EXPECT_EQ(Videoton(), 0.0f);
-    ASSERT_TRUE(LaufeBis([this] { return Videoton() == 1.0f; }, 0.5));
+    RunFor(soundLengths.super - 0.25, kExactFrame);
+    EXPECT_EQ(VideoVolume(), 0.0f);
+    ASSERT_TRUE(RunUntilWithin([this] { return VideoVolume() == 1.0f; }, 0.5));
     EXPECT_FALSE(superAudio->isPlaying());
 }
 
-TEST_F(GameManagerAblaufTest, TheSkipRoutineEndsTheStageAfterTheSoundsLengthOnlyInItsOwnStage) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    SchliesseAufgabeAb(superAudio);
-    Laufen(tonlaengen.super - 0.1);
-    EXPECT_EQ(Beendete(), 0);
-    Laufen(0.2);
-    EXPECT_TRUE(log.Has(LogLevel::Info, Beendet(0)));
-    ASSERT_TRUE(LaufeBisStation(1));
+TEST_F(GameManagerSequenceTest, TheSkipRoutineEndsTheStageAfterTheSoundsLengthOnlyInItsOwnStage) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    CompleteTask(superAudio);
+    RunFor(soundLengths.super - 0.1, kExactFrame);
+    EXPECT_EQ(FinishedCount(), 0);
+    RunFor(0.2, kExactFrame);
+    EXPECT_TRUE(log.Has(LogLevel::Info, Ended(0)));
+    ASSERT_TRUE(RunToStage(1));
     // A skip routine that outlives its stage does nothing in the next.
     auto spaet = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
-    const int stationVorher = Station();
+    const int stageBefore = Station();
     gm->AdvanceToNextStage();
-    ASSERT_TRUE(LaufeBisStation(stationVorher + 1));
-    Laufen(tonlaengen.super + 1.0);
-    EXPECT_EQ(Beendete(), 2);
+    ASSERT_TRUE(RunToStage(stageBefore + 1));
+    RunFor(soundLengths.super + 1.0, kExactFrame);
+    EXPECT_EQ(FinishedCount(), 2);
     (void)spaet;
 }
 
 // --- the fast-forward key ------------------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, SpacePressedAndReleasedInOneFrameFastForwardsUntilItNextGoesUp) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, SpacePressedAndReleasedInOneFrameFastForwardsUntilItNextGoesUp) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     engine().input().SetKey(Key::Space, true);
     engine().input().SetKey(Key::Space, false);
-    Step(kFrame);
-    EXPECT_EQ(Aktueller().playbackSpeed, 20.0f);
+    Step(kExactFrame);
+    EXPECT_EQ(Current().playbackSpeed, 20.0f);
     EXPECT_EQ(log.Count(LogLevel::Info, "Spce pressed"), 1);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Spce pressed"));
-    const double vorher = Aktueller().time();
-    Laufen(0.5);
-    EXPECT_NEAR(Aktueller().time() - vorher, 10.0, 0.01);
+    const double vorher = Current().time();
+    RunFor(0.5, kExactFrame);
+    EXPECT_NEAR(Current().time() - vorher, 10.0, 0.01);
     engine().input().SetKey(Key::Space, true);
-    Step(kFrame);
-    EXPECT_EQ(Aktueller().playbackSpeed, 20.0f);
+    Step(kExactFrame);
+    EXPECT_EQ(Current().playbackSpeed, 20.0f);
     engine().input().SetKey(Key::Space, false);
-    Step(kFrame);
-    EXPECT_EQ(Aktueller().playbackSpeed, 1.0f);
+    Step(kExactFrame);
+    EXPECT_EQ(Current().playbackSpeed, 1.0f);
     EXPECT_EQ(log.Count(LogLevel::Info, "Spce pressed"), 2);
 }
 
-TEST_F(GameManagerAblaufTest, SpaceBeforeTheFirstVideoDoesNothing) {
-    Baue();
-    Step(kFrame);
+TEST_F(GameManagerSequenceTest, SpaceBeforeTheFirstVideoDoesNothing) {
+    Build();
+    Step(kExactFrame);
     engine().input().SetKey(Key::Space, true);
-    Step(kFrame);
+    Step(kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Info, "Spce pressed"), 0);
 }
 
 // --- placement test mode ------------------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, PlacementTestModeShowsEveryTaskObjectRecentresOnceAndPlaysNothing) {
-    Baue([this](GameManager& g) {
+TEST_F(GameManagerSequenceTest, PlacementTestModeShowsEveryTaskObjectRecentresOnceAndPlaysNothing) {
+    Build([this](GameManager& g) {
         g.objectPlacementTesting = true;
         // Only the sequence places the content here.
         recenterer->SetEnabled(false);
     });
     rig->CreateAnchors().SetPositionAndRotation({1.0f, 1.6f, 0.0f}, Quat::Identity());
-    Step(kFrame);
+    Step(kExactFrame);
     EXPECT_NEAR(inhalt->position().x, 1.0f, 1e-5f);
     rig->CreateAnchors().SetPositionAndRotation({-1.0f, 1.6f, 0.0f}, Quat::Identity());
-    Laufen(60.0);
+    RunFor(60.0, kExactFrame);
     EXPECT_NEAR(inhalt->position().x, 1.0f, 1e-5f);
     for (SceneObject* o : {&korb->gameObject(), &feuerstelle->gameObject(), quiz1, quiz2}) {
         EXPECT_TRUE(o->activeSelf()) << o->Name();
@@ -437,178 +437,178 @@ TEST_F(GameManagerAblaufTest, PlacementTestModeShowsEveryTaskObjectRecentresOnce
     for (Stick* s : stoecke) {
         EXPECT_TRUE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
-    for (VideoPlayer* vp : spieler) {
+    for (VideoPlayer* vp : players) {
         EXPECT_FALSE(vp->enabled());
         EXPECT_FALSE(vp->isPrepared());
     }
-    EXPECT_EQ(Tint(), kWeiss);
+    EXPECT_EQ(Tint(), kWhite);
     EXPECT_FALSE(GameManager::Finished);
 }
 
 // --- the end ------------------------------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, AfterTheLastStageThePlayersStopTheSurfaceTurnsBlackAndLaterEventsAreInert) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    for (int i = 0; i < kStationen - 1; ++i) {
-        SchalteWeiter();
+TEST_F(GameManagerSequenceTest, AfterTheLastStageThePlayersStopTheSurfaceTurnsBlackAndLaterEventsAreInert) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    for (int i = 0; i < kStages - 1; ++i) {
+        Advance();
     }
-    Laufen(3.0);
-    ASSERT_EQ(Tint(), kWeiss);
+    RunFor(3.0, kExactFrame);
+    ASSERT_EQ(Tint(), kWhite);
     GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
     gm->PlayAudioOverVideo(quiz2Explanation);
-    SpringeVorsEnde(0.1);
-    ASSERT_TRUE(LaufeBis([] { return GameManager::Finished; }, 1.0));
+    SkipToBeforeTheEnd(0.1);
+    ASSERT_TRUE(RunUntilWithin([] { return GameManager::Finished; }, 1.0));
     EXPECT_FALSE(quiz2Explanation->isPlaying());
-    for (int i = 0; i < kStationen; ++i) {
-        const VideoPlayer& vp = *spieler[static_cast<std::size_t>(i)];
+    for (int i = 0; i < kStages; ++i) {
+        const VideoPlayer& vp = *players[static_cast<std::size_t>(i)];
         EXPECT_FALSE(vp.isPlaying()) << i;
         EXPECT_FALSE(vp.isPrepared()) << i;
         EXPECT_FALSE(vp.enabled()) << i;
-        EXPECT_FALSE(spielerZiel[static_cast<std::size_t>(i)]->IsCreated()) << i;
+        EXPECT_FALSE(playerTarget[static_cast<std::size_t>(i)]->IsCreated()) << i;
     }
-    Laufen(0.75);
+    RunFor(0.75, kExactFrame);
     EXPECT_NEAR(Tint().r, 0.5f, 0.03f);
-    Laufen(0.75);
-    EXPECT_EQ(Tint(), kSchwarz);
+    RunFor(0.75, kExactFrame);
+    EXPECT_EQ(Tint(), kBlack);
 
     const std::size_t eintraege = log.Entries().size();
-    spieler[4]->loopPointReached.Invoke(spieler[4]);
+    players[4]->loopPointReached.Invoke(players[4]);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Ignoring loopPoint from video index 4, current stageIndex is 5"));
     gm->AdvanceToNextStage();
     OpenTask();
     gm->StarteGnadenfristFallsNoetig(4);
-    Laufen(tonlaengen.super + 30.0);
+    RunFor(soundLengths.super + 30.0, kExactFrame);
     EXPECT_EQ(log.Entries().size(), eintraege + 1);
     EXPECT_TRUE(GameManager::Finished);
-    EXPECT_EQ(Tint(), kSchwarz);
-    EXPECT_EQ(Beendete(), kStationen);
+    EXPECT_EQ(Tint(), kBlack);
+    EXPECT_EQ(FinishedCount(), kStages);
 }
 
 // --- videos that do not prepare or start ------------------------------------------
 
 constexpr const char* kRetry1 = "Video at index 1 failed to prepare within 15 seconds, retrying once...";
-constexpr const char* kNachRetry1 = "Video at index 1 still not prepared after retry.";
-constexpr const char* kStartetNicht1 = "Video at index 1 did not start playing within 10 seconds.";
+constexpr const char* kAfterRetry1 = "Video at index 1 still not prepared after retry.";
+constexpr const char* kDoesNotStart1 = "Video at index 1 did not start playing within 10 seconds.";
 
-TEST_F(GameManagerAblaufTest, AVideoReadyOnlyDuringItsRetryPlaysAfterOneError) {
-    LegeAlleAbMitVorbereitung(2, 20.0);
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, AVideoReadyOnlyDuringItsRetryPlaysAfterOneError) {
+    StoreAllVideosWithPreparation(2, 20.0);
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     gm->AdvanceToNextStage();
-    ASSERT_TRUE(LaufeBisStation(1, 60.0));
+    ASSERT_TRUE(RunToStage(1, 60.0));
     EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{kRetry1});
     EXPECT_FALSE(sanduhr->activeSelf());
-    EXPECT_EQ(Tafeltext(), std::nullopt);
+    EXPECT_EQ(PanelText(), std::nullopt);
 }
 
-TEST_F(GameManagerAblaufTest, AStageWhoseVideoNeverPreparesSaysSoAndMovesOnAfterTheDisplayTime) {
-    LegeAlleAbMitVorbereitung(2, 1.0e6);
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
+TEST_F(GameManagerSequenceTest, AStageWhoseVideoNeverPreparesSaysSoAndMovesOnAfterTheDisplayTime) {
+    StoreAllVideosWithPreparation(2, 1.0e6);
+    Build();
+    ASSERT_TRUE(RunToStage(0));
     gm->AdvanceToNextStage();
     // Fade-out, two prepare waits and the play wait.
-    Laufen(3.0 + 15.0 + 15.0 + 10.0 + 0.25);
+    RunFor(3.0 + 15.0 + 15.0 + 10.0 + 0.25, kExactFrame);
     EXPECT_EQ(log.Messages(LogLevel::Error),
-              (std::vector<std::string>{kRetry1, kNachRetry1, kStartetNicht1,
+              (std::vector<std::string>{kRetry1, kAfterRetry1, kDoesNotStart1,
                                         "Video at index 1 does not play; moving on in 10 seconds."}));
     EXPECT_FALSE(sanduhr->activeSelf());
-    EXPECT_EQ(Tafeltext(),
+    EXPECT_EQ(PanelText(),
               "Das Video von Station 2 von 5 lässt sich nicht abspielen.\nGleich geht es mit der "
               "nächsten Station weiter.");
     EXPECT_EQ(Station(), 1);
-    Laufen(9.5);
+    RunFor(9.5, kExactFrame);
     EXPECT_EQ(Station(), 1);
-    ASSERT_TRUE(LaufeBis([this] { return Station() == 2; }, 1.0));
-    EXPECT_TRUE(log.Has(LogLevel::Info, Beendet(1)));
-    Step(kFrame);
-    EXPECT_EQ(Tafeltext(), std::nullopt);
-    ASSERT_TRUE(LaufeBisStation(2, 10.0));
+    ASSERT_TRUE(RunUntilWithin([this] { return Station() == 2; }, 1.0));
+    EXPECT_TRUE(log.Has(LogLevel::Info, Ended(1)));
+    Step(kExactFrame);
+    EXPECT_EQ(PanelText(), std::nullopt);
+    ASSERT_TRUE(RunToStage(2, 10.0));
 }
 
-TEST_F(GameManagerAblaufTest, AFirstVideoThatNeverPreparesGetsTheSameLimitAndThePanel) {
-    LegeAlleAbMitVorbereitung(1, 1.0e6);
-    Baue();
-    Laufen(5.0 + 15.0 + 15.0 + 0.25);
+TEST_F(GameManagerSequenceTest, AFirstVideoThatNeverPreparesGetsTheSameLimitAndThePanel) {
+    StoreAllVideosWithPreparation(1, 1.0e6);
+    Build();
+    RunFor(5.0 + 15.0 + 15.0 + 0.25, kExactFrame);
     EXPECT_EQ(log.Messages(LogLevel::Error),
               (std::vector<std::string>{"Video at index 0 failed to prepare within 15 seconds, retrying once...",
                                         "Video at index 0 still not prepared after retry.",
                                         "Video at index 0 does not play; moving on in 10 seconds."}));
-    EXPECT_EQ(Tafeltext(),
+    EXPECT_EQ(PanelText(),
               "Das Video von Station 1 von 5 lässt sich nicht abspielen.\nGleich geht es mit der "
               "nächsten Station weiter.");
     EXPECT_FALSE(sanduhr->activeSelf());
-    ASSERT_TRUE(LaufeBisStation(1, 20.0));
-    EXPECT_EQ(Tafeltext(), std::nullopt);
-    Laufen(3.0);
-    EXPECT_EQ(Tint(), kWeiss);
+    ASSERT_TRUE(RunToStage(1, 20.0));
+    EXPECT_EQ(PanelText(), std::nullopt);
+    RunFor(3.0, kExactFrame);
+    EXPECT_EQ(Tint(), kWhite);
 }
 
-TEST_F(GameManagerAblaufTest, AVideoThatStartsWhileThePanelStandsTakesThePanelAwayAndPlaysOn) {
-    LegeAlleAbMitVorbereitung(1, 35.0);
-    Baue();
-    Laufen(5.0 + 30.0 + 1.0);
-    ASSERT_NE(Tafeltext(), std::nullopt);
-    ASSERT_TRUE(LaufeBisStation(0, 10.0));
-    Step(kFrame);
-    EXPECT_EQ(Tafeltext(), std::nullopt);
-    Laufen(20.0);
-    EXPECT_TRUE(SpieltStation(0));
+TEST_F(GameManagerSequenceTest, AVideoThatStartsWhileThePanelStandsTakesThePanelAwayAndPlaysOn) {
+    StoreAllVideosWithPreparation(1, 35.0);
+    Build();
+    RunFor(5.0 + 30.0 + 1.0, kExactFrame);
+    ASSERT_NE(PanelText(), std::nullopt);
+    ASSERT_TRUE(RunToStage(0, 10.0));
+    Step(kExactFrame);
+    EXPECT_EQ(PanelText(), std::nullopt);
+    RunFor(20.0, kExactFrame);
+    EXPECT_TRUE(PlaysStage(0));
 }
 
-TEST_F(GameManagerAblaufTest, ALastStageWhoseVideoNeverPreparesEndsTheExperience) {
-    LegeAlleAb([](int slot, ScriptedVideoBackend::Clip& c) {
+TEST_F(GameManagerSequenceTest, ALastStageWhoseVideoNeverPreparesEndsTheExperience) {
+    StoreAllVideos([](int slot, ScriptedVideoBackend::Clip& c) {
         if (slot == 5) {
             c.openError = "Invalid data found when processing input";
         }
     });
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    for (int i = 0; i < kStationen - 2; ++i) {
-        SchalteWeiter();
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    for (int i = 0; i < kStages - 2; ++i) {
+        Advance();
     }
     gm->AdvanceToNextStage();
-    ASSERT_TRUE(LaufeBis([this] { return Tafeltext().has_value(); }, 60.0));
-    EXPECT_EQ(Tafeltext(), "Das Video von Station 5 von 5 lässt sich nicht abspielen.\nDas Erlebnis endet hier.");
+    ASSERT_TRUE(RunUntilWithin([this] { return PanelText().has_value(); }, 60.0));
+    EXPECT_EQ(PanelText(), "Das Video von Station 5 von 5 lässt sich nicht abspielen.\nDas Erlebnis endet hier.");
     EXPECT_TRUE(log.Has(LogLevel::Error, "VideoPlayer 'VideoPlayer5': Invalid data found when processing input"));
-    ASSERT_TRUE(LaufeBis([] { return GameManager::Finished; }, 11.0));
-    Step(kFrame);
-    EXPECT_EQ(Tafeltext(), std::nullopt);
+    ASSERT_TRUE(RunUntilWithin([] { return GameManager::Finished; }, 11.0));
+    Step(kExactFrame);
+    EXPECT_EQ(PanelText(), std::nullopt);
 }
 
-TEST_F(GameManagerAblaufTest, WhileThePanelStandsWithTheHeadsetOffTheSceneStartsOverAfterEightSeconds) {
-    LegeAlleAbMitVorbereitung(1, 1.0e6);
-    Baue([](GameManager& g) { g.engine().CreateObject("Headset").AddComponent<MountHeadsetController>(); });
-    ASSERT_TRUE(LaufeBis([this] { return Tafeltext().has_value(); }, 60.0));
+TEST_F(GameManagerSequenceTest, WhileThePanelStandsWithTheHeadsetOffTheSceneStartsOverAfterEightSeconds) {
+    StoreAllVideosWithPreparation(1, 1.0e6);
+    Build([](GameManager& g) { g.engine().CreateObject("Headset").AddComponent<MountHeadsetController>(); });
+    ASSERT_TRUE(RunUntilWithin([this] { return PanelText().has_value(); }, 60.0));
     meta::HeadsetEvents::RaiseUnmounted();
-    Laufen(7.9);
-    EXPECT_EQ(aufbauten, 1);
-    Laufen(0.2);
-    EXPECT_EQ(aufbauten, 2);
-    EXPECT_EQ(Tafeltext(), std::nullopt);
+    RunFor(7.9, kExactFrame);
+    EXPECT_EQ(builds, 1);
+    RunFor(0.2, kExactFrame);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(PanelText(), std::nullopt);
     meta::HeadsetEvents::RaiseMounted();
     EXPECT_FALSE(GameManager::Finished);
-    Laufen(5.0 + 30.0 + 0.5);
-    EXPECT_NE(Tafeltext(), std::nullopt);
+    RunFor(5.0 + 30.0 + 0.5, kExactFrame);
+    EXPECT_NE(PanelText(), std::nullopt);
 }
 
 // --- the editor aid ------------------------------------------------------------------
 
-TEST_F(GameManagerAblaufTest, TheEditorAidJumpsAMarkedVideoToItsTaskTimeOnce) {
-    Baue();
-    ASSERT_TRUE(LaufeBisStation(0));
-    auto& hilfe = engine().CreateObject("EditorHelper").AddComponent<EditorHelper>();
-    hilfe.videoPlayers = {spieler[0], spieler[1]};
-    hilfe.routinesTimings = {12.5f, 3.0f};
-    hilfe.windVideo = {false, false};
-    Step(kFrame);
-    hilfe.SetBool(0);
-    EXPECT_TRUE(hilfe.windVideo[0]);
-    Step(kFrame);
-    EXPECT_FALSE(hilfe.windVideo[0]);
-    EXPECT_NEAR(spieler[0]->time(), 12.5, kFrame + 1e-9);
-    Laufen(1.0);
-    EXPECT_NEAR(spieler[0]->time(), 13.5, 2 * kFrame);
+TEST_F(GameManagerSequenceTest, TheEditorAidJumpsAMarkedVideoToItsTaskTimeOnce) {
+    Build();
+    ASSERT_TRUE(RunToStage(0));
+    auto& help = engine().CreateObject("EditorHelper").AddComponent<EditorHelper>();
+    help.videoPlayers = {players[0], players[1]};
+    help.routinesTimings = {12.5f, 3.0f};
+    help.windVideo = {false, false};
+    Step(kExactFrame);
+    help.SetBool(0);
+    EXPECT_TRUE(help.windVideo[0]);
+    Step(kExactFrame);
+    EXPECT_FALSE(help.windVideo[0]);
+    EXPECT_NEAR(players[0]->time(), 12.5, kExactFrame + 1e-9);
+    RunFor(1.0, kExactFrame);
+    EXPECT_NEAR(players[0]->time(), 13.5, 2 * kExactFrame);
 }
 
 }  // namespace

@@ -16,31 +16,33 @@
 namespace obl {
 namespace {
 
+using test::kExactFrame;
+
 class GameManagerSyncTest : public test::StovesTest {
 public:
     GameManagerSyncTest() { routinesTimings.assign(4, 1.0e6f); }
 
-    bool Pumpe(const std::function<bool()>& fertig, int hoechstens = 20000) {
+    bool Pump(const std::function<bool()>& fertig, int hoechstens = 20000) {
         for (int i = 0; i < hoechstens && !fertig(); ++i) {
-            Step(kFrame);
+            Step(kExactFrame);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         return fertig();
     }
-    static constexpr const char* kUnvollstaendig =
+    static constexpr const char* kIncomplete =
         "Nicht alle Videos konnten geladen werden. Erfahrung startet mit dem lokal vorhandenen Stand.";
 };
 
 TEST_F(GameManagerSyncTest, ANewVersionFromTheSyncIsPlayedFromTheManifestItRewrote) {
     test::TestHttpServer server;
-    LegeAlleAb();
+    StoreAllVideos();
     // The server has a newer stage-2 video under another name; the other
     // slots are as on the device.
     const std::string neu = "oefen-02-v2.mp4";
     const std::string inhalt(4096, 'n');
     server.ServeBytes("/videos/" + neu, inhalt);
     VideoManifest m;
-    for (int slot = 1; slot <= kStationen; ++slot) {
+    for (int slot = 1; slot <= kStages; ++slot) {
         if (slot == 2) {
             m.slots.push_back({slot,
                                {},
@@ -56,40 +58,40 @@ TEST_F(GameManagerSyncTest, ANewVersionFromTheSyncIsPlayedFromTheManifestItRewro
     }
     server.ServeBytes("/api/manifest", m.ToJson());
     server.ServeStatus("/api/report", 200);
-    clips->clips[(Ordner() / neu).string()] = {.length = kVideoLaenge, .frameRate = kBildrate};
+    clips->clips[(Folder() / neu).string()] = {.length = kVideoLength, .frameRate = kFrameRate};
     downloaderUrl = server.BaseUrl() + "/";
-    Baue();
-    ASSERT_TRUE(Pumpe([this, &neu] { return spieler[1]->url.find(neu) != std::string::npos; }));
-    EXPECT_EQ(spieler[1]->url, "file://" + (Ordner() / neu).string());
-    EXPECT_FALSE(log.Has(LogLevel::Error, kUnvollstaendig));
-    ASSERT_TRUE(LaufeBisStation(0, 10.0));
+    Build();
+    ASSERT_TRUE(Pump([this, &neu] { return players[1]->url.find(neu) != std::string::npos; }));
+    EXPECT_EQ(players[1]->url, "file://" + (Folder() / neu).string());
+    EXPECT_FALSE(log.Has(LogLevel::Error, kIncomplete));
+    ASSERT_TRUE(RunToStage(0, 10.0));
 }
 
 TEST_F(GameManagerSyncTest, AnUnreachableServerWithoutALocalStockIsAnErrorAndTheStagesPlayTheirVideoClipsNames) {
     // The files lie there, but nothing records them: the offline verdict is
     // false.
-    LegeAlleAb();
-    std::filesystem::remove(Ordner() / "manifest.local.json");
+    StoreAllVideos();
+    std::filesystem::remove(Folder() / "manifest.local.json");
     int geschlossen = 0;
     {
-        test::TestHttpServer weg;
-        geschlossen = weg.Port();
+        test::TestHttpServer gone;
+        geschlossen = gone.Port();
     }
     downloaderUrl = "http://127.0.0.1:" + std::to_string(geschlossen) + "/";
-    Baue();
+    Build();
     // Nothing is set up while the sync runs: until the verdict is logged, in
     // whichever frame the refused connection comes back, no player has a URL.
     int framesBeforeTheVerdict = 0;
-    ASSERT_TRUE(Pumpe([this, &framesBeforeTheVerdict] {
-        if (log.Has(LogLevel::Error, kUnvollstaendig)) {
+    ASSERT_TRUE(Pump([this, &framesBeforeTheVerdict] {
+        if (log.Has(LogLevel::Error, kIncomplete)) {
             return true;
         }
-        EXPECT_TRUE(spieler[0]->url.empty()) << "after " << framesBeforeTheVerdict << " frames";
+        EXPECT_TRUE(players[0]->url.empty()) << "after " << framesBeforeTheVerdict << " frames";
         ++framesBeforeTheVerdict;
         return false;
     }));
-    EXPECT_EQ(spieler[0]->url, "file://" + Pfad(1));
-    ASSERT_TRUE(LaufeBisStation(0, 10.0));
+    EXPECT_EQ(players[0]->url, "file://" + Path(1));
+    ASSERT_TRUE(RunToStage(0, 10.0));
 }
 
 }  // namespace

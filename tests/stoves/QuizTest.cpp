@@ -14,43 +14,45 @@
 namespace obl {
 namespace {
 
-std::string Beendet(int station) { return "Video of index " + std::to_string(station) + " is finished"; }
+using test::kExactFrame;
+
+std::string Ended(int station) { return "Video of index " + std::to_string(station) + " is finished"; }
 
 class QuizTest : public test::TaskTest {
 protected:
     /// Builds the scene and waits until quiz `quiz`'s panel is shown.
-    void BisZumQuiz(int quiz) {
-        Baue();
-        BisStation(quiz + 1);
-        ASSERT_TRUE(LaufeBisAufgabe());
-        OhrZuruecksetzen();
+    void RunToQuiz(int quiz) {
+        Build();
+        ListenToStage(quiz + 1);
+        ASSERT_TRUE(RunToTask());
+        ResetEar();
     }
-    SceneObject& Tafel(int quiz) const { return *(quiz == 1 ? quiz1 : quiz2); }
-    std::vector<xr::SimpleInteractable*>& Antworten(int quiz) { return quiz == 1 ? quiz1Antworten : quiz2Antworten; }
-    Image& Rahmen(int quiz) const { return *(quiz == 1 ? quiz1Rahmen : quiz2Rahmen); }
-    ParticleSystem& Feuerwerk(int quiz) const { return *(quiz == 1 ? quiz1Feuerwerk : quiz2Feuerwerk); }
-    int Beendete(int station) const { return log.Count(LogLevel::Info, Beendet(station)); }
+    SceneObject& Panel(int quiz) const { return *(quiz == 1 ? quiz1 : quiz2); }
+    std::vector<xr::SimpleInteractable*>& Answers(int quiz) { return quiz == 1 ? quiz1Answers : quiz2Answers; }
+    Image& Frame(int quiz) const { return *(quiz == 1 ? quiz1Frame : quiz2Frame); }
+    ParticleSystem& Fireworks(int quiz) const { return *(quiz == 1 ? quiz1Fireworks : quiz2Fireworks); }
+    int FinishedCount(int station) const { return log.Count(LogLevel::Info, Ended(station)); }
     /// Seconds from now until stage `station` has ended.
-    double BisBeendet(int station) {
-        const double start = Jetzt();
-        HoereBis([this, station] { return Beendete(station) > 0; });
-        return Jetzt() - start;
+    double RunToStageEnd(int station) {
+        const double start = Now();
+        ListenUntil([this, station] { return FinishedCount(station) > 0; });
+        return Now() - start;
     }
 };
 
 TEST_F(QuizTest, EachPanelShowsAtItsTimeInFrontOfTheUserAndQuizTwoHidesQuizOne) {
-    Baue();
-    BisStation(2);
+    Build();
+    ListenToStage(2);
     EXPECT_FALSE(quiz1->activeSelf());
-    ASSERT_TRUE(LaufeBisAufgabe());
-    EXPECT_GE(Aktueller().time(), kAufgabenZeit);
+    ASSERT_TRUE(RunToTask());
+    EXPECT_GE(Current().time(), kTaskTime);
     EXPECT_TRUE(quiz1->activeSelf());
     EXPECT_FALSE(quiz2->activeSelf());
-    SpringeVorsEnde(0.5);
-    ASSERT_TRUE(LaufeBisStation(3));
+    SkipToBeforeTheEnd(0.5);
+    ASSERT_TRUE(RunToStage(3));
     EXPECT_FALSE(quiz1->activeSelf()) << "an unanswered quiz 1 stays until quiz 2 begins";
     rig->CenterEyeAnchor()->SetPositionAndRotation({0.0f, 1.6f, 0.0f}, Quat::Euler(0, -90, 0));
-    ASSERT_TRUE(LaufeBisAufgabe());
+    ASSERT_TRUE(RunToTask());
     EXPECT_TRUE(quiz2->activeSelf());
     test::ExpectNear(inhalt->forward(), {-1, 0, 0}, "recentred on the head");
 }
@@ -72,43 +74,43 @@ class QuizAnswerTest : public QuizTest, public ::testing::WithParamInterface<Ans
 
 TEST_P(QuizAnswerTest, AnAnswerMarksTheRightOneAndPlaysFeedbackThenExplanationOverTheMutedVideo) {
     const AnswerCase& c = GetParam();
-    BisZumQuiz(c.quiz);
-    const int stufe = Station();
+    RunToQuiz(c.quiz);
+    const int stage = Station();
     log.Clear();
-    ASSERT_TRUE(Druecke(c.quiz, c.button));
+    ASSERT_TRUE(Press(c.quiz, c.button));
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
 
-    Hoeren(0.25 - kFrame);
-    EXPECT_FALSE(Rahmen(c.quiz).gameObject().activeSelf());
-    EXPECT_TRUE(Antworten(c.quiz)[0]->enabled());
-    Schritt();
-    EXPECT_TRUE(Rahmen(c.quiz).gameObject().activeSelf());
-    EXPECT_EQ(Feuerwerk(c.quiz).gameObject().activeSelf(), c.correct);
-    for (xr::SimpleInteractable* a : Antworten(c.quiz)) {
+    ListenFor(0.25 - kExactFrame);
+    EXPECT_FALSE(Frame(c.quiz).gameObject().activeSelf());
+    EXPECT_TRUE(Answers(c.quiz)[0]->enabled());
+    StepListening();
+    EXPECT_TRUE(Frame(c.quiz).gameObject().activeSelf());
+    EXPECT_EQ(Fireworks(c.quiz).gameObject().activeSelf(), c.correct);
+    for (xr::SimpleInteractable* a : Answers(c.quiz)) {
         EXPECT_FALSE(a->enabled());
         EXPECT_FALSE(a->Select()) << "no further answers";
     }
 
-    const double erklaerung = c.sounds.back().second;
-    Hoeren(erklaerung + 5.0 - Jetzt() - kFrame);
-    EXPECT_TRUE(Tafel(c.quiz).activeSelf());
-    Schritt();
-    EXPECT_FALSE(Tafel(c.quiz).activeSelf()) << "hidden 5 s after the explanation started";
+    const double explanation = c.sounds.back().second;
+    ListenFor(explanation + 5.0 - Now() - kExactFrame);
+    EXPECT_TRUE(Panel(c.quiz).activeSelf());
+    StepListening();
+    EXPECT_FALSE(Panel(c.quiz).activeSelf()) << "hidden 5 s after the explanation started";
 
-    ASSERT_EQ(Gehoert().size(), c.sounds.size());
+    ASSERT_EQ(Heard().size(), c.sounds.size());
     for (std::size_t i = 0; i < c.sounds.size(); ++i) {
-        EXPECT_EQ(Gehoert()[i].ton, c.sounds[i].first) << i;
-        EXPECT_NEAR(Gehoert()[i].sekunden, c.sounds[i].second, kFrame / 2) << c.sounds[i].first;
-        EXPECT_TRUE(Gehoert()[i].videoStumm) << c.sounds[i].first;
+        EXPECT_EQ(Heard()[i].ton, c.sounds[i].first) << i;
+        EXPECT_NEAR(Heard()[i].sekunden, c.sounds[i].second, kExactFrame / 2) << c.sounds[i].first;
+        EXPECT_TRUE(Heard()[i].videoMuted) << c.sounds[i].first;
     }
-    std::vector<std::string> zeilen;
+    std::vector<std::string> lines;
     for (const std::string& z : log.Messages(LogLevel::Info)) {
         if (z.find("(AudioSource)") != std::string::npos) {
-            zeilen.push_back(z);
+            lines.push_back(z);
         }
     }
-    EXPECT_EQ(zeilen, c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
-    EXPECT_GE(Station(), stufe);
+    EXPECT_EQ(lines, c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
+    EXPECT_GE(Station(), stage);
 }
 
 // Clip lengths: general right 1 s, wrong 1.25 s; quiz 1 right 1.5 s, wrong 1.75 s.
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"QuizOneRight",
                    1,
-                   test::StovesHarness::kQuiz1Richtig,
+                   test::StovesHarness::kQuiz1Right,
                    true,
                    {{"QuizGeneralCorrect", 0.25}, {"Quiz1Correct", 1.25}, {"Quiz1Explanation", 2.75}},
                    "QuizGeneralCorrect (AudioSource)"},
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "QuizGeneralIncorrect (AudioSource)"},
         AnswerCase{"QuizTwoRight",
                    2,
-                   test::StovesHarness::kQuiz2Richtig,
+                   test::StovesHarness::kQuiz2Right,
                    true,
                    {{"QuizGeneralCorrect", 0.25}, {"Quiz2Explanation", 1.25}},
                    std::nullopt},
@@ -138,18 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(QuizTest, QuizTwosStageEndsAtItsVideosEndAndTheVideosSoundReturnsAfterTheExplanation) {
-    BisZumQuiz(2);
-    ASSERT_TRUE(Druecke(2, 1));
-    const double still = 1.5 + tonlaengen.quiz2Explanation;
-    Hoeren(still - kFrame);
-    EXPECT_EQ(Videoton(), 0.0f);
-    Hoeren(2 * kFrame);
-    EXPECT_EQ(Videoton(), 1.0f);
-    Hoeren(10.0);
+    RunToQuiz(2);
+    ASSERT_TRUE(Press(2, 1));
+    const double still = 1.5 + soundLengths.quiz2Explanation;
+    ListenFor(still - kExactFrame);
+    EXPECT_EQ(VideoVolume(), 0.0f);
+    ListenFor(2 * kExactFrame);
+    EXPECT_EQ(VideoVolume(), 1.0f);
+    ListenFor(10.0);
     EXPECT_EQ(Station(), 3);
-    EXPECT_EQ(Beendete(3), 0);
-    SpringeVorsEnde(0.25);
-    EXPECT_LT(BisBeendet(3), 0.5);
+    EXPECT_EQ(FinishedCount(3), 0);
+    SkipToBeforeTheEnd(0.25);
+    EXPECT_LT(RunToStageEnd(3), 0.5);
 }
 
 // --- quiz 1's skip routine ----------------------------------------------------------------
@@ -168,23 +170,23 @@ class QuizSkipTest : public QuizTest, public ::testing::WithParamInterface<SkipC
 
 TEST_P(QuizSkipTest, TheSkipRoutineEndsTheStageCurrentWhenTheExplanationStarts) {
     const SkipCase& c = GetParam();
-    BisZumQuiz(1);
+    RunToQuiz(1);
     if (c.beforeTheEnd) {
-        SpringeVorsEnde(*c.beforeTheEnd);
+        SkipToBeforeTheEnd(*c.beforeTheEnd);
     }
     if (c.stillFrame) {
-        ASSERT_TRUE(HoereBis([this] { return !Aktueller().isPlaying(); }, 1.0));
+        ASSERT_TRUE(ListenUntil([this] { return !Current().isPlaying(); }, 1.0));
     }
-    OhrZuruecksetzen();
-    ASSERT_TRUE(Druecke(1, 0));
-    EXPECT_TRUE(Aktueller().isPlaying()) << "the video runs on";
-    ASSERT_TRUE(HoereBis([this] { return quiz1Explanation->isPlaying(); }, 5.0));
-    const double erklaerung = Jetzt();
+    ResetEar();
+    ASSERT_TRUE(Press(1, 0));
+    EXPECT_TRUE(Current().isPlaying()) << "the video runs on";
+    ASSERT_TRUE(ListenUntil([this] { return quiz1Explanation->isPlaying(); }, 5.0));
+    const double explanation = Now();
     EXPECT_EQ(Station(), c.endsAfterTheExplanation);
-    HoereBis([&] { return Beendete(c.endsAfterTheExplanation) > 0; });
-    EXPECT_NEAR(Jetzt() - erklaerung, tonlaengen.quiz1Explanation, kFrame / 2);
+    ListenUntil([&] { return FinishedCount(c.endsAfterTheExplanation) > 0; });
+    EXPECT_NEAR(Now() - explanation, soundLengths.quiz1Explanation, kExactFrame / 2);
     EXPECT_EQ(Station(), c.endsAfterTheExplanation + 1);
-    EXPECT_EQ(Beendete(2), 1);
+    EXPECT_EQ(FinishedCount(2), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuizSkipTest,
@@ -196,41 +198,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuizSkipTest,
 // --- left unanswered ---------------------------------------------------------------------
 
 TEST_F(QuizTest, QuizTwoUnansweredHoldsTheStillFrameAndTheGracePeriodMovesOnWithThePanelShown) {
-    BisZumQuiz(2);
-    SpringeVorsEnde(0.5);
-    ASSERT_TRUE(HoereBis([this] { return !Aktueller().isPlaying(); }, 1.0));
-    Hoeren(gm->standbildGnadenfristSekunden - kFrame);
+    RunToQuiz(2);
+    SkipToBeforeTheEnd(0.5);
+    ASSERT_TRUE(ListenUntil([this] { return !Current().isPlaying(); }, 1.0));
+    ListenFor(gm->standbildGnadenfristSekunden - kExactFrame);
     EXPECT_EQ(Station(), 3);
-    EXPECT_FALSE(Aktueller().isPlaying());
-    HoereBis([this] { return Station() == 4; }, 2 * kFrame);
+    EXPECT_FALSE(Current().isPlaying());
+    ListenUntil([this] { return Station() == 4; }, 2 * kExactFrame);
     EXPECT_EQ(Station(), 4);
     EXPECT_TRUE(log.Has(LogLevel::Info,
                         "Standbild-Gnadenfrist für Station 3 abgelaufen, Aufgabe weiterhin offen — "
                         "schalte trotzdem weiter."));
-    ASSERT_TRUE(LaufeBisStation(4));
+    ASSERT_TRUE(RunToStage(4));
     EXPECT_TRUE(quiz2->activeSelf());
-    for (xr::SimpleInteractable* a : quiz2Antworten) {
+    for (xr::SimpleInteractable* a : quiz2Answers) {
         EXPECT_TRUE(a->enabled());
     }
-    EXPECT_TRUE(Gehoert().empty());
+    EXPECT_TRUE(Heard().empty());
 
     // A late answer still gets its feedback, and its explanation hides the panel.
-    ASSERT_TRUE(Druecke(2, test::StovesHarness::kQuiz2Richtig));
-    Hoeren(1.25 + 5.0 + kFrame);
-    EXPECT_EQ(GehoerteToene(), (std::vector<std::string>{"QuizGeneralCorrect", "Quiz2Explanation"}));
+    ASSERT_TRUE(Press(2, test::StovesHarness::kQuiz2Right));
+    ListenFor(1.25 + 5.0 + kExactFrame);
+    EXPECT_EQ(HeardSounds(), (std::vector<std::string>{"QuizGeneralCorrect", "Quiz2Explanation"}));
     EXPECT_FALSE(quiz2->activeSelf());
     EXPECT_EQ(Station(), 4);
 }
 
 TEST_F(QuizTest, PressesWithinAQuarterSecondEachGetTheirFeedbackTheLaterSoundsReplacingTheEarlier) {
-    BisZumQuiz(1);
-    ASSERT_TRUE(Druecke(1, test::StovesHarness::kQuiz1Richtig));
-    Schritt();
-    ASSERT_TRUE(Druecke(1, 0));
-    Hoeren(0.25);
+    RunToQuiz(1);
+    ASSERT_TRUE(Press(1, test::StovesHarness::kQuiz1Right));
+    StepListening();
+    ASSERT_TRUE(Press(1, 0));
+    ListenFor(0.25);
     // The wrong answer's routine came last and hid the firework again.
-    EXPECT_FALSE(quiz1Feuerwerk->gameObject().activeSelf());
-    EXPECT_EQ(GehoerteToene(), (std::vector<std::string>{"QuizGeneralCorrect", "QuizGeneralIncorrect"}));
+    EXPECT_FALSE(quiz1Fireworks->gameObject().activeSelf());
+    EXPECT_EQ(HeardSounds(), (std::vector<std::string>{"QuizGeneralCorrect", "QuizGeneralIncorrect"}));
     EXPECT_FALSE(quizGeneralCorrect->isPlaying());
 }
 

@@ -22,16 +22,16 @@ class StageLengthTest : public test::TaskTest, public ::testing::WithParamInterf
 
 TEST_P(StageLengthTest, AStageShorterThanItsTasksSoundsIsNamedOnceAtItsStart) {
     const StageLengthCase& c = GetParam();
-    LegeAlleAb([&](int slot, ScriptedVideoBackend::Clip& clip) {
+    StoreAllVideos([&](int slot, ScriptedVideoBackend::Clip& clip) {
         for (const auto& [s, length] : c.lengths) {
             if (s == slot) {
                 clip.length = length;
             }
         }
     });
-    Baue();
-    BisStation(4);
-    ASSERT_TRUE(LaufeBis([this] { return SpieltStation(4); }));
+    Build();
+    ListenToStage(4);
+    ASSERT_TRUE(RunUntilWithin([this] { return PlaysStage(4); }));
     const std::vector<std::string> warnings = log.Messages(LogLevel::Warning);
     std::vector<int> warned;
     for (const std::string& w : warnings) {

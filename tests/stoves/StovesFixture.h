@@ -11,7 +11,7 @@
 // refreshed with each build.
 //
 //   class MyTest : public test::StovesTest {};
-//   TEST_F(MyTest, ...) { Baue(); ASSERT_TRUE(LaufeBisStation(0)); ... }
+//   TEST_F(MyTest, ...) { Build(); ASSERT_TRUE(RunToStage(0)); ... }
 
 #include <gtest/gtest.h>
 
@@ -50,23 +50,21 @@ namespace obl::test {
 
 class StovesHarness : public EngineHarness {
 public:
-    // Frames of 1/64 s add up exactly, so "after 15 s" means exactly that.
-    static constexpr double kFrame = 1.0 / 64.0;
-    static constexpr int kStationen = 5;
-    static constexpr int kStoecke = 6;
-    static constexpr int kAntworten = 3;
+    static constexpr int kStages = 5;
+    static constexpr int kSticks = 6;
+    static constexpr int kAnswers = 3;
     /// The index of the right answer among a panel's buttons.
-    static constexpr int kQuiz1Richtig = 1;
-    static constexpr int kQuiz2Richtig = 0;
-    static constexpr double kVideoLaenge = 40.0;
-    static constexpr double kBildrate = 25.0;
-    static constexpr double kVorbereitung = 0.25;
-    static constexpr float kAufgabenZeit = 5.0f;
-    static constexpr Color kSchwarz{0.0f, 0.0f, 0.0f, 1.0f};
-    static constexpr Color kWeiss{1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr int kQuiz1Right = 1;
+    static constexpr int kQuiz2Right = 0;
+    static constexpr double kVideoLength = 40.0;
+    static constexpr double kFrameRate = 25.0;
+    static constexpr double kPreparation = 0.25;
+    static constexpr float kTaskTime = 5.0f;
+    static constexpr Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+    static constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
     /// Clip lengths in seconds of the task sounds.
-    struct Tonlaengen {
+    struct SoundLengths {
         float reminderBasket = 2.0f;
         float reminderFire = 2.5f;
         float super = 3.0f;
@@ -81,7 +79,7 @@ public:
     StovesHarness() {
         engine().persistentDataPath = data.str();
         VideoPlayer::SetDefaultBackendFactory(ScriptedVideoBackend::Factory(clips));
-        engine().AddSceneToBuild({"Oefen", "Assets/Scenes/Oefen.unity", [this](Engine& e) { BaueSzene(e); }});
+        engine().AddSceneToBuild({"Oefen", "Assets/Scenes/Oefen.unity", [this](Engine& e) { BuildScene(e); }});
         // Left over from an earlier experience: the sequence must clear it.
         GameManager::Finished = true;
     }
@@ -91,76 +89,76 @@ public:
     }
 
     // --- the video store -----------------------------------------------------------
-    std::filesystem::path Ordner() const { return data / "Videos" / "oefen"; }
+    std::filesystem::path Folder() const { return data / "Videos" / "oefen"; }
     static std::string Name(int slot) { return "oefen-0" + std::to_string(slot) + ".mp4"; }
-    std::string Pfad(int slot) const { return (Ordner() / Name(slot)).string(); }
+    std::string Path(int slot) const { return (Folder() / Name(slot)).string(); }
 
     /// Lays the videos of `slots` down with their manifest entries, each a
-    /// scripted clip of kVideoLaenge unless `clip` says otherwise.
-    void LegeAb(const std::vector<int>& slots, const std::function<void(int, ScriptedVideoBackend::Clip&)>& clip = {}) {
+    /// scripted clip of kVideoLength unless `clip` says otherwise.
+    void StoreVideos(const std::vector<int>& slots,
+                     const std::function<void(int, ScriptedVideoBackend::Clip&)>& clip = {}) {
         LocalManifest m;
         for (int slot : slots) {
-            TempDir::Write(Ordner() / Name(slot), "video");
+            TempDir::Write(Folder() / Name(slot), "video");
             m.Set(slot, std::string(64, 'a'), Name(slot));
             ScriptedVideoBackend::Clip c{
-                .length = kVideoLaenge, .frameRate = kBildrate, .prepareSeconds = kVorbereitung};
+                .length = kVideoLength, .frameRate = kFrameRate, .prepareSeconds = kPreparation};
             if (clip) {
                 clip(slot, c);
             }
-            clips->clips[Pfad(slot)] = c;
+            clips->clips[Path(slot)] = c;
         }
-        ASSERT_EQ(test::Failure(m.Save((Ordner() / "manifest.local.json").string())), std::nullopt);
-        _abgelegt = true;
+        ASSERT_EQ(test::Failure(m.Save((Folder() / "manifest.local.json").string())), std::nullopt);
+        _stored = true;
     }
-    void LegeAlleAb(const std::function<void(int, ScriptedVideoBackend::Clip&)>& clip = {}) {
-        LegeAb({1, 2, 3, 4, 5}, clip);
+    void StoreAllVideos(const std::function<void(int, ScriptedVideoBackend::Clip&)>& clip = {}) {
+        StoreVideos({1, 2, 3, 4, 5}, clip);
     }
 
     // --- the scene --------------------------------------------------------------------
     /// Loads the scene (laying all videos down first unless a test did);
-    /// `einrichten` changes the sequence's settings before it wakes, at this
+    /// `setup` changes the sequence's settings before it wakes, at this
     /// and at every later build of the scene.
-    void Baue(std::function<void(GameManager&)> einrichten = {}) {
-        if (!_abgelegt) {
-            LegeAlleAb();
+    void Build(std::function<void(GameManager&)> setup = {}) {
+        if (!_stored) {
+            StoreAllVideos();
         }
-        _einrichten = std::move(einrichten);
+        _setup = std::move(setup);
         engine().LoadSceneImmediately(0);
     }
 
     // --- the clock ----------------------------------------------------------------------
-    void Laufen(double sekunden) { RunFor(sekunden, kFrame); }
-    bool LaufeBis(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
-        return RunUntil(bedingung, static_cast<int>(hoechstens / kFrame), kFrame);
+    bool RunUntilWithin(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
+        return RunUntil(bedingung, static_cast<int>(hoechstens / kExactFrame), kExactFrame);
     }
     /// Until stage `station` plays its video.
-    bool LaufeBisStation(int station, double hoechstens = 600.0) {
-        return LaufeBis([this, station] { return SpieltStation(station); }, hoechstens);
+    bool RunToStage(int station, double hoechstens = 600.0) {
+        return RunUntilWithin([this, station] { return PlaysStage(station); }, hoechstens);
     }
     /// Until the current stage's task is shown.
-    bool LaufeBisAufgabe(double hoechstens = 600.0) {
-        return LaufeBis([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }, hoechstens);
+    bool RunToTask(double hoechstens = 600.0) {
+        return RunUntilWithin([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }, hoechstens);
     }
 
     // --- what a test looks at -------------------------------------------------------
     int Station() const { return GameManagerSeam::_stageIndex(*gm); }
-    bool SpieltStation(int station) const {
+    bool PlaysStage(int station) const {
         const VideoPlayer* vp = gm->currentVideoPlayer.Get();
-        return Station() == station && vp == spieler[static_cast<std::size_t>(station)] && vp->isPlaying();
+        return Station() == station && vp == players[static_cast<std::size_t>(station)] && vp->isPlaying();
     }
-    VideoPlayer& Aktueller() const { return *gm->currentVideoPlayer; }
+    VideoPlayer& Current() const { return *gm->currentVideoPlayer; }
     /// The volume of the current player's sound.
-    float Videoton() const { return Aktueller().GetTargetAudioSource(0)->volume; }
+    float VideoVolume() const { return Current().GetTargetAudioSource(0)->volume; }
     Color Tint() const { return material->GetColor("_Tint"); }
     /// Moves the current video to `rest` seconds before its end.
-    void SpringeVorsEnde(double rest) { Aktueller().SetTime(Aktueller().length() - rest); }
+    void SkipToBeforeTheEnd(double rest) { Current().SetTime(Current().length() - rest); }
 
     // --- what a task does ----------------------------------------------------------------
     /// Completes the open task as a task handler does, with `ton` as the
     /// sound that follows and the stage's end after its length.
-    void SchliesseAufgabeAb(AudioSource* ton) {
+    void CompleteTask(AudioSource* ton) {
         GameManagerSeam::_warteAufAufgabe(*gm) = false;
-        Aktueller().isLooping = false;
+        Current().isLooping = false;
         gm->BeendeStandbildFallsAktiv();
         gm->PlayAudioOverVideo(ton);
         GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(ton));
@@ -175,12 +173,12 @@ public:
     TempDir data;
     LogCapture log;
     std::shared_ptr<ScriptedVideoBackend::Library> clips = std::make_shared<ScriptedVideoBackend::Library>();
-    Tonlaengen tonlaengen;
-    std::vector<float> routinesTimings{kAufgabenZeit, kAufgabenZeit, kAufgabenZeit, kAufgabenZeit};
+    SoundLengths soundLengths;
+    std::vector<float> routinesTimings{kTaskTime, kTaskTime, kTaskTime, kTaskTime};
     /// When set, the scene has a VideoDownloader for this content server
     /// (base URL ending in "/") and the sequence syncs through it.
     std::optional<std::string> downloaderUrl;
-    int aufbauten = 0;
+    int builds = 0;
 
     // Refreshed with each build of the scene.
     GameManager* gm = nullptr;
@@ -190,9 +188,9 @@ public:
     Recenterer* recenterer = nullptr;
     VideoDownloader* downloader = nullptr;
     SceneObject* sanduhr = nullptr;
-    std::vector<VideoPlayer*> spieler;
-    std::vector<AudioSource*> spielerTon;
-    std::vector<std::shared_ptr<RenderTexture>> spielerZiel;
+    std::vector<VideoPlayer*> players;
+    std::vector<AudioSource*> playerSound;
+    std::vector<std::shared_ptr<RenderTexture>> playerTarget;
     StickCounter* korb = nullptr;
     StickCounter* feuerstelle = nullptr;
     Fireplace* feuer = nullptr;
@@ -200,12 +198,12 @@ public:
     std::vector<Stick*> stoecke;
     SceneObject* quiz1 = nullptr;
     SceneObject* quiz2 = nullptr;
-    std::vector<xr::SimpleInteractable*> quiz1Antworten;
-    std::vector<xr::SimpleInteractable*> quiz2Antworten;
-    Image* quiz1Rahmen = nullptr;
-    Image* quiz2Rahmen = nullptr;
-    ParticleSystem* quiz1Feuerwerk = nullptr;
-    ParticleSystem* quiz2Feuerwerk = nullptr;
+    std::vector<xr::SimpleInteractable*> quiz1Answers;
+    std::vector<xr::SimpleInteractable*> quiz2Answers;
+    Image* quiz1Frame = nullptr;
+    Image* quiz2Frame = nullptr;
+    ParticleSystem* quiz1Fireworks = nullptr;
+    ParticleSystem* quiz2Fireworks = nullptr;
     AudioSource* reminderAudioBasket = nullptr;
     AudioSource* reminderAudioFire = nullptr;
     AudioSource* superAudio = nullptr;
@@ -217,13 +215,13 @@ public:
     AudioSource* quiz2Explanation = nullptr;
 
 private:
-    void BaueSzene(Engine& e) {
-        ++aufbauten;
-        _antwortAbos.clear();
+    void BuildScene(Engine& e) {
+        ++builds;
+        _answerSubscriptions.clear();
         rig = &e.CreateObject("KameraRig").AddComponent<meta::CameraRig>();
         rig->CreateAnchors().SetPositionAndRotation({0.0f, 1.6f, 0.0f}, Quat::Identity());
         material = std::make_shared<Material>(nullptr);
-        material->SetColor("_Tint", kWeiss);
+        material->SetColor("_Tint", kWhite);
 
         SceneObject& wurzel = e.CreateObject("Inhalt");
         inhalt = &wurzel.transform();
@@ -233,11 +231,11 @@ private:
         sanduhr = &e.CreateObject("Sanduhr", &wurzel);
         sanduhr->SetActive(false);
 
-        BaueSpieler(e);
-        BaueStockaufgaben(e, wurzel);
-        BaueQuiz(e, wurzel, 1);
-        BaueQuiz(e, wurzel, 2);
-        BaueToene(e);
+        BuildPlayers(e);
+        BuildStickTasks(e, wurzel);
+        BuildQuiz(e, wurzel, 1);
+        BuildQuiz(e, wurzel, 2);
+        BuildSounds(e);
 
         downloader = nullptr;
         if (downloaderUrl) {
@@ -247,18 +245,18 @@ private:
         }
 
         gm = &e.CreateObject("GameManager").AddComponent<GameManager>();
-        VerbindeMitGameManager();
-        VerbindeAntworten();
-        if (_einrichten) {
-            _einrichten(*gm);
+        ConnectToGameManager();
+        ConnectAnswers();
+        if (_setup) {
+            _setup(*gm);
         }
     }
 
-    void BaueSpieler(Engine& e) {
-        spieler.clear();
-        spielerTon.clear();
-        spielerZiel.clear();
-        for (int i = 0; i < kStationen; ++i) {
+    void BuildPlayers(Engine& e) {
+        players.clear();
+        playerSound.clear();
+        playerTarget.clear();
+        for (int i = 0; i < kStages; ++i) {
             SceneObject& o = e.CreateObject("VideoPlayer" + std::to_string(i + 1));
             auto& vp = o.AddComponent<VideoPlayer>();
             auto& ton = o.AddComponent<AudioSource>();
@@ -268,13 +266,13 @@ private:
             vp.SetTargetAudioSource(0, &ton);
             vp.targetTexture = std::make_shared<RenderTexture>(16, 8);
             vp.targetTexture->Create();
-            spieler.push_back(&vp);
-            spielerTon.push_back(&ton);
-            spielerZiel.push_back(vp.targetTexture);
+            players.push_back(&vp);
+            playerSound.push_back(&ton);
+            playerTarget.push_back(vp.targetTexture);
         }
     }
 
-    static StickCounter& BaueZone(Engine& e, SceneObject& wurzel, const char* name, Vec3 ort, Vec3 groesse) {
+    static StickCounter& BuildZone(Engine& e, SceneObject& wurzel, const char* name, Vec3 ort, Vec3 groesse) {
         SceneObject& o = e.CreateObject(name, &wurzel);
         o.transform().localPosition = ort;
         auto& zone = o.AddComponent<BoxCollider>();
@@ -283,74 +281,74 @@ private:
         return o.AddComponent<StickCounter>();
     }
 
-    void BaueStockaufgaben(Engine& e, SceneObject& wurzel) {
-        korb = &BaueZone(e, wurzel, "Basket", {0.5f, 0.0f, 1.0f}, {0.4f, 0.4f, 0.4f});
-        feuerstelle = &BaueZone(e, wurzel, "Fireplace", {-0.6f, 0.0f, 1.5f}, {0.6f, 0.6f, 0.6f});
-        SceneObject& feuerObjekt = e.CreateObject("Fire", &feuerstelle->gameObject());
-        auto& feuerZone = feuerObjekt.AddComponent<BoxCollider>();
-        feuerZone.isTrigger = true;
-        feuerZone.size = {0.3f, 0.3f, 0.3f};
-        feuer = &feuerObjekt.AddComponent<Fireplace>();
-        flammen = &e.CreateObject("FireAddPS", &feuerObjekt).AddComponent<ParticleSystem>();
+    void BuildStickTasks(Engine& e, SceneObject& wurzel) {
+        korb = &BuildZone(e, wurzel, "Basket", {0.5f, 0.0f, 1.0f}, {0.4f, 0.4f, 0.4f});
+        feuerstelle = &BuildZone(e, wurzel, "Fireplace", {-0.6f, 0.0f, 1.5f}, {0.6f, 0.6f, 0.6f});
+        SceneObject& fireObject = e.CreateObject("Fire", &feuerstelle->gameObject());
+        auto& fireZone = fireObject.AddComponent<BoxCollider>();
+        fireZone.isTrigger = true;
+        fireZone.size = {0.3f, 0.3f, 0.3f};
+        feuer = &fireObject.AddComponent<Fireplace>();
+        flammen = &e.CreateObject("FireAddPS", &fireObject).AddComponent<ParticleSystem>();
         feuer->fireAddPS = flammen;
 
-        SceneObject& tisch = e.CreateObject("Tisch", &wurzel);
-        tisch.transform().localPosition = {0.0f, 0.0f, 0.6f};
+        SceneObject& table = e.CreateObject("Tisch", &wurzel);
+        table.transform().localPosition = {0.0f, 0.0f, 0.6f};
         stoecke.clear();
-        for (int i = 0; i < kStoecke; ++i) {
-            SceneObject& o = e.CreateObject("Stick" + std::to_string(i + 1), &tisch);
+        for (int i = 0; i < kSticks; ++i) {
+            SceneObject& o = e.CreateObject("Stick" + std::to_string(i + 1), &table);
             o.transform().localPosition = {-0.5f + 0.2f * static_cast<float>(i), 0.0f, 0.0f};
             auto& form = o.AddComponent<BoxCollider>();
             form.size = {0.3f, 0.04f, 0.04f};
-            auto& koerper = o.AddComponent<Rigidbody>();
-            koerper.isKinematic = true;
-            koerper.useGravity = false;
+            auto& body = o.AddComponent<Rigidbody>();
+            body.isKinematic = true;
+            body.useGravity = false;
             auto& stick = o.AddComponent<Stick>();
             stick.cameraRig = rig;
             stoecke.push_back(&stick);
         }
     }
 
-    void BaueQuiz(Engine& e, SceneObject& wurzel, int nummer) {
-        const std::string name = "Quiz" + std::to_string(nummer);
+    void BuildQuiz(Engine& e, SceneObject& wurzel, int number) {
+        const std::string name = "Quiz" + std::to_string(number);
         SceneObject& panel = e.CreateObject(name, &wurzel);
         panel.transform().localPosition = {0.0f, 0.7f, 2.0f};
-        std::vector<xr::SimpleInteractable*>& antworten = nummer == 1 ? quiz1Antworten : quiz2Antworten;
-        antworten.clear();
-        for (int i = 0; i < kAntworten; ++i) {
+        std::vector<xr::SimpleInteractable*>& answers = number == 1 ? quiz1Answers : quiz2Answers;
+        answers.clear();
+        for (int i = 0; i < kAnswers; ++i) {
             SceneObject& knopf = e.CreateObject(name + "Answer" + std::to_string(i + 1), &panel);
-            antworten.push_back(&knopf.AddComponent<xr::SimpleInteractable>());
+            answers.push_back(&knopf.AddComponent<xr::SimpleInteractable>());
         }
         SceneObject& rahmen = e.CreateObject(name + "CorrectFrame", &panel);
         rahmen.SetActive(false);
         SceneObject& feuerwerk = e.CreateObject(name + "Firework", &panel);
         feuerwerk.SetActive(false);
-        (nummer == 1 ? quiz1 : quiz2) = &panel;
-        (nummer == 1 ? quiz1Rahmen : quiz2Rahmen) = &rahmen.AddComponent<Image>();
-        (nummer == 1 ? quiz1Feuerwerk : quiz2Feuerwerk) = &feuerwerk.AddComponent<ParticleSystem>();
+        (number == 1 ? quiz1 : quiz2) = &panel;
+        (number == 1 ? quiz1Frame : quiz2Frame) = &rahmen.AddComponent<Image>();
+        (number == 1 ? quiz1Fireworks : quiz2Fireworks) = &feuerwerk.AddComponent<ParticleSystem>();
     }
 
-    static AudioSource* BaueTon(Engine& e, const char* name, float sekunden) {
+    static AudioSource* BuildSound(Engine& e, const char* name, float sekunden) {
         constexpr int kRate = 16000;
         auto& ton = e.CreateObject(name).AddComponent<AudioSource>();
         ton.clip = AudioClip::Create(name, static_cast<int>(sekunden * kRate), 1, kRate, false);
         return &ton;
     }
 
-    void BaueToene(Engine& e) {
-        const Tonlaengen& l = tonlaengen;
-        reminderAudioBasket = BaueTon(e, "ReminderBasket", l.reminderBasket);
-        reminderAudioFire = BaueTon(e, "ReminderFire", l.reminderFire);
-        superAudio = BaueTon(e, "Super", l.super);
-        quizGeneralCorrect = BaueTon(e, "QuizGeneralCorrect", l.generalCorrect);
-        quizGeneralIncorrect = BaueTon(e, "QuizGeneralIncorrect", l.generalIncorrect);
-        quiz1Correct = BaueTon(e, "Quiz1Correct", l.quiz1Correct);
-        quiz1Incorrect = BaueTon(e, "Quiz1Incorrect", l.quiz1Incorrect);
-        quiz1Explanation = BaueTon(e, "Quiz1Explanation", l.quiz1Explanation);
-        quiz2Explanation = BaueTon(e, "Quiz2Explanation", l.quiz2Explanation);
+    void BuildSounds(Engine& e) {
+        const SoundLengths& l = soundLengths;
+        reminderAudioBasket = BuildSound(e, "ReminderBasket", l.reminderBasket);
+        reminderAudioFire = BuildSound(e, "ReminderFire", l.reminderFire);
+        superAudio = BuildSound(e, "Super", l.super);
+        quizGeneralCorrect = BuildSound(e, "QuizGeneralCorrect", l.generalCorrect);
+        quizGeneralIncorrect = BuildSound(e, "QuizGeneralIncorrect", l.generalIncorrect);
+        quiz1Correct = BuildSound(e, "Quiz1Correct", l.quiz1Correct);
+        quiz1Incorrect = BuildSound(e, "Quiz1Incorrect", l.quiz1Incorrect);
+        quiz1Explanation = BuildSound(e, "Quiz1Explanation", l.quiz1Explanation);
+        quiz2Explanation = BuildSound(e, "Quiz2Explanation", l.quiz2Explanation);
     }
 
-    void VerbindeMitGameManager() {
+    void ConnectToGameManager() {
         GameManager& g = *gm;
         g.basket = korb;
         g.fireplace = feuerstelle;
@@ -359,22 +357,22 @@ private:
         }
         g.quizGroup1 = quiz1;
         g.quizGroup2 = quiz2;
-        for (xr::SimpleInteractable* a : quiz1Antworten) {
+        for (xr::SimpleInteractable* a : quiz1Answers) {
             g.quizGroup1Interactables.emplace_back(a);
         }
-        for (xr::SimpleInteractable* a : quiz2Antworten) {
+        for (xr::SimpleInteractable* a : quiz2Answers) {
             g.quizGroup2Interactables.emplace_back(a);
         }
-        g.quiz1CorrectFrame = quiz1Rahmen;
-        g.quiz2CorrectFrame = quiz2Rahmen;
-        g.quiz1Firework = quiz1Feuerwerk;
-        g.quiz2Firework = quiz2Feuerwerk;
+        g.quiz1CorrectFrame = quiz1Frame;
+        g.quiz2CorrectFrame = quiz2Frame;
+        g.quiz1Firework = quiz1Fireworks;
+        g.quiz2Firework = quiz2Fireworks;
         g.loadingHourglass = sanduhr;
         g.recenterer = recenterer;
         g.cameraRig = rig;
         g.videoDownloader = downloader;
-        for (int i = 0; i < kStationen; ++i) {
-            g.videoPlayers.emplace_back(spieler[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kStages; ++i) {
+            g.videoPlayers.emplace_back(players[static_cast<std::size_t>(i)]);
             g.videoClips.push_back(Name(i + 1));
         }
         g.routinesTimings = routinesTimings;
@@ -392,21 +390,21 @@ private:
 
     // As the scene connects each button to its quiz's handler with a fixed
     // argument.
-    void VerbindeAntworten() {
-        for (int i = 0; i < kAntworten; ++i) {
+    void ConnectAnswers() {
+        for (int i = 0; i < kAnswers; ++i) {
             GameManager* g = gm;
-            const bool richtig1 = i == kQuiz1Richtig;
-            const bool richtig2 = i == kQuiz2Richtig;
-            _antwortAbos.push_back(quiz1Antworten[static_cast<std::size_t>(i)]->selectEntered.Subscribe(
-                [g, richtig1] { g->OnQuiz1AnswerButtonPressed(richtig1); }));
-            _antwortAbos.push_back(quiz2Antworten[static_cast<std::size_t>(i)]->selectEntered.Subscribe(
-                [g, richtig2] { g->OnQuiz2AnswerButtonPressed(richtig2); }));
+            const bool right1 = i == kQuiz1Right;
+            const bool right2 = i == kQuiz2Right;
+            _answerSubscriptions.push_back(quiz1Answers[static_cast<std::size_t>(i)]->selectEntered.Subscribe(
+                [g, right1] { g->OnQuiz1AnswerButtonPressed(right1); }));
+            _answerSubscriptions.push_back(quiz2Answers[static_cast<std::size_t>(i)]->selectEntered.Subscribe(
+                [g, right2] { g->OnQuiz2AnswerButtonPressed(right2); }));
         }
     }
 
-    std::function<void(GameManager&)> _einrichten;
-    std::vector<Subscription> _antwortAbos;
-    bool _abgelegt = false;
+    std::function<void(GameManager&)> _setup;
+    std::vector<Subscription> _answerSubscriptions;
+    bool _stored = false;
 };
 
 /// GoogleTest fixture around StovesHarness.

@@ -18,108 +18,110 @@ namespace obl::test {
 class TaskTest : public StovesTest {
 protected:
     /// A task sound that began, `sekunden` after the ear was last reset.
-    struct Einsatz {
+    struct Cue {
         std::string ton;
         double sekunden = 0.0;
-        bool videoStumm = false;
+        bool videoMuted = false;
     };
 
     /// Carries stick `index` in a straight line to `ziel` (world) over
     /// `frames` frames, one physics step each, as a hand does.
-    void Trage(int index, Vec3 ziel, int frames = 24) {
+    void Carry(int index, Vec3 ziel, int frames = 24) {
         Transform& t = stoecke[static_cast<std::size_t>(index)]->transform();
         const Vec3 von = t.position();
         for (int i = 1; i <= frames; ++i) {
             t.SetPosition(von + (ziel - von) * (static_cast<float>(i) / static_cast<float>(frames)));
-            Schritt();
+            StepListening();
         }
     }
-    Vec3 Korb() const { return korb->transform().position(); }
-    Vec3 Feuer() const { return feuer->transform().position(); }
+    Vec3 Basket() const { return korb->transform().position(); }
+    Vec3 Fire() const { return feuer->transform().position(); }
     /// Into the basket, each stick a little apart from the others.
-    void InDenKorb(int index) { Trage(index, Korb() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(index) - 0.05f}); }
+    void IntoTheBasket(int index) {
+        Carry(index, Basket() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(index) - 0.05f});
+    }
     /// Out of the basket, to its side.
-    void AusDemKorb(int index) { Trage(index, Korb() + Vec3{0.0f, 0.0f, -0.6f}); }
+    void OutOfTheBasket(int index) { Carry(index, Basket() + Vec3{0.0f, 0.0f, -0.6f}); }
 
     /// Presses answer `index` of quiz `quiz` as a hand or controller does.
-    bool Druecke(int quiz, int index) {
-        auto& antworten = quiz == 1 ? quiz1Antworten : quiz2Antworten;
-        return antworten[static_cast<std::size_t>(index)]->Select();
+    bool Press(int quiz, int index) {
+        auto& answers = quiz == 1 ? quiz1Answers : quiz2Answers;
+        return answers[static_cast<std::size_t>(index)]->Select();
     }
 
     /// One frame, with the ear listening.
-    void Schritt() {
-        Step(kFrame);
-        Hoere();
+    void StepListening() {
+        Step(kExactFrame);
+        Listen();
     }
-    void Hoeren(double sekunden) {
+    void ListenFor(double sekunden) {
         const double ende = engine().time().time + sekunden;
         while (engine().time().time + 1e-9 < ende) {
-            Schritt();
+            StepListening();
         }
     }
-    bool HoereBis(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
-        for (double t = 0; t < hoechstens && !bedingung(); t += kFrame) {
-            Schritt();
+    bool ListenUntil(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
+        for (double t = 0; t < hoechstens && !bedingung(); t += kExactFrame) {
+            StepListening();
         }
         return bedingung();
     }
     /// Forgets what was heard; times count from now.
-    void OhrZuruecksetzen() {
-        _gehoert.clear();
-        _spielend.clear();
-        _nullpunkt = engine().time().time;
-        for (AudioSource* ton : Toene()) {
+    void ResetEar() {
+        _heard.clear();
+        _playing.clear();
+        _origin = engine().time().time;
+        for (AudioSource* ton : Sounds()) {
             if (ton->isPlaying()) {
-                _spielend.insert(ton);
+                _playing.insert(ton);
             }
         }
     }
-    const std::vector<Einsatz>& Gehoert() const { return _gehoert; }
-    std::vector<std::string> GehoerteToene() const {
+    const std::vector<Cue>& Heard() const { return _heard; }
+    std::vector<std::string> HeardSounds() const {
         std::vector<std::string> namen;
-        for (const Einsatz& e : _gehoert) {
+        for (const Cue& e : _heard) {
             namen.push_back(e.ton);
         }
         return namen;
     }
-    double Jetzt() { return engine().time().time - _nullpunkt; }
+    double Now() { return engine().time().time - _origin; }
 
     /// Brings the sequence to stage `station` the quickest way a visitor
     /// could: each task left open, its video jumped to the still frame, the
     /// grace period run out.
-    void BisStation(int station) {
+    void ListenToStage(int station) {
         while (Station() < station) {
-            const int naechste = Station() + 1;
-            ASSERT_TRUE(LaufeBisAufgabe());
-            SpringeVorsEnde(0.5);
-            ASSERT_TRUE(LaufeBisStation(naechste));
+            const int next = Station() + 1;
+            ASSERT_TRUE(RunToTask());
+            SkipToBeforeTheEnd(0.5);
+            ASSERT_TRUE(RunToStage(next));
         }
     }
 
-    std::vector<AudioSource*> Toene() const {
+    std::vector<AudioSource*> Sounds() const {
         return {reminderAudioBasket, reminderAudioFire, superAudio,       quizGeneralCorrect, quizGeneralIncorrect,
                 quiz1Correct,        quiz1Incorrect,    quiz1Explanation, quiz2Explanation};
     }
 
 private:
-    void Hoere() {
-        for (AudioSource* ton : Toene()) {
+    void Listen() {
+        for (AudioSource* ton : Sounds()) {
             const bool spielt = ton->isPlaying();
-            if (spielt && !_spielend.contains(ton)) {
-                _gehoert.push_back({ton->gameObject().Name(), Jetzt(), Videoton() == 0.0f});
+            if (spielt && !_playing.contains(ton)) {
+                _heard.push_back({ton->gameObject().Name(), Now(), VideoVolume() == 0.0f});
             }
             if (spielt) {
-                _spielend.insert(ton);
+                _playing.insert(ton);
             } else {
-                _spielend.erase(ton);
+                _playing.erase(ton);
             }
         }
     }
 
-    std::vector<Einsatz> _gehoert;
-    std::set<AudioSource*> _spielend;
-    double _nullpunkt = 0.0;
+    std::vector<Cue> _heard;
+    std::set<AudioSource*> _playing;
+    double _origin = 0.0;
 };
 
 }  // namespace obl::test

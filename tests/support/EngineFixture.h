@@ -12,6 +12,12 @@
 
 namespace obl::test {
 
+/// The frame of the tests that count a component's waits in frames: 1/64 s
+/// adds up without rounding, so a 2 s wait ends after exactly 128 frames,
+/// never one early or late. EngineHarness steps 1/60 s, a headset's rate,
+/// unless a test passes this one.
+inline constexpr double kExactFrame = 1.0 / 64.0;
+
 class EngineHarness {
 public:
     EngineHarness() {

@@ -35,17 +35,17 @@ TEST_F(RemoteUserTest, AimAndXrAimPointTheRightAndLeftControllerAtTheirObjects) 
     SceneObject& knopf = engine().CreateObject("Knopf");
     knopf.transform().localPosition = {1.0f, 1.5f, 2.0f};
     knopf.AddComponent<meta::RayInteractable>();
-    SceneObject& bild = engine().CreateObject("Bild");
-    bild.transform().localPosition = {-1.0f, 1.0f, 1.0f};
-    bild.AddComponent<xr::HoverTarget>();
+    SceneObject& picture = engine().CreateObject("Bild");
+    picture.transform().localPosition = {-1.0f, 1.0f, 1.0f};
+    picture.AddComponent<xr::HoverTarget>();
     user.Aim(&knopf);
-    user.XrAim(&bild);
+    user.XrAim(&picture);
     const openxr::RemoteState s = RemoteUser::From(user);
-    const Vec3 toKnopf = (knopf.transform().position() - s.right.position).Normalized();
-    const Vec3 toBild = (bild.transform().position() - s.left.position).Normalized();
-    EXPECT_LT((s.right.rotation * Vec3::Forward() - toKnopf).Magnitude(), 1e-5f);
-    EXPECT_LT((s.left.rotation * Vec3::Forward() - toBild).Magnitude(), 1e-5f);
-    EXPECT_FALSE(bild.GetComponent<xr::HoverTarget>()->IsHovered()) << "through the runtime only";
+    const Vec3 toButton = (knopf.transform().position() - s.right.position).Normalized();
+    const Vec3 toPicture = (picture.transform().position() - s.left.position).Normalized();
+    EXPECT_LT((s.right.rotation * Vec3::Forward() - toButton).Magnitude(), 1e-5f);
+    EXPECT_LT((s.left.rotation * Vec3::Forward() - toPicture).Magnitude(), 1e-5f);
+    EXPECT_FALSE(picture.GetComponent<xr::HoverTarget>()->IsHovered()) << "through the runtime only";
 }
 
 TEST_F(RemoteUserTest, HandsCurlTheirFingersAndControllersPressTheirButtons) {

@@ -52,8 +52,8 @@ public:
         body = &stick->AddComponent<Rigidbody>();
         body->isKinematic = true;
         Trigger("Basket", {0.0f, 0.25f, 0.6f}, {0.4f, 0.3f, 0.4f});
-        Zone& kamin = Trigger("Fireplace", {-0.6f, 0.4f, 0.7f}, {0.5f, 0.5f, 0.4f});
-        SceneObject& feuer = Box("Feuer", {0.0f, 0.0f, 0.0f}, {0.2f, 0.2f, 0.2f}, true, &kamin.gameObject());
+        Zone& chimney = Trigger("Fireplace", {-0.6f, 0.4f, 0.7f}, {0.5f, 0.5f, 0.4f});
+        SceneObject& feuer = Box("Feuer", {0.0f, 0.0f, 0.0f}, {0.2f, 0.2f, 0.2f}, true, &chimney.gameObject());
         Zone& fire = feuer.AddComponent<Zone>();
         fire.journal = &journal;
         fire.hides = true;

@@ -79,12 +79,12 @@ TEST(ScenarioTest, ReadsTheHandsStickTargetAndVelocity) {
     EXPECT_EQ(grab.kind, Kind::Grab);
     EXPECT_EQ(grab.text, "Stick1");
     EXPECT_EQ(grab.target, "Der Korb");
-    const ScenarioStep wurf = OnlyStep("throw Stick6 0.5 4 -1.25");
-    EXPECT_EQ(wurf.kind, Kind::Throw);
-    EXPECT_EQ(wurf.text, "Stick6");
-    EXPECT_EQ(wurf.values[0], 0.5f);
-    EXPECT_EQ(wurf.values[1], 4.0f);
-    EXPECT_EQ(wurf.values[2], -1.25f);
+    const ScenarioStep toss = OnlyStep("throw Stick6 0.5 4 -1.25");
+    EXPECT_EQ(toss.kind, Kind::Throw);
+    EXPECT_EQ(toss.text, "Stick6");
+    EXPECT_EQ(toss.values[0], 0.5f);
+    EXPECT_EQ(toss.values[1], 4.0f);
+    EXPECT_EQ(toss.values[2], -1.25f);
 }
 
 TEST(ScenarioTest, SkipsBlankLinesAndCommentsAndKeepsLineNumbers) {

@@ -23,12 +23,12 @@ using meta::InteractableState;
 
 class SimulatedHeadsetTest : public test::EngineTest {
 protected:
-    /// A 200 × 100 mm target centred at `mitte` (mm) on a canvas 2 m ahead at eye height.
-    meta::RayInteractable& Target(const char* name, Vec2 mitte, SceneObject* canvas = nullptr) {
+    /// A 200 × 100 mm target centred at `middle` (mm) on a canvas 2 m ahead at eye height.
+    meta::RayInteractable& Target(const char* name, Vec2 middle, SceneObject* canvas = nullptr) {
         SceneObject& parent = canvas ? *canvas : Canvas2mAhead();
         SceneObject& object = engine().CreateObject(name, &parent);
         RectTransform::Of(object).SetSizeDelta({200.0f, 100.0f});
-        object.transform().localPosition = {mitte.x, mitte.y, 0.0f};
+        object.transform().localPosition = {middle.x, middle.y, 0.0f};
         return object.AddComponent<meta::RayInteractable>();
     }
     SceneObject& Canvas2mAhead() {
@@ -81,18 +81,18 @@ TEST_F(SimulatedHeadsetTest, TheGazeHoversOnlyTheTargetWhereTheHeadLooks) {
 }
 
 TEST_F(SimulatedHeadsetTest, TheNearestActiveSurfaceWins) {
-    auto& fern = Target("Fern", {0.0f, 0.0f});
-    SceneObject& nah = engine().CreateObject("Nah");
-    nah.transform().localPosition = {0.0f, 1.6f, 1.0f};
-    nah.AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.1f};
-    auto& nahTarget = nah.AddComponent<meta::RayInteractable>();
+    auto& far = Target("Fern", {0.0f, 0.0f});
+    SceneObject& near = engine().CreateObject("Nah");
+    near.transform().localPosition = {0.0f, 1.6f, 1.0f};
+    near.AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.1f};
+    auto& nearTarget = near.AddComponent<meta::RayInteractable>();
 
     headset.Apply(engine());
-    EXPECT_EQ(headset.Gazed(), &nahTarget);
+    EXPECT_EQ(headset.Gazed(), &nearTarget);
 
-    nah.SetActive(false);
+    near.SetActive(false);
     headset.Apply(engine());
-    EXPECT_EQ(headset.Gazed(), &fern);
+    EXPECT_EQ(headset.Gazed(), &far);
 }
 
 TEST_F(SimulatedHeadsetTest, AimAndXrAimHoverTheirObjectsTargets) {

@@ -18,23 +18,20 @@
 #include "platform/xr/InputDevices.h"
 #include "scenes/PicoHands.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/VecNear.h"
 
 namespace obl::app {
 namespace {
 
 using pico::HandJoint;
 
-void ExpectNear(Vec3 a, Vec3 b, const std::string& was) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f) << was;
-    EXPECT_NEAR(a.y, b.y, 1e-4f) << was;
-    EXPECT_NEAR(a.z, b.z, 1e-4f) << was;
-}
+using test::ExpectNear;
 
 class SimulatedPicoInputTest : public test::EngineTest {
 protected:
-    SimulatedPicoInputTest() : haende(Baue()) {}
+    SimulatedPicoInputTest() : hands(Build()) {}
 
-    scenes::PicoHands Baue() {
+    scenes::PicoHands Build() {
         Engine::AwakeBatch batch(engine());
         return scenes::BuildPicoHands(engine(), engine().CreateObject("TrackingSpace"));
     }
@@ -44,14 +41,14 @@ protected:
         input.Apply(engine());
         Step();
     }
-    PicoHandSteuerung& Steuerung(HandSide side) { return side == HandSide::Left ? haende.links : haende.rechts; }
-    pico::HandTracking& Hand(HandSide side) { return *Steuerung(side).hand.Get(); }
-    const xr::InteractionState& Auswahl(HandSide side) {
-        return Steuerung(side).currentControllerState().selectInteractionState;
+    PicoHandSteuerung& Control(HandSide side) { return side == HandSide::Left ? hands.links : hands.rechts; }
+    pico::HandTracking& Hand(HandSide side) { return *Control(side).hand.Get(); }
+    const xr::InteractionState& Selection(HandSide side) {
+        return Control(side).currentControllerState().selectInteractionState;
     }
     /// Mean fingertip-to-palm distance over wrist-to-middle-knuckle distance,
     /// measured on the joints as they stand in the scene.
-    float Schliessgrad(HandSide side) {
+    float Closure(HandSide side) {
         const pico::HandTracking& h = Hand(side);
         const Vec3 handflaeche = h.Joint(HandJoint::Palm)->position();
         float summe = 0.0f;
@@ -62,11 +59,11 @@ protected:
             Distance(h.Joint(HandJoint::Wrist)->position(), h.Joint(HandJoint::MiddleProximal)->position());
         return summe / 4.0f / groesse;
     }
-    std::vector<std::string> Infos() const { return log.Messages(LogLevel::Info); }
+    std::vector<std::string> InfoPoints() const { return log.Messages(LogLevel::Info); }
 
     LogCapture log;
     SimulatedPicoInput input;
-    scenes::PicoHands haende;
+    scenes::PicoHands hands;
 };
 
 TEST_F(SimulatedPicoInputTest, BeforeAnInputIsPickedTheDesktopHasNoPico) {
@@ -75,9 +72,9 @@ TEST_F(SimulatedPicoInputTest, BeforeAnInputIsPickedTheDesktopHasNoPico) {
     EXPECT_EQ(pico::PicoSettings::GetActiveInputDevice(), pico::ActiveInputDevice::Head);
     EXPECT_FALSE(xr::InputDevices::GetDeviceAtNode(xr::XRNode::LeftHand).isValid());
     EXPECT_FALSE(Hand(HandSide::Right).computed);
-    EXPECT_FALSE(Steuerung(HandSide::Right).currentControllerState().isTracked);
-    EXPECT_EQ(Infos(), (std::vector<std::string>{"PICO-HAND Links: Controller aktiv, Gerät=Unknown.",
-                                                 "PICO-HAND Rechts: Controller aktiv, Gerät=Unknown."}));
+    EXPECT_FALSE(Control(HandSide::Right).currentControllerState().isTracked);
+    EXPECT_EQ(InfoPoints(), (std::vector<std::string>{"PICO-HAND Links: Controller aktiv, Gerät=Unknown.",
+                                                      "PICO-HAND Rechts: Controller aktiv, Gerät=Unknown."}));
 }
 
 TEST_F(SimulatedPicoInputTest, EveryModeOrModelSwitchLogsOneLinePerSide) {
@@ -95,69 +92,69 @@ TEST_F(SimulatedPicoInputTest, EveryModeOrModelSwitchLogsOneLinePerSide) {
         "PICO-HAND Links: Handverfolgung aktiv, Gerät=PICO4.", "PICO-HAND Rechts: Handverfolgung aktiv, Gerät=PICO4.",
         "PICO-HAND Links: Controller aktiv, Gerät=Neo3.",      "PICO-HAND Rechts: Controller aktiv, Gerät=Neo3.",
         "PICO-HAND Links: Handverfolgung aktiv, Gerät=Neo3.",  "PICO-HAND Rechts: Handverfolgung aktiv, Gerät=Neo3."};
-    EXPECT_EQ(Infos(), erwartet);
-    EXPECT_TRUE(haende.links.handmodell.Get()->activeSelf());
-    EXPECT_FALSE(haende.links.controllerNeo3.Get()->activeSelf());
+    EXPECT_EQ(InfoPoints(), erwartet);
+    EXPECT_TRUE(hands.links.handmodell.Get()->activeSelf());
+    EXPECT_FALSE(hands.links.controllerNeo3.Get()->activeSelf());
 }
 
-struct FaustFall {
+struct FistCase {
     const char* name;
     HandSide side;
     Vec3 ort;
 };
 
-class FaustTest : public SimulatedPicoInputTest, public ::testing::WithParamInterface<FaustFall> {};
+class FistTest : public SimulatedPicoInputTest, public ::testing::WithParamInterface<FistCase> {};
 
-TEST_P(FaustTest, AFistsStrengthSetsTheReachTheHysteresisReads) {
+TEST_P(FistTest, AFistsStrengthSetsTheReachTheHysteresisReads) {
     const HandSide side = GetParam().side;
     input.SetInputMode(InputMode::Hands);
     input.PlaceHand(side, GetParam().ort);
-    struct Schritt {
-        float staerke;
+    struct Move {
+        float strength;
         float verhaeltnis;
         bool geschlossen;
     };
     // 0.9 lies between the thresholds and keeps what the hand was; 0.8
     // closes it, 1.0 opens it again.
-    const Schritt folge[] = {{0.0f, 1.5f, false}, {0.6f, 0.9f, false}, {0.7f, 0.8f, true},
+    const Move sequence[] = {{0.0f, 1.5f, false}, {0.6f, 0.9f, false}, {0.7f, 0.8f, true},
                              {0.6f, 0.9f, true},  {0.5f, 1.0f, false}, {1.0f, 0.5f, true}};
-    for (const Schritt& s : folge) {
-        input.SetGesture(side, HandGesture::Fist, s.staerke);
+    for (const Move& s : sequence) {
+        input.SetGesture(side, HandGesture::Fist, s.strength);
         Frame();
-        const std::string was = "strength " + std::to_string(s.staerke);
-        EXPECT_NEAR(Schliessgrad(side), s.verhaeltnis, 1e-5f) << was;
-        EXPECT_EQ(Auswahl(side).active, s.geschlossen) << was;
-        EXPECT_FLOAT_EQ(Auswahl(side).value, s.geschlossen ? 1.0f : 0.0f) << was;
+        const std::string was = "strength " + std::to_string(s.strength);
+        EXPECT_NEAR(Closure(side), s.verhaeltnis, 1e-5f) << was;
+        EXPECT_EQ(Selection(side).active, s.geschlossen) << was;
+        EXPECT_FLOAT_EQ(Selection(side).value, s.geschlossen ? 1.0f : 0.0f) << was;
         EXPECT_EQ(Hand(side).pinchStrength, 0.0f) << was << ": a fist is no pinch";
     }
     ExpectNear(Hand(side).Joint(HandJoint::Palm)->position(), GetParam().ort, "the palm is at the hand's place");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faelle, FaustTest,
-                         ::testing::Values(FaustFall{"LinksAmStart", HandSide::Left, SimulatedPicoInput::LeftStart},
-                                           FaustFall{"RechtsAmStart", HandSide::Right, SimulatedPicoInput::RightStart},
-                                           FaustFall{"RechtsAnderswo", HandSide::Right, Vec3{0.3f, 1.2f, 0.4f}}),
+INSTANTIATE_TEST_SUITE_P(Cases, FistTest,
+                         ::testing::Values(FistCase{"LinksAmStart", HandSide::Left, SimulatedPicoInput::LeftStart},
+                                           FistCase{"RechtsAmStart", HandSide::Right, SimulatedPicoInput::RightStart},
+                                           FistCase{"RechtsAnderswo", HandSide::Right, Vec3{0.3f, 1.2f, 0.4f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatedPicoInputTest, APinchsStrengthIsTheThumbToIndexDistanceAndSelectsOnceMade) {
     input.SetInputMode(InputMode::Hands);
-    struct Fall {
-        float staerke;
-        bool gemacht;
+    struct Case {
+        float strength;
+        bool made;
     };
-    for (const Fall f : {Fall{0.0f, false}, Fall{0.6f, false}, Fall{0.9f, true}, Fall{1.0f, true}}) {
-        input.SetGesture(HandSide::Left, HandGesture::Pinch, f.staerke);
+    for (const Case f : {Case{0.0f, false}, Case{0.6f, false}, Case{0.9f, true}, Case{1.0f, true}}) {
+        input.SetGesture(HandSide::Left, HandGesture::Pinch, f.strength);
         Frame();
         const pico::HandTracking& h = Hand(HandSide::Left);
         const float abstand =
             Distance(h.Joint(HandJoint::ThumbTip)->position(), h.Joint(HandJoint::IndexTip)->position());
-        const std::string was = "strength " + std::to_string(f.staerke);
-        EXPECT_NEAR(abstand, (1.0f - f.staerke) * HandSkeleton::PinchReach, 1e-5f) << was;
-        EXPECT_NEAR(h.pinchStrength, f.staerke, 1e-4f) << was;
-        EXPECT_EQ(h.pinching, f.gemacht) << was;
-        EXPECT_EQ(Auswahl(HandSide::Left).active, f.gemacht) << was;
-        EXPECT_NEAR(Auswahl(HandSide::Left).value, f.staerke, 1e-4f) << was;
-        EXPECT_GT(Schliessgrad(HandSide::Left), 1.0f) << was << ": the other fingers stay open";
+        const std::string was = "strength " + std::to_string(f.strength);
+        EXPECT_NEAR(abstand, (1.0f - f.strength) * HandSkeleton::PinchReach, 1e-5f) << was;
+        EXPECT_NEAR(h.pinchStrength, f.strength, 1e-4f) << was;
+        EXPECT_EQ(h.pinching, f.made) << was;
+        EXPECT_EQ(Selection(HandSide::Left).active, f.made) << was;
+        EXPECT_NEAR(Selection(HandSide::Left).value, f.strength, 1e-4f) << was;
+        EXPECT_GT(Closure(HandSide::Left), 1.0f) << was << ": the other fingers stay open";
     }
 }
 
@@ -174,12 +171,12 @@ TEST_F(SimulatedPicoInputTest, TheSkeletonIsAHandAtTheHandsPlace) {
             EXPECT_LT(d, 0.16f) << "joint " << i;
         }
         // Palm down, fingers ahead: a left hand's thumb is on its right.
-        const float daumenSeite = h.Joint(HandJoint::ThumbTip)->position().x - handflaeche.x;
-        EXPECT_EQ(daumenSeite > 0, side == HandSide::Left);
+        const float thumbSide = h.Joint(HandJoint::ThumbTip)->position().x - handflaeche.x;
+        EXPECT_EQ(thumbSide > 0, side == HandSide::Left);
         EXPECT_GT(h.Joint(HandJoint::MiddleTip)->position().z, h.Joint(HandJoint::MiddleProximal)->position().z);
         EXPECT_TRUE(h.aimRayValid);
-        ExpectNear(Steuerung(side).zeigepunkt.Get()->localPosition, h.aimRayPose.position, "pointer on the aim ray");
-        ExpectNear(Steuerung(side).tippPunkt.Get()->position(), h.Joint(HandJoint::IndexTip)->position(),
+        ExpectNear(Control(side).zeigepunkt.Get()->localPosition, h.aimRayPose.position, "pointer on the aim ray");
+        ExpectNear(Control(side).tippPunkt.Get()->position(), h.Joint(HandJoint::IndexTip)->position(),
                    "fingertip point on the index tip");
     }
 }
@@ -190,24 +187,24 @@ TEST_F(SimulatedPicoInputTest, ControllersReportTheirPoseAndButtonsAndShowTheirM
     input.PlaceController(HandSide::Right, {0.25f, 1.0f, 0.5f});
     input.SetButton(HandSide::Right, ControllerButton::Trigger, true);
     Frame();
-    PicoHandSteuerung& rechts = Steuerung(HandSide::Right);
+    PicoHandSteuerung& rechts = Control(HandSide::Right);
     EXPECT_TRUE(rechts.currentControllerState().isTracked);
     ExpectNear(rechts.greifpunkt.Get()->position(), {0.25f, 1.0f, 0.5f}, "grab point on the controller");
     ExpectNear(rechts.tippPunkt.Get()->position(), {0.25f, 1.0f, 0.55f}, "fingertip 5 cm ahead");
     EXPECT_TRUE(rechts.controllerNeo3.Get()->activeSelf());
     EXPECT_FALSE(rechts.controllerPico4.Get()->activeSelf());
     EXPECT_FALSE(rechts.handmodell.Get()->activeSelf());
-    EXPECT_TRUE(Auswahl(HandSide::Right).active);
-    EXPECT_FALSE(Auswahl(HandSide::Left).active);
+    EXPECT_TRUE(Selection(HandSide::Right).active);
+    EXPECT_FALSE(Selection(HandSide::Left).active);
     EXPECT_FALSE(Hand(HandSide::Right).computed);
 
     input.SetButton(HandSide::Right, ControllerButton::Trigger, false);
     input.SetButton(HandSide::Right, ControllerButton::Grip, true);
     Frame();
-    EXPECT_TRUE(Auswahl(HandSide::Right).active);
+    EXPECT_TRUE(Selection(HandSide::Right).active);
     input.SetButton(HandSide::Right, ControllerButton::Grip, false);
     Frame();
-    EXPECT_FALSE(Auswahl(HandSide::Right).active);
+    EXPECT_FALSE(Selection(HandSide::Right).active);
 }
 
 TEST_F(SimulatedPicoInputTest, WithFewerJointsThePointsFollowTheTrackedHandAndTheFistStillSelects) {
@@ -216,11 +213,11 @@ TEST_F(SimulatedPicoInputTest, WithFewerJointsThePointsFollowTheTrackedHandAndTh
     input.SetJointCount(HandSide::Right, 20);
     input.SetGesture(HandSide::Right, HandGesture::Pinch, 1.0f);
     Frame();
-    PicoHandSteuerung& rechts = Steuerung(HandSide::Right);
+    PicoHandSteuerung& rechts = Control(HandSide::Right);
     EXPECT_EQ(Hand(HandSide::Right).handJoints.size(), 20u);
     EXPECT_TRUE(rechts.handmodell.Get()->activeSelf());
     ExpectNear(rechts.greifpunkt.Get()->position(), {0.25f, 1.25f, 0.5f}, "grab point on the hand node's device");
-    EXPECT_TRUE(Auswahl(HandSide::Right).active);
+    EXPECT_TRUE(Selection(HandSide::Right).active);
 
     input.SetJointCount(HandSide::Right, 26);
     input.SetGesture(HandSide::Right, HandGesture::Open, 0.0f);
@@ -228,7 +225,7 @@ TEST_F(SimulatedPicoInputTest, WithFewerJointsThePointsFollowTheTrackedHandAndTh
     EXPECT_EQ(Hand(HandSide::Right).handJoints.size(), 26u);
     // From the joints again: part of the way from the palm to the fingertips.
     EXPECT_GT(rechts.greifpunkt.Get()->position().z, 0.55f);
-    EXPECT_FALSE(Auswahl(HandSide::Right).active);
+    EXPECT_FALSE(Selection(HandSide::Right).active);
 }
 
 TEST_F(SimulatedPicoInputTest, EachChangeOfWhatTheFrameworkGetsIsLoggedOnce) {
@@ -242,10 +239,10 @@ TEST_F(SimulatedPicoInputTest, EachChangeOfWhatTheFrameworkGetsIsLoggedOnce) {
     Frame();
     Frame();
     input.Apply(engine());
-    const std::vector<std::string> infos = Infos();
-    const std::vector<std::string> spur(infos.begin() + 2, infos.end());
-    EXPECT_EQ(spur, (std::vector<std::string>{"obl: PICO Links: select down, value 1.00, grab point -0.25 1.00 0.50",
-                                              "obl: PICO Links: select up, value 0.00, grab point -0.25 1.00 0.50"}));
+    const std::vector<std::string> infoPoints = InfoPoints();
+    const std::vector<std::string> track(infoPoints.begin() + 2, infoPoints.end());
+    EXPECT_EQ(track, (std::vector<std::string>{"obl: PICO Links: select down, value 1.00, grab point -0.25 1.00 0.50",
+                                               "obl: PICO Links: select up, value 0.00, grab point -0.25 1.00 0.50"}));
 }
 
 TEST_F(SimulatedPicoInputTest, MoveToAndHoldWorkWhicheverInputIsInUse) {
@@ -257,11 +254,11 @@ TEST_F(SimulatedPicoInputTest, MoveToAndHoldWorkWhicheverInputIsInUse) {
         const char* was = mode == InputMode::Hands ? "hands" : "controllers";
         EXPECT_EQ(input.Position(HandSide::Right), (Vec3{0.125f, 1.0f, 0.5f})) << was;
         EXPECT_TRUE(input.Holding(HandSide::Right)) << was;
-        EXPECT_TRUE(Auswahl(HandSide::Right).active) << was;
+        EXPECT_TRUE(Selection(HandSide::Right).active) << was;
         input.Hold(HandSide::Right, false);
         Frame();
         EXPECT_FALSE(input.Holding(HandSide::Right)) << was;
-        EXPECT_FALSE(Auswahl(HandSide::Right).active) << was;
+        EXPECT_FALSE(Selection(HandSide::Right).active) << was;
     }
 }
 

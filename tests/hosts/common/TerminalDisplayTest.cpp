@@ -71,11 +71,10 @@ TEST_F(TerminalDisplayTest, ProgressLinesAreHeldToFourASecondAndTheLastOneShows)
     EXPECT_GE(lines.size(), 3u);
     Access::UpdateStatusText(*downloader, "Alle Videos geladen!");
     display.Observe(*downloader, t + 0.01);
-    const auto danach = Lines();
-    ASSERT_GE(danach.size(), 2u);
-    EXPECT_EQ(danach[danach.size() - 2], "100 %  ·  10,00 / 10,00 GB")
-        << "the newest progress shows before the message";
-    EXPECT_EQ(danach.back(), "Alle Videos geladen!");
+    const auto after = Lines();
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[after.size() - 2], "100 %  ·  10,00 / 10,00 GB") << "the newest progress shows before the message";
+    EXPECT_EQ(after.back(), "Alle Videos geladen!");
 }
 
 TEST_F(TerminalDisplayTest, AHeldBackLineShowsWhenTheIntervalHasPassed) {

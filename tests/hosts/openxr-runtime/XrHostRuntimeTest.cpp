@@ -109,13 +109,13 @@ TEST_F(XrHostRuntimeTest, AHeadPoseSentReachesTheRigWithinTwoFramesAndTheGazeHit
 }
 
 TEST_F(XrHostRuntimeTest, TheLeftControllersAimRayHoversTheXrFrameworksTargetsAndLeavesThem) {
-    SceneObject& bild = engine().CreateObject("Bild");
-    bild.transform().localPosition = {-0.5f, 1.2f, 1.5f};
-    bild.AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.05f};
-    auto& target = bild.AddComponent<xr::HoverTarget>();
+    SceneObject& picture = engine().CreateObject("Bild");
+    picture.transform().localPosition = {-0.5f, 1.2f, 1.5f};
+    picture.AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.05f};
+    auto& target = picture.AddComponent<xr::HoverTarget>();
     RemoteState user;
     user.left.position = {-0.2f, 1.1f, 0.3f};
-    user.left.rotation = Quat::LookRotation(bild.transform().position() - user.left.position, Vec3::Up());
+    user.left.rotation = Quat::LookRotation(picture.transform().position() - user.left.position, Vec3::Up());
     ASSERT_FALSE(remote->Send(user));
     Step();
     openxr::XrHeadset headset;

@@ -58,7 +58,7 @@ TEST_F(FoldToWavTest, TheFileHoldsExactlyTheFoldedMixAndTheReportNamesTheLevels)
     source.clip = WYClip();
     source.loop = true;
     source.Play();
-    auto& faltung = video.AddComponent<AmbisonicStereoFaltung>();
+    auto& fold = video.AddComponent<AmbisonicStereoFaltung>();
 
     ASSERT_TRUE(mixer.Start());
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -77,8 +77,8 @@ TEST_F(FoldToWavTest, TheFileHoldsExactlyTheFoldedMixAndTheReportNamesTheLevels)
     ASSERT_EQ(wav->samples.size(), mixer.blocksRendered() * kFrames * 2);
     for (std::size_t f = 0; f < wav->samples.size() / 2; ++f) {
         const int n = static_cast<int>(f % kFrames);
-        const float left = W(n) * faltung.summenAnteil + Y(n) * faltung.breite;
-        const float right = W(n) * faltung.summenAnteil - Y(n) * faltung.breite;
+        const float left = W(n) * fold.summenAnteil + Y(n) * fold.breite;
+        const float right = W(n) * fold.summenAnteil - Y(n) * fold.breite;
         ASSERT_NEAR(wav->samples[2 * f], left, 1e-6f) << "frame " << f;
         ASSERT_NEAR(wav->samples[2 * f + 1], right, 1e-6f) << "frame " << f;
     }
