@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace obl {
@@ -160,6 +160,133 @@ inline void StoreRgba(std::uint8_t* out, __m128i r, __m128i g, __m128i b) {
     _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(rg1, ba1));
 }
 
+// Where the CPU has AVX2, two such blocks side by side in the two halves of
+// a 256-bit register (thirty-two pixels), the same integers again: SSE2 is
+// all that x86-64 promises, so this is chosen when the row runs.
+#define OBL_AVX2 __attribute__((target("avx2")))
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+struct Split2 {
+    __m256i low;
+    __m256i high;
+};
+
+OBL_AVX2 inline Split2 Split2Of(std::int32_t c) {
+    return {_mm256_set1_epi16(static_cast<short>(c & 0xFFFF)), _mm256_set1_epi16(static_cast<short>(c >> 16))};
+}
+
+struct Wide2 {
+    __m256i first;
+    __m256i second;
+};
+
+OBL_AVX2 inline Wide2 Times2(__m256i codes, const Split2& c) {
+    const __m256i low = _mm256_mullo_epi16(codes, c.low);
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(codes, c.low), _mm256_mullo_epi16(codes, c.high));
+    return {_mm256_unpacklo_epi16(low, high), _mm256_unpackhi_epi16(low, high)};
+}
+
+OBL_AVX2 inline Wide2 Plus2(Wide2 a, __m256i c) {
+    return {_mm256_add_epi32(a.first, c), _mm256_add_epi32(a.second, c)};
+}
+
+OBL_AVX2 inline __m256i AtMost(__m256i v, __m256i maxCode) {
+    return _mm256_sub_epi16(v, _mm256_subs_epu16(v, maxCode));
+}
+
+// Thirty-two luma codes, each half of the pair holding its block of sixteen:
+// pixels 0..7 and 16..23, then 8..15 and 24..31.
+template <int Bytes>
+OBL_AVX2 inline void LumaCodes2(const std::uint8_t* p, __m256i maxCode, __m256i& first, __m256i& second) {
+    if constexpr (Bytes == 1) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        first = _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+        second = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
+    } else {
+        const __m256i a = AtMost(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), maxCode);
+        const __m256i b = AtMost(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), maxCode);
+        first = _mm256_permute2x128_si256(a, b, 0x20);
+        second = _mm256_permute2x128_si256(a, b, 0x31);
+    }
+}
+
+// Sixteen chroma codes: 0..7 for the first block, 8..15 for the second.
+template <int Bytes>
+OBL_AVX2 inline __m256i ChromaCodes2(const std::uint8_t* p, __m256i maxCode) {
+    if constexpr (Bytes == 1) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    } else {
+        return AtMost(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), maxCode);
+    }
+}
+
+OBL_AVX2 inline __m256i Sum2(__m256i luma, __m256i chroma) {
+    return _mm256_srai_epi32(_mm256_add_epi32(luma, chroma), 16);
+}
+
+OBL_AVX2 inline __m256i Channel2(const Wide2& luma0, const Wide2& luma1, const Wide2& chroma) {
+    const __m256i s0 = Sum2(luma0.first, _mm256_unpacklo_epi32(chroma.first, chroma.first));
+    const __m256i s1 = Sum2(luma0.second, _mm256_unpackhi_epi32(chroma.first, chroma.first));
+    const __m256i s2 = Sum2(luma1.first, _mm256_unpacklo_epi32(chroma.second, chroma.second));
+    const __m256i s3 = Sum2(luma1.second, _mm256_unpackhi_epi32(chroma.second, chroma.second));
+    return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+}
+
+OBL_AVX2 inline void StoreRgba2(std::uint8_t* out, __m256i r, __m256i g, __m256i b) {
+    const __m256i alpha = _mm256_set1_epi8(-1);
+    const __m256i rg0 = _mm256_unpacklo_epi8(r, g);
+    const __m256i rg1 = _mm256_unpackhi_epi8(r, g);
+    const __m256i ba0 = _mm256_unpacklo_epi8(b, alpha);
+    const __m256i ba1 = _mm256_unpackhi_epi8(b, alpha);
+    const __m256i p0 = _mm256_unpacklo_epi16(rg0, ba0);
+    const __m256i p1 = _mm256_unpackhi_epi16(rg0, ba0);
+    const __m256i p2 = _mm256_unpacklo_epi16(rg1, ba1);
+    const __m256i p3 = _mm256_unpackhi_epi16(rg1, ba1);
+    auto* to = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(to, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+// The row's blocks of thirty-two pixels; returns how many pixels it wrote.
+template <int Bytes>
+OBL_AVX2 int Avx2Blocks(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out) {
+    const __m256i maxCode = _mm256_set1_epi16(static_cast<short>(k.maxCode));
+    const Split2 luma = Split2Of(k.luma);
+    const Split2 crToR = Split2Of(k.crToR);
+    const Split2 cbToG = Split2Of(k.cbToG);
+    const Split2 crToG = Split2Of(k.crToG);
+    const Split2 cbToB = Split2Of(k.cbToB);
+    const __m256i constantR = _mm256_set1_epi32(k.constantR);
+    const __m256i constantG = _mm256_set1_epi32(k.constantG);
+    const __m256i constantB = _mm256_set1_epi32(k.constantB);
+    int x = 0;
+    for (; x + 32 <= width; x += 32, out += 128) {
+        __m256i y0;
+        __m256i y1;
+        LumaCodes2<Bytes>(src.luma + x * Bytes, maxCode, y0, y1);
+        const Wide2 luma0 = Times2(y0, luma);
+        const Wide2 luma1 = Times2(y1, luma);
+        const __m256i cb = ChromaCodes2<Bytes>(src.cb + x / 2 * Bytes, maxCode);
+        const __m256i cr = ChromaCodes2<Bytes>(src.cr + x / 2 * Bytes, maxCode);
+        const Wide2 r = Plus2(Times2(cr, crToR), constantR);
+        const Wide2 gb = Times2(cb, cbToG);
+        const Wide2 gr = Times2(cr, crToG);
+        const Wide2 g{_mm256_sub_epi32(_mm256_sub_epi32(constantG, gb.first), gr.first),
+                      _mm256_sub_epi32(_mm256_sub_epi32(constantG, gb.second), gr.second)};
+        const Wide2 b = Plus2(Times2(cb, cbToB), constantB);
+        StoreRgba2(out, Channel2(luma0, luma1, r), Channel2(luma0, luma1, g), Channel2(luma0, luma1, b));
+    }
+    return x;
+}
+
+#undef OBL_AVX2
+
 template <int Bytes>
 void Sse2FullRow(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out) {
     const __m128i maxCode = _mm_set1_epi16(static_cast<short>(k.maxCode));
@@ -171,7 +298,8 @@ void Sse2FullRow(const SourceRow& src, int width, const Coefficients& k, std::ui
     const __m128i constantR = _mm_set1_epi32(k.constantR);
     const __m128i constantG = _mm_set1_epi32(k.constantG);
     const __m128i constantB = _mm_set1_epi32(k.constantB);
-    int x = 0;
+    int x = HasAvx2() ? Avx2Blocks<Bytes>(src, width, k, out) : 0;
+    out += static_cast<std::ptrdiff_t>(x) * 4;
     for (; x + 16 <= width; x += 16, out += 64) {
         const Wide luma0 = Times(CodesAt<Bytes>(src.luma + x * Bytes, maxCode), luma);
         const Wide luma1 = Times(CodesAt<Bytes>(src.luma + (x + 8) * Bytes, maxCode), luma);

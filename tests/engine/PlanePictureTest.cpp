@@ -253,13 +253,17 @@ TEST_P(PlanePicturePathsTest, ThePortablePathGivesTheSameBytesAsTheNativeOne) {
     }
 }
 
-// Widths around the sixteen pixels the SSE2 path takes at a time.
+// Widths around the sixteen pixels the SSE2 path takes at a time and the
+// thirty-two of its AVX2 blocks (where the CPU has AVX2, a row of 53 takes
+// one of each and five pixels more).
 INSTANTIATE_TEST_SUITE_P(Paths, PlanePicturePathsTest,
                          ::testing::Values(PathCase{"one_pixel", {8, false, k601}, 1, 1, 0, 1, 1},
                                            PathCase{"fifteen_wide_8bit", {8, false, k709}, 15, 3, 1, 15, 3},
                                            PathCase{"sixteen_wide_8bit_full", {8, true, k601}, 16, 2, 0, 16, 2},
                                            PathCase{"seventeen_wide_10bit", {10, false, k709}, 17, 5, 3, 17, 5},
                                            PathCase{"thirty_three_wide_10bit_full", {10, true, k709}, 33, 4, 0, 33, 4},
+                                           PathCase{"both_blocks_8bit", {8, false, k709}, 53, 3, 1, 53, 3},
+                                           PathCase{"both_blocks_10bit", {10, false, k601}, 53, 3, 0, 53, 3},
                                            PathCase{"wide_odd_8bit", {8, false, k709}, 101, 7, 5, 101, 7},
                                            PathCase{"wide_10bit_601", {10, false, k601}, 130, 3, 2, 130, 3},
                                            PathCase{"sampled_down_10bit", {10, false, k709}, 101, 7, 5, 37, 5}),
