@@ -178,9 +178,9 @@ void SoftwareEyeByPath(benchmark::State& state) {
     const VideoPlanes video;
     view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
     view.surface = video.Surface();
-    const PixelPath path = state.range(1) == 0 ? PixelPath::Portable : PixelPath::Sse2;
+    const PixelPath path = state.range(1) == 0 ? PixelPath::Portable : PixelPath::Simd;
     if (!HasPixelPath(path)) {
-        state.SkipWithError("no SSE2 in this build");
+        state.SkipWithError("no vector path in this build");
         return;
     }
     view::HeadViewRenderer renderer({1832, 1920, 100.0f, 1, path});

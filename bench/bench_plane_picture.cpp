@@ -120,9 +120,9 @@ void FloatPerPixel(benchmark::State& state) {
 // picture to picture, as the software renderer keeps it.
 void ToRgbaKept(benchmark::State& state) {
     const auto picture = Picture(static_cast<int>(state.range(0)));
-    const PixelPath path = state.range(1) == 0 ? PixelPath::Portable : PixelPath::Sse2;
+    const PixelPath path = state.range(1) == 0 ? PixelPath::Portable : PixelPath::Simd;
     if (!HasPixelPath(path)) {
-        state.SkipWithError("no SSE2 in this build");
+        state.SkipWithError("no vector path in this build");
         return;
     }
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture->width) * picture->height * 4);

@@ -6,6 +6,9 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#elif defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
+#define OBL_NEON_ROWS 1
+#include <arm_neon.h>
 #endif
 
 namespace obl {
@@ -288,7 +291,7 @@ OBL_AVX2 int Avx2Blocks(const SourceRow& src, int width, const Coefficients& k, 
 #undef OBL_AVX2
 
 template <int Bytes>
-void Sse2FullRow(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out) {
+void SimdFullRow(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out) {
     const __m128i maxCode = _mm_set1_epi16(static_cast<short>(k.maxCode));
     const Split luma = SplitOf(k.luma);
     const Split crToR = SplitOf(k.crToR);
@@ -319,11 +322,77 @@ void Sse2FullRow(const SourceRow& src, int width, const Coefficients& k, std::ui
 
 #endif
 
+#if defined(OBL_NEON_ROWS)
+
+// The same integers as the portable path, sixteen pixels at a time: NEON
+// multiplies 32-bit lanes, so every product is the portable one as it is.
 template <int Bytes>
-void FullRowOf(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out, PixelPath path) {
-#if defined(__SSE2__)
-    if (path == PixelPath::Sse2) {
-        Sse2FullRow<Bytes>(src, width, k, out);
+inline uint16x8_t NeonCodes(const std::uint8_t* p, uint16x8_t maxCode) {
+    if constexpr (Bytes == 1) {
+        return vmovl_u8(vld1_u8(p));
+    } else {
+        return vminq_u16(vreinterpretq_u16_u8(vld1q_u8(p)), maxCode);
+    }
+}
+
+// Eight codes times a coefficient plus a constant, as 32-bit lanes.
+struct NeonWide {
+    int32x4_t first;
+    int32x4_t second;
+};
+
+inline NeonWide NeonTimes(uint16x8_t codes, std::int32_t c, std::int32_t plus = 0) {
+    const int32x4_t base = vdupq_n_s32(plus);
+    return {vmlaq_n_s32(base, vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(codes))), c),
+            vmlaq_n_s32(base, vreinterpretq_s32_u32(vmovl_u16(vget_high_u16(codes))), c)};
+}
+
+inline uint8x8_t NeonBytes(int32x4_t luma0, int32x4_t luma1, int32x4_t chroma) {
+    const int32x4x2_t pairs = vzipq_s32(chroma, chroma);
+    const int16x4_t a = vqmovn_s32(vshrq_n_s32(vaddq_s32(luma0, pairs.val[0]), 16));
+    const int16x4_t b = vqmovn_s32(vshrq_n_s32(vaddq_s32(luma1, pairs.val[1]), 16));
+    return vqmovun_s16(vcombine_s16(a, b));
+}
+
+inline uint8x16_t NeonChannel(const NeonWide& luma0, const NeonWide& luma1, const NeonWide& chroma) {
+    return vcombine_u8(NeonBytes(luma0.first, luma0.second, chroma.first),
+                       NeonBytes(luma1.first, luma1.second, chroma.second));
+}
+
+template <int Bytes>
+void SimdFullRow(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out) {
+    const uint16x8_t maxCode = vdupq_n_u16(static_cast<std::uint16_t>(k.maxCode));
+    int x = 0;
+    for (; x + 16 <= width; x += 16, out += 64) {
+        const NeonWide luma0 = NeonTimes(NeonCodes<Bytes>(src.luma + x * Bytes, maxCode), k.luma);
+        const NeonWide luma1 = NeonTimes(NeonCodes<Bytes>(src.luma + (x + 8) * Bytes, maxCode), k.luma);
+        const uint16x8_t cb = NeonCodes<Bytes>(src.cb + x / 2 * Bytes, maxCode);
+        const uint16x8_t cr = NeonCodes<Bytes>(src.cr + x / 2 * Bytes, maxCode);
+        const NeonWide r = NeonTimes(cr, k.crToR, k.constantR);
+        const NeonWide gb = NeonTimes(cb, k.cbToG);
+        const NeonWide gr = NeonTimes(cr, k.crToG);
+        const int32x4_t constantG = vdupq_n_s32(k.constantG);
+        const NeonWide g{vsubq_s32(vsubq_s32(constantG, gb.first), gr.first),
+                         vsubq_s32(vsubq_s32(constantG, gb.second), gr.second)};
+        const NeonWide b = NeonTimes(cb, k.cbToB, k.constantB);
+        uint8x16x4_t rgba;
+        rgba.val[0] = NeonChannel(luma0, luma1, r);
+        rgba.val[1] = NeonChannel(luma0, luma1, g);
+        rgba.val[2] = NeonChannel(luma0, luma1, b);
+        rgba.val[3] = vdupq_n_u8(255);
+        vst4q_u8(out, rgba);
+    }
+    PortableFullRow<Bytes>({src.luma + x * Bytes, src.cb + x / 2 * Bytes, src.cr + x / 2 * Bytes}, width - x, k, out);
+}
+
+#endif
+
+template <int Bytes>
+void FullRowOf(const SourceRow& src, int width, const Coefficients& k, std::uint8_t* out,
+               [[maybe_unused]] PixelPath path) {
+#if defined(__SSE2__) || defined(OBL_NEON_ROWS)
+    if (path == PixelPath::Simd) {
+        SimdFullRow<Bytes>(src, width, k, out);
         return;
     }
 #endif

@@ -2,7 +2,8 @@
 // One row of a plane picture in 8-bit RGBA: Y'CbCr to R'G'B' in integers,
 // every term scaled by 2^16 and already carrying the range's span and the
 // 255 of the output byte, so a pixel is multiplies, adds and one shift, the
-// same for every pixel of a picture and the same bytes on every path.
+// same for every pixel of a picture and the same bytes on every path
+// (portable; SSE2, AVX2 where the CPU has it; NEON).
 
 #include <cstdint>
 #include <vector>

@@ -76,7 +76,7 @@ inline std::uint32_t Sse2Bilinear(const std::uint8_t* top, const std::uint8_t* b
 template <PixelPath Path>
 inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx, std::uint32_t wy) {
 #if defined(__SSE2__)
-    if constexpr (Path == PixelPath::Sse2) {
+    if constexpr (Path == PixelPath::Simd) {
         return Sse2Bilinear(top, bottom, wx, wy);
     }
 #endif
@@ -646,8 +646,8 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = _image.rgba.data() + static_cast<std::size_t>(y) * w * 4;
         const Vec3 d = lens.Ray(0.5f, y + 0.5f);
-        if (surface && _options.pixelPath == PixelPath::Sse2) {
-            SurfaceRow<PixelPath::Sse2>(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
+        if (surface && _options.pixelPath == PixelPath::Simd) {
+            SurfaceRow<PixelPath::Simd>(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
         } else if (surface) {
             SurfaceRow<PixelPath::Portable>(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
         } else {

@@ -34,7 +34,7 @@ public:
         float fieldOfView = 100.0f;
         int threads = 1;
         /// How pixels are weighed and converted; every path draws the same
-        /// bytes (tests and benches hold the portable one against SSE2).
+        /// bytes (tests and benches hold the portable one against the vector one).
         PixelPath pixelPath = kNativePixelPath;
     };
 

@@ -1,7 +1,7 @@
 // A decoded picture's planes to RGBA: the colour of single codes at the ends
 // of each depth and range, where every output pixel takes its samples from
 // in pictures of odd sizes with padded rows, on one thread or several, and
-// the same bytes from the portable path as from the SSE2 one.
+// the same bytes from the portable path as from the vector one.
 
 #include <gtest/gtest.h>
 
@@ -219,7 +219,7 @@ class PlanePicturePathsTest : public ::testing::TestWithParam<PathCase> {};
 // past the depth, codes below black and chroma past its ends all occur; the
 // store runs on past the picture, so a path writing past its rows shows.
 TEST_P(PlanePicturePathsTest, ThePortablePathGivesTheSameBytesAsTheNativeOne) {
-    if (!HasPixelPath(PixelPath::Sse2)) {
+    if (!HasPixelPath(PixelPath::Simd)) {
         GTEST_SKIP() << "only the portable path is built here";
     }
     const PathCase& c = GetParam();
@@ -244,7 +244,7 @@ TEST_P(PlanePicturePathsTest, ThePortablePathGivesTheSameBytesAsTheNativeOne) {
     std::vector<std::uint8_t> portable(size + kPast, 0x5a);
     std::vector<std::uint8_t> native(size + kPast, 0x5a);
     ASSERT_TRUE(picture.ToRgba(std::span(portable).first(size), c.toWidth, c.toHeight, 1, PixelPath::Portable));
-    ASSERT_TRUE(picture.ToRgba(std::span(native).first(size), c.toWidth, c.toHeight, 1, PixelPath::Sse2));
+    ASSERT_TRUE(picture.ToRgba(std::span(native).first(size), c.toWidth, c.toHeight, 1, PixelPath::Simd));
     EXPECT_EQ(std::vector<std::uint8_t>(native.begin() + size, native.end()), std::vector<std::uint8_t>(kPast, 0x5a))
         << "written past the picture";
     for (std::size_t i = 0; i < size; ++i) {

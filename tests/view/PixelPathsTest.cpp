@@ -1,5 +1,5 @@
 // The software renderer draws the same bytes on every CPU: the portable path
-// (what an ARM headset runs) against SSE2, on one machine, over pictures of
+// against the vector one (SSE2 or NEON), on one machine, over pictures of
 // odd sizes, looks across the seam behind the head and past the top and
 // bottom rows, tints, texels of every alpha and video pictures in planes.
 
@@ -73,8 +73,8 @@ std::ostream& operator<<(std::ostream& out, const PathCase& c) { return out << c
 
 class PixelPathsTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PixelPathsTest, ThePortablePathDrawsTheSameBytesAsSse2) {
-    if (!HasPixelPath(PixelPath::Sse2)) {
+TEST_P(PixelPathsTest, ThePortablePathDrawsTheSameBytesAsTheVectorOne) {
+    if (!HasPixelPath(PixelPath::Simd)) {
         GTEST_SKIP() << "only the portable path is built here";
     }
     const PathCase& c = GetParam();
@@ -93,9 +93,9 @@ TEST_P(PixelPathsTest, ThePortablePathDrawsTheSameBytesAsSse2) {
         view.quads.push_back(q);
     }
     HeadViewRenderer portable({67, 43, 100.0f, 1, PixelPath::Portable});
-    HeadViewRenderer sse2({67, 43, 100.0f, 1, PixelPath::Sse2});
+    HeadViewRenderer simd({67, 43, 100.0f, 1, PixelPath::Simd});
     const std::vector<std::uint8_t> expected = portable.Render(view).rgba;
-    const std::vector<std::uint8_t>& drawn = sse2.Render(view).rgba;
+    const std::vector<std::uint8_t>& drawn = simd.Render(view).rgba;
     ASSERT_EQ(drawn.size(), expected.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         ASSERT_EQ(drawn[i], expected[i]) << "pixel " << i / 4 % 67 << "," << i / 4 / 67 << " channel " << i % 4;
