@@ -389,11 +389,11 @@ TEST(PingTest, EverySampleIsTheSinglePrecisionProductOfCorrectlyRoundedSines) {
     ASSERT_NE(clip, nullptr);
     std::vector<float> s(3528);
     ASSERT_TRUE(clip->GetData(s, 0));
-    const auto sinus = [](float x) { return static_cast<float>(std::sin(static_cast<long double>(x))); };
+    const auto sine = [](float x) { return static_cast<float>(std::sin(static_cast<long double>(x))); };
     int differing = 0;
     for (int i = 0; i < 3528; ++i) {
         const float fi = static_cast<float>(i);
-        const float erwartet = sinus(880.0f * 6.2831855f * fi / 44100.0f) * sinus(fi * 3.1415927f / 3528.0f) * 0.25f;
+        const float erwartet = sine(880.0f * 6.2831855f * fi / 44100.0f) * sine(fi * 3.1415927f / 3528.0f) * 0.25f;
         if (s[static_cast<std::size_t>(i)] != erwartet) {
             ++differing;
         }

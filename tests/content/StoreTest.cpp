@@ -20,7 +20,7 @@ protected:
     StoreTest() { engine().persistentDataPath = data.str(); }
 
     /// Writes the school folder with `files` and a manifest listing `entries`.
-    void Schule(const std::vector<std::string>& files, const std::vector<LocalManifest::Entry>& entries) {
+    void StoreSchoolVideos(const std::vector<std::string>& files, const std::vector<LocalManifest::Entry>& entries) {
         const auto folder = std::filesystem::path(VideoDownloader::VerzeichnisFuer("schule"));
         std::filesystem::create_directories(folder);
         for (const auto& f : files) {
@@ -48,7 +48,7 @@ TEST_F(StoreTest, CompleteStockNeedsAnEntryAndAFileForEveryExpectedSlot) {
         entries.push_back({i, "h", files.back()});
     }
     entries.push_back({10, "h", "fehlt.mp4"});  // entries beyond the expected ones do not matter
-    Schule(files, entries);
+    StoreSchoolVideos(files, entries);
     EXPECT_TRUE(VideoDownloader::HatVollstaendigenBestand("schule", 9));
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 10));
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 0));
@@ -62,12 +62,12 @@ TEST_F(StoreTest, MissingEntryUnsafeNameOrMissingFolderIsIncomplete) {
     LogCapture log;
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 1));
     EXPECT_TRUE(log.Entries().empty()) << "a missing folder is not worth a log line";
-    Schule({"a.mp4", "b.mp4"}, {{1, "h", "a.mp4"}, {3, "h", "b.mp4"}});
+    StoreSchoolVideos({"a.mp4", "b.mp4"}, {{1, "h", "a.mp4"}, {3, "h", "b.mp4"}});
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 2));
-    Schule({"a.mp4"}, {{1, "h", "../schule/a.mp4"}});
+    StoreSchoolVideos({"a.mp4"}, {{1, "h", "../schule/a.mp4"}});
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 1));
     // The manifest file itself and a partial file lie there, yet are no video.
-    Schule({"a.mp4", "b.mp4.part"}, {{1, "h", "manifest.local.json"}, {2, "h", "b.mp4.part"}});
+    StoreSchoolVideos({"a.mp4", "b.mp4.part"}, {{1, "h", "manifest.local.json"}, {2, "h", "b.mp4.part"}});
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 1));
     EXPECT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 2));
 }

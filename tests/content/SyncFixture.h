@@ -56,9 +56,9 @@ inline int WorkerCount(std::string_view name) {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
-        std::string gelesen;
-        std::getline(comm, gelesen);
-        if (gelesen == name) {
+        std::string readBack;
+        std::getline(comm, readBack);
+        if (readBack == name) {
             ++n;
         }
     }
@@ -156,11 +156,11 @@ protected:
             statusHistory.push_back({clock().Now(), t->text});
         }
         AudioSource* feedback = downloader->feedbackAudioSource.Get();
-        const bool spielt = feedback && feedback->isPlaying();
-        if (spielt && !_playedLast) {
+        const bool plays = feedback && feedback->isPlaying();
+        if (plays && !_playedLast) {
             soundStarts.push_back(clock().Now());
         }
-        _playedLast = spielt;
+        _playedLast = plays;
         if (Text* t = downloader->OverallText(); t && (overallHistory.empty() || overallHistory.back() != t->text)) {
             overallHistory.push_back(t->text);
         }
@@ -224,21 +224,21 @@ protected:
         SCOPED_TRACE("report " + std::to_string(index) + ": " + reports[index].body);
         const auto body = nlohmann::json::parse(reports[index].body, nullptr, false);
         ASSERT_TRUE(body.is_object());
-        const auto feld = [&body](const char* key) { return body.value(key, nlohmann::json()); };
-        EXPECT_EQ(feld("deviceId"), downloader->DeviceId());
-        EXPECT_EQ(feld("experience"), erwartet.experience);
-        EXPECT_EQ(feld("slot"), erwartet.slot);
-        EXPECT_EQ(feld("event"), erwartet.event);
-        EXPECT_EQ(feld("bytes"), erwartet.bytes);
-        EXPECT_EQ(feld("error"), erwartet.error);
-        const nlohmann::json dauer = feld("durationMs");
+        const auto field = [&body](const char* key) { return body.value(key, nlohmann::json()); };
+        EXPECT_EQ(field("deviceId"), downloader->DeviceId());
+        EXPECT_EQ(field("experience"), erwartet.experience);
+        EXPECT_EQ(field("slot"), erwartet.slot);
+        EXPECT_EQ(field("event"), erwartet.event);
+        EXPECT_EQ(field("bytes"), erwartet.bytes);
+        EXPECT_EQ(field("error"), erwartet.error);
+        const nlohmann::json dauer = field("durationMs");
         ASSERT_TRUE(dauer.is_number_integer()) << dauer;
         EXPECT_GE(dauer.get<std::int64_t>(), 0);
         EXPECT_LE(dauer.get<std::int64_t>(), atMostMs);
     }
 
     struct StatusChange {
-        double zeit;
+        double seekTime;
         std::string text;
     };
 

@@ -51,7 +51,7 @@ protected:
     }
     double StatusTime(const std::string& text) const {
         const int i = StatusIndex(text);
-        return i < 0 ? -1.0 : statusHistory[static_cast<std::size_t>(i)].zeit;
+        return i < 0 ? -1.0 : statusHistory[static_cast<std::size_t>(i)].seekTime;
     }
     /// The manifest request gets `status` and `body` only once StartHeld has
     /// seen the run begin. A loopback answer can otherwise come before the
@@ -60,8 +60,8 @@ protected:
     void ServeManifestHeld(int status, const std::string& body) {
         _manifestGate = std::make_shared<std::promise<void>>();
         server.On("GET", "/api/manifest",
-                  [offen = _manifestGate->get_future().share(), status, body](const auto&, auto& res) {
-                      offen.wait_for(std::chrono::seconds(5));
+                  [open = _manifestGate->get_future().share(), status, body](const auto&, auto& res) {
+                      open.wait_for(std::chrono::seconds(5));
                       res.status = status;
                       res.set_content(body, "application/json");
                   });
@@ -159,9 +159,9 @@ TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
     EXPECT_EQ(server.RequestsTo("/videos/a.mp4").size(), 0u);
     ASSERT_EQ(server.RequestsTo("/videos/b.mp4").size(), 1u);
     EXPECT_EQ(TempDir::Read(Folder("schule") / "b.mp4"), contentB);
-    const LocalManifest lokal = LocalManifest::Load(ManifestPath("schule"));
-    ASSERT_EQ(lokal.entries.size(), 2u);
-    EXPECT_EQ(lokal.entries[1], (LocalManifest::Entry{2, b.sha256, "b.mp4"}));
+    const LocalManifest local = LocalManifest::Load(ManifestPath("schule"));
+    ASSERT_EQ(local.entries.size(), 2u);
+    EXPECT_EQ(local.entries[1], (LocalManifest::Entry{2, b.sha256, "b.mp4"}));
 
     ASSERT_EQ(Reports().size(), 1u);
     ExpectReport(0, {"schule", 2, "done", 5000, ""});
@@ -258,7 +258,7 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
     ASSERT_GE(i, 0);
     // The failure text stays readable for 3 s before the next slot starts.
     ASSERT_EQ(requestTimes["/videos/tisch.mp4"].size(), 1u);
-    EXPECT_GE(requestTimes["/videos/tisch.mp4"][0] - statusHistory[static_cast<std::size_t>(i)].zeit, 3.0 - 1e-6);
+    EXPECT_GE(requestTimes["/videos/tisch.mp4"][0] - statusHistory[static_cast<std::size_t>(i)].seekTime, 3.0 - 1e-6);
 
     ASSERT_EQ(Reports().size(), 2u);
     // The duration is the last attempt's only, not the pauses'.
@@ -346,11 +346,11 @@ TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem
         slots.push_back(Video(nr, name, content));
         TempDir::Write(Folder("schule") / name, content);
     }
-    LocalManifest lokal;
+    LocalManifest local;
     for (const Slot& s : slots) {
-        lokal.Set(s.slot, s.sha256, "../schule/" + s.fileName);
+        local.Set(s.slot, s.sha256, "../schule/" + s.fileName);
     }
-    ASSERT_EQ(test::Failure(lokal.Save(ManifestPath("schule"))), std::nullopt);
+    ASSERT_EQ(test::Failure(local.Save(ManifestPath("schule"))), std::nullopt);
     ServeManifest(slots);
     ASSERT_FALSE(VideoDownloader::HatVollstaendigenBestand("schule", 9));
 
@@ -404,7 +404,7 @@ TEST_F(SyncRunTest, NamesOfTheStoresOwnFilesAreRefusedCountedAsFailedAndTouchNot
 
 struct RepeatCase {
     const char* name;
-    VideoManifest::Slot zweiter;  // repeats a.mp4's slot number or file name
+    VideoManifest::Slot second;  // repeats a.mp4's slot number or file name
     std::vector<std::string> fehler;
 };
 
@@ -414,11 +414,11 @@ using RepeatedEntryTest = SyncRunCaseTest<RepeatCase>;
 
 TEST_P(RepeatedEntryTest, EntriesThatRepeatAreRefusedAndTheStockIsNeverComplete) {
     const Slot a = Video(1, "a.mp4", "abc", "A");
-    Slot zweiter = GetParam().zweiter;
+    Slot second = GetParam().second;
     server.ServeBytes("/videos/zweiter", "zweiter");
-    zweiter.url = server.Url("/videos/zweiter");
+    second.url = server.Url("/videos/zweiter");
     const Slot c = Video(3, "c.mp4", "cde", "C");
-    ServeManifest({a, zweiter, c});
+    ServeManifest({a, second, c});
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
@@ -756,11 +756,11 @@ TEST_F(ManifestSaveTest, AComponentDestroyedMidSaveLeavesTheOldManifestOrTheNewO
     EXPECT_FALSE(h.IsRunning());
     ASSERT_TRUE(test::WaitForWorkers("Merkdatei"));
 
-    const auto gelesen = LocalManifest::FromJson(TempDir::Read(ManifestPath("schule")));
-    ASSERT_TRUE(gelesen) << gelesen.error();
-    ASSERT_TRUE(gelesen->has_value());
-    const auto& eintraege = (*gelesen)->entries;
-    EXPECT_TRUE(eintraege == oldEntries || eintraege == newEntries);
+    const auto readBack = LocalManifest::FromJson(TempDir::Read(ManifestPath("schule")));
+    ASSERT_TRUE(readBack) << readBack.error();
+    ASSERT_TRUE(readBack->has_value());
+    const auto& manifestEntries = (*readBack)->entries;
+    EXPECT_TRUE(manifestEntries == oldEntries || manifestEntries == newEntries);
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
     ExpectCleanedUp();
 }

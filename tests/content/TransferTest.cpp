@@ -78,25 +78,25 @@ protected:
     std::string TargetFile() const { return (Folder("schule") / "film.mp4").string(); }
     std::string PartFile() const { return TargetFile() + ".part"; }
 
-    /// Starts one attempt for `slot` and returns its handle; `ergebnis` fills in.
-    RoutineHandle Attempt(const Slot& slot, std::int64_t vorher = 0, std::int64_t gesamt = 0) {
+    /// Starts one attempt for `slot` and returns its handle; `result` fills in.
+    RoutineHandle Attempt(const Slot& slot, std::int64_t before = 0, std::int64_t whole = 0) {
         return downloader->StartRoutine(Access::DownloadWithResume(
-            *downloader, slot.url, TargetFile(), slot.sizeBytes, slot.sha256, vorher,
-            gesamt > 0 ? gesamt : slot.sizeBytes, "Video 1 von 1", [this](bool s, std::int64_t b, std::int64_t d) {
-                ergebnis.success = s;
-                ergebnis.bytes = b;
-                ergebnis.durationMs = d;
-                ++ergebnis.calls;
+            *downloader, slot.url, TargetFile(), slot.sizeBytes, slot.sha256, before,
+            whole > 0 ? whole : slot.sizeBytes, "Video 1 von 1", [this](bool s, std::int64_t b, std::int64_t d) {
+                result.success = s;
+                result.bytes = b;
+                result.durationMs = d;
+                ++result.calls;
             }));
     }
-    void RunAttempt(const Slot& slot, std::int64_t vorher = 0, std::int64_t gesamt = 0) {
-        RoutineHandle h = Attempt(slot, vorher, gesamt);
+    void RunAttempt(const Slot& slot, std::int64_t before = 0, std::int64_t whole = 0) {
+        RoutineHandle h = Attempt(slot, before, whole);
         ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
-        EXPECT_EQ(ergebnis.calls, 1);
+        EXPECT_EQ(result.calls, 1);
     }
     std::vector<test::TestHttpServer::Request> FileRequests() const { return server.RequestsTo("/videos/film.mp4"); }
 
-    Ergebnis ergebnis;
+    Ergebnis result;
 };
 
 struct ResumeCase {
@@ -123,8 +123,8 @@ TEST_P(ResumeTest, ResumesFromThePartialFileAndAcceptsTheWholeFile) {
 
     RunAttempt(slot);
 
-    EXPECT_TRUE(ergebnis.success);
-    EXPECT_EQ(ergebnis.bytes, static_cast<std::int64_t>(c.size));
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.bytes, static_cast<std::int64_t>(c.size));
     EXPECT_EQ(TempDir::Read(TargetFile()), content);
     EXPECT_FALSE(fs::exists(PartFile()));
     const auto requests = FileRequests();
@@ -158,7 +158,7 @@ TEST_F(TransferTest, ProgressCountsThePartialFileAndTheEarlierSlots) {
     ASSERT_TRUE(server.WaitForStalled(1));
     server.ReleaseStalls();
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
-    EXPECT_TRUE(ergebnis.success);
+    EXPECT_TRUE(result.success);
     EXPECT_EQ(TempDir::Read(TargetFile()), content);
 }
 
@@ -283,10 +283,10 @@ TEST_F(TransferTest, SixtySecondsOfSilenceAbortKeepingWhatArrived) {
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.5, 10));
 
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Seit 60 s keine Daten — Abbruch."));
-    EXPECT_FALSE(ergebnis.success);
-    EXPECT_EQ(ergebnis.bytes, 0);
-    EXPECT_GT(ergebnis.durationMs, 60000);
-    EXPECT_LT(ergebnis.durationMs, static_cast<std::int64_t>((clock().Now() - since) * 1000.0) + 1000);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.bytes, 0);
+    EXPECT_GT(result.durationMs, 60000);
+    EXPECT_LT(result.durationMs, static_cast<std::int64_t>((clock().Now() - since) * 1000.0) + 1000);
     EXPECT_EQ(TempDir::Read(PartFile()), content.substr(0, 400)) << "the partial file keeps every byte that arrived";
     EXPECT_FALSE(fs::exists(TargetFile()));
     server.ReleaseStalls();
@@ -301,7 +301,7 @@ TEST_F(TransferTest, TheIdleLimitIsASetting) {
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.25));
     EXPECT_EQ(log.Count(LogLevel::Warning, "keine Daten"), 1);
     EXPECT_TRUE(log.Has(LogLevel::Warning, Format("Seit {0} s keine Daten — Abbruch.", 2.5f)));
-    EXPECT_FALSE(ergebnis.success);
+    EXPECT_FALSE(result.success);
     server.ReleaseStalls();
 }
 
@@ -318,8 +318,8 @@ TEST_F(TransferTest, AHandshakeThatNeverEndsIsSilenceForTheIdleWatch) {
 
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.5, 10));
     EXPECT_EQ(log.Messages(LogLevel::Warning), std::vector<std::string>{"Seit 40 s keine Daten — Abbruch."});
-    EXPECT_FALSE(ergebnis.success);
-    EXPECT_GT(ergebnis.durationMs, 40000);
+    EXPECT_FALSE(result.success);
+    EXPECT_GT(result.durationMs, 40000);
 }
 
 /// Ways the storage refuses the partial file's bytes.
@@ -348,8 +348,8 @@ TEST_P(StorageFullTest, TheAttemptFailsWithAWarningThatNamesTheCause) {
     RunAttempt(slot);
     limit.reset();
 
-    EXPECT_FALSE(ergebnis.success);
-    EXPECT_EQ(ergebnis.bytes, 0);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.bytes, 0);
     const auto warnings = log.Messages(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("Teildatei nicht beschreibbar: ", 0), 0u) << warnings[0];
@@ -386,7 +386,7 @@ TEST_F(TransferTest, TheDigestFollowsTheGrowingFileSoOnlyTheTailIsLeftWhenTheLas
 
     server.ReleaseStalls();
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.001));
-    EXPECT_TRUE(ergebnis.success);
+    EXPECT_TRUE(result.success);
     EXPECT_EQ(TempDir::Read(TargetFile()), content);
     std::vector<std::string> checkTexts;
     for (const std::string& text : StatusTexts()) {
@@ -410,7 +410,7 @@ TEST_F(TransferTest, AFileHashedToTheSlotsSizeIsJudgedInTheFrameThatSeesTheTrans
     ASSERT_TRUE(Eventually([] { return test::HashWorkerCount() == 0; }));
     Step(0.02);
     EXPECT_FALSE(h.IsRunning());
-    EXPECT_TRUE(ergebnis.success);
+    EXPECT_TRUE(result.success);
     EXPECT_EQ(TempDir::Read(TargetFile()), content);
 }
 
@@ -421,14 +421,14 @@ TEST_F(TransferTest, AResumedDigestCoversTheBytesOfTheEarlierRunToo) {
     TempDir::Write(PartFile(), Bytes(400, 'q'));
 
     RunAttempt(slot);
-    EXPECT_FALSE(ergebnis.success);
+    EXPECT_FALSE(result.success);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Prüfsumme weicht ab — Datei verworfen."));
     EXPECT_FALSE(fs::exists(PartFile()));
     EXPECT_FALSE(fs::exists(TargetFile()));
 
-    ergebnis = {};
+    result = {};
     RunAttempt(slot);
-    EXPECT_TRUE(ergebnis.success);
+    EXPECT_TRUE(result.success);
     EXPECT_EQ(TempDir::Read(TargetFile()), content);
 }
 
@@ -437,7 +437,7 @@ enum class End { Silence, DestroyedComponent, FaultStatus, WrongSize };
 
 struct EndCase {
     const char* name;
-    End ende;
+    End end;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -446,11 +446,11 @@ class FollowerEndTest : public TransferTest, public ::testing::WithParamInterfac
 
 TEST_P(FollowerEndTest, AnAttemptThatEndsWithoutAcceptingLeavesNoWorkerBehind) {
     const std::string content = Bytes(5000);
-    const End ende = GetParam().ende;
-    const bool hangs = ende == End::Silence || ende == End::DestroyedComponent;
+    const End end = GetParam().end;
+    const bool hangs = end == End::Silence || end == End::DestroyedComponent;
     if (hangs) {
         server.ServeStall("/videos/film.mp4", content, 1000);
-    } else if (ende == End::FaultStatus) {
+    } else if (end == End::FaultStatus) {
         server.ServeStatus("/videos/film.mp4", 404);
     } else {
         // Ignores the range: the file overgrows and fails the size test.
@@ -466,12 +466,12 @@ TEST_P(FollowerEndTest, AnAttemptThatEndsWithoutAcceptingLeavesNoWorkerBehind) {
         ASSERT_TRUE(Eventually([] { return HashWorkerBytesRead() >= 1000; }));
         EXPECT_EQ(test::HashWorkerCount(), 1);
     }
-    if (ende == End::DestroyedComponent) {
+    if (end == End::DestroyedComponent) {
         engine().Destroy(downloader->gameObject());
         Step();
     } else {
         ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.25));
-        EXPECT_FALSE(ergebnis.success);
+        EXPECT_FALSE(result.success);
     }
     EXPECT_FALSE(h.IsRunning());
     EXPECT_TRUE(test::WaitForHashWorkers()) << "the worker ends with the attempt";
@@ -493,7 +493,7 @@ TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
     };
     for (const Case& c : {Case{404, ""}, Case{416, "abc"}, Case{500, "abcdef"}}) {
         SCOPED_TRACE(c.status);
-        ergebnis = {};
+        result = {};
         log.Clear();
         fs::remove(PartFile());
         if (!c.partial.empty()) {
@@ -504,8 +504,8 @@ TEST_F(TransferTest, FailedRequestsFailAtOnceAndLeaveThePartialFile) {
         const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
 
         RunAttempt(slot);
-        EXPECT_FALSE(ergebnis.success);
-        EXPECT_EQ(ergebnis.bytes, 0);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.bytes, 0);
         EXPECT_TRUE(log.Messages(LogLevel::Warning).empty());
         EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
         EXPECT_EQ(TempDir::Read(PartFile()), c.partial);
@@ -520,7 +520,7 @@ TEST_F(TransferTest, ServerFileShorterThanTheManifestIsRefusedAsUnsatisfiableRan
     const Slot slot{1, "", server.Url("/videos/film.mp4"), "film.mp4", 900, ""};
 
     RunAttempt(slot);
-    EXPECT_FALSE(ergebnis.success);
+    EXPECT_FALSE(result.success);
     const auto requests = FileRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("Range"), "bytes=600-");
@@ -533,13 +533,13 @@ TEST_F(TransferTest, UrlsOfOtherSchemesAreRefusedBeforeAnyRequest) {
                                    std::string("FILE:///etc/hostname"), std::string("/videos/film.mp4"),
                                    std::string("gopher://127.0.0.1:70/")}) {
         SCOPED_TRACE(url);
-        ergebnis = {};
+        result = {};
         log.Clear();
         const Slot slot{1, "", url, "film.mp4", 17, ""};
 
         RunAttempt(slot);
-        EXPECT_FALSE(ergebnis.success);
-        EXPECT_EQ(ergebnis.bytes, 0);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.bytes, 0);
         EXPECT_EQ(log.Count(LogLevel::Warning, "Video-Adresse mit unzulässigem Schema abgelehnt: "), 1);
         EXPECT_FALSE(fs::exists(PartFile()));
         EXPECT_FALSE(fs::exists(TargetFile()));
@@ -552,7 +552,7 @@ TEST_F(TransferTest, SchemesAreComparedWithoutCase) {
     Slot slot = Video(1, "film.mp4", content);
     slot.url.replace(0, 4, "HTTP");
     RunAttempt(slot);
-    EXPECT_TRUE(ergebnis.success);
+    EXPECT_TRUE(result.success);
 }
 
 TEST_F(TransferTest, DestroyingTheComponentMidTransferStopsItAndKeepsThePartialFile) {
@@ -566,7 +566,7 @@ TEST_F(TransferTest, DestroyingTheComponentMidTransferStopsItAndKeepsThePartialF
     engine().Destroy(downloader->gameObject());
     Step();
     EXPECT_FALSE(h.IsRunning());
-    EXPECT_EQ(ergebnis.calls, 0);
+    EXPECT_EQ(result.calls, 0);
     server.ReleaseStalls();
     EXPECT_EQ(TempDir::Read(PartFile()), content.substr(0, 300));
 }

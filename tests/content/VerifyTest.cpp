@@ -36,8 +36,8 @@ protected:
     std::string TargetFile() const { return (Folder("oefen") / "film.mp4").string(); }
     std::string PartFile() const { return TargetFile() + ".part"; }
 
-    void Verify(std::int64_t groesse, const std::string& hash) {
-        RunToEnd(Access::VerifiziereUndUebernehme(*downloader, PartFile(), TargetFile(), groesse, hash, "Video 2 von 5",
+    void Verify(std::int64_t extent, const std::string& hash) {
+        RunToEnd(Access::VerifiziereUndUebernehme(*downloader, PartFile(), TargetFile(), extent, hash, "Video 2 von 5",
                                                   engine().time().realtimeSinceStartup,
                                                   [this](bool s, std::int64_t b, std::int64_t d) {
                                                       success = s;
@@ -117,15 +117,15 @@ TEST_F(VerifyTest, AWrongSizeDeletesTheFileWithoutADigest) {
 TEST_F(VerifyTest, AnAcceptedFileReplacesTheOldVersionInOneStep) {
     TempDir::Write(TargetFile(), "alte Fassung");
     TempDir::Write(PartFile(), "abc");
-    struct stat vorher {};
-    ASSERT_EQ(::stat(PartFile().c_str(), &vorher), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(PartFile().c_str(), &before), 0);
 
     Verify(3, kAbcDigest);
     EXPECT_TRUE(success);
     EXPECT_EQ(TempDir::Read(TargetFile()), "abc");
     struct stat afterwards {};
     ASSERT_EQ(::stat(TargetFile().c_str(), &afterwards), 0);
-    EXPECT_EQ(afterwards.st_ino, vorher.st_ino) << "the partial file itself is renamed over the target";
+    EXPECT_EQ(afterwards.st_ino, before.st_ino) << "the partial file itself is renamed over the target";
 }
 
 TEST_F(VerifyTest, ATargetThatCannotBeReplacedKeepsTheCompletePartialFile) {
@@ -150,10 +150,10 @@ TEST_F(VerifyTest, TheDurationRunsFromTheStartOfTheAttempt) {
 }
 
 TEST_F(VerifyTest, AnUnreadableFileLeavesNoVerdictAndTheFileStays) {
-    const std::string ordner = (Folder("oefen") / "ordner").string();
-    fs::create_directories(ordner);
+    const std::string folder = (Folder("oefen") / "ordner").string();
+    fs::create_directories(folder);
 
-    EXPECT_EQ(Check(ordner, kAbcDigest), HashErgebnis::Unklar);
+    EXPECT_EQ(Check(folder, kAbcDigest), HashErgebnis::Unklar);
     EXPECT_EQ(log.Count(LogLevel::Error, "Prüfsumme konnte nicht gebildet werden: "), 1);
 
     EXPECT_EQ(Check((Folder("oefen") / "fehlt.mp4").string(), kAbcDigest), HashErgebnis::Unklar);
@@ -172,18 +172,18 @@ TEST_F(VerifyTest, ProgressTextShowsTheChunksInGerman) {
 
     EXPECT_EQ(Check(PartFile(), Sha256Hex(content)), HashErgebnis::Ok);
     ASSERT_FALSE(statusHistory.empty());
-    int vorher = -1;
+    int before = -1;
     for (const auto& s : statusHistory) {
-        int schritt = -1;
+        int step = -1;
         for (int k = 0; k <= kChunks; ++k) {
             const int percent = static_cast<int>(std::lround(k * 100.0 / kChunks));
             if (s.text == "Prüfe Video 2 von 5… " + std::to_string(percent) + " %") {
-                schritt = k;
+                step = k;
             }
         }
-        EXPECT_GE(schritt, 0) << s.text;
-        EXPECT_GT(schritt, vorher) << s.text;
-        vorher = schritt;
+        EXPECT_GE(step, 0) << s.text;
+        EXPECT_GT(step, before) << s.text;
+        before = step;
     }
 }
 
@@ -214,11 +214,11 @@ TEST(HashTest, AFailureLeavesAMessageAndNoDigest) {
 // The file is a pipe, so the worker blocks until the test lets it go.
 TEST_F(VerifyTest, AStalledDigestIsGivenUpAndTheFileStays) {
     ASSERT_EQ(::mkfifo(PartFile().c_str(), 0600), 0);
-    bool fertig = false;
+    bool done = false;
     RoutineHandle h = downloader->StartRoutine(Access::VerifiziereUndUebernehme(
         *downloader, PartFile(), TargetFile(), 0, kAbcDigest, "Video 1 von 1", engine().time().realtimeSinceStartup,
         [&](bool s, std::int64_t b, std::int64_t d) {
-            fertig = true;
+            done = true;
             success = s;
             bytes = b;
             durationMs = d;
@@ -234,7 +234,7 @@ TEST_F(VerifyTest, AStalledDigestIsGivenUpAndTheFileStays) {
     RunFor(2.0, 0.5);
     EXPECT_FALSE(h.IsRunning());
 
-    EXPECT_TRUE(fertig);
+    EXPECT_TRUE(done);
     EXPECT_FALSE(success);
     EXPECT_GT(durationMs, 60000);
     EXPECT_TRUE(log.Has(LogLevel::Error, "Prüfsumme für '" + PartFile() +

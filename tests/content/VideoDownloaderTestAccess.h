@@ -28,16 +28,16 @@ public:
     }
 
     // transfer and verification
-    static Routine DownloadWithResume(V& v, std::string url, std::string ziel, std::int64_t groesse, std::string hash,
-                                      std::int64_t vorher, std::int64_t gesamt, std::string label,
+    static Routine DownloadWithResume(V& v, std::string url, std::string ziel, std::int64_t extent, std::string hash,
+                                      std::int64_t before, std::int64_t whole, std::string label,
                                       V::SlotResultCallback cb) {
-        return v.DownloadWithResume(std::move(url), std::move(ziel), groesse, std::move(hash), vorher, gesamt,
+        return v.DownloadWithResume(std::move(url), std::move(ziel), extent, std::move(hash), before, whole,
                                     std::move(label), std::move(cb));
     }
-    static Routine VerifiziereUndUebernehme(V& v, std::string temp, std::string ziel, std::int64_t groesse,
+    static Routine VerifiziereUndUebernehme(V& v, std::string temp, std::string ziel, std::int64_t extent,
                                             std::string hash, std::string label, double start,
                                             V::SlotResultCallback cb) {
-        return v.VerifiziereUndUebernehme(std::move(temp), std::move(ziel), groesse, std::move(hash), std::move(label),
+        return v.VerifiziereUndUebernehme(std::move(temp), std::move(ziel), extent, std::move(hash), std::move(label),
                                           start, std::move(cb));
     }
     static Routine PruefeHash(V& v, std::string pfad, std::string erwartet, std::string label,
@@ -64,8 +64,8 @@ public:
     static void UpdateOverallText(V& v, int i, int n, const std::optional<std::string>& l) {
         v.UpdateOverallText(i, n, l);
     }
-    static void UpdateGesamtFortschritt(V& v, std::int64_t loaded, std::int64_t gesamt) {
-        v.UpdateGesamtFortschritt(loaded, gesamt);
+    static void UpdateGesamtFortschritt(V& v, std::int64_t loaded, std::int64_t whole) {
+        v.UpdateGesamtFortschritt(loaded, whole);
     }
     static void DestroyDownloadUI(V& v) { v.DestroyDownloadUI(); }
     static void PlaySuccessSound(V& v) { v.PlaySuccessSound(); }

@@ -60,9 +60,9 @@ struct FoldCase {
     float links, rechts;
 };
 
-class FaltungNumbersTest : public FoldTest, public ::testing::WithParamInterface<FoldCase> {};
+class AmbisonicStereoFaltungNumbersTest : public FoldTest, public ::testing::WithParamInterface<FoldCase> {};
 
-TEST_P(FaltungNumbersTest, EveryFrameIsFoldedWithTheWeights) {
+TEST_P(AmbisonicStereoFaltungNumbersTest, EveryFrameIsFoldedWithTheWeights) {
     const FoldCase& f = GetParam();
     auto daten = Frames(64, f.w, f.y);
     Fold(daten);
@@ -73,21 +73,21 @@ TEST_P(FaltungNumbersTest, EveryFrameIsFoldedWithTheWeights) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FaltungNumbersTest,
-    ::testing::Values(FoldCase{"NurW", 1.0f, 0.0f, 0.707f, 0.707f}, FoldCase{"NurY", 0.0f, 1.0f, 0.35f, -0.35f},
-                      FoldCase{"Beide", 0.5f, 0.25f, 0.5f * 0.707f + 0.25f * 0.35f, 0.5f * 0.707f - 0.25f * 0.35f}),
+    Cases, AmbisonicStereoFaltungNumbersTest,
+    ::testing::Values(FoldCase{"OnlyW", 1.0f, 0.0f, 0.707f, 0.707f}, FoldCase{"OnlyY", 0.0f, 1.0f, 0.35f, -0.35f},
+                      FoldCase{"Both", 0.5f, 0.25f, 0.5f * 0.707f + 0.25f * 0.35f, 0.5f * 0.707f - 0.25f * 0.35f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReportCase {
     const char* name;
     float w, y;
     const char* report;
-    bool stereoWarnung;
+    bool stereoWarning;
 };
 
-class FaltungReportTest : public FoldTest, public ::testing::WithParamInterface<ReportCase> {};
+class AmbisonicStereoFaltungReportTest : public FoldTest, public ::testing::WithParamInterface<ReportCase> {};
 
-TEST_P(FaltungReportTest, ReportsTheLevelsOnceAndWarnsAboutReadyMadeStereo) {
+TEST_P(AmbisonicStereoFaltungReportTest, ReportsTheLevelsOnceAndWarnsAboutReadyMadeStereo) {
     const ReportCase& f = GetParam();
     auto daten = Frames(480, f.w, f.y);
     Fold(daten);
@@ -95,22 +95,22 @@ TEST_P(FaltungReportTest, ReportsTheLevelsOnceAndWarnsAboutReadyMadeStereo) {
     Fold(again);
     RunFor(1.0);
     EXPECT_EQ(Reports(), std::vector<std::string>{f.report});
-    EXPECT_EQ(log.Count(LogLevel::Warning, kStereoWarning), f.stereoWarnung ? 1 : 0);
-    EXPECT_EQ(log.Count(LogLevel::Warning), f.stereoWarnung ? 1 : 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning, kStereoWarning), f.stereoWarning ? 1 : 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), f.stereoWarning ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FaltungReportTest,
+    Cases, AmbisonicStereoFaltungReportTest,
     ::testing::Values(
-        ReportCase{"GleichLaut", 0.3f, 0.3f,
+        ReportCase{"EquallyLoud", 0.3f, 0.3f,
                    "TONFALTUNG: Ausgabekanäle=2; vor der Faltung W(links)=0.3000, Y(rechts)=0.3000, Verhältnis=1.0. "
                    "Summenanteil=0.707, Breite=0.35.",
                    true},
-        ReportCase{"WDoppeltSoLaut", 0.5f, 0.25f,
+        ReportCase{"WTwiceAsLoud", 0.5f, 0.25f,
                    "TONFALTUNG: Ausgabekanäle=2; vor der Faltung W(links)=0.5000, Y(rechts)=0.2500, Verhältnis=2.0. "
                    "Summenanteil=0.707, Breite=0.35.",
                    false},
-        ReportCase{"YStumm", 0.5f, 0.0f,
+        ReportCase{"YSilent", 0.5f, 0.0f,
                    "TONFALTUNG: Ausgabekanäle=2; vor der Faltung W(links)=0.5000, Y(rechts)=0.0000, Verhältnis=999.0. "
                    "Summenanteil=0.707, Breite=0.35.",
                    false}),
@@ -141,9 +141,9 @@ TEST_F(FoldTest, SixChannelsPassUnchangedAndAreReportedWithAWarning) {
     for (int i = 0; i < 6 * 100; ++i) {
         six.push_back(0.01f * static_cast<float>(i % 6) - 0.02f);
     }
-    const auto vorher = six;
+    const auto before = six;
     Fold(six, 6);
-    EXPECT_EQ(six, vorher);
+    EXPECT_EQ(six, before);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].rfind("TONFALTUNG: Ausgabekanäle=6; vor der Faltung W(links)=0.5000", 0), 0u);
     EXPECT_TRUE(log.Has(LogLevel::Warning,

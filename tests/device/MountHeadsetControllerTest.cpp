@@ -66,8 +66,8 @@ public:
 
     test::TempDir data;
     test::TestHttpServer server;
-    meta::ScopedDisplayService anzeige{std::make_unique<meta::SimulatedDisplayService>()};
-    meta::SimulatedDisplayService& dienst = static_cast<meta::SimulatedDisplayService&>(*anzeige.get());
+    meta::ScopedDisplayService displayService{std::make_unique<meta::SimulatedDisplayService>()};
+    meta::SimulatedDisplayService& display = static_cast<meta::SimulatedDisplayService&>(*displayService.get());
     LogCapture log;
     int builds = 0;
 };
@@ -86,7 +86,7 @@ TEST_P(MountHeadsetTest, OffForFiveSecondsThenOnResumesAtFullSpeedAndRecentres) 
     PutOn();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
     EXPECT_EQ(Messages(kResumed), 1);
-    EXPECT_EQ(dienst.RecenterRequests(), 1);
+    EXPECT_EQ(display.RecenterRequests(), 1);
     RunFor(10.0);
     EXPECT_EQ(builds, 1) << "the cancelled restart must not fire";
 }
@@ -128,7 +128,7 @@ TEST_P(MountHeadsetTest, AfterTheExperienceHasFinishedOffIsSilentAndOnRestartsAt
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
     Step();
     EXPECT_EQ(builds, 2);
-    EXPECT_EQ(dienst.RecenterRequests(), 0);
+    EXPECT_EQ(display.RecenterRequests(), 0);
     EXPECT_EQ(Messages(kResumed), 0);
 }
 
@@ -178,7 +178,7 @@ TEST_F(MountHeadsetWithoutDisplayTest, WithoutADisplayServiceOnResumesWithoutRec
     meta::HeadsetEvents::RaiseUnmounted();
     meta::HeadsetEvents::RaiseMounted();
     EXPECT_FLOAT_EQ(engine().timeScale(), 1.0f);
-    EXPECT_EQ(dienst.RecenterRequests(), 0);
+    EXPECT_EQ(display.RecenterRequests(), 0);
 }
 
 }  // namespace

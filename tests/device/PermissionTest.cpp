@@ -51,15 +51,13 @@ TEST_P(AndroidPermissionManagerTest, RequestsWhatTheApiLevelNeedsAndIsNotGranted
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AndroidPermissionManagerTest,
-    ::testing::Values(Case{"Android10NichtsErteilt", 29, {}, {M::ReadExternalStorage, M::WriteExternalStorage}},
-                      Case{"Android11", 30, {}, {M::ManageExternalStorage}},
-                      Case{"Android14", 34, {}, {M::ManageExternalStorage}},
-                      Case{"Android10LesenErteilt", 29, {M::ReadExternalStorage}, {M::WriteExternalStorage}},
-                      Case{"Android10AllesErteilt",
-                           29,
-                           {M::ReadExternalStorage, M::WriteExternalStorage, M::ManageExternalStorage},
-                           {}},
-                      Case{"Android11AllesErteilt", 30, {M::ManageExternalStorage}, {}}),
+    ::testing::Values(
+        Case{"Android10NothingGranted", 29, {}, {M::ReadExternalStorage, M::WriteExternalStorage}},
+        Case{"Android11", 30, {}, {M::ManageExternalStorage}}, Case{"Android14", 34, {}, {M::ManageExternalStorage}},
+        Case{"Android10ReadGranted", 29, {M::ReadExternalStorage}, {M::WriteExternalStorage}},
+        Case{
+            "Android10AllGranted", 29, {M::ReadExternalStorage, M::WriteExternalStorage, M::ManageExternalStorage}, {}},
+        Case{"Android11AllGranted", 30, {M::ManageExternalStorage}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PermissionTest, AnUnreadableApiLevelCountsAsTheOlderPair) {

@@ -44,17 +44,17 @@ protected:
         xr::InputDevices::Reset();
         sim.state().controllerDevice = pico::ControllerDevice::PICO4;
         Engine::AwakeBatch batch(engine());
-        SceneObject& raum = engine().CreateObject("TrackingSpace");
-        handObject = &engine().CreateObject("Hand", &raum);
+        SceneObject& room = engine().CreateObject("TrackingSpace");
+        handObject = &engine().CreateObject("Hand", &room);
         hand = &handObject->AddComponent<pico::HandTracking>();
         hand->CreateJoints();
         hand->computed = true;
-        handModel = &engine().CreateObject("Handmodell", &raum);
-        pico4Model = &engine().CreateObject("Pico4", &raum);
-        neo3Model = &engine().CreateObject("Neo3", &raum);
-        grab = &engine().CreateObject("Greifpunkt", &raum).transform();
-        tap = &engine().CreateObject("Tipppunkt", &raum).transform();
-        show = &engine().CreateObject("Zeigepunkt", &raum).transform();
+        handModel = &engine().CreateObject("Handmodell", &room);
+        pico4Model = &engine().CreateObject("Pico4", &room);
+        neo3Model = &engine().CreateObject("Neo3", &room);
+        grab = &engine().CreateObject("Greifpunkt", &room).transform();
+        tap = &engine().CreateObject("Tipppunkt", &room).transform();
+        show = &engine().CreateObject("Zeigepunkt", &room).transform();
         steuerung = &engine().CreateObject("Steuerung").AddComponent<PicoHandSteuerung>();
         steuerung->seite = Seite::Rechts;
         steuerung->hand = *hand;
@@ -78,24 +78,24 @@ protected:
         sim.state().controllerDevice = kind;
     }
     void Gelenk(HandJoint j, Vec3 p) { hand->Joint(j)->SetPositionAndRotation(p, Quat::Identity()); }
-    /// Wrist to middle knuckle 0.1 m; the four fingertips `verhaeltnis` hand
+    /// Wrist to middle knuckle 0.1 m; the four fingertips `ratio` hand
     /// sizes from the palm.
-    void OpenHand(float verhaeltnis) {
+    void OpenHand(float ratio) {
         Gelenk(HandJoint::Wrist, {0, 0, 0});
         Gelenk(HandJoint::MiddleProximal, {0, kHandSize, 0});
         Gelenk(HandJoint::Palm, kPalm);
         Gelenk(HandJoint::IndexMetacarpal, {-0.02f, 0.08f, 0});
         Gelenk(HandJoint::LittleMetacarpal, {0.02f, 0.08f, 0});
         for (HandJoint tip : {HandJoint::IndexTip, HandJoint::MiddleTip, HandJoint::RingTip, HandJoint::LittleTip}) {
-            Gelenk(tip, kPalm + Vec3{0, 0, verhaeltnis * kHandSize});
+            Gelenk(tip, kPalm + Vec3{0, 0, ratio * kHandSize});
         }
     }
     const xr::XRControllerState& State() const { return steuerung->currentControllerState(); }
-    void ExpectInput(bool pressed, float wert) {
+    void ExpectInput(bool pressed, float amount) {
         for (const auto* s :
              {&State().selectInteractionState, &State().activateInteractionState, &State().uiPressInteractionState}) {
             EXPECT_EQ(s->active, pressed);
-            EXPECT_FLOAT_EQ(s->value, wert);
+            EXPECT_FLOAT_EQ(s->value, amount);
         }
     }
     void ExpectModels(bool handVisible, bool pico4, bool neo3) {
@@ -119,16 +119,16 @@ protected:
 
 TEST_F(PicoHandTest, AFistClosesBelowTheLowerThresholdAndOpensOnlyAtTheUpper) {
     struct Move {
-        float verhaeltnis;
-        bool geschlossen;
+        float ratio;
+        bool closed;
     };
     // 0.9 lies between the thresholds: it keeps whatever the hand was.
     const std::vector<Move> sequence{{0.9f, false}, {0.8f, true}, {0.9f, true}, {1.0f, false}, {0.9f, false}};
     for (const Move& s : sequence) {
-        OpenHand(s.verhaeltnis);
+        OpenHand(s.ratio);
         Step();
-        EXPECT_EQ(State().selectInteractionState.active, s.geschlossen) << "ratio " << s.verhaeltnis;
-        ExpectInput(s.geschlossen, s.geschlossen ? 1.0f : 0.0f);
+        EXPECT_EQ(State().selectInteractionState.active, s.closed) << "ratio " << s.ratio;
+        ExpectInput(s.closed, s.closed ? 1.0f : 0.0f);
     }
 }
 
@@ -173,7 +173,7 @@ TEST_P(PicoModelTest, InControllerModeOnlyTheModelOfThisControllerShows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PicoModelTest,
                          ::testing::Values(ModelCase{"Neo3", 5, true}, ModelCase{"Pico4", 6, false},
-                                           ModelCase{"Unbekannt", 0, false}, ModelCase{"Sieben", 7, false}),
+                                           ModelCase{"Unknown", 0, false}, ModelCase{"Seven", 7, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ButtonCase {
@@ -193,9 +193,9 @@ TEST_P(PicoButtonsTest, GripOrTriggerAloneSelectsActivatesAndPressesWithValueOne
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PicoButtonsTest,
-                         ::testing::Values(ButtonCase{"Griff", true, false, true},
-                                           ButtonCase{"Abzug", false, true, true},
-                                           ButtonCase{"Keine", false, false, false}),
+                         ::testing::Values(ButtonCase{"Grip", true, false, true},
+                                           ButtonCase{"Trigger", false, true, true},
+                                           ButtonCase{"None", false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PicoHandTest, EachSwitchBetweenHandsAndControllersLogsOneLine) {

@@ -83,14 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Waits, TimedWaitTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 Routine UntilRoutine(const bool& flag, int& passes) {
-    Until gesetzt{[&] { return flag; }};
-    co_await gesetzt;
+    Until wasSet{[&] { return flag; }};
+    co_await wasSet;
     ++passes;
 }
 
 Routine WhileRoutine(const bool& flag, int& passes) {
-    While gesetzt{[&] { return flag; }};
-    co_await gesetzt;
+    While wasSet{[&] { return flag; }};
+    co_await wasSet;
     ++passes;
 }
 

@@ -33,23 +33,23 @@ TEST_F(BlickpunktTest, BuildsAnUnlitSoftDotThatNoRayCanHit) {
     Blickpunkt& b = MakeGazePoint(&rig);
     EXPECT_EQ(InfoPointAt(), nullptr);
     Step(kExactFrame);
-    SceneObject* punkt = InfoPointAt();
-    ASSERT_NE(punkt, nullptr);
-    EXPECT_EQ(punkt->Parent(), nullptr);
-    EXPECT_EQ(punkt->GetComponent<Collider>(), nullptr);
-    const auto* renderer = punkt->GetComponent<MeshRenderer>();
+    SceneObject* point = InfoPointAt();
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->Parent(), nullptr);
+    EXPECT_EQ(point->GetComponent<Collider>(), nullptr);
+    const auto* renderer = point->GetComponent<MeshRenderer>();
     ASSERT_NE(renderer, nullptr);
     EXPECT_FALSE(renderer->castShadows);
     EXPECT_FALSE(renderer->receiveShadows);
     ASSERT_EQ(renderer->sharedMaterial, b._material);
     EXPECT_EQ(b._material->shader()->Name(), "Unlit/Transparent");
-    auto textur = std::dynamic_pointer_cast<Texture2D>(b._material->mainTexture);
-    ASSERT_NE(textur, nullptr);
-    EXPECT_EQ(textur->width(), 64);
-    EXPECT_EQ(textur->wrapMode, TextureWrapMode::Clamp);
-    EXPECT_EQ(textur->filterMode, FilterMode::Bilinear);
-    EXPECT_FALSE(textur->mipChain());
-    EXPECT_EQ(textur->revision(), 1u);
+    auto texture = std::dynamic_pointer_cast<Texture2D>(b._material->mainTexture);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 64);
+    EXPECT_EQ(texture->wrapMode, TextureWrapMode::Clamp);
+    EXPECT_EQ(texture->filterMode, FilterMode::Bilinear);
+    EXPECT_FALSE(texture->mipChain());
+    EXPECT_EQ(texture->revision(), 1u);
 }
 
 TEST_F(BlickpunktTest, TakesTheSpriteShaderWhenThereIsNoUnlitTransparentOne) {
@@ -60,15 +60,15 @@ TEST_F(BlickpunktTest, TakesTheSpriteShaderWhenThereIsNoUnlitTransparentOne) {
 }
 
 TEST(GazePointTexture, IsAWhiteDiscOpaqueToThreeQuartersOfItsRadiusThenFading) {
-    const auto textur = Blickpunkt::RundeTextur(64);
-    EXPECT_EQ(textur->GetPixel(31, 32), Color(1, 1, 1, 1));
+    const auto texture = Blickpunkt::RundeTextur(64);
+    EXPECT_EQ(texture->GetPixel(31, 32), Color(1, 1, 1, 1));
     // r ≈ 23.5: three quarters of the radius 31.5, still opaque.
-    EXPECT_EQ(textur->GetPixel(31 + 23, 32).a, 1.0f);
+    EXPECT_EQ(texture->GetPixel(31 + 23, 32).a, 1.0f);
     // r ≈ 27.5: half way through the fading rim.
-    EXPECT_NEAR(textur->GetPixel(59, 32).a, 0.5f, 0.02f);
-    EXPECT_EQ(textur->GetPixel(63, 32).a, 0.0f);
+    EXPECT_NEAR(texture->GetPixel(59, 32).a, 0.5f, 0.02f);
+    EXPECT_EQ(texture->GetPixel(63, 32).a, 0.0f);
     for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}}) {
-        EXPECT_EQ(textur->GetPixel(x, y), Color(1, 1, 1, 0)) << x << "," << y;
+        EXPECT_EQ(texture->GetPixel(x, y), Color(1, 1, 1, 0)) << x << "," << y;
     }
 }
 
@@ -84,21 +84,21 @@ TEST_F(BlickpunktTest, FadesInToFullOpacityInAQuarterSecondAndFollowsTheHead) {
 
     rig.CenterEyeAnchor()->SetPositionAndRotation({1, 1.7f, 0}, Quat::Euler(0, 90, 0));
     Step(kExactFrame);
-    const Transform& punkt = InfoPointAt()->transform();
-    test::ExpectNear(punkt.position(), {1 + 1.6f, 1.7f, 0}, "1.6 m ahead of the turned head");
-    test::ExpectNear(punkt.forward(), {1, 0, 0}, "facing along the view");
+    const Transform& point = InfoPointAt()->transform();
+    test::ExpectNear(point.position(), {1 + 1.6f, 1.7f, 0}, "1.6 m ahead of the turned head");
+    test::ExpectNear(point.forward(), {1, 0, 0}, "facing along the view");
     const float breite = 1.6f * 2.0f * std::tan(0.7f * 0.017453292f);
     EXPECT_NEAR(breite, 0.039f, 0.0005f);
-    test::ExpectNear(punkt.localScale, {breite, breite, breite}, "1.4° wide");
+    test::ExpectNear(point.localScale, {breite, breite, breite}, "1.4° wide");
 }
 
 TEST_F(BlickpunktTest, RollsWithTheHead) {
     meta::CameraRig& rig = AddRig({0, 1.6f, 0}, Quat::Euler(0, 0, 30));
     MakeGazePoint(&rig);
     RunFor(0.5, kExactFrame);
-    const Transform& punkt = InfoPointAt()->transform();
-    test::ExpectNear(punkt.up(), rig.CenterEyeAnchor()->up(), "up of the dot");
-    test::ExpectNear(punkt.position(), {0, 1.6f, 1.6f}, "straight ahead");
+    const Transform& point = InfoPointAt()->transform();
+    test::ExpectNear(point.up(), rig.CenterEyeAnchor()->up(), "up of the dot");
+    test::ExpectNear(point.position(), {0, 1.6f, 1.6f}, "straight ahead");
 }
 
 TEST_F(BlickpunktTest, FadesOnRealTimeWhileTheTimeScaleIsZero) {

@@ -19,25 +19,25 @@ class VerweilKnopfTest : public test::EngineTest {
 protected:
     VerweilKnopfTest() {
         Engine::AwakeBatch batch(engine());
-        treffer = &buttonObject.AddComponent<meta::RayInteractable>();
+        hit = &buttonObject.AddComponent<meta::RayInteractable>();
         ring = &buttonObject.AddComponent<Image>();
-        knopf = &buttonObject.AddComponent<VerweilKnopf>();
-        knopf->zielTreffer = treffer;
-        knopf->ringFortschritt = ring;
-        counter = knopf->Gewaehlt.Subscribe([this](VerweilKnopf& k) {
-            EXPECT_EQ(&k, knopf);
-            ++gewaehlt;
+        button = &buttonObject.AddComponent<VerweilKnopf>();
+        button->zielTreffer = hit;
+        button->ringFortschritt = ring;
+        counter = button->Gewaehlt.Subscribe([this](VerweilKnopf& k) {
+            EXPECT_EQ(&k, button);
+            ++chosen;
         });
     }
 
-    void Aim(bool an) { treffer->SetState(an ? InteractableState::Hover : InteractableState::Normal); }
+    void Aim(bool an) { hit->SetState(an ? InteractableState::Hover : InteractableState::Normal); }
 
     LogCapture log;
     SceneObject& buttonObject = engine().CreateObject("Ja");
-    meta::RayInteractable* treffer = nullptr;
+    meta::RayInteractable* hit = nullptr;
     Image* ring = nullptr;
-    VerweilKnopf* knopf = nullptr;
-    int gewaehlt = 0;
+    VerweilKnopf* button = nullptr;
+    int chosen = 0;
     Subscription counter;
 };
 
@@ -46,20 +46,20 @@ TEST_F(VerweilKnopfTest, StartsArmedWithAnEmptyRing) {
     buttonObject.SetActive(false);
     buttonObject.SetActive(true);
     EXPECT_EQ(ring->fillAmount, 0.0f);
-    EXPECT_FALSE(knopf->_gewaehlt);
+    EXPECT_FALSE(button->_gewaehlt);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(VerweilKnopfTest, TwoSecondsOfAimFireExactlyOnce) {
     Aim(true);
     RunFor(2.0 - kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
+    EXPECT_EQ(chosen, 0);
     EXPECT_FLOAT_EQ(ring->fillAmount, 1.0f - 0.5f / 64.0f);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
     EXPECT_EQ(ring->fillAmount, 1.0f);
     RunFor(5.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
     EXPECT_EQ(ring->fillAmount, 1.0f);
 }
 
@@ -68,30 +68,30 @@ TEST_F(VerweilKnopfTest, LookingAwayDrainsAtTwiceTheSpeed) {
     RunFor(1.5, kExactFrame);
     Aim(false);
     RunFor(0.5, kExactFrame);
-    EXPECT_FLOAT_EQ(knopf->_verweilt, 0.5f);
+    EXPECT_FLOAT_EQ(button->_verweilt, 0.5f);
     EXPECT_FLOAT_EQ(ring->fillAmount, 0.25f);
     Aim(true);
     RunFor(1.5 - kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
+    EXPECT_EQ(chosen, 0);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(VerweilKnopfTest, FiredButtonIgnoresAimUntilReEnabled) {
     Aim(true);
     RunFor(2.0, kExactFrame);
-    ASSERT_EQ(gewaehlt, 1);
+    ASSERT_EQ(chosen, 1);
     Aim(false);
     RunFor(1.0, kExactFrame);
     EXPECT_EQ(ring->fillAmount, 1.0f);  // stays full while fired
 
-    knopf->SetEnabled(false);
-    knopf->SetEnabled(true);
+    button->SetEnabled(false);
+    button->SetEnabled(true);
     EXPECT_EQ(ring->fillAmount, 0.0f);
-    EXPECT_EQ(knopf->_verweilt, 0.0f);
+    EXPECT_EQ(button->_verweilt, 0.0f);
     Aim(true);
     RunFor(2.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 2);
+    EXPECT_EQ(chosen, 2);
 }
 
 TEST_F(VerweilKnopfTest, FillsAndFiresWhileTheTimeScaleIsZero) {
@@ -100,29 +100,29 @@ TEST_F(VerweilKnopfTest, FillsAndFiresWhileTheTimeScaleIsZero) {
     RunFor(1.0, kExactFrame);
     EXPECT_FLOAT_EQ(ring->fillAmount, 0.5f);
     RunFor(1.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(VerweilKnopfTest, DisabledButtonDoesNotAccumulate) {
     Aim(true);
     RunFor(1.0, kExactFrame);
-    knopf->SetEnabled(false);
+    button->SetEnabled(false);
     RunFor(3.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
-    EXPECT_FLOAT_EQ(knopf->_verweilt, 1.0f);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_FLOAT_EQ(button->_verweilt, 1.0f);
 }
 
 TEST_F(VerweilKnopfTest, SelectStateKeepsFilling) {
-    treffer->SetState(InteractableState::Select);
+    hit->SetState(InteractableState::Select);
     RunFor(2.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(VerweilKnopfTest, NonPositiveDurationNeverFires) {
-    knopf->verweildauer = 0.0f;
+    button->verweildauer = 0.0f;
     Aim(true);
     RunFor(3.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
+    EXPECT_EQ(chosen, 0);
     EXPECT_EQ(ring->fillAmount, 0.0f);
 }
 
@@ -130,8 +130,8 @@ TEST_F(VerweilKnopfTest, UnsubscribedHandlerIsNotCalled) {
     counter.Reset();
     Aim(true);
     RunFor(2.0, kExactFrame);
-    EXPECT_TRUE(knopf->_gewaehlt);
-    EXPECT_EQ(gewaehlt, 0);
+    EXPECT_TRUE(button->_gewaehlt);
+    EXPECT_EQ(chosen, 0);
 }
 
 // Without the SDK's hit surface the button logs once at creation and still
@@ -141,20 +141,20 @@ TEST(VerweilKnopfWithoutHitTest, LogsOnceAndReactsThroughTheHoverTarget) {
     LogCapture log;
     SceneObject& obj = h.engine().CreateObject("Nein");
     xr::HoverTarget* xri = nullptr;
-    VerweilKnopf* knopf = nullptr;
+    VerweilKnopf* button = nullptr;
     {
         Engine::AwakeBatch batch(h.engine());
         xri = &obj.AddComponent<xr::HoverTarget>();
-        knopf = &obj.AddComponent<VerweilKnopf>();
-        knopf->xriTreffer = xri;
+        button = &obj.AddComponent<VerweilKnopf>();
+        button->xriTreffer = xri;
     }
     EXPECT_EQ(log.Messages(LogLevel::Error),
               std::vector<std::string>{"Verweilknopf „Nein“ hat keine Trefferfläche und reagiert auf nichts."});
-    int gewaehlt = 0;
-    auto sub = knopf->Gewaehlt.Subscribe([&](VerweilKnopf&) { ++gewaehlt; });
+    int chosen = 0;
+    auto sub = button->Gewaehlt.Subscribe([&](VerweilKnopf&) { ++chosen; });
     xri->BeginHover(1);
     h.RunFor(2.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
     obj.SetActive(false);
     obj.SetActive(true);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
@@ -163,17 +163,17 @@ TEST(VerweilKnopfWithoutHitTest, LogsOnceAndReactsThroughTheHoverTarget) {
 TEST(VerweilKnopfWithoutHitTest, WithoutAnySurfaceNeverFills) {
     test::EngineHarness h;
     LogCapture log;
-    VerweilKnopf* knopf = nullptr;
+    VerweilKnopf* button = nullptr;
     Image* ring = nullptr;
     {
         Engine::AwakeBatch batch(h.engine());
         SceneObject& obj = h.engine().CreateObject("Leer");
         ring = &obj.AddComponent<Image>();
-        knopf = &obj.AddComponent<VerweilKnopf>();
-        knopf->ringFortschritt = ring;
+        button = &obj.AddComponent<VerweilKnopf>();
+        button->ringFortschritt = ring;
     }
     h.RunFor(3.0, kExactFrame);
-    EXPECT_FALSE(knopf->_gewaehlt);
+    EXPECT_FALSE(button->_gewaehlt);
     EXPECT_EQ(ring->fillAmount, 0.0f);
 }
 

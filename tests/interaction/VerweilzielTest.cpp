@@ -68,7 +68,7 @@ TEST_F(IstAnvisiertTest, EitherStackSufficesAndNeitherSurfaceNeverAims) {
     EXPECT_FALSE(Verweilziel::IstAnvisiert(nullptr, nullptr));
 }
 
-TEST(VerweilStepTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
+TEST(VerweilzielStepTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
     struct Case {
         const char* name;
         float start;
@@ -85,7 +85,7 @@ TEST(VerweilStepTest, FillsDrainsAtTwiceTheSpeedAndClamps) {
     }
 }
 
-TEST(VerweilStepTest, ReportsFillAndFiresAtTheDuration) {
+TEST(VerweilzielStepTest, ReportsFillAndFiresAtTheDuration) {
     float verweilt = 1.0f;
     auto r = Verweilziel::Step(verweilt, 2.0f, true, 0.5f);
     EXPECT_FLOAT_EQ(r.fill, 0.75f);
@@ -95,7 +95,7 @@ TEST(VerweilStepTest, ReportsFillAndFiresAtTheDuration) {
     EXPECT_TRUE(r.triggered);
 }
 
-TEST(VerweilStepTest, NonPositiveDurationIsInert) {
+TEST(VerweilzielStepTest, NonPositiveDurationIsInert) {
     for (const float dauer : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         float verweilt = 0.0f;
         for (int i = 0; i < 10; ++i) {

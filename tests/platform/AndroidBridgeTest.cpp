@@ -115,16 +115,16 @@ TEST_F(SimulatedBridgeTest, MissingActivityIsNullAndUsingItThrows) {
 }
 
 TEST_F(SimulatedBridgeTest, ForegroundServiceStartsReportsAndStops) {
-    JavaObject dienst = bridge.FindClass(SimulatedBridge::kLadeDienstClass);
-    EXPECT_TRUE(bridge.CallStaticBoolMethod(dienst, "starte"));
+    JavaObject display = bridge.FindClass(SimulatedBridge::kLadeDienstClass);
+    EXPECT_TRUE(bridge.CallStaticBoolMethod(display, "starte"));
     EXPECT_TRUE(sim.LadeDienstRunning());
     sim.showMessageAllowed = false;
-    EXPECT_FALSE(bridge.CallStaticBoolMethod(dienst, "darfMeldungZeigen"));
-    bridge.CallStaticVoidMethod(dienst, "beende");
+    EXPECT_FALSE(bridge.CallStaticBoolMethod(display, "darfMeldungZeigen"));
+    bridge.CallStaticVoidMethod(display, "beende");
     EXPECT_FALSE(sim.LadeDienstRunning());
 
     sim.starteResult = false;
-    EXPECT_FALSE(bridge.CallStaticBoolMethod(dienst, "starte"));
+    EXPECT_FALSE(bridge.CallStaticBoolMethod(display, "starte"));
     EXPECT_FALSE(sim.LadeDienstRunning());
     EXPECT_EQ(sim.Calls().back(), "CallStaticBoolMethod de.orbelin.obl.LadeDienst.starte");
 }
@@ -134,10 +134,10 @@ TEST_F(SimulatedBridgeTest, FailuresAreConfigurablePerTargetAndStillRecorded) {
         std::string target;
         std::function<void()> call;
     };
-    JavaObject dienst = bridge.FindClass(SimulatedBridge::kLadeDienstClass);
+    JavaObject display = bridge.FindClass(SimulatedBridge::kLadeDienstClass);
     const std::vector<Case> cases = {
-        {"de.orbelin.obl.LadeDienst.starte", [&] { bridge.CallStaticBoolMethod(dienst, "starte"); }},
-        {"de.orbelin.obl.LadeDienst.beende", [&] { bridge.CallStaticVoidMethod(dienst, "beende"); }},
+        {"de.orbelin.obl.LadeDienst.starte", [&] { bridge.CallStaticBoolMethod(display, "starte"); }},
+        {"de.orbelin.obl.LadeDienst.beende", [&] { bridge.CallStaticVoidMethod(display, "beende"); }},
         {"android.os.Build$VERSION", [&] { bridge.FindClass("android.os.Build$VERSION"); }},
         {"android.os.PowerManager$WakeLock.acquire", [&] { TakeWakeLock(); }},
     };
@@ -154,7 +154,7 @@ TEST_F(SimulatedBridgeTest, FailuresAreConfigurablePerTargetAndStillRecorded) {
         ASSERT_FALSE(sim.Calls().empty());
         EXPECT_NE(sim.Calls().back().find(c.target), std::string::npos) << c.target;
     }
-    EXPECT_EQ(sim.LiveReferences(), 1);  // only `dienst`
+    EXPECT_EQ(sim.LiveReferences(), 1);  // only `display`
 }
 
 TEST_F(SimulatedBridgeTest, UnknownClassesMembersAndArgumentListsThrowAsJavaWould) {

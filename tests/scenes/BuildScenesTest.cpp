@@ -92,22 +92,22 @@ TEST_F(BuildScenesTest, TheBuildHoldsTheThreeScenes) {
 
 TEST_F(BuildScenesTest, TheStartSceneHasEveryReferenceSet) {
     engine().LoadSceneImmediately(0);
-    StartLaden* laden = Find<StartLaden>(engine());
-    ASSERT_NE(laden, nullptr);
-    EXPECT_EQ(laden->videoDownloader.Get(), Find<VideoDownloader>(engine()));
-    EXPECT_EQ(laden->recenterer.Get(), Find<Recenterer>(engine()));
-    EXPECT_EQ(laden->frageWurzel->Name(), "FrageWurzel");
-    EXPECT_EQ(laden->jaKnopf->gameObject().Name(), "JaKnopf");
-    EXPECT_EQ(laden->neinKnopf->gameObject().Name(), "NeinKnopf");
-    EXPECT_EQ(laden->restzeitFeld->gameObject().Name(), "RestzeitFeld");
-    EXPECT_EQ(laden->auswahlWurzel->Name(), "AuswahlWurzel");
-    EXPECT_TRUE(laden->jaKnopf->zielTreffer);
-    EXPECT_TRUE(laden->jaKnopf->ringFortschritt);
-    EXPECT_EQ(laden->restzeitFeld->gameObject().Parent(), laden->frageWurzel.Get());
+    StartLaden* loading = Find<StartLaden>(engine());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->videoDownloader.Get(), Find<VideoDownloader>(engine()));
+    EXPECT_EQ(loading->recenterer.Get(), Find<Recenterer>(engine()));
+    EXPECT_EQ(loading->frageWurzel->Name(), "FrageWurzel");
+    EXPECT_EQ(loading->jaKnopf->gameObject().Name(), "JaKnopf");
+    EXPECT_EQ(loading->neinKnopf->gameObject().Name(), "NeinKnopf");
+    EXPECT_EQ(loading->restzeitFeld->gameObject().Name(), "RestzeitFeld");
+    EXPECT_EQ(loading->auswahlWurzel->Name(), "AuswahlWurzel");
+    EXPECT_TRUE(loading->jaKnopf->zielTreffer);
+    EXPECT_TRUE(loading->jaKnopf->ringFortschritt);
+    EXPECT_EQ(loading->restzeitFeld->gameObject().Parent(), loading->frageWurzel.Get());
     // The sequence's own objects stay outside the roots it deactivates.
-    EXPECT_EQ(laden->gameObject().Parent(), nullptr);
+    EXPECT_EQ(loading->gameObject().Parent(), nullptr);
 
-    StartAuswahl* auswahl = laden->auswahlWurzel->GetComponent<StartAuswahl>();
+    StartAuswahl* auswahl = loading->auswahlWurzel->GetComponent<StartAuswahl>();
     ASSERT_NE(auswahl, nullptr);
     EXPECT_TRUE(auswahl->recenterer);
     EXPECT_TRUE(auswahl->cameraRig);
@@ -141,7 +141,7 @@ TEST_F(BuildScenesTest, EachExperienceSceneHasItsOwnDownloaderAndRecenterer) {
 TEST_F(BuildScenesTest, EverySceneHasOnePicoHandPerSideHangingInTheTrackingSpace) {
     for (const char* name : {"Start", "Schule", "Oefen"}) {
         engine().LoadSceneImmediately(*engine().BuildIndexOf(name));
-        const Transform* raum = Find<meta::CameraRig>(engine())->CenterEyeAnchor()->parent();
+        const Transform* room = Find<meta::CameraRig>(engine())->CenterEyeAnchor()->parent();
         std::vector<PicoHandSteuerung::Seite> sides;
         engine().ForEachComponent([&](Component& c) {
             auto* s = dynamic_cast<PicoHandSteuerung*>(&c);
@@ -156,7 +156,7 @@ TEST_F(BuildScenesTest, EverySceneHasOnePicoHandPerSideHangingInTheTrackingSpace
             EXPECT_EQ(s->hand.Get()->handType == pico::HandType::HandLeft, s->IstLinkeHand()) << name;
             for (const Transform* t : {s->greifpunkt.Get(), s->tippPunkt.Get(), s->zeigepunkt.Get(),
                                        &s->controllerNeo3.Get()->transform(), &s->hand.Get()->transform()}) {
-                EXPECT_EQ(t->parent(), raum) << name << ": " << t->gameObject().Name();
+                EXPECT_EQ(t->parent(), room) << name << ": " << t->gameObject().Name();
             }
         });
         EXPECT_EQ(sides, (std::vector{PicoHandSteuerung::Seite::Links, PicoHandSteuerung::Seite::Rechts})) << name;
@@ -174,16 +174,16 @@ TEST_F(BuildScenesTest, TheSchoolSceneWiresTheSequenceToItsPlayerSurfaceAndOneIn
     EXPECT_TRUE(schule->recenterer && schule->cameraRig && schule->videoDownloader);
     ASSERT_EQ(schule->infoGruppen.size(), static_cast<std::size_t>(SchoolExperience::AnzahlVideos));
     for (int video = 1; video <= SchoolExperience::AnzahlVideos; ++video) {
-        SceneObject* gruppe = schule->infoGruppen[static_cast<std::size_t>(video - 1)].Get();
-        ASSERT_NE(gruppe, nullptr) << video;
-        const std::string marke = "InfoPunkt " + std::to_string(video) + "-1";
-        SceneObject* punkt = gruppe->FindChild(marke);
-        ASSERT_NE(punkt, nullptr) << marke;
-        EXPECT_NE(punkt->GetComponent<meta::RayInteractable>(), nullptr) << marke;
-        const InfoPunkt* info = punkt->GetComponent<InfoPunkt>();
-        ASSERT_NE(info, nullptr) << marke;
-        EXPECT_FALSE(info->Ueberschrift().empty()) << marke;
-        EXPECT_NE(punkt->FindChild("Tafel " + std::to_string(video) + "-1"), nullptr) << marke;
+        SceneObject* group = schule->infoGruppen[static_cast<std::size_t>(video - 1)].Get();
+        ASSERT_NE(group, nullptr) << video;
+        const std::string marker = "InfoPunkt " + std::to_string(video) + "-1";
+        SceneObject* point = group->FindChild(marker);
+        ASSERT_NE(point, nullptr) << marker;
+        EXPECT_NE(point->GetComponent<meta::RayInteractable>(), nullptr) << marker;
+        const InfoPunkt* info = point->GetComponent<InfoPunkt>();
+        ASSERT_NE(info, nullptr) << marker;
+        EXPECT_FALSE(info->Ueberschrift().empty()) << marker;
+        EXPECT_NE(point->FindChild("Tafel " + std::to_string(video) + "-1"), nullptr) << marker;
     }
     ASSERT_NE(Find<InfoPunkteAnker>(engine()), nullptr);
     EXPECT_TRUE(Find<InfoPunkteAnker>(engine())->cameraRig);
@@ -193,8 +193,8 @@ TEST_F(BuildScenesTest, TheSchoolSceneWiresTheSequenceToItsPlayerSurfaceAndOneIn
     EXPECT_EQ(log.Count(LogLevel::Error, "Info-Punkt"), 0);
     Step();
     // Hidden until their video plays.
-    for (const auto& gruppe : schule->infoGruppen) {
-        EXPECT_FALSE(gruppe->activeSelf()) << gruppe->Name();
+    for (const auto& group : schule->infoGruppen) {
+        EXPECT_FALSE(group->activeSelf()) << group->Name();
     }
 }
 
@@ -205,14 +205,14 @@ TEST_F(BuildScenesTest, LookingAtAnInfoMarkerHoversItWhereverTheUserStands) {
     headset.Apply(engine());
     Step();
     for (const char* name : {"InfoPunkt 1-1", "InfoPunkt 1-2", "InfoPunkt 3-2"}) {
-        SceneObject& marke = *engine().FindObject(name);
-        marke.Parent()->SetActive(true);
-        headset.LookAt(marke);
+        SceneObject& marker = *engine().FindObject(name);
+        marker.Parent()->SetActive(true);
+        headset.LookAt(marker);
         headset.Apply(engine());
         Step();
         headset.Apply(engine());
-        EXPECT_EQ(headset.Gazed(), marke.GetComponent<meta::RayInteractable>()) << name;
-        marke.Parent()->SetActive(false);
+        EXPECT_EQ(headset.Gazed(), marker.GetComponent<meta::RayInteractable>()) << name;
+        marker.Parent()->SetActive(false);
     }
 }
 
@@ -335,14 +335,14 @@ TEST_F(StovesSceneTest, TheTaskObjectsCarryTheNamesScenariosUseAndThePartsTheTas
 TEST_F(StovesSceneTest, EachQuizPanelConnectsItsAnswersWithTheirCorrectness) {
     ASSERT_NE(gm, nullptr);
     const StovesSceneData& d = StovesData();
-    const std::vector<Ref<Component>>* knoepfe[] = {&gm->quizGroup1Interactables, &gm->quizGroup2Interactables};
+    const std::vector<Ref<Component>>* buttons[] = {&gm->quizGroup1Interactables, &gm->quizGroup2Interactables};
     const SceneObject* panels[] = {gm->quizGroup1.Get(), gm->quizGroup2.Get()};
     for (int quiz = 1; quiz <= 2; ++quiz) {
         const std::string name = "Quiz" + std::to_string(quiz);
         ASSERT_NE(panels[quiz - 1], nullptr) << name;
         EXPECT_EQ(engine().FindObject(name), panels[quiz - 1]);
         const auto& answers = d.quizzes[static_cast<std::size_t>(quiz - 1)].answers;
-        ASSERT_EQ(knoepfe[quiz - 1]->size(), answers.size()) << name;
+        ASSERT_EQ(buttons[quiz - 1]->size(), answers.size()) << name;
         int rightOne = 0;
         for (std::size_t i = 0; i < answers.size(); ++i) {
             const std::string button = name + "Answer" + std::to_string(i + 1);
@@ -350,25 +350,25 @@ TEST_F(StovesSceneTest, EachQuizPanelConnectsItsAnswersWithTheirCorrectness) {
             ASSERT_NE(object, nullptr) << button;
             EXPECT_EQ(object->Parent(), panels[quiz - 1]) << button;
             auto* interactable = object->GetComponent<xr::SimpleInteractable>();
-            EXPECT_EQ((*knoepfe[quiz - 1])[i].Get(), interactable) << button;
-            const auto* verbindung = object->GetComponent<AnswerBinding>();
-            ASSERT_NE(verbindung, nullptr) << button;
-            EXPECT_EQ(verbindung->gameManager.Get(), gm) << button;
-            EXPECT_EQ(verbindung->button.Get(), interactable) << button;
-            EXPECT_EQ(verbindung->quiz, quiz) << button;
-            EXPECT_EQ(verbindung->correctness, answers[i].correct) << button;
+            EXPECT_EQ((*buttons[quiz - 1])[i].Get(), interactable) << button;
+            const auto* connection = object->GetComponent<AnswerBinding>();
+            ASSERT_NE(connection, nullptr) << button;
+            EXPECT_EQ(connection->gameManager.Get(), gm) << button;
+            EXPECT_EQ(connection->button.Get(), interactable) << button;
+            EXPECT_EQ(connection->quiz, quiz) << button;
+            EXPECT_EQ(connection->correctness, answers[i].correct) << button;
             rightOne += answers[i].correct ? 1 : 0;
         }
         EXPECT_EQ(rightOne, 1) << name;
     }
     // Shown only after an answer.
-    for (const Image* rahmen : {gm->quiz1CorrectFrame.Get(), gm->quiz2CorrectFrame.Get()}) {
-        ASSERT_NE(rahmen, nullptr);
-        EXPECT_FALSE(rahmen->gameObject().activeSelf());
+    for (const Image* rightFrame : {gm->quiz1CorrectFrame.Get(), gm->quiz2CorrectFrame.Get()}) {
+        ASSERT_NE(rightFrame, nullptr);
+        EXPECT_FALSE(rightFrame->gameObject().activeSelf());
     }
-    for (const ParticleSystem* feuerwerk : {gm->quiz1Firework.Get(), gm->quiz2Firework.Get()}) {
-        ASSERT_NE(feuerwerk, nullptr);
-        EXPECT_FALSE(feuerwerk->gameObject().activeSelf());
+    for (const ParticleSystem* fireworks : {gm->quiz1Firework.Get(), gm->quiz2Firework.Get()}) {
+        ASSERT_NE(fireworks, nullptr);
+        EXPECT_FALSE(fireworks->gameObject().activeSelf());
     }
 }
 
@@ -413,8 +413,8 @@ TEST_F(StovesSceneTest, AThrownStickComesBackToItsTableAndStaysThere) {
     RunFor(1.0);
     EXPECT_TRUE(body.isKinematic) << "not back yet";
     RunFor(1.0);
-    const Vec3 jetzt = stick.transform().position();
-    EXPECT_LT((jetzt - home).Magnitude(), 1e-4f);
+    const Vec3 now = stick.transform().position();
+    EXPECT_LT((now - home).Magnitude(), 1e-4f);
     EXPECT_EQ(body.velocity, Vec3::Zero());
 }
 
@@ -425,20 +425,20 @@ TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
     SceneObject& stick = gm->sticks[0]->gameObject();
     stick.SetActive(true);
     const Vec3 home = stick.transform().position();
-    const AudioSource& stimme = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
+    const AudioSource& voice = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
     auto putIn = [&](Vec3 ort) {
         stick.transform().SetPosition(ort);
         Step();
     };
     putIn(gm->basket->transform().position());
     ASSERT_EQ(gm->basket->sticks.size(), 1u);
-    EXPECT_TRUE(stimme.isPlaying());
+    EXPECT_TRUE(voice.isPlaying());
     RunFor(1.1);
     putIn(home);
     ASSERT_EQ(gm->basket->sticks.size(), 0u);
-    EXPECT_FALSE(stimme.isPlaying());
+    EXPECT_FALSE(voice.isPlaying());
     putIn(gm->basket->transform().position());
-    EXPECT_TRUE(stimme.isPlaying());
+    EXPECT_TRUE(voice.isPlaying());
 }
 
 // The count is ours and gives way to the scene's own sounds: it waits while a
@@ -449,8 +449,8 @@ TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
     ASSERT_NE(gm, nullptr);
     StickCounter& basket = *gm->basket;
     basket.gameObject().SetActive(true);
-    const AudioSource& stimme = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
-    AudioSource& erinnerung = *gm->reminderAudioBasket;
+    const AudioSource& voice = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
+    AudioSource& reminder = *gm->reminderAudioBasket;
     AudioSource& praise = *gm->superAudio;
     // As the task does: the third stick sets off the praise in the same frame.
     const Subscription praiseAtThree = basket.StickCountChanged()->Subscribe([&](int count) {
@@ -461,8 +461,8 @@ TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
     bool counted = false;
     auto frame = [&] {
         Step();
-        ASSERT_FALSE(stimme.isPlaying() && (erinnerung.isPlaying() || praise.isPlaying())) << "the count talks over";
-        counted = counted || stimme.isPlaying();
+        ASSERT_FALSE(voice.isPlaying() && (reminder.isPlaying() || praise.isPlaying())) << "the count talks over";
+        counted = counted || voice.isPlaying();
     };
     auto putIn = [&](int i) {
         SceneObject& stick = gm->sticks[static_cast<std::size_t>(i)]->gameObject();
@@ -471,22 +471,22 @@ TEST_F(StovesSceneTest, TheCountNeverTalksOverTheScenesOwnSounds) {
         frame();
     };
 
-    erinnerung.Play();
+    reminder.Play();
     putIn(0);
     EXPECT_FALSE(counted) << "counted during the reminder";
-    while (erinnerung.isPlaying()) {
+    while (reminder.isPlaying()) {
         frame();
     }
     frame();
-    EXPECT_TRUE(stimme.isPlaying()) << "the count did not come after the reminder";
+    EXPECT_TRUE(voice.isPlaying()) << "the count did not come after the reminder";
 
     putIn(1);
-    for (int i = 0; i < 200 && !(stimme.isPlaying() && basket.sticks.size() == 2); ++i) {
+    for (int i = 0; i < 200 && !(voice.isPlaying() && basket.sticks.size() == 2); ++i) {
         frame();
     }
     putIn(2);
     EXPECT_TRUE(praise.isPlaying());
-    EXPECT_FALSE(stimme.isPlaying());
+    EXPECT_FALSE(voice.isPlaying());
     counted = false;
     for (int i = 0; i < 300; ++i) {
         frame();

@@ -72,9 +72,9 @@ TEST_F(ScenePicturesTest, ARingHalfFilledIsHalfARingWithNothingInItsHole) {
 
 TEST_F(ScenePicturesTest, TheInfoMarkerIsALightDiscInADarkRimOnBrightAndDarkVideo) {
     SceneObject& canvas = Canvas();
-    Image& marke = *canvas.GetComponent<Image>();
-    marke.color = Color::White();
-    marke.sprite = MarkerPicture();
+    Image& marker = *canvas.GetComponent<Image>();
+    marker.color = Color::White();
+    marker.sprite = MarkerPicture();
     for (const Color background : {Color::White(), Color::Black()}) {
         SCOPED_TRACE(background.r);
         Render(background);

@@ -29,15 +29,15 @@ protected:
 
     /// An info point whose marker lies 3 m from the eyes, `degrees` degrees to
     /// the right of straight ahead.
-    InfoPunkt& InfoPointAt(double degrees, SceneObject* gruppe = nullptr) {
-        SceneObject& objekt = engine().CreateObject("InfoPunkt", gruppe);
+    InfoPunkt& InfoPointAt(double degrees, SceneObject* group = nullptr) {
+        SceneObject& objekt = engine().CreateObject("InfoPunkt", group);
         const double rad = degrees * 3.14159265358979323846 / 180.0;
         objekt.transform().SetPosition(
             kEye + Vec3(static_cast<float>(3.0 * std::sin(rad)), 0.0f, static_cast<float>(3.0 * std::cos(rad))));
-        auto& marke = objekt.AddComponent<meta::RayInteractable>();
-        auto& punkt = objekt.AddComponent<InfoPunkt>();
-        punkt.markeTreffer = marke;
-        return punkt;
+        auto& marker = objekt.AddComponent<meta::RayInteractable>();
+        auto& point = objekt.AddComponent<InfoPunkt>();
+        point.markeTreffer = marker;
+        return point;
     }
 
     bool Shown() {
@@ -73,20 +73,20 @@ INSTANTIATE_TEST_SUITE_P(Angle, BlickpunktAngleTest,
                          test::RowName{});
 
 TEST_F(BlickpunktNearTest, AMarkerOpenedOnceNoLongerShowsItEvenLookedAtDirectly) {
-    InfoPunkt& punkt = InfoPointAt(0.0);
+    InfoPunkt& point = InfoPointAt(0.0);
     ASSERT_TRUE(Shown());
-    punkt.markeTreffer->SetState(meta::InteractableState::Hover);
+    point.markeTreffer->SetState(meta::InteractableState::Hover);
     RunFor(1.5, kExactFrame);
-    ASSERT_TRUE(punkt.WurdeAusgewaehlt());
+    ASSERT_TRUE(point.WurdeAusgewaehlt());
     EXPECT_FALSE(Shown());
 }
 
 TEST_F(BlickpunktNearTest, FadesOutAndGoesInactiveWhenTheGroupIsHidden) {
-    SceneObject& gruppe = engine().CreateObject("InfoGruppe 1");
-    InfoPointAt(10.0, &gruppe);
+    SceneObject& group = engine().CreateObject("InfoGruppe 1");
+    InfoPointAt(10.0, &group);
     ASSERT_TRUE(Shown());
     ASSERT_FLOAT_EQ(gazePoint->_material->color().a, 0.9f);
-    gruppe.SetActive(false);
+    group.SetActive(false);
     RunFor(0.125, kExactFrame);
     EXPECT_NEAR(gazePoint->_material->color().a, 0.45f, 1e-5f);
     EXPECT_TRUE(engine().FindObject("Blickpunkt")->activeSelf());
@@ -105,8 +105,8 @@ TEST_F(BlickpunktNearTest, AnyNearPointAmongFarOnesIsEnough) {
 }
 
 TEST_F(BlickpunktNearTest, AMarkerAtTheEyesCountsForNothing) {
-    InfoPunkt& punkt = InfoPointAt(0.0);
-    punkt.transform().SetPosition(kEye + Vec3(0.005f, 0, 0));
+    InfoPunkt& point = InfoPointAt(0.0);
+    point.transform().SetPosition(kEye + Vec3(0.005f, 0, 0));
     EXPECT_FALSE(Shown());
 }
 

@@ -19,42 +19,42 @@ using test::kExactFrame;
 /// An info point built as a scene does: the marker's ray target on the point
 /// itself, the panel below it with its group opacity, hit surfaces and texts.
 struct InfoPunktParts {
-    explicit InfoPunktParts(Engine& e, const std::string& name, SceneObject* gruppe = nullptr)
-        : objekt(e.CreateObject(name, gruppe)), tafel(e.CreateObject("Tafel " + name, &objekt)) {
+    explicit InfoPunktParts(Engine& e, const std::string& name, SceneObject* group = nullptr)
+        : objekt(e.CreateObject(name, group)), tafel(e.CreateObject("Tafel " + name, &objekt)) {
         Engine::AwakeBatch batch(e);
-        marke = &objekt.AddComponent<meta::RayInteractable>();
+        marker = &objekt.AddComponent<meta::RayInteractable>();
         xriMarker = &objekt.AddComponent<xr::HoverTarget>();
         ring = &objekt.AddComponent<Image>();
-        blende = &tafel.AddComponent<CanvasGroup>();
+        fade = &tafel.AddComponent<CanvasGroup>();
         panelRay = &tafel.AddComponent<meta::RayInteractable>();
         xriPanel = &tafel.AddComponent<xr::HoverTarget>();
         ueberschrift = &e.CreateObject("Ueberschrift", &tafel).AddComponent<Text>();
         beschreibung = &e.CreateObject("Beschreibung", &tafel).AddComponent<Text>();
-        punkt = &objekt.AddComponent<InfoPunkt>();
-        punkt->ueberschrift = "Das Schultor";
-        punkt->beschreibung = "Hier beginnt der Schultag.";
-        punkt->markeTreffer = marke;
-        punkt->xriMarkeTreffer = xriMarker;
-        punkt->tafelTreffer = panelRay;
-        punkt->xriTafelTreffer = xriPanel;
-        punkt->ringFortschritt = ring;
-        punkt->tafel = tafel;
-        punkt->tafelBlende = blende;
-        punkt->ueberschriftFeld = ueberschrift;
-        punkt->beschreibungFeld = beschreibung;
+        point = &objekt.AddComponent<InfoPunkt>();
+        point->ueberschrift = "Das Schultor";
+        point->beschreibung = "Hier beginnt der Schultag.";
+        point->markeTreffer = marker;
+        point->xriMarkeTreffer = xriMarker;
+        point->tafelTreffer = panelRay;
+        point->xriTafelTreffer = xriPanel;
+        point->ringFortschritt = ring;
+        point->tafel = tafel;
+        point->tafelBlende = fade;
+        point->ueberschriftFeld = ueberschrift;
+        point->beschreibungFeld = beschreibung;
     }
 
     SceneObject& objekt;
     SceneObject& tafel;
-    meta::RayInteractable* marke = nullptr;
+    meta::RayInteractable* marker = nullptr;
     xr::HoverTarget* xriMarker = nullptr;
     Image* ring = nullptr;
-    CanvasGroup* blende = nullptr;
+    CanvasGroup* fade = nullptr;
     meta::RayInteractable* panelRay = nullptr;
     xr::HoverTarget* xriPanel = nullptr;
     Text* ueberschrift = nullptr;
     Text* beschreibung = nullptr;
-    InfoPunkt* punkt = nullptr;
+    InfoPunkt* point = nullptr;
 };
 
 void Ray(meta::RayInteractable* ziel, bool an) {
@@ -69,87 +69,87 @@ bool InAlle(const InfoPunkt* p) {
 class InfoPunktTest : public test::EngineTest {
 protected:
     void Open() {
-        Ray(a.marke, true);
+        Ray(a.marker, true);
         RunFor(1.5, kExactFrame);
-        Ray(a.marke, false);
-        ASSERT_TRUE(a.punkt->_offen);
+        Ray(a.marker, false);
+        ASSERT_TRUE(a.point->_offen);
     }
     void ExpectClosed(const char* when) {
-        EXPECT_FALSE(a.punkt->_offen) << when;
+        EXPECT_FALSE(a.point->_offen) << when;
         EXPECT_EQ(a.ring->fillAmount, 0.0f) << when;
-        EXPECT_EQ(a.blende->alpha, 0.0f) << when;
+        EXPECT_EQ(a.fade->alpha, 0.0f) << when;
         EXPECT_FALSE(a.tafel.activeSelf()) << when;
     }
 
     LogCapture log;
-    SceneObject& gruppe = engine().CreateObject("InfoGruppe 1");
-    InfoPunktParts a{engine(), "InfoPunkt 1-1", &gruppe};
+    SceneObject& group = engine().CreateObject("InfoGruppe 1");
+    InfoPunktParts a{engine(), "InfoPunkt 1-1", &group};
 };
 
 TEST_F(InfoPunktTest, StartsClosedWithItsTextsInTheirFields) {
     ExpectClosed("at creation");
     EXPECT_EQ(a.ueberschrift->text, "Das Schultor");
     EXPECT_EQ(a.beschreibung->text, "Hier beginnt der Schultag.");
-    EXPECT_TRUE(InAlle(a.punkt));
-    EXPECT_FALSE(a.punkt->WurdeAusgewaehlt());
+    EXPECT_TRUE(InAlle(a.point));
+    EXPECT_FALSE(a.point->WurdeAusgewaehlt());
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(InfoPunktTest, AimingForTheDwellOpensThePanelWhichThenFadesInLinearly) {
-    Ray(a.marke, true);
+    Ray(a.marker, true);
     RunFor(1.5 - kExactFrame, kExactFrame);
-    EXPECT_FALSE(a.punkt->_offen);
+    EXPECT_FALSE(a.point->_offen);
     EXPECT_FLOAT_EQ(a.ring->fillAmount, 95.0f / 96.0f);
     EXPECT_FALSE(a.tafel.activeSelf());
 
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
-    EXPECT_TRUE(a.punkt->WurdeAusgewaehlt());
+    EXPECT_TRUE(a.point->_offen);
+    EXPECT_TRUE(a.point->WurdeAusgewaehlt());
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
     EXPECT_TRUE(a.tafel.activeSelf());
-    EXPECT_NEAR(a.blende->alpha, (1.0 / 64.0) / 0.35, 1e-5);
+    EXPECT_NEAR(a.fade->alpha, (1.0 / 64.0) / 0.35, 1e-5);
 
     RunFor(0.35 - 2 * kExactFrame, kExactFrame);
-    EXPECT_LT(a.blende->alpha, 1.0f);
+    EXPECT_LT(a.fade->alpha, 1.0f);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_EQ(a.blende->alpha, 1.0f);
+    EXPECT_EQ(a.fade->alpha, 1.0f);
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
 }
 
 TEST_F(InfoPunktTest, LookingAwayDrainsTheRingAtTwiceTheSpeed) {
-    Ray(a.marke, true);
+    Ray(a.marker, true);
     RunFor(1.0, kExactFrame);
-    Ray(a.marke, false);
+    Ray(a.marker, false);
     RunFor(0.25, kExactFrame);
-    EXPECT_FLOAT_EQ(a.punkt->_verweilt, 0.5f);
+    EXPECT_FLOAT_EQ(a.point->_verweilt, 0.5f);
     EXPECT_FLOAT_EQ(a.ring->fillAmount, 0.5f / 1.5f);
-    Ray(a.marke, true);
+    Ray(a.marker, true);
     RunFor(1.0 - kExactFrame, kExactFrame);
-    EXPECT_FALSE(a.punkt->_offen);
+    EXPECT_FALSE(a.point->_offen);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
+    EXPECT_TRUE(a.point->_offen);
 }
 
 TEST_F(InfoPunktTest, TheXrPointerOnTheMarkerOpensItToo) {
     a.xriMarker->BeginHover(7);
     RunFor(1.5, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
+    EXPECT_TRUE(a.point->_offen);
 }
 
 TEST_F(InfoPunktTest, LookingElsewhereClosesThePanelAfterTheGraceTimeAndEmptiesTheRing) {
     Open();
     RunFor(4.0 - kExactFrame, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
+    EXPECT_TRUE(a.point->_offen);
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_FALSE(a.punkt->_offen);
+    EXPECT_FALSE(a.point->_offen);
     EXPECT_EQ(a.ring->fillAmount, 0.0f);
-    EXPECT_EQ(a.punkt->_verweilt, 0.0f);
+    EXPECT_EQ(a.point->_verweilt, 0.0f);
     // Then it fades out and its object goes inactive.
     EXPECT_TRUE(a.tafel.activeSelf());
     RunFor(0.35 + kExactFrame, kExactFrame);
     ExpectClosed("after the fade-out");
-    EXPECT_TRUE(a.punkt->WurdeAusgewaehlt());
+    EXPECT_TRUE(a.point->WurdeAusgewaehlt());
 }
 
 // What keeps an open panel open, and restarts the grace time when the aim
@@ -161,7 +161,7 @@ protected:
     void Hold(bool an) {
         switch (GetParam()) {
             case Holder::Marker:
-                Ray(a.marke, an);
+                Ray(a.marker, an);
                 break;
             case Holder::Panel:
                 Ray(a.panelRay, an);
@@ -181,13 +181,13 @@ TEST_P(InfoPunktFollowTest, ReadingKeepsThePanelOpenAndLookingBackRestartsTheGra
     RunFor(3.0, kExactFrame);
     Hold(true);
     RunFor(60.0, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
-    EXPECT_EQ(a.blende->alpha, 1.0f);
+    EXPECT_TRUE(a.point->_offen);
+    EXPECT_EQ(a.fade->alpha, 1.0f);
     Hold(false);
     RunFor(4.0 - kExactFrame, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
+    EXPECT_TRUE(a.point->_offen);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_FALSE(a.punkt->_offen);
+    EXPECT_FALSE(a.point->_offen);
 }
 
 std::string HolderName(const ::testing::TestParamInfo<Holder>& info) {
@@ -205,32 +205,32 @@ TEST_F(InfoPunktTest, TheClosedPanelsSurfaceDoesNotCount) {
     Ray(a.panelRay, true);
     a.xriPanel->BeginHover(1);
     RunFor(3.0, kExactFrame);
-    EXPECT_EQ(a.punkt->_verweilt, 0.0f);
-    EXPECT_FALSE(a.punkt->_offen);
+    EXPECT_EQ(a.point->_verweilt, 0.0f);
+    EXPECT_FALSE(a.point->_offen);
 }
 
 TEST_F(InfoPunktTest, DeactivatingTheGroupClosesItsPanelsAtOnceAndTakesThemOutOfAlle) {
-    InfoPunktParts zweiter{engine(), "InfoPunkt 1-2", &gruppe};
+    InfoPunktParts second{engine(), "InfoPunkt 1-2", &group};
     InfoPunktParts stranger{engine(), "InfoPunkt 2-1"};
     Open();
     RunFor(0.5, kExactFrame);
-    ASSERT_EQ(a.blende->alpha, 1.0f);
-    Ray(zweiter.marke, true);
+    ASSERT_EQ(a.fade->alpha, 1.0f);
+    Ray(second.marker, true);
     RunFor(1.0, kExactFrame);
 
-    gruppe.SetActive(false);
+    group.SetActive(false);
     ExpectClosed("right after the group went inactive");
-    EXPECT_EQ(zweiter.punkt->_verweilt, 0.0f);
-    EXPECT_EQ(zweiter.ring->fillAmount, 0.0f);
-    EXPECT_EQ(InfoPunkt::Alle(), std::vector<InfoPunkt*>{stranger.punkt});
+    EXPECT_EQ(second.point->_verweilt, 0.0f);
+    EXPECT_EQ(second.ring->fillAmount, 0.0f);
+    EXPECT_EQ(InfoPunkt::Alle(), std::vector<InfoPunkt*>{stranger.point});
 
-    gruppe.SetActive(true);
+    group.SetActive(true);
     RunFor(kExactFrame, kExactFrame);
     ExpectClosed("after the group came back");
-    EXPECT_TRUE(a.punkt->WurdeAusgewaehlt());
-    EXPECT_FALSE(zweiter.punkt->WurdeAusgewaehlt());
+    EXPECT_TRUE(a.point->WurdeAusgewaehlt());
+    EXPECT_FALSE(second.point->WurdeAusgewaehlt());
     // Back in the order of enabling: after the point that stayed.
-    EXPECT_EQ(InfoPunkt::Alle(), (std::vector<InfoPunkt*>{stranger.punkt, a.punkt, zweiter.punkt}));
+    EXPECT_EQ(InfoPunkt::Alle(), (std::vector<InfoPunkt*>{stranger.point, a.point, second.point}));
 }
 
 TEST_F(InfoPunktTest, ADestroyedPointLeavesAlle) {
@@ -240,49 +240,49 @@ TEST_F(InfoPunktTest, ADestroyedPointLeavesAlle) {
 }
 
 TEST_F(InfoPunktTest, AtTimeScaleZeroRingGraceTimeAndFadeStandStill) {
-    Ray(a.marke, true);
+    Ray(a.marker, true);
     RunFor(1.0, kExactFrame);
     engine().SetTimeScale(0.0f);
     RunFor(10.0, kExactFrame);
-    EXPECT_FLOAT_EQ(a.punkt->_verweilt, 1.0f);
+    EXPECT_FLOAT_EQ(a.point->_verweilt, 1.0f);
     engine().SetTimeScale(1.0f);
     RunFor(0.5 + 0.125, kExactFrame);
-    ASSERT_TRUE(a.punkt->_offen);
-    Ray(a.marke, false);
+    ASSERT_TRUE(a.point->_offen);
+    Ray(a.marker, false);
 
     engine().SetTimeScale(0.0f);
-    const float alpha = a.blende->alpha;
-    const float follow = a.punkt->_nachlauf;
+    const float alpha = a.fade->alpha;
+    const float follow = a.point->_nachlauf;
     ASSERT_GT(alpha, 0.0f);
     ASSERT_LT(alpha, 1.0f);
     RunFor(30.0, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
-    EXPECT_EQ(a.blende->alpha, alpha);
-    EXPECT_EQ(a.punkt->_nachlauf, follow);
+    EXPECT_TRUE(a.point->_offen);
+    EXPECT_EQ(a.fade->alpha, alpha);
+    EXPECT_EQ(a.point->_nachlauf, follow);
 }
 
 TEST_F(InfoPunktTest, ABlendDurationOfZeroSwitchesThePanelInOneFrame) {
-    a.punkt->blenddauer = 0.0f;
+    a.point->blenddauer = 0.0f;
     Open();
-    EXPECT_EQ(a.blende->alpha, 1.0f);
+    EXPECT_EQ(a.fade->alpha, 1.0f);
     EXPECT_TRUE(a.tafel.activeSelf());
     RunFor(4.0, kExactFrame);
     ExpectClosed("in the frame the grace time ran out");
 }
 
 TEST_F(InfoPunktTest, TheMarkerPositionComesFromTheFirstHitSurfaceThatIsSet) {
-    SceneObject& strahlFlaeche = engine().CreateObject("Strahlfläche");
-    strahlFlaeche.transform().SetPosition({1, 2, 3});
+    SceneObject& raySurface = engine().CreateObject("Strahlfläche");
+    raySurface.transform().SetPosition({1, 2, 3});
     SceneObject& xriSurface = engine().CreateObject("XR-Fläche");
     xriSurface.transform().SetPosition({4, 5, 6});
     a.objekt.transform().SetPosition({7, 8, 9});
-    a.punkt->markeTreffer = &strahlFlaeche.AddComponent<meta::RayInteractable>();
-    a.punkt->xriMarkeTreffer = &xriSurface.AddComponent<xr::HoverTarget>();
-    EXPECT_EQ(a.punkt->MarkePosition(), Vec3(1, 2, 3));
-    a.punkt->markeTreffer = nullptr;
-    EXPECT_EQ(a.punkt->MarkePosition(), Vec3(4, 5, 6));
-    a.punkt->xriMarkeTreffer = nullptr;
-    EXPECT_EQ(a.punkt->MarkePosition(), Vec3(7, 8, 9));
+    a.point->markeTreffer = &raySurface.AddComponent<meta::RayInteractable>();
+    a.point->xriMarkeTreffer = &xriSurface.AddComponent<xr::HoverTarget>();
+    EXPECT_EQ(a.point->MarkePosition(), Vec3(1, 2, 3));
+    a.point->markeTreffer = nullptr;
+    EXPECT_EQ(a.point->MarkePosition(), Vec3(4, 5, 6));
+    a.point->xriMarkeTreffer = nullptr;
+    EXPECT_EQ(a.point->MarkePosition(), Vec3(7, 8, 9));
 }
 
 // Missing parts are reported once at creation, and the rest still works.
@@ -300,14 +300,14 @@ class InfoPunktGapTest : public test::EngineTest, public ::testing::WithParamInt
 
 TEST_P(InfoPunktGapTest, IsReportedOnceAtCreationWithThePointAsContext) {
     LogCapture log;
-    SceneObject& gruppe = engine().CreateObject("InfoGruppe");
-    gruppe.SetActive(false);
-    InfoPunktParts a{engine(), "InfoPunkt 1-1", &gruppe};
-    GetParam().remove(*a.punkt);
-    gruppe.SetActive(true);
+    SceneObject& group = engine().CreateObject("InfoGruppe");
+    group.SetActive(false);
+    InfoPunktParts a{engine(), "InfoPunkt 1-1", &group};
+    GetParam().remove(*a.point);
+    group.SetActive(true);
     RunFor(1.0, kExactFrame);
-    gruppe.SetActive(false);
-    gruppe.SetActive(true);
+    group.SetActive(false);
+    group.SetActive(true);
 
     const auto fehler = log.Messages(LogLevel::Error);
     ASSERT_EQ(fehler, std::vector<std::string>{GetParam().fehler});
@@ -322,20 +322,20 @@ INSTANTIATE_TEST_SUITE_P(Gaps, InfoPunktGapTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoPunktTest, WithoutItsGroupOpacityThePanelNeverShows) {
-    a.punkt->tafelBlende = nullptr;
+    a.point->tafelBlende = nullptr;
     Open();
     RunFor(1.0, kExactFrame);
-    EXPECT_TRUE(a.punkt->_offen);
+    EXPECT_TRUE(a.point->_offen);
     EXPECT_EQ(a.ring->fillAmount, 1.0f);
     EXPECT_FALSE(a.tafel.activeSelf());
 }
 
 TEST_F(InfoPunktTest, WithoutMarkerSurfaceItNeverOpens) {
-    a.punkt->markeTreffer = nullptr;
-    a.punkt->xriMarkeTreffer = nullptr;
-    Ray(a.marke, true);
+    a.point->markeTreffer = nullptr;
+    a.point->xriMarkeTreffer = nullptr;
+    Ray(a.marker, true);
     RunFor(5.0, kExactFrame);
-    EXPECT_FALSE(a.punkt->_offen);
+    EXPECT_FALSE(a.point->_offen);
     EXPECT_EQ(a.ring->fillAmount, 0.0f);
 }
 

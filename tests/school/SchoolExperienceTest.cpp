@@ -237,26 +237,26 @@ struct EarlyFault {
 class SchoolExperienceEarlyTest : public SchoolExperienceTest, public ::testing::WithParamInterface<EarlyFault> {};
 
 TEST_P(SchoolExperienceEarlyTest, NothingPlaysAndThePanelSaysWhy) {
-    const EarlyFault& fall = GetParam();
-    fall.holding(*this);
-    Build(fall.setup);
+    const EarlyFault& row = GetParam();
+    row.holding(*this);
+    Build(row.setup);
     RunFor(1.0, kExactFrame);
-    EXPECT_EQ(PanelText(), fall.tafel);
-    EXPECT_TRUE(log.Has(LogLevel::Error, "Schul-Erlebnis: " + fall.tafel));
-    if (!fall.missingInFolder.empty()) {
+    EXPECT_EQ(PanelText(), row.tafel);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "Schul-Erlebnis: " + row.tafel));
+    if (!row.missingInFolder.empty()) {
         EXPECT_TRUE(log.Has(LogLevel::Error,
-                            "Schul-Erlebnis: fehlende Videos in '" + Folder().string() + "': " + fall.missingInFolder));
+                            "Schul-Erlebnis: fehlende Videos in '" + Folder().string() + "': " + row.missingInFolder));
     }
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(player->isPrepared());
     EXPECT_EQ(log.Count(LogLevel::Info, "Schul-Erlebnis: Video "), 0);
-    EXPECT_EQ(Tint(), fall.setup ? kWhite : kBlack);
+    EXPECT_EQ(Tint(), row.setup ? kWhite : kBlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SchoolExperienceEarlyTest,
     ::testing::Values(
-        EarlyFault{"EinesFehlt",
+        EarlyFault{"OneMissing",
                    [](SchoolExperienceTest& t) {
                        t.StoreVideos({1, 2, 4, 5, 6, 7, 8, 9});
                    },
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Es fehlen 1 von 9 Videos:\n3 (Schülerin am Tank)\nBitte die App mit WLAN-Verbindung neu "
                    "starten.",
                    "3 (Schülerin am Tank)"},
-        EarlyFault{"DreiFehlenEinesNurImManifest",
+        EarlyFault{"ThreeMissingOneOnlyInTheManifest",
                    [](SchoolExperienceTest& t) {
                        t.StoreVideos({1, 2, 3, 4, 5, 6, 7, 8, 9});
                        std::filesystem::remove(t.Folder() / SchoolExperienceTest::Name(9));
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Es fehlen 3 von 9 Videos:\n1 (Am Tor mit Direktor), 2 (Ilvane mit Schülerschar), 9 "
                    "(Tanz)\nBitte die App mit WLAN-Verbindung neu starten.",
                    "1 (Am Tor mit Direktor), 2 (Ilvane mit Schülerschar), 9 (Tanz)"},
-        EarlyFault{"NameAusserhalbDesOrdners",
+        EarlyFault{"NameOutsideTheFolder",
                    [](SchoolExperienceTest& t) {
                        t.StoreAllVideos();
                        test::TempDir::Write(t.Folder().parent_path() / "fremd.mp4", "video");
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Es fehlen 1 von 9 Videos:\n5 (Brenold am Tank)\nBitte die App mit WLAN-Verbindung neu "
                    "starten.",
                    "5 (Brenold am Tank)"},
-        EarlyFault{"OhneManifest",
+        EarlyFault{"WithoutManifest",
                    [](SchoolExperienceTest& t) {
                        t.StoreAllVideos();
                        std::filesystem::remove(t.Folder() / "manifest.local.json");
@@ -296,12 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 (Am Tor mit Direktor), 2 (Ilvane mit Schülerschar), 3 (Schülerin am Tank), 4 (Im "
                    "Unterricht), 5 (Brenold am Tank), 6 (Am Sanddamm), 7 (Farm Pond), 8 (School Garden), 9 "
                    "(Tanz)"},
-        EarlyFault{"OhneVideoPlayer", [](SchoolExperienceTest& t) { t.StoreAllVideos(); },
+        EarlyFault{"WithoutVideoPlayer", [](SchoolExperienceTest& t) { t.StoreAllVideos(); },
                    [](SchoolExperience& s) { s.videoPlayer.Reset(); },
                    "Diese Szene ist nicht vollständig eingerichtet:\nEs fehlt der VideoPlayer oder das "
                    "Videomaterial.",
                    ""},
-        EarlyFault{"OhneVideomaterial", [](SchoolExperienceTest& t) { t.StoreAllVideos(); },
+        EarlyFault{"WithoutVideoMaterial", [](SchoolExperienceTest& t) { t.StoreAllVideos(); },
                    [](SchoolExperience& s) { s.videoMaterial.reset(); },
                    "Diese Szene ist nicht vollständig eingerichtet:\nEs fehlt der VideoPlayer oder das "
                    "Videomaterial.",
@@ -458,9 +458,9 @@ TEST_F(SchoolExperienceTest, APlayerOnScaledTimeStandsWithTheHeadsetOffWithoutCo
 
 struct VideoEnd {
     const char* name;
-    double laenge;
-    double bildrate;
-    double zeit;
+    double videoLength;
+    double fps;
+    double seekTime;
     bool atEnd;
 };
 
@@ -469,7 +469,7 @@ class IstKurzVorSchlussTest : public test::EngineTest, public ::testing::WithPar
 TEST_P(IstKurzVorSchlussTest, JudgesByFramesAndByTime) {
     const VideoEnd& s = GetParam();
     auto clips = std::make_shared<ScriptedVideoBackend::Library>();
-    clips->clips["/v.mp4"] = {.length = s.laenge, .frameRate = s.bildrate};
+    clips->clips["/v.mp4"] = {.length = s.videoLength, .frameRate = s.fps};
     VideoPlayer& vp = engine().CreateObject("VideoPlayer").AddComponent<VideoPlayer>();
     vp.SetBackend(std::make_unique<ScriptedVideoBackend>(clips));
     vp.playOnAwake = false;
@@ -479,9 +479,9 @@ TEST_P(IstKurzVorSchlussTest, JudgesByFramesAndByTime) {
     vp.Prepare();
     Step();
     ASSERT_TRUE(vp.isPrepared());
-    vp.SetTime(s.zeit);
+    vp.SetTime(s.seekTime);
     EXPECT_EQ(SchoolExperience::IstKurzVorSchluss(vp), s.atEnd)
-        << s.laenge << " s at " << s.bildrate << " fps, time " << s.zeit;
+        << s.videoLength << " s at " << s.fps << " fps, time " << s.seekTime;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IstKurzVorSchlussTest,

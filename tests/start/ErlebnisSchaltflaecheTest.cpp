@@ -19,64 +19,64 @@ protected:
     ErlebnisSchaltflaecheTest() {
         Engine::AwakeBatch batch(engine());
         SceneObject& obj = engine().CreateObject("ErlebnisSchule");
-        knopf = &obj.AddComponent<ErlebnisSchaltflaeche>();
-        knopf->beschriftung = "Schule";
-        knopf->szenenName = "Schule";
-        treffer = &engine().CreateObject("Trefferflaeche", &obj).AddComponent<meta::RayInteractable>();
+        button = &obj.AddComponent<ErlebnisSchaltflaeche>();
+        button->beschriftung = "Schule";
+        button->szenenName = "Schule";
+        hit = &engine().CreateObject("Trefferflaeche", &obj).AddComponent<meta::RayInteractable>();
         ring = &obj.AddComponent<Image>();
-        feld = &engine().CreateObject("Beschriftung", &obj).AddComponent<Text>();
-        feld->text = "Beschriftung aus der Szene";
-        knopf->zielTreffer = treffer;
-        knopf->ringFortschritt = ring;
-        knopf->beschriftungsFeld = feld;
-        subscription = knopf->Gewaehlt.Subscribe([this](ErlebnisSchaltflaeche& s) {
-            EXPECT_EQ(&s, knopf);
-            ++gewaehlt;
+        field = &engine().CreateObject("Beschriftung", &obj).AddComponent<Text>();
+        field->text = "Beschriftung aus der Szene";
+        button->zielTreffer = hit;
+        button->ringFortschritt = ring;
+        button->beschriftungsFeld = field;
+        subscription = button->Gewaehlt.Subscribe([this](ErlebnisSchaltflaeche& s) {
+            EXPECT_EQ(&s, button);
+            ++chosen;
         });
     }
 
     LogCapture log;
-    ErlebnisSchaltflaeche* knopf = nullptr;
-    meta::RayInteractable* treffer = nullptr;
+    ErlebnisSchaltflaeche* button = nullptr;
+    meta::RayInteractable* hit = nullptr;
     Image* ring = nullptr;
-    Text* feld = nullptr;
-    int gewaehlt = 0;
+    Text* field = nullptr;
+    int chosen = 0;
     Subscription subscription;
 };
 
 TEST_F(ErlebnisSchaltflaecheTest, TakesItsLabelAtCreationAndFiresOnceAfterTheDwell) {
-    EXPECT_EQ(feld->text, "Schule");
-    treffer->SetState(meta::InteractableState::Hover);
+    EXPECT_EQ(field->text, "Schule");
+    hit->SetState(meta::InteractableState::Hover);
     RunFor(2.0 - kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
+    EXPECT_EQ(chosen, 0);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
     EXPECT_EQ(ring->fillAmount, 1.0f);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startauswahl: „Schule“ gewählt per Verweilen — lädt Szene „Schule“."));
     RunFor(5.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(ErlebnisSchaltflaecheTest, DwellsInScaledTime) {
-    treffer->SetState(meta::InteractableState::Hover);
+    hit->SetState(meta::InteractableState::Hover);
     engine().SetTimeScale(0.0f);
     RunFor(5.0, kExactFrame);
-    EXPECT_EQ(knopf->_verweilt, 0.0f);
+    EXPECT_EQ(button->_verweilt, 0.0f);
     engine().SetTimeScale(0.5f);
     RunFor(4.0 - kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
+    EXPECT_EQ(chosen, 0);
     RunFor(kExactFrame, kExactFrame);
-    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(ErlebnisSchaltflaecheTest, FrozenItNeitherFillsNorFiresAndKeepsItsLook) {
-    knopf->Erstarre();
-    treffer->SetState(meta::InteractableState::Hover);
+    button->Erstarre();
+    hit->SetState(meta::InteractableState::Hover);
     RunFor(5.0, kExactFrame);
-    EXPECT_EQ(gewaehlt, 0);
-    EXPECT_EQ(knopf->_verweilt, 0.0f);
-    EXPECT_EQ(feld->text, "Schule");
-    EXPECT_TRUE(treffer->gameObject().activeSelf());
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(button->_verweilt, 0.0f);
+    EXPECT_EQ(field->text, "Schule");
+    EXPECT_TRUE(hit->gameObject().activeSelf());
 }
 
 struct SetupCase {
@@ -89,20 +89,20 @@ struct SetupCase {
 class ErlebnisSchaltflaecheSetupTest : public test::EngineTest, public ::testing::WithParamInterface<SetupCase> {};
 
 TEST_P(ErlebnisSchaltflaecheSetupTest, ReportsAMissingHitSurfaceOrSceneAtCreation) {
-    const SetupCase& fall = GetParam();
+    const SetupCase& row = GetParam();
     LogCapture log;
     {
         Engine::AwakeBatch batch(engine());
         SceneObject& obj = engine().CreateObject("ErlebnisOefen");
-        auto& knopf = obj.AddComponent<ErlebnisSchaltflaeche>();
-        knopf.beschriftung = "Öfen";
-        knopf.szenenName = fall.szenenName;
-        if (fall.withHit) {
-            knopf.zielTreffer = obj.AddComponent<meta::RayInteractable>();
+        auto& button = obj.AddComponent<ErlebnisSchaltflaeche>();
+        button.beschriftung = "Öfen";
+        button.szenenName = row.szenenName;
+        if (row.withHit) {
+            button.zielTreffer = obj.AddComponent<meta::RayInteractable>();
         }
     }
-    if (fall.fehler) {
-        EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{fall.fehler});
+    if (row.fehler) {
+        EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{row.fehler});
     } else {
         EXPECT_EQ(log.Count(LogLevel::Error), 0);
     }
@@ -110,11 +110,11 @@ TEST_P(ErlebnisSchaltflaecheSetupTest, ReportsAMissingHitSurfaceOrSceneAtCreatio
 
 INSTANTIATE_TEST_SUITE_P(
     Fault, ErlebnisSchaltflaecheSetupTest,
-    ::testing::Values(SetupCase{"Vollstaendig", true, "Oefen", nullptr},
-                      SetupCase{"OhneTreffer", false, "Oefen",
-                            "Schaltfläche „Öfen“ hat keine Trefferfläche und reagiert auf nichts."},
-                      SetupCase{"OhneSzene", true, "", "Schaltfläche „Öfen“ hat keine Zielszene."},
-                      SetupCase{"NurLeerraum", true, " \t ", "Schaltfläche „Öfen“ hat keine Zielszene."}),
+    ::testing::Values(SetupCase{"Complete", true, "Oefen", nullptr},
+                      SetupCase{"WithoutHitSurface", false, "Oefen",
+                                "Schaltfläche „Öfen“ hat keine Trefferfläche und reagiert auf nichts."},
+                      SetupCase{"WithoutScene", true, "", "Schaltfläche „Öfen“ hat keine Zielszene."},
+                      SetupCase{"OnlyWhitespace", true, " \t ", "Schaltfläche „Öfen“ hat keine Zielszene."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,10 +29,10 @@ constexpr const char* kNoExperience =
 
 struct ButtonParts {
     ErlebnisSchaltflaeche* schaltflaeche = nullptr;
-    meta::RayInteractable* treffer = nullptr;
+    meta::RayInteractable* hit = nullptr;
     SceneObject* kreis = nullptr;
     Image* ring = nullptr;
-    Text* feld = nullptr;
+    Text* field = nullptr;
 };
 
 // The selection part of the start scene: the root with StartAuswahl, one
@@ -51,43 +51,43 @@ protected:
         engine().AddSceneToBuild({"Oefen", "Assets/Scenes/Oefen.unity", [](Engine&) {}});
     }
 
-    void Build(const std::vector<Entry>& eintraege, bool withHead = true) {
+    void Build(const std::vector<Entry>& manifestEntries, bool withHead = true) {
         Engine::AwakeBatch batch(engine());
         if (withHead) {
             rig = &engine().CreateObject("CameraRig").AddComponent<meta::CameraRig>();
             kopf = &rig->CreateAnchors();
             kopf->SetPositionAndRotation({0.0f, 1.6f, 0.0f}, Quat::Identity());
         }
-        SceneObject& wurzel = engine().CreateObject("AuswahlWurzel");
-        auswahl = &wurzel.AddComponent<StartAuswahl>();
+        SceneObject& rootObject = engine().CreateObject("AuswahlWurzel");
+        auswahl = &rootObject.AddComponent<StartAuswahl>();
         auswahl->cameraRig = rig;
-        for (const auto& e : eintraege) {
-            knoepfe.push_back(BuildButton(wurzel, e));
-            auswahl->schaltflaechen.emplace_back(knoepfe.back().schaltflaeche);
+        for (const auto& e : manifestEntries) {
+            buttons.push_back(BuildButton(rootObject, e));
+            auswahl->schaltflaechen.emplace_back(buttons.back().schaltflaeche);
         }
     }
 
-    ButtonParts BuildButton(SceneObject& wurzel, const Entry& e) {
+    ButtonParts BuildButton(SceneObject& rootObject, const Entry& e) {
         ButtonParts k;
-        SceneObject& obj = engine().CreateObject("Erlebnis" + e.szenenName, &wurzel);
+        SceneObject& obj = engine().CreateObject("Erlebnis" + e.szenenName, &rootObject);
         k.schaltflaeche = &obj.AddComponent<ErlebnisSchaltflaeche>();
         k.schaltflaeche->beschriftung = e.beschriftung;
         k.schaltflaeche->szenenName = e.szenenName;
-        k.treffer = &engine().CreateObject("Trefferflaeche", &obj).AddComponent<meta::RayInteractable>();
+        k.hit = &engine().CreateObject("Trefferflaeche", &obj).AddComponent<meta::RayInteractable>();
         k.kreis = &engine().CreateObject("Kreis", &obj);
         k.ring = &k.kreis->AddComponent<Image>();
-        k.feld = &engine().CreateObject("Beschriftung", &obj).AddComponent<Text>();
-        k.schaltflaeche->zielTreffer = k.treffer;
+        k.field = &engine().CreateObject("Beschriftung", &obj).AddComponent<Text>();
+        k.schaltflaeche->zielTreffer = k.hit;
         k.schaltflaeche->kreis = k.kreis;
         k.schaltflaeche->ringFortschritt = k.ring;
-        k.schaltflaeche->beschriftungsFeld = k.feld;
+        k.schaltflaeche->beschriftungsFeld = k.field;
         return k;
     }
 
-    void AimAt(const ButtonParts& k) { k.treffer->SetState(meta::InteractableState::Hover); }
+    void AimAt(const ButtonParts& k) { k.hit->SetState(meta::InteractableState::Hover); }
 
     /// The message panel's text, or nothing when there is no panel.
-    std::optional<std::string> Meldung() {
+    std::optional<std::string> MessageText() {
         SceneObject* tafel = engine().FindObject(kMessageName);
         if (!tafel) {
             return std::nullopt;
@@ -107,7 +107,7 @@ protected:
     meta::CameraRig* rig = nullptr;
     Transform* kopf = nullptr;
     StartAuswahl* auswahl = nullptr;
-    std::vector<ButtonParts> knoepfe;
+    std::vector<ButtonParts> buttons;
 };
 
 TEST_F(StartAuswahlTest, AButtonWhoseSceneIsMissingIsLockedWithTheReasonAndNoRaySurface) {
@@ -116,11 +116,11 @@ TEST_F(StartAuswahlTest, AButtonWhoseSceneIsMissingIsLockedWithTheReasonAndNoRay
     EXPECT_TRUE(
         log.Has(LogLevel::Error, "Startauswahl: Diese Szenen fehlen in den Build-Einstellungen: Öfen (Oefen_alt)"));
 
-    const ButtonParts& locked = knoepfe[1];
-    EXPECT_EQ(locked.feld->text, "Öfen\n<size=70%>in dieser Fassung nicht enthalten</size>");
-    EXPECT_FLOAT_EQ(locked.feld->color.a, 0.45f);
+    const ButtonParts& locked = buttons[1];
+    EXPECT_EQ(locked.field->text, "Öfen\n<size=70%>in dieser Fassung nicht enthalten</size>");
+    EXPECT_FLOAT_EQ(locked.field->color.a, 0.45f);
     EXPECT_FALSE(locked.kreis->activeSelf());
-    EXPECT_FALSE(locked.treffer->gameObject().activeSelf());
+    EXPECT_FALSE(locked.hit->gameObject().activeSelf());
     // A ray state left on the hidden surface does not count as aim.
     AimAt(locked);
     RunFor(5.0, kExactFrame);
@@ -128,9 +128,9 @@ TEST_F(StartAuswahlTest, AButtonWhoseSceneIsMissingIsLockedWithTheReasonAndNoRay
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt per Verweilen"), 0);
 
     // The other button is untouched and can still be chosen.
-    EXPECT_EQ(knoepfe[0].feld->text, "Schule");
-    EXPECT_EQ(Meldung(), std::nullopt);
-    AimAt(knoepfe[0]);
+    EXPECT_EQ(buttons[0].field->text, "Schule");
+    EXPECT_EQ(MessageText(), std::nullopt);
+    AimAt(buttons[0]);
     RunFor(2.0, kExactFrame);
     EXPECT_EQ(engine().ActiveScene().name, "Schule");
 }
@@ -142,7 +142,7 @@ TEST_F(StartAuswahlTest, WithNoExperienceInTheBuildTheMessagePanelSaysSo) {
                         "Startauswahl: Diese Szenen fehlen in den Build-Einstellungen: Schule (Schule_alt), Öfen "
                         "(Oefen_alt), Leer ()"));
     EXPECT_TRUE(log.Has(LogLevel::Error, std::string("Startauswahl: ") + kNoExperience));
-    EXPECT_EQ(Meldung(), kNoExperience);
+    EXPECT_EQ(MessageText(), kNoExperience);
 }
 
 TEST_F(StartAuswahlTest, EmptyEntriesAndAnEmptyListCountAsNoButtons) {
@@ -150,7 +150,7 @@ TEST_F(StartAuswahlTest, EmptyEntriesAndAnEmptyListCountAsNoButtons) {
     auswahl->schaltflaechen.emplace_back(nullptr);
     Step(kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Error, "Diese Szenen fehlen"), 0);
-    EXPECT_EQ(Meldung(), kNoExperience);
+    EXPECT_EQ(MessageText(), kNoExperience);
 }
 
 TEST_F(StartAuswahlTest, TwoButtonsCompletingInTheSameFrameLoadOnlyTheFirstScene) {
@@ -158,8 +158,8 @@ TEST_F(StartAuswahlTest, TwoButtonsCompletingInTheSameFrameLoadOnlyTheFirstScene
     Build({{"Schule", "Schule"}, {"Öfen", "Oefen"}});
     Step(kExactFrame);
     EXPECT_EQ(engine().timeScale(), 1.0f);
-    AimAt(knoepfe[0]);
-    AimAt(knoepfe[1]);
+    AimAt(buttons[0]);
+    AimAt(buttons[1]);
     RunFor(2.0, kExactFrame);
     EXPECT_EQ(engine().ActiveScene().name, "Schule");
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt per Verweilen"), 1);
@@ -170,7 +170,7 @@ TEST_F(StartAuswahlTest, ASceneNameInAnotherCaseLoadsTheMatchingBuildScene) {
     Build({{"Öfen", "OEFEN"}});
     Step(kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    AimAt(knoepfe[0]);
+    AimAt(buttons[0]);
     RunFor(2.0, kExactFrame);
     EXPECT_EQ(engine().ActiveScene().name, "Oefen");
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
@@ -179,30 +179,30 @@ TEST_F(StartAuswahlTest, ASceneNameInAnotherCaseLoadsTheMatchingBuildScene) {
 TEST_F(StartAuswahlTest, ASceneGoneBetweenCheckAndChoiceLeavesTheSelectionFrozenWithAMessage) {
     Build({{"Schule", "Schule"}, {"Öfen", "Oefen"}});
     Step(kExactFrame);
-    knoepfe[0].schaltflaeche->szenenName = "Schule_weg";
-    AimAt(knoepfe[0]);
+    buttons[0].schaltflaeche->szenenName = "Schule_weg";
+    AimAt(buttons[0]);
     RunFor(2.0, kExactFrame);
     const std::string text = "Das Erlebnis „Schule“\nist in dieser Fassung nicht enthalten.\n(Szene „Schule_weg“)";
-    EXPECT_EQ(Meldung(), text);
+    EXPECT_EQ(MessageText(), text);
     EXPECT_TRUE(log.Has(LogLevel::Error, "Startauswahl: " + text));
     EXPECT_EQ(engine().ActiveScene().buildIndex, std::nullopt);
     EXPECT_TRUE(auswahl->_laedt);
 
-    AimAt(knoepfe[1]);
+    AimAt(buttons[1]);
     RunFor(5.0, kExactFrame);
-    EXPECT_EQ(knoepfe[1].schaltflaeche->_verweilt, 0.0f);
+    EXPECT_EQ(buttons[1].schaltflaeche->_verweilt, 0.0f);
     EXPECT_EQ(engine().ActiveScene().buildIndex, std::nullopt);
 }
 
 TEST_F(StartAuswahlTest, ASecondMessageReplacesTheTextOnTheSamePanel) {
     Build({{"Schule", "Schule_alt"}});
     Step(kExactFrame);
-    ASSERT_EQ(Meldung(), kNoExperience);
-    ErlebnisSchaltflaeche& s = *knoepfe[0].schaltflaeche;
+    ASSERT_EQ(MessageText(), kNoExperience);
+    ErlebnisSchaltflaeche& s = *buttons[0].schaltflaeche;
     s.Gewaehlt.Invoke(s);
     Step(kExactFrame);
     EXPECT_EQ(MessagePanels(), 1);
-    EXPECT_EQ(Meldung(), "Das Erlebnis „Schule“\nist in dieser Fassung nicht enthalten.\n(Szene „Schule_alt“)");
+    EXPECT_EQ(MessageText(), "Das Erlebnis „Schule“\nist in dieser Fassung nicht enthalten.\n(Szene „Schule_alt“)");
 }
 
 TEST_F(StartAuswahlTest, APanelThatCannotBeBuiltLeavesTheMessageInTheLogAndTheNextMessageTriesAgain) {
@@ -217,10 +217,10 @@ TEST_F(StartAuswahlTest, APanelThatCannotBeBuiltLeavesTheMessageInTheLogAndTheNe
         Step(kExactFrame);
         EXPECT_EQ(MessagePanels(), 0);
     }
-    ErlebnisSchaltflaeche& s = *knoepfe[0].schaltflaeche;
+    ErlebnisSchaltflaeche& s = *buttons[0].schaltflaeche;
     s.Gewaehlt.Invoke(s);
     EXPECT_EQ(MessagePanels(), 1);
-    EXPECT_EQ(Meldung(), "Das Erlebnis „Schule“\nist in dieser Fassung nicht enthalten.\n(Szene „Schule_alt“)");
+    EXPECT_EQ(MessageText(), "Das Erlebnis „Schule“\nist in dieser Fassung nicht enthalten.\n(Szene „Schule_alt“)");
 }
 
 TEST_F(StartAuswahlTest, ThePanelStandsBeforeTheHeadTurnedByItsHeadingAndFollowsIt) {
@@ -258,16 +258,16 @@ struct Alignment {
 class StartAuswahlAlignmentTest : public StartAuswahlTest, public ::testing::WithParamInterface<Alignment> {};
 
 TEST_P(StartAuswahlAlignmentTest, PlacesTheSelectionOnceTheHeadIsTrackedOrAfterTwoSeconds) {
-    const Alignment& fall = GetParam();
+    const Alignment& row = GetParam();
     Build({{"Schule", "Schule"}});
-    kopf->SetPositionAndRotation(fall.headAtStart, Quat::Identity());
+    kopf->SetPositionAndRotation(row.headAtStart, Quat::Identity());
     // Without a recenterer the end of the wait shows as its warning.
     const std::string warning =
         "Startauswahl: Kein Recenterer zugewiesen — die Auswahl bleibt, wo die Szene sie hinstellt.";
     std::optional<double> placed;
-    const bool fertig = RunUntil(
+    const bool done = RunUntil(
         [&] {
-            if (fall.headComesLater >= 0.0 && clock().Now() >= fall.headComesLater) {
+            if (row.headComesLater >= 0.0 && clock().Now() >= row.headComesLater) {
                 kopf->SetPositionAndRotation({0.0f, 1.6f, 0.0f}, Quat::Identity());
             }
             if (!placed && log.Has(LogLevel::Warning, warning)) {
@@ -276,17 +276,17 @@ TEST_P(StartAuswahlAlignmentTest, PlacesTheSelectionOnceTheHeadIsTrackedOrAfterT
             return placed.has_value() || clock().Now() > 5.0;
         },
         100000, kExactFrame);
-    ASSERT_TRUE(fertig);
+    ASSERT_TRUE(done);
     ASSERT_TRUE(placed.has_value());
-    EXPECT_NEAR(*placed, fall.placed, 1.5 * kExactFrame);
+    EXPECT_NEAR(*placed, row.placed, 1.5 * kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Warning, "Kein Recenterer"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Head, StartAuswahlAlignmentTest,
-                         ::testing::Values(Alignment{"Getrackt", {0.0f, 1.6f, 0.0f}, -1.0, kExactFrame},
-                                           Alignment{"ImUrsprung", {0.0f, 0.0f, 0.0f}, -1.0, 2.0},
-                                           Alignment{"KnappAmUrsprung", {0.0f, 0.09f, 0.0f}, -1.0, 2.0},
-                                           Alignment{"KommtNachEinerHalbenSekunde", {0.0f, 0.0f, 0.0f}, 0.5, 0.5}),
+                         ::testing::Values(Alignment{"Tracked", {0.0f, 1.6f, 0.0f}, -1.0, kExactFrame},
+                                           Alignment{"AtTheOrigin", {0.0f, 0.0f, 0.0f}, -1.0, 2.0},
+                                           Alignment{"JustAboveTheOrigin", {0.0f, 0.09f, 0.0f}, -1.0, 2.0},
+                                           Alignment{"ComesAfterHalfASecond", {0.0f, 0.0f, 0.0f}, 0.5, 0.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartAuswahlTest, AtTheEndOfTheWaitTheRecentererPlacesTheContent) {

@@ -42,14 +42,14 @@ protected:
 
     /// Lays `count` school videos down in the store with their local manifest.
     void StoreSchoolVideos(int count) {
-        const auto ordner = data / "Videos" / "schule";
+        const auto folder = data / "Videos" / "schule";
         LocalManifest m;
         for (int slot = 1; slot <= count; ++slot) {
             const std::string name = "schule-0" + std::to_string(slot) + ".mp4";
-            test::TempDir::Write(ordner / name, "video");
+            test::TempDir::Write(folder / name, "video");
             m.Set(slot, std::string(64, 'a'), name);
         }
-        ASSERT_EQ(test::Failure(m.Save((ordner / "manifest.local.json").string())), std::nullopt);
+        ASSERT_EQ(test::Failure(m.Save((folder / "manifest.local.json").string())), std::nullopt);
     }
 
     bool SchoolLoaded() const { return log.Has(LogLevel::Warning, kSchoolWithoutDownloader); }
@@ -73,20 +73,20 @@ TEST_F(StartLadenTest, TheCountdownLineCountsDownOnceASecondInMinutesThenSeconds
     Step(kExactFrame);
     ASSERT_TRUE(scene.QuestionVisible());
     while (scene.QuestionVisible()) {
-        if (texts.empty() || texts.back() != scene.restzeit->text) {
-            texts.push_back(scene.restzeit->text);
+        if (texts.empty() || texts.back() != scene.timeLeft->text) {
+            texts.push_back(scene.timeLeft->text);
         }
         Step(kExactFrame);
     }
     // 230, 229, …, 0: each whole second shown once.
     ASSERT_EQ(texts.size(), 231u);
-    const auto zeile = [](const std::string& zeit) { return "Ohne Antwort wird in " + zeit + " geladen."; };
-    EXPECT_EQ(texts[0], zeile("3:50 Minuten"));
-    EXPECT_EQ(texts[1], zeile("3:49 Minuten"));
-    EXPECT_EQ(texts[170], zeile("1:00 Minuten"));
-    EXPECT_EQ(texts[171], zeile("59 Sekunden"));
-    EXPECT_EQ(texts[229], zeile("1 Sekunde"));
-    EXPECT_EQ(texts[230], zeile("0 Sekunden"));
+    const auto line = [](const std::string& seekTime) { return "Ohne Antwort wird in " + seekTime + " geladen."; };
+    EXPECT_EQ(texts[0], line("3:50 Minuten"));
+    EXPECT_EQ(texts[1], line("3:49 Minuten"));
+    EXPECT_EQ(texts[170], line("1:00 Minuten"));
+    EXPECT_EQ(texts[171], line("59 Sekunden"));
+    EXPECT_EQ(texts[229], line("1 Sekunde"));
+    EXPECT_EQ(texts[230], line("0 Sekunden"));
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startladen: Keine Antwort binnen 230 s — die Schule wird geladen."));
 }
 
@@ -118,20 +118,20 @@ TEST_F(StartLadenTest, LookingAtYesForTheDwellTimeLoadsTheSchoolAndShowsTheSelec
 TEST_F(StartLadenTest, TheSelectionUnderItsRootStartsOnlyWhenTheSequenceShowsIt) {
     engine().AddSceneToBuild({"Schule", "Assets/Scenes/Schule.unity", [](Engine&) {}});
     ErlebnisSchaltflaeche* schule = nullptr;
-    meta::RayInteractable* treffer = nullptr;
+    meta::RayInteractable* hit = nullptr;
     Build([&](StartLaden& l) {
         l.wartefrist = 3.0f;
         auto& auswahl = l.auswahlWurzel->AddComponent<StartAuswahl>();
-        SceneObject& knopf = engine().CreateObject("ErlebnisSchule", l.auswahlWurzel.Get());
-        schule = &knopf.AddComponent<ErlebnisSchaltflaeche>();
+        SceneObject& button = engine().CreateObject("ErlebnisSchule", l.auswahlWurzel.Get());
+        schule = &button.AddComponent<ErlebnisSchaltflaeche>();
         schule->beschriftung = "Schule";
         schule->szenenName = "Schule";
-        treffer = &engine().CreateObject("Trefferflaeche", &knopf).AddComponent<meta::RayInteractable>();
-        schule->zielTreffer = treffer;
+        hit = &engine().CreateObject("Trefferflaeche", &button).AddComponent<meta::RayInteractable>();
+        schule->zielTreffer = hit;
         auswahl.schaltflaechen.emplace_back(schule);
     });
     // Aimed at from the start, the button fills only once the selection shows.
-    treffer->SetState(meta::InteractableState::Hover);
+    hit->SetState(meta::InteractableState::Hover);
     RunFor(3.0, kExactFrame);
     EXPECT_EQ(schule->_verweilt, 0.0f);
     EXPECT_EQ(log.Count(LogLevel::Warning, "Startauswahl"), 0);
@@ -151,27 +151,27 @@ struct FirstAnswer {
 class StartLadenFirstAnswerTest : public StartLadenTest, public ::testing::WithParamInterface<FirstAnswer> {};
 
 TEST_P(StartLadenFirstAnswerTest, TheFirstAnswerOfAFrameWins) {
-    const FirstAnswer& fall = GetParam();
+    const FirstAnswer& row = GetParam();
     Build();
     Step(kExactFrame);
     ASSERT_TRUE(scene.QuestionVisible());
-    VerweilKnopf* erster = fall.yesFirst ? scene.ja : scene.nein;
-    VerweilKnopf* zweiter = fall.yesFirst ? scene.nein : scene.ja;
-    erster->Gewaehlt.Invoke(*erster);
-    zweiter->Gewaehlt.Invoke(*zweiter);
+    VerweilKnopf* first = row.yesFirst ? scene.ja : scene.no;
+    VerweilKnopf* second = row.yesFirst ? scene.no : scene.ja;
+    first->Gewaehlt.Invoke(*first);
+    second->Gewaehlt.Invoke(*second);
     Step(kExactFrame);
-    EXPECT_TRUE(log.Has(LogLevel::Info, fall.log));
+    EXPECT_TRUE(log.Has(LogLevel::Info, row.log));
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 1);
-    EXPECT_EQ(SchoolLoaded(), fall.schoolLoaded);
+    EXPECT_EQ(SchoolLoaded(), row.schoolLoaded);
     EXPECT_TRUE(scene.SelectionVisible());
     // Unsubscribed with the question: a late firing changes nothing.
-    zweiter->Gewaehlt.Invoke(*zweiter);
+    second->Gewaehlt.Invoke(*second);
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StartLadenFirstAnswerTest,
-                         ::testing::Values(FirstAnswer{"JaVorNein", true, "Startladen: „Ja“ gewählt.", true},
-                                           FirstAnswer{"NeinVorJa", false, "Startladen: „Nein“ gewählt.", false}),
+                         ::testing::Values(FirstAnswer{"YesBeforeNo", true, "Startladen: „Ja“ gewählt.", true},
+                                           FirstAnswer{"NoBeforeYes", false, "Startladen: „Nein“ gewählt.", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartLadenTest, BothButtonsCompletingInOneFrameTakeTheFirstToFire) {
@@ -181,7 +181,7 @@ TEST_F(StartLadenTest, BothButtonsCompletingInOneFrameTakeTheFirstToFire) {
     scene.noHit->SetState(meta::InteractableState::Hover);
     RunFor(2.0, kExactFrame);
     EXPECT_TRUE(scene.ja->_gewaehlt);
-    EXPECT_TRUE(scene.nein->_gewaehlt);
+    EXPECT_TRUE(scene.no->_gewaehlt);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Startladen: „Ja“ gewählt."));
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 1);
     EXPECT_TRUE(SchoolLoaded());
@@ -203,13 +203,14 @@ TEST_P(StartLadenMissingPartTest, AQuestionNotFullySetUpCountsAsYes) {
     EXPECT_TRUE(SchoolLoaded());
     EXPECT_TRUE(scene.SelectionVisible());
     EXPECT_EQ(log.Count(LogLevel::Info, "gewählt."), 0);
-    EXPECT_EQ(scene.restzeit->text, "");
+    EXPECT_EQ(scene.timeLeft->text, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SetupCases, StartLadenMissingPartTest,
-                         ::testing::Values(MissingPart{"OhneFrageWurzel", [](StartLaden& l) { l.frageWurzel.Reset(); }},
-                                           MissingPart{"OhneJaKnopf", [](StartLaden& l) { l.jaKnopf.Reset(); }},
-                                           MissingPart{"OhneNeinKnopf", [](StartLaden& l) { l.neinKnopf.Reset(); }}),
+                         ::testing::Values(MissingPart{"WithoutQuestionRoot",
+                                                       [](StartLaden& l) { l.frageWurzel.Reset(); }},
+                                           MissingPart{"WithoutYesButton", [](StartLaden& l) { l.jaKnopf.Reset(); }},
+                                           MissingPart{"WithoutNoButton", [](StartLaden& l) { l.neinKnopf.Reset(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartLadenTest, WithoutARecentererTheQuestionIsStillAskedWhereTheSceneHasIt) {
@@ -251,8 +252,8 @@ TEST_P(StartLadenSchoolHoldingTest, AsksOnlyWhenNotAllNineSchoolVideosAreOnTheHe
 }
 
 INSTANTIATE_TEST_SUITE_P(Holding, StartLadenSchoolHoldingTest,
-                         ::testing::Values(SchoolHolding{"Keine", 0, true}, SchoolHolding{"AchtVonNeun", 8, true},
-                                           SchoolHolding{"AlleNeun", 9, false}),
+                         ::testing::Values(SchoolHolding{"None", 0, true}, SchoolHolding{"EightOfNine", 8, true},
+                                           SchoolHolding{"AllNine", 9, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,14 +24,14 @@ struct StartSceneParts {
     SceneObject* inhalt = nullptr;
     meta::CameraRig* rig = nullptr;
     Recenterer* recenterer = nullptr;
-    SceneObject* frage = nullptr;
+    SceneObject* question = nullptr;
     VerweilKnopf* ja = nullptr;
-    VerweilKnopf* nein = nullptr;
+    VerweilKnopf* no = nullptr;
     meta::RayInteractable* yesHit = nullptr;
     meta::RayInteractable* noHit = nullptr;
-    Text* restzeit = nullptr;
+    Text* timeLeft = nullptr;
     SceneObject* auswahl = nullptr;
-    StartLaden* laden = nullptr;
+    StartLaden* loading = nullptr;
 
     /// Builds the scene in one batch; `setup` may change StartLaden's
     /// settings before it wakes.
@@ -46,45 +46,45 @@ struct StartSceneParts {
         s.recenterer->globalParent = s.inhalt->transform();
         s.recenterer->cameraRig = s.rig;
 
-        s.frage = &e.CreateObject("FrageWurzel", s.inhalt);
-        s.ja = &ButtonParts(e, "JaKnopf", *s.frage, s.yesHit);
-        s.nein = &ButtonParts(e, "NeinKnopf", *s.frage, s.noHit);
-        s.restzeit = &e.CreateObject("RestzeitFeld", s.frage).AddComponent<Text>();
+        s.question = &e.CreateObject("FrageWurzel", s.inhalt);
+        s.ja = &ButtonParts(e, "JaKnopf", *s.question, s.yesHit);
+        s.no = &ButtonParts(e, "NeinKnopf", *s.question, s.noHit);
+        s.timeLeft = &e.CreateObject("RestzeitFeld", s.question).AddComponent<Text>();
         s.auswahl = &e.CreateObject("AuswahlWurzel", s.inhalt);
 
-        s.laden = &e.CreateObject("StartLaden").AddComponent<StartLaden>();
-        s.laden->videoDownloader = downloader;
-        s.laden->frageWurzel = s.frage;
-        s.laden->jaKnopf = s.ja;
-        s.laden->neinKnopf = s.nein;
-        s.laden->restzeitFeld = s.restzeit;
-        s.laden->auswahlWurzel = s.auswahl;
-        s.laden->recenterer = s.recenterer;
-        setup(*s.laden);
+        s.loading = &e.CreateObject("StartLaden").AddComponent<StartLaden>();
+        s.loading->videoDownloader = downloader;
+        s.loading->frageWurzel = s.question;
+        s.loading->jaKnopf = s.ja;
+        s.loading->neinKnopf = s.no;
+        s.loading->restzeitFeld = s.timeLeft;
+        s.loading->auswahlWurzel = s.auswahl;
+        s.loading->recenterer = s.recenterer;
+        setup(*s.loading);
         return s;
     }
     static StartSceneParts Build(Engine& e, VideoDownloader* downloader) {
         return Build(e, downloader, [](StartLaden&) {});
     }
 
-    bool QuestionVisible() const { return frage->activeInHierarchy(); }
+    bool QuestionVisible() const { return question->activeInHierarchy(); }
     bool SelectionVisible() const { return auswahl->activeInHierarchy(); }
 
     /// Aims at a button's ray surface, or at neither.
-    void AimAt(meta::RayInteractable* treffer) {
+    void AimAt(meta::RayInteractable* hit) {
         for (auto* t : {yesHit, noHit}) {
-            t->SetState(t == treffer ? meta::InteractableState::Hover : meta::InteractableState::Normal);
+            t->SetState(t == hit ? meta::InteractableState::Hover : meta::InteractableState::Normal);
         }
     }
 
 private:
-    static VerweilKnopf& ButtonParts(Engine& e, const std::string& name, SceneObject& frage,
-                                     meta::RayInteractable*& treffer) {
-        SceneObject& obj = e.CreateObject(name, &frage);
-        treffer = &e.CreateObject("Treffer", &obj).AddComponent<meta::RayInteractable>();
-        VerweilKnopf& knopf = obj.AddComponent<VerweilKnopf>();
-        knopf.zielTreffer = treffer;
-        return knopf;
+    static VerweilKnopf& ButtonParts(Engine& e, const std::string& name, SceneObject& question,
+                                     meta::RayInteractable*& hit) {
+        SceneObject& obj = e.CreateObject(name, &question);
+        hit = &e.CreateObject("Treffer", &obj).AddComponent<meta::RayInteractable>();
+        VerweilKnopf& button = obj.AddComponent<VerweilKnopf>();
+        button.zielTreffer = hit;
+        return button;
     }
 };
 

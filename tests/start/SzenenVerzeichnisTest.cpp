@@ -28,21 +28,20 @@ protected:
 };
 
 TEST_P(SzenenVerzeichnisTest, MatchesTheFileNameWithoutFolderAndExtensionIgnoringCase) {
-    const Lookup& fall = GetParam();
-    EXPECT_EQ(SzenenVerzeichnis::BuildIndex(fall.szenenName), fall.index);
-    EXPECT_EQ(SzenenVerzeichnis::IstEnthalten(fall.szenenName), fall.index.has_value());
+    const Lookup& row = GetParam();
+    EXPECT_EQ(SzenenVerzeichnis::BuildIndex(row.szenenName), row.index);
+    EXPECT_EQ(SzenenVerzeichnis::IstEnthalten(row.szenenName), row.index.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SzenenVerzeichnisTest,
-                         ::testing::Values(Lookup{"Genau", "Schule", 1}, Lookup{"Klein", "schule", 1},
-                                           Lookup{"Gross", "SCHULE", 1}, Lookup{"OhneOrdnerUndEndung", "oefen", 2},
-                                           Lookup{"TiefImOrdner", "start", 0}, Lookup{"PunktImNamen", "garten.V2", 3},
-                                           Lookup{"MitEndung", "Schule.unity", std::nullopt},
-                                           Lookup{"MitOrdner", "Scenes/Schule", std::nullopt},
-                                           Lookup{"Teilname", "Schul", std::nullopt},
-                                           Lookup{"Leerzeichen", " Schule", std::nullopt},
-                                           Lookup{"Umlaut", "Öfen", std::nullopt}, Lookup{"Leer", "", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, SzenenVerzeichnisTest,
+    ::testing::Values(Lookup{"Exact", "Schule", 1}, Lookup{"LowerCase", "schule", 1}, Lookup{"UpperCase", "SCHULE", 1},
+                      Lookup{"WithoutFolderAndExtension", "oefen", 2}, Lookup{"DeepInAFolder", "start", 0},
+                      Lookup{"DotInTheName", "garten.V2", 3}, Lookup{"WithExtension", "Schule.unity", std::nullopt},
+                      Lookup{"WithFolder", "Scenes/Schule", std::nullopt}, Lookup{"PartialName", "Schul", std::nullopt},
+                      Lookup{"Spaces", " Schule", std::nullopt}, Lookup{"Umlaut", "Öfen", std::nullopt},
+                      Lookup{"Nothing", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace obl

@@ -72,10 +72,10 @@ TEST_F(GameManagerSequenceTest, StartsStageZeroAfterFiveSecondsOfBlackWithEveryO
     Step(kExactFrame);
     EXPECT_FALSE(GameManager::Finished);
     EXPECT_EQ(Tint(), kBlack);
-    for (SceneObject* o : {&korb->gameObject(), &feuerstelle->gameObject(), quiz1, quiz2}) {
+    for (SceneObject* o : {&basketCounter->gameObject(), &fireplaceCounter->gameObject(), quiz1, quiz2}) {
         EXPECT_FALSE(o->activeSelf()) << o->Name();
     }
-    for (Stick* s : stoecke) {
+    for (Stick* s : allSticks) {
         EXPECT_FALSE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
     for (int i = 0; i < kStages; ++i) {
@@ -86,15 +86,15 @@ TEST_F(GameManagerSequenceTest, StartsStageZeroAfterFiveSecondsOfBlackWithEveryO
 
     RunFor(4.9, kExactFrame);
     EXPECT_FALSE(players[0]->enabled());
-    EXPECT_FALSE(sanduhr->activeSelf());
+    EXPECT_FALSE(hourglass->activeSelf());
     RunFor(0.125, kExactFrame);
     EXPECT_TRUE(players[0]->enabled());
-    EXPECT_TRUE(sanduhr->activeSelf());
+    EXPECT_TRUE(hourglass->activeSelf());
     EXPECT_EQ(Tint(), kBlack);
     ASSERT_TRUE(RunToStage(0, 1.0));
     // The first video is not faded in.
     EXPECT_EQ(Tint(), kWhite);
-    EXPECT_FALSE(sanduhr->activeSelf());
+    EXPECT_FALSE(hourglass->activeSelf());
     EXPECT_EQ(Station(), 0);
     EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{});
 }
@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Missing, GameManagerSetupTest,
 struct ManifestCase {
     const char* name;
     /// What the local manifest holds for slot 2; absent removes the entry.
-    std::optional<std::string> eintrag;
+    std::optional<std::string> entry;
     /// The file stage 1 plays.
-    std::string datei;
+    std::string file;
 };
 
 class GameManagerFileTest : public GameManagerSequenceTest, public ::testing::WithParamInterface<ManifestCase> {};
@@ -164,13 +164,13 @@ TEST_P(GameManagerFileTest, EachStagePlaysTheFileOfItsSlotElseItsVideoClipsName)
     const std::string pfad = (Folder() / "manifest.local.json").string();
     LocalManifest m = LocalManifest::Load(pfad);
     std::erase_if(m.entries, [](const LocalManifest::Entry& e) { return e.slot == 2; });
-    if (GetParam().eintrag) {
-        m.Set(2, std::string(64, 'b'), *GetParam().eintrag);
+    if (GetParam().entry) {
+        m.Set(2, std::string(64, 'b'), *GetParam().entry);
     }
     ASSERT_EQ(test::Failure(m.Save(pfad)), std::nullopt);
     Build([](GameManager& g) { g.videoClips[1] = "ersatz.mp4"; });
     Step(kExactFrame);
-    const std::string erwartet = (Folder() / GetParam().datei).string();
+    const std::string erwartet = (Folder() / GetParam().file).string();
     EXPECT_EQ(gm->GetVideoClipPath(1), erwartet);
     EXPECT_EQ(players[1]->url, "file://" + erwartet);
     EXPECT_TRUE(log.Has(LogLevel::Info, "file://" + erwartet));
@@ -178,10 +178,10 @@ TEST_P(GameManagerFileTest, EachStagePlaysTheFileOfItsSlotElseItsVideoClipsName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, GameManagerFileTest,
-                         ::testing::Values(ManifestCase{"Eintrag", "oefen-02-neu.mp4", "oefen-02-neu.mp4"},
-                                           ManifestCase{"OhneEintrag", std::nullopt, "ersatz.mp4"},
-                                           ManifestCase{"LeererName", "", "ersatz.mp4"},
-                                           ManifestCase{"NameAusDemOrdner", "../schule/schule-01.mp4", "ersatz.mp4"}),
+                         ::testing::Values(ManifestCase{"Entry", "oefen-02-neu.mp4", "oefen-02-neu.mp4"},
+                                           ManifestCase{"WithoutEntry", std::nullopt, "ersatz.mp4"},
+                                           ManifestCase{"EmptyName", "", "ersatz.mp4"},
+                                           ManifestCase{"NameOutOfTheFolder", "../schule/schule-01.mp4", "ersatz.mp4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameManagerSequenceTest, WithoutAnyLocalManifestEveryStagePlaysItsVideoClipsName) {
@@ -377,13 +377,13 @@ TEST_F(GameManagerSequenceTest, TheSkipRoutineEndsTheStageAfterTheSoundsLengthOn
     EXPECT_TRUE(log.Has(LogLevel::Info, Ended(0)));
     ASSERT_TRUE(RunToStage(1));
     // A skip routine that outlives its stage does nothing in the next.
-    auto spaet = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
+    auto late = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
     const int stageBefore = Station();
     gm->AdvanceToNextStage();
     ASSERT_TRUE(RunToStage(stageBefore + 1));
     RunFor(soundLengths.super + 1.0, kExactFrame);
     EXPECT_EQ(FinishedCount(), 2);
-    (void)spaet;
+    (void)late;
 }
 
 // --- the fast-forward key ------------------------------------------------------------
@@ -397,9 +397,9 @@ TEST_F(GameManagerSequenceTest, SpacePressedAndReleasedInOneFrameFastForwardsUnt
     EXPECT_EQ(Current().playbackSpeed, 20.0f);
     EXPECT_EQ(log.Count(LogLevel::Info, "Spce pressed"), 1);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Spce pressed"));
-    const double vorher = Current().time();
+    const double before = Current().time();
     RunFor(0.5, kExactFrame);
-    EXPECT_NEAR(Current().time() - vorher, 10.0, 0.01);
+    EXPECT_NEAR(Current().time() - before, 10.0, 0.01);
     engine().input().SetKey(Key::Space, true);
     Step(kExactFrame);
     EXPECT_EQ(Current().playbackSpeed, 20.0f);
@@ -431,10 +431,10 @@ TEST_F(GameManagerSequenceTest, PlacementTestModeShowsEveryTaskObjectRecentresOn
     rig->CreateAnchors().SetPositionAndRotation({-1.0f, 1.6f, 0.0f}, Quat::Identity());
     RunFor(60.0, kExactFrame);
     EXPECT_NEAR(inhalt->position().x, 1.0f, 1e-5f);
-    for (SceneObject* o : {&korb->gameObject(), &feuerstelle->gameObject(), quiz1, quiz2}) {
+    for (SceneObject* o : {&basketCounter->gameObject(), &fireplaceCounter->gameObject(), quiz1, quiz2}) {
         EXPECT_TRUE(o->activeSelf()) << o->Name();
     }
-    for (Stick* s : stoecke) {
+    for (Stick* s : allSticks) {
         EXPECT_TRUE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
     for (VideoPlayer* vp : players) {
@@ -472,14 +472,14 @@ TEST_F(GameManagerSequenceTest, AfterTheLastStageThePlayersStopTheSurfaceTurnsBl
     RunFor(0.75, kExactFrame);
     EXPECT_EQ(Tint(), kBlack);
 
-    const std::size_t eintraege = log.Entries().size();
+    const std::size_t manifestEntries = log.Entries().size();
     players[4]->loopPointReached.Invoke(players[4]);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Ignoring loopPoint from video index 4, current stageIndex is 5"));
     gm->AdvanceToNextStage();
     OpenTask();
     gm->StarteGnadenfristFallsNoetig(4);
     RunFor(soundLengths.super + 30.0, kExactFrame);
-    EXPECT_EQ(log.Entries().size(), eintraege + 1);
+    EXPECT_EQ(log.Entries().size(), manifestEntries + 1);
     EXPECT_TRUE(GameManager::Finished);
     EXPECT_EQ(Tint(), kBlack);
     EXPECT_EQ(FinishedCount(), kStages);
@@ -498,7 +498,7 @@ TEST_F(GameManagerSequenceTest, AVideoReadyOnlyDuringItsRetryPlaysAfterOneError)
     gm->AdvanceToNextStage();
     ASSERT_TRUE(RunToStage(1, 60.0));
     EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{kRetry1});
-    EXPECT_FALSE(sanduhr->activeSelf());
+    EXPECT_FALSE(hourglass->activeSelf());
     EXPECT_EQ(PanelText(), std::nullopt);
 }
 
@@ -512,7 +512,7 @@ TEST_F(GameManagerSequenceTest, AStageWhoseVideoNeverPreparesSaysSoAndMovesOnAft
     EXPECT_EQ(log.Messages(LogLevel::Error),
               (std::vector<std::string>{kRetry1, kAfterRetry1, kDoesNotStart1,
                                         "Video at index 1 does not play; moving on in 10 seconds."}));
-    EXPECT_FALSE(sanduhr->activeSelf());
+    EXPECT_FALSE(hourglass->activeSelf());
     EXPECT_EQ(PanelText(),
               "Das Video von Station 2 von 5 lässt sich nicht abspielen.\nGleich geht es mit der "
               "nächsten Station weiter.");
@@ -537,7 +537,7 @@ TEST_F(GameManagerSequenceTest, AFirstVideoThatNeverPreparesGetsTheSameLimitAndT
     EXPECT_EQ(PanelText(),
               "Das Video von Station 1 von 5 lässt sich nicht abspielen.\nGleich geht es mit der "
               "nächsten Station weiter.");
-    EXPECT_FALSE(sanduhr->activeSelf());
+    EXPECT_FALSE(hourglass->activeSelf());
     ASSERT_TRUE(RunToStage(1, 20.0));
     EXPECT_EQ(PanelText(), std::nullopt);
     RunFor(3.0, kExactFrame);

@@ -22,12 +22,12 @@ class GameManagerSyncTest : public test::StovesTest {
 public:
     GameManagerSyncTest() { routinesTimings.assign(4, 1.0e6f); }
 
-    bool Pump(const std::function<bool()>& fertig, int hoechstens = 20000) {
-        for (int i = 0; i < hoechstens && !fertig(); ++i) {
+    bool Pump(const std::function<bool()>& done, int hoechstens = 20000) {
+        for (int i = 0; i < hoechstens && !done(); ++i) {
             Step(kExactFrame);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
-        return fertig();
+        return done();
     }
     static constexpr const char* kIncomplete =
         "Nicht alle Videos konnten geladen werden. Erfahrung startet mit dem lokal vorhandenen Stand.";
@@ -72,12 +72,12 @@ TEST_F(GameManagerSyncTest, AnUnreachableServerWithoutALocalStockIsAnErrorAndThe
     // false.
     StoreAllVideos();
     std::filesystem::remove(Folder() / "manifest.local.json");
-    int geschlossen = 0;
+    int closed = 0;
     {
         test::TestHttpServer gone;
-        geschlossen = gone.Port();
+        closed = gone.Port();
     }
-    downloaderUrl = "http://127.0.0.1:" + std::to_string(geschlossen) + "/";
+    downloaderUrl = "http://127.0.0.1:" + std::to_string(closed) + "/";
     Build();
     // Nothing is set up while the sync runs: until the verdict is logged, in
     // whichever frame the refused connection comes back, no player has a URL.

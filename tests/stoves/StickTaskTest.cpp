@@ -29,9 +29,10 @@ protected:
         Build();
         ASSERT_TRUE(RunToStage(0));
         ASSERT_TRUE(RunToTask());
-        _subscriptions.push_back(korb->StickCountChanged()->Subscribe([this](int n) { basketCounts.push_back(n); }));
         _subscriptions.push_back(
-            feuerstelle->StickCountChanged()->Subscribe([this](int n) { fireCounts.push_back(n); }));
+            basketCounter->StickCountChanged()->Subscribe([this](int n) { basketCounts.push_back(n); }));
+        _subscriptions.push_back(
+            fireplaceCounter->StickCountChanged()->Subscribe([this](int n) { fireCounts.push_back(n); }));
         ResetEar();
     }
     /// Listeners on a zone other than the test's own.
@@ -50,16 +51,16 @@ TEST_F(StickTaskTest, TheBasketTaskShowsAtItsTimeWithItsSticksInFrontOfTheUser) 
     ASSERT_TRUE(RunToStage(0));
     rig->CenterEyeAnchor()->SetPositionAndRotation({2.0f, 1.6f, 0.0f}, Quat::Euler(0, 90, 0));
     ASSERT_TRUE(RunUntilWithin([this] { return Current().time() >= kTaskTime - kExactFrame; }));
-    EXPECT_FALSE(korb->gameObject().activeSelf());
+    EXPECT_FALSE(basketCounter->gameObject().activeSelf());
     ASSERT_TRUE(RunToTask(2 * kExactFrame));
     EXPECT_GE(Current().time(), kTaskTime);
-    EXPECT_TRUE(korb->gameObject().activeSelf());
-    for (Stick* s : stoecke) {
+    EXPECT_TRUE(basketCounter->gameObject().activeSelf());
+    for (Stick* s : allSticks) {
         EXPECT_TRUE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
-    EXPECT_FALSE(feuerstelle->gameObject().activeSelf());
+    EXPECT_FALSE(fireplaceCounter->gameObject().activeSelf());
     test::ExpectNear(inhalt->forward(), {1, 0, 0}, "recentred on the head");
-    EXPECT_EQ(korb->StickCountChanged()->Count(), 1u);
+    EXPECT_EQ(basketCounter->StickCountChanged()->Count(), 1u);
 }
 
 TEST_F(StickTaskTest, ThreeSticksOneAfterAnotherAnnounceOneTwoThreeAndThePraiseEndsTheStage) {
@@ -74,7 +75,7 @@ TEST_F(StickTaskTest, ThreeSticksOneAfterAnotherAnnounceOneTwoThreeAndThePraiseE
         EXPECT_TRUE(log.Has(LogLevel::Info, name)) << name;
     }
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
-    EXPECT_EQ(Listener(*korb), 0u);
+    EXPECT_EQ(Listener(*basketCounter), 0u);
     ASSERT_EQ(Heard().size(), 1u);
     EXPECT_EQ(Heard()[0].ton, "Super");
     EXPECT_TRUE(Heard()[0].videoMuted);
@@ -165,8 +166,8 @@ TEST_F(StickTaskTest, TheFireReminderPlaysTheMomentTheFireTaskIsShown) {
     ASSERT_TRUE(ListenUntil([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }));
     EXPECT_EQ(HeardSounds(), Names{"ReminderFire"});
     EXPECT_TRUE(Heard()[0].videoMuted);
-    EXPECT_TRUE(feuerstelle->gameObject().activeSelf());
-    EXPECT_TRUE(korb->gameObject().activeSelf());
+    EXPECT_TRUE(fireplaceCounter->gameObject().activeSelf());
+    EXPECT_TRUE(basketCounter->gameObject().activeSelf());
 }
 
 // --- stage 1 --------------------------------------------------------------------------
@@ -180,30 +181,30 @@ class StickStackTest : public StickTaskTest, public ::testing::WithParamInterfac
 
 TEST_P(StickStackTest, AtStageOneEveryStickTheBasketDoesNotHoldIsStackedAboveItAndAllAreHidden) {
     RunToBasket();
-    std::vector<Vec3> vorher;
+    std::vector<Vec3> before;
     for (int i : GetParam().inTheBasket) {
         IntoTheBasket(i);
     }
-    for (Stick* s : stoecke) {
-        vorher.push_back(s->transform().position());
+    for (Stick* s : allSticks) {
+        before.push_back(s->transform().position());
     }
     if (GetParam().inTheBasket.size() < 3) {
         SkipToBeforeTheEnd(0.5);  // the grace period then ends the stage
     }
-    ASSERT_TRUE(RunUntilWithin([this] { return Listener(*feuerstelle) == 1; }));
-    EXPECT_EQ(Listener(*korb), 0u);
-    EXPECT_FALSE(korb->gameObject().activeSelf());
+    ASSERT_TRUE(RunUntilWithin([this] { return Listener(*fireplaceCounter) == 1; }));
+    EXPECT_EQ(Listener(*basketCounter), 0u);
+    EXPECT_FALSE(basketCounter->gameObject().activeSelf());
     for (int i = 0; i < kSticks; ++i) {
-        const Stick& s = *stoecke[static_cast<std::size_t>(i)];
+        const Stick& s = *allSticks[static_cast<std::size_t>(i)];
         EXPECT_FALSE(s.gameObject().activeSelf()) << i;
         const Vec3 erwartet = GetParam().inTheBasket.contains(i)
-                                  ? vorher[static_cast<std::size_t>(i)]
+                                  ? before[static_cast<std::size_t>(i)]
                                   : Basket() + Vec3{0.0f, 0.1f + 0.05f * static_cast<float>(i), 0.0f};
         test::ExpectNear(s.transform().position(), erwartet, s.gameObject().Name().c_str());
     }
 
     ASSERT_TRUE(RunToTask());
-    for (Stick* s : stoecke) {
+    for (Stick* s : allSticks) {
         EXPECT_TRUE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
 }
@@ -220,12 +221,12 @@ TEST_F(StickTaskTest, ThreeSticksIntoTheFireVanishInFlameAndThePraiseEndsTheStag
     ResetEar();
     for (int i : {5, 0, 3}) {
         Carry(i, Fire(), 40);
-        EXPECT_FALSE(stoecke[static_cast<std::size_t>(i)]->gameObject().activeSelf()) << i;
+        EXPECT_FALSE(allSticks[static_cast<std::size_t>(i)]->gameObject().activeSelf()) << i;
     }
-    EXPECT_EQ(flammen->bursts(), 3u);
+    EXPECT_EQ(flames->bursts(), 3u);
     EXPECT_EQ(fireCounts, (Counts{1, 2, 3}));
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
-    EXPECT_EQ(Listener(*feuerstelle), 0u);
+    EXPECT_EQ(Listener(*fireplaceCounter), 0u);
     ASSERT_EQ(HeardSounds(), Names{"Super"});
     EXPECT_TRUE(Heard()[0].videoMuted);
     const double lob = Heard()[0].sekunden;
@@ -243,15 +244,15 @@ TEST_F(StickTaskTest, AnOpenFireTaskIsClearedAwayWhenQuizOneBegins) {
     SkipToBeforeTheEnd(0.5);
     ASSERT_TRUE(RunToStage(2));
     EXPECT_FALSE(reminderAudioFire->isPlaying());
-    EXPECT_EQ(Listener(*feuerstelle), 0u);
-    for (const SceneObject* o : {&korb->gameObject(), &feuerstelle->gameObject()}) {
+    EXPECT_EQ(Listener(*fireplaceCounter), 0u);
+    for (const SceneObject* o : {&basketCounter->gameObject(), &fireplaceCounter->gameObject()}) {
         EXPECT_FALSE(o->activeSelf()) << o->Name();
     }
-    for (Stick* s : stoecke) {
+    for (Stick* s : allSticks) {
         EXPECT_FALSE(s->gameObject().activeSelf()) << s->gameObject().Name();
     }
     // The zone's list outlives the task: the burnt stick is still counted.
-    EXPECT_EQ(feuerstelle->sticks.size(), 1u);
+    EXPECT_EQ(fireplaceCounter->sticks.size(), 1u);
 }
 
 }  // namespace

@@ -187,15 +187,15 @@ public:
     Transform* inhalt = nullptr;
     Recenterer* recenterer = nullptr;
     VideoDownloader* downloader = nullptr;
-    SceneObject* sanduhr = nullptr;
+    SceneObject* hourglass = nullptr;
     std::vector<VideoPlayer*> players;
     std::vector<AudioSource*> playerSound;
     std::vector<std::shared_ptr<RenderTexture>> playerTarget;
-    StickCounter* korb = nullptr;
-    StickCounter* feuerstelle = nullptr;
-    Fireplace* feuer = nullptr;
-    ParticleSystem* flammen = nullptr;
-    std::vector<Stick*> stoecke;
+    StickCounter* basketCounter = nullptr;
+    StickCounter* fireplaceCounter = nullptr;
+    Fireplace* fireComponent = nullptr;
+    ParticleSystem* flames = nullptr;
+    std::vector<Stick*> allSticks;
     SceneObject* quiz1 = nullptr;
     SceneObject* quiz2 = nullptr;
     std::vector<xr::SimpleInteractable*> quiz1Answers;
@@ -223,18 +223,18 @@ private:
         material = std::make_shared<Material>(nullptr);
         material->SetColor("_Tint", kWhite);
 
-        SceneObject& wurzel = e.CreateObject("Inhalt");
-        inhalt = &wurzel.transform();
+        SceneObject& rootObject = e.CreateObject("Inhalt");
+        inhalt = &rootObject.transform();
         recenterer = &e.CreateObject("Recenterer").AddComponent<Recenterer>();
         recenterer->globalParent = inhalt;
         recenterer->cameraRig = rig;
-        sanduhr = &e.CreateObject("Sanduhr", &wurzel);
-        sanduhr->SetActive(false);
+        hourglass = &e.CreateObject("Sanduhr", &rootObject);
+        hourglass->SetActive(false);
 
         BuildPlayers(e);
-        BuildStickTasks(e, wurzel);
-        BuildQuiz(e, wurzel, 1);
-        BuildQuiz(e, wurzel, 2);
+        BuildStickTasks(e, rootObject);
+        BuildQuiz(e, rootObject, 1);
+        BuildQuiz(e, rootObject, 2);
         BuildSounds(e);
 
         downloader = nullptr;
@@ -272,29 +272,29 @@ private:
         }
     }
 
-    static StickCounter& BuildZone(Engine& e, SceneObject& wurzel, const char* name, Vec3 ort, Vec3 groesse) {
-        SceneObject& o = e.CreateObject(name, &wurzel);
+    static StickCounter& BuildZone(Engine& e, SceneObject& rootObject, const char* name, Vec3 ort, Vec3 extent) {
+        SceneObject& o = e.CreateObject(name, &rootObject);
         o.transform().localPosition = ort;
         auto& zone = o.AddComponent<BoxCollider>();
         zone.isTrigger = true;
-        zone.size = groesse;
+        zone.size = extent;
         return o.AddComponent<StickCounter>();
     }
 
-    void BuildStickTasks(Engine& e, SceneObject& wurzel) {
-        korb = &BuildZone(e, wurzel, "Basket", {0.5f, 0.0f, 1.0f}, {0.4f, 0.4f, 0.4f});
-        feuerstelle = &BuildZone(e, wurzel, "Fireplace", {-0.6f, 0.0f, 1.5f}, {0.6f, 0.6f, 0.6f});
-        SceneObject& fireObject = e.CreateObject("Fire", &feuerstelle->gameObject());
+    void BuildStickTasks(Engine& e, SceneObject& rootObject) {
+        basketCounter = &BuildZone(e, rootObject, "Basket", {0.5f, 0.0f, 1.0f}, {0.4f, 0.4f, 0.4f});
+        fireplaceCounter = &BuildZone(e, rootObject, "Fireplace", {-0.6f, 0.0f, 1.5f}, {0.6f, 0.6f, 0.6f});
+        SceneObject& fireObject = e.CreateObject("Fire", &fireplaceCounter->gameObject());
         auto& fireZone = fireObject.AddComponent<BoxCollider>();
         fireZone.isTrigger = true;
         fireZone.size = {0.3f, 0.3f, 0.3f};
-        feuer = &fireObject.AddComponent<Fireplace>();
-        flammen = &e.CreateObject("FireAddPS", &fireObject).AddComponent<ParticleSystem>();
-        feuer->fireAddPS = flammen;
+        fireComponent = &fireObject.AddComponent<Fireplace>();
+        flames = &e.CreateObject("FireAddPS", &fireObject).AddComponent<ParticleSystem>();
+        fireComponent->fireAddPS = flames;
 
-        SceneObject& table = e.CreateObject("Tisch", &wurzel);
+        SceneObject& table = e.CreateObject("Tisch", &rootObject);
         table.transform().localPosition = {0.0f, 0.0f, 0.6f};
-        stoecke.clear();
+        allSticks.clear();
         for (int i = 0; i < kSticks; ++i) {
             SceneObject& o = e.CreateObject("Stick" + std::to_string(i + 1), &table);
             o.transform().localPosition = {-0.5f + 0.2f * static_cast<float>(i), 0.0f, 0.0f};
@@ -305,27 +305,27 @@ private:
             body.useGravity = false;
             auto& stick = o.AddComponent<Stick>();
             stick.cameraRig = rig;
-            stoecke.push_back(&stick);
+            allSticks.push_back(&stick);
         }
     }
 
-    void BuildQuiz(Engine& e, SceneObject& wurzel, int number) {
+    void BuildQuiz(Engine& e, SceneObject& rootObject, int number) {
         const std::string name = "Quiz" + std::to_string(number);
-        SceneObject& panel = e.CreateObject(name, &wurzel);
+        SceneObject& panel = e.CreateObject(name, &rootObject);
         panel.transform().localPosition = {0.0f, 0.7f, 2.0f};
         std::vector<xr::SimpleInteractable*>& answers = number == 1 ? quiz1Answers : quiz2Answers;
         answers.clear();
         for (int i = 0; i < kAnswers; ++i) {
-            SceneObject& knopf = e.CreateObject(name + "Answer" + std::to_string(i + 1), &panel);
-            answers.push_back(&knopf.AddComponent<xr::SimpleInteractable>());
+            SceneObject& button = e.CreateObject(name + "Answer" + std::to_string(i + 1), &panel);
+            answers.push_back(&button.AddComponent<xr::SimpleInteractable>());
         }
-        SceneObject& rahmen = e.CreateObject(name + "CorrectFrame", &panel);
-        rahmen.SetActive(false);
-        SceneObject& feuerwerk = e.CreateObject(name + "Firework", &panel);
-        feuerwerk.SetActive(false);
+        SceneObject& rightFrame = e.CreateObject(name + "CorrectFrame", &panel);
+        rightFrame.SetActive(false);
+        SceneObject& fireworks = e.CreateObject(name + "Firework", &panel);
+        fireworks.SetActive(false);
         (number == 1 ? quiz1 : quiz2) = &panel;
-        (number == 1 ? quiz1Frame : quiz2Frame) = &rahmen.AddComponent<Image>();
-        (number == 1 ? quiz1Fireworks : quiz2Fireworks) = &feuerwerk.AddComponent<ParticleSystem>();
+        (number == 1 ? quiz1Frame : quiz2Frame) = &rightFrame.AddComponent<Image>();
+        (number == 1 ? quiz1Fireworks : quiz2Fireworks) = &fireworks.AddComponent<ParticleSystem>();
     }
 
     static AudioSource* BuildSound(Engine& e, const char* name, float sekunden) {
@@ -350,9 +350,9 @@ private:
 
     void ConnectToGameManager() {
         GameManager& g = *gm;
-        g.basket = korb;
-        g.fireplace = feuerstelle;
-        for (Stick* s : stoecke) {
+        g.basket = basketCounter;
+        g.fireplace = fireplaceCounter;
+        for (Stick* s : allSticks) {
             g.sticks.emplace_back(s);
         }
         g.quizGroup1 = quiz1;
@@ -367,7 +367,7 @@ private:
         g.quiz2CorrectFrame = quiz2Frame;
         g.quiz1Firework = quiz1Fireworks;
         g.quiz2Firework = quiz2Fireworks;
-        g.loadingHourglass = sanduhr;
+        g.loadingHourglass = hourglass;
         g.recenterer = recenterer;
         g.cameraRig = rig;
         g.videoDownloader = downloader;

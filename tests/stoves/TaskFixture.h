@@ -27,15 +27,15 @@ protected:
     /// Carries stick `index` in a straight line to `ziel` (world) over
     /// `frames` frames, one physics step each, as a hand does.
     void Carry(int index, Vec3 ziel, int frames = 24) {
-        Transform& t = stoecke[static_cast<std::size_t>(index)]->transform();
+        Transform& t = allSticks[static_cast<std::size_t>(index)]->transform();
         const Vec3 von = t.position();
         for (int i = 1; i <= frames; ++i) {
             t.SetPosition(von + (ziel - von) * (static_cast<float>(i) / static_cast<float>(frames)));
             StepListening();
         }
     }
-    Vec3 Basket() const { return korb->transform().position(); }
-    Vec3 Fire() const { return feuer->transform().position(); }
+    Vec3 Basket() const { return basketCounter->transform().position(); }
+    Vec3 Fire() const { return fireComponent->transform().position(); }
     /// Into the basket, each stick a little apart from the others.
     void IntoTheBasket(int index) {
         Carry(index, Basket() + Vec3{0.0f, 0.0f, 0.02f * static_cast<float>(index) - 0.05f});
@@ -55,8 +55,8 @@ protected:
         Listen();
     }
     void ListenFor(double sekunden) {
-        const double ende = engine().time().time + sekunden;
-        while (engine().time().time + 1e-9 < ende) {
+        const double end = engine().time().time + sekunden;
+        while (engine().time().time + 1e-9 < end) {
             StepListening();
         }
     }
@@ -79,11 +79,11 @@ protected:
     }
     const std::vector<Cue>& Heard() const { return _heard; }
     std::vector<std::string> HeardSounds() const {
-        std::vector<std::string> namen;
+        std::vector<std::string> names;
         for (const Cue& e : _heard) {
-            namen.push_back(e.ton);
+            names.push_back(e.ton);
         }
-        return namen;
+        return names;
     }
     double Now() { return engine().time().time - _origin; }
 
@@ -107,11 +107,11 @@ protected:
 private:
     void Listen() {
         for (AudioSource* ton : Sounds()) {
-            const bool spielt = ton->isPlaying();
-            if (spielt && !_playing.contains(ton)) {
+            const bool plays = ton->isPlaying();
+            if (plays && !_playing.contains(ton)) {
                 _heard.push_back({ton->gameObject().Name(), Now(), VideoVolume() == 0.0f});
             }
-            if (spielt) {
+            if (plays) {
                 _playing.insert(ton);
             } else {
                 _playing.erase(ton);

@@ -32,16 +32,16 @@ TEST_F(RemoteUserTest, CarriesTheHeadAndPointsIdleControllersAtTheFloor) {
 }
 
 TEST_F(RemoteUserTest, AimAndXrAimPointTheRightAndLeftControllerAtTheirObjects) {
-    SceneObject& knopf = engine().CreateObject("Knopf");
-    knopf.transform().localPosition = {1.0f, 1.5f, 2.0f};
-    knopf.AddComponent<meta::RayInteractable>();
+    SceneObject& button = engine().CreateObject("Knopf");
+    button.transform().localPosition = {1.0f, 1.5f, 2.0f};
+    button.AddComponent<meta::RayInteractable>();
     SceneObject& picture = engine().CreateObject("Bild");
     picture.transform().localPosition = {-1.0f, 1.0f, 1.0f};
     picture.AddComponent<xr::HoverTarget>();
-    user.Aim(&knopf);
+    user.Aim(&button);
     user.XrAim(&picture);
     const openxr::RemoteState s = RemoteUser::From(user);
-    const Vec3 toButton = (knopf.transform().position() - s.right.position).Normalized();
+    const Vec3 toButton = (button.transform().position() - s.right.position).Normalized();
     const Vec3 toPicture = (picture.transform().position() - s.left.position).Normalized();
     EXPECT_LT((s.right.rotation * Vec3::Forward() - toButton).Magnitude(), 1e-5f);
     EXPECT_LT((s.left.rotation * Vec3::Forward() - toPicture).Magnitude(), 1e-5f);

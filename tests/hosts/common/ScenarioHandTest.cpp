@@ -53,8 +53,8 @@ public:
         body->isKinematic = true;
         Trigger("Basket", {0.0f, 0.25f, 0.6f}, {0.4f, 0.3f, 0.4f});
         Zone& chimney = Trigger("Fireplace", {-0.6f, 0.4f, 0.7f}, {0.5f, 0.5f, 0.4f});
-        SceneObject& feuer = Box("Feuer", {0.0f, 0.0f, 0.0f}, {0.2f, 0.2f, 0.2f}, true, &chimney.gameObject());
-        Zone& fire = feuer.AddComponent<Zone>();
+        SceneObject& fireComponent = Box("Feuer", {0.0f, 0.0f, 0.0f}, {0.2f, 0.2f, 0.2f}, true, &chimney.gameObject());
+        Zone& fire = fireComponent.AddComponent<Zone>();
         fire.journal = &journal;
         fire.hides = true;
         Box("Plank", {1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, false);

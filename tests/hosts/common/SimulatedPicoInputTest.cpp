@@ -50,14 +50,14 @@ protected:
     /// measured on the joints as they stand in the scene.
     float Closure(HandSide side) {
         const pico::HandTracking& h = Hand(side);
-        const Vec3 handflaeche = h.Joint(HandJoint::Palm)->position();
-        float summe = 0.0f;
+        const Vec3 palm = h.Joint(HandJoint::Palm)->position();
+        float sum = 0.0f;
         for (HandJoint tip : {HandJoint::IndexTip, HandJoint::MiddleTip, HandJoint::RingTip, HandJoint::LittleTip}) {
-            summe += Distance(h.Joint(tip)->position(), handflaeche);
+            sum += Distance(h.Joint(tip)->position(), palm);
         }
-        const float groesse =
+        const float extent =
             Distance(h.Joint(HandJoint::Wrist)->position(), h.Joint(HandJoint::MiddleProximal)->position());
-        return summe / 4.0f / groesse;
+        return sum / 4.0f / extent;
     }
     std::vector<std::string> InfoPoints() const { return log.Messages(LogLevel::Info); }
 
@@ -111,8 +111,8 @@ TEST_P(FistTest, AFistsStrengthSetsTheReachTheHysteresisReads) {
     input.PlaceHand(side, GetParam().ort);
     struct Move {
         float strength;
-        float verhaeltnis;
-        bool geschlossen;
+        float ratio;
+        bool closed;
     };
     // 0.9 lies between the thresholds and keeps what the hand was; 0.8
     // closes it, 1.0 opens it again.
@@ -122,18 +122,18 @@ TEST_P(FistTest, AFistsStrengthSetsTheReachTheHysteresisReads) {
         input.SetGesture(side, HandGesture::Fist, s.strength);
         Frame();
         const std::string was = "strength " + std::to_string(s.strength);
-        EXPECT_NEAR(Closure(side), s.verhaeltnis, 1e-5f) << was;
-        EXPECT_EQ(Selection(side).active, s.geschlossen) << was;
-        EXPECT_FLOAT_EQ(Selection(side).value, s.geschlossen ? 1.0f : 0.0f) << was;
+        EXPECT_NEAR(Closure(side), s.ratio, 1e-5f) << was;
+        EXPECT_EQ(Selection(side).active, s.closed) << was;
+        EXPECT_FLOAT_EQ(Selection(side).value, s.closed ? 1.0f : 0.0f) << was;
         EXPECT_EQ(Hand(side).pinchStrength, 0.0f) << was << ": a fist is no pinch";
     }
     ExpectNear(Hand(side).Joint(HandJoint::Palm)->position(), GetParam().ort, "the palm is at the hand's place");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FistTest,
-                         ::testing::Values(FistCase{"LinksAmStart", HandSide::Left, SimulatedPicoInput::LeftStart},
-                                           FistCase{"RechtsAmStart", HandSide::Right, SimulatedPicoInput::RightStart},
-                                           FistCase{"RechtsAnderswo", HandSide::Right, Vec3{0.3f, 1.2f, 0.4f}}),
+                         ::testing::Values(FistCase{"LeftAtTheStart", HandSide::Left, SimulatedPicoInput::LeftStart},
+                                           FistCase{"RightAtTheStart", HandSide::Right, SimulatedPicoInput::RightStart},
+                                           FistCase{"RightElsewhere", HandSide::Right, Vec3{0.3f, 1.2f, 0.4f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatedPicoInputTest, APinchsStrengthIsTheThumbToIndexDistanceAndSelectsOnceMade) {
@@ -164,14 +164,14 @@ TEST_F(SimulatedPicoInputTest, TheSkeletonIsAHandAtTheHandsPlace) {
     for (const HandSide side : {HandSide::Left, HandSide::Right}) {
         const pico::HandTracking& h = Hand(side);
         ASSERT_EQ(h.handJoints.size(), 26u);
-        const Vec3 handflaeche = h.Joint(HandJoint::Palm)->position();
+        const Vec3 palm = h.Joint(HandJoint::Palm)->position();
         for (int i = 1; i < 26; ++i) {
-            const float d = Distance(h.Joint(i)->position(), handflaeche);
+            const float d = Distance(h.Joint(i)->position(), palm);
             EXPECT_GT(d, 0.01f) << "joint " << i;
             EXPECT_LT(d, 0.16f) << "joint " << i;
         }
         // Palm down, fingers ahead: a left hand's thumb is on its right.
-        const float thumbSide = h.Joint(HandJoint::ThumbTip)->position().x - handflaeche.x;
+        const float thumbSide = h.Joint(HandJoint::ThumbTip)->position().x - palm.x;
         EXPECT_EQ(thumbSide > 0, side == HandSide::Left);
         EXPECT_GT(h.Joint(HandJoint::MiddleTip)->position().z, h.Joint(HandJoint::MiddleProximal)->position().z);
         EXPECT_TRUE(h.aimRayValid);

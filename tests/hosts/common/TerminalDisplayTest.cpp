@@ -59,11 +59,11 @@ TEST_F(TerminalDisplayTest, ProgressLinesAreHeldToFourASecondAndTheLastOneShows)
     Access::CreateDownloadUI(*downloader);
     display.Observe(*downloader, 0.0);
     out.str("");
-    const std::int64_t gesamt = 1000LL * 1024 * 1024 * 1024 / 100;  // 10 GiB
+    const std::int64_t whole = 1000LL * 1024 * 1024 * 1024 / 100;  // 10 GiB
     double t = 0.0;
     for (int i = 1; i <= 100; ++i) {  // one second of frames, each with new progress
         t += 0.01;
-        Access::UpdateGesamtFortschritt(*downloader, gesamt * i / 100, gesamt);
+        Access::UpdateGesamtFortschritt(*downloader, whole * i / 100, whole);
         display.Observe(*downloader, t);
     }
     const auto lines = Lines();

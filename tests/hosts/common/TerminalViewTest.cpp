@@ -74,8 +74,8 @@ TEST_F(TerminalViewTest, ControlCharactersFromOutsideAreShownEscapedOnTheOneLine
 }
 
 TEST_F(TerminalViewTest, PrintsWhenATextAppearsOrChangesOnly) {
-    SceneObject& wurzel = engine().CreateObject("Wurzel");
-    Text& t = AddText("Restzeit", "Ohne Antwort wird in 3 Sekunden geladen.", &wurzel);
+    SceneObject& rootObject = engine().CreateObject("Wurzel");
+    Text& t = AddText("Restzeit", "Ohne Antwort wird in 3 Sekunden geladen.", &rootObject);
     view.Observe(engine());
     view.Observe(engine());
     EXPECT_EQ(Printed(), "Ohne Antwort wird in 3 Sekunden geladen.\n");
@@ -84,9 +84,9 @@ TEST_F(TerminalViewTest, PrintsWhenATextAppearsOrChangesOnly) {
     view.Observe(engine());
     EXPECT_EQ(Printed(), "Ohne Antwort wird in 2 Sekunden geladen.\n");
 
-    wurzel.SetActive(false);
+    rootObject.SetActive(false);
     view.Observe(engine());
-    wurzel.SetActive(true);
+    rootObject.SetActive(true);
     view.Observe(engine());
     EXPECT_EQ(Printed(), "Ohne Antwort wird in 2 Sekunden geladen.\n") << "shown again after it was hidden";
 }

@@ -240,10 +240,10 @@ TEST(ApiTokenTest, FromTheFileElseTheEnvironment) {
     EXPECT_EQ(ApiToken::Resolve((dir / "token").string(), "env-token").value(), "datei-token");
     EXPECT_EQ(ApiToken::Resolve(std::nullopt, "env-token\n").value(), "env-token");
     EXPECT_EQ(ApiToken::Resolve(std::nullopt, nullptr).value(), "");
-    const auto fehlt = test::Failure(ApiToken::Resolve((dir / "fehlt").string(), "env-token"));
-    ASSERT_TRUE(fehlt.has_value());
-    EXPECT_NE(fehlt->find("fehlt"), std::string::npos);
-    EXPECT_EQ(fehlt->find("env-token"), std::string::npos);
+    const auto missing = test::Failure(ApiToken::Resolve((dir / "fehlt").string(), "env-token"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_NE(missing->find("fehlt"), std::string::npos);
+    EXPECT_EQ(missing->find("env-token"), std::string::npos);
 }
 
 TEST(DataFolderTest, TheDefaultFollowsXdg) {

@@ -170,10 +170,10 @@ TEST_F(HeadViewWindowTest, PPausesAndResumesTheEnginesTimeAndNeverReachesTheApp)
 TEST_F(HeadViewWindowTest, TheHelpLineNamesWhatTheGazeRayHovers) {
     EXPECT_NE(window->HelpLine(headset).find("P: pause"), std::string::npos);
     EXPECT_NE(window->HelpLine(headset).find("gaze: nothing"), std::string::npos);
-    SceneObject& knopf = engine().CreateObject("JaKnopf");
-    knopf.transform().localPosition = {0.0f, 1.6f, 2.0f};
-    knopf.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.1f};
-    knopf.AddComponent<meta::RayInteractable>();
+    SceneObject& button = engine().CreateObject("JaKnopf");
+    button.transform().localPosition = {0.0f, 1.6f, 2.0f};
+    button.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.1f};
+    button.AddComponent<meta::RayInteractable>();
     headset.Apply(engine());
     EXPECT_NE(window->HelpLine(headset).find("gaze: JaKnopf"), std::string::npos) << window->HelpLine(headset);
 }
