@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# Fails when an `#include "folder/…"` crosses the dependency lines of the
-# README's Layout section ("hosts/openxr → scenes view" …): a folder may
-# include from itself, from the folders its line names and from whatever those
-# may include. A folder is a top-level one or a path such as hosts/openxr.
+# Fails when an `#include "folder/…"` crosses the layering of cmake/layers.txt
+# ("hosts/openxr  host  scenes view" …): a folder may include from itself, from
+# the folders its line names and from whatever those may include. A folder is
+# a top-level one or a path such as hosts/openxr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 python3 - <<'PY'
 import os, re, sys
 
+LAYERS = "cmake/layers.txt"
+KINDS = {"product", "host", "program"}
 rules = {}
-for line in open("README.md", encoding="utf-8"):
-    m = re.match(r"^    ([a-z][a-z/]*)\s+→\s*(.*)$", line.rstrip("\n"))
-    if m:
-        rules[m.group(1)] = m.group(2).split()
-if not rules:
-    sys.exit("check-includes: README.md has no dependency lines")
+for number, line in enumerate(open(LAYERS, encoding="utf-8"), 1):
+    fields = line.split("#", 1)[0].split()
+    if not fields:
+        continue
+    if len(fields) < 2 or fields[1] not in KINDS:
+        sys.exit(f"check-includes: {LAYERS}:{number}: expected 'folder kind [folders…]', kind one of {sorted(KINDS)}")
+    rules[fields[0]] = fields[2:]
 for folder, deps in rules.items():
+    if not os.path.isdir(folder):
+        sys.exit(f"check-includes: {LAYERS} names '{folder}', which is no folder")
     for dep in deps:
-        if dep not in rules and not os.path.isdir(dep):
-            sys.exit(f"check-includes: README names '{dep}' below '{folder}', which is no folder")
+        if dep not in rules:
+            sys.exit(f"check-includes: {LAYERS} names '{dep}' below '{folder}' without a line of its own")
 
 def reachable(folder):
     seen, todo = set(), list(rules.get(folder, []))
@@ -56,7 +61,7 @@ for folder in sorted(rules):
                     target = folder_of(m.group(1)) if m else None
                     if target and target not in allowed:
                         faults.append(f"{path}:{number}: {folder}/ includes from {target}/, "
-                                      f"which its line in README.md does not reach")
+                                      f"which its line in {LAYERS} does not reach")
 for fault in faults:
     print(fault)
 if faults:

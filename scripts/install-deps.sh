@@ -20,6 +20,8 @@ PACKAGES=(
   glslang-tools
   libopenxr-dev libopenxr-loader1 openxr-layer-corevalidation
   libeigen3-dev libudev-dev libxcb-randr0-dev libx11-xcb-dev iproute2 util-linux
+  # The layer picture of docs/architecture.md (scripts/draw-layers.sh); no build needs it.
+  graphviz
 )
 
 missing=()
