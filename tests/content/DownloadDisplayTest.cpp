@@ -393,8 +393,8 @@ TEST(PingTest, EverySampleIsTheSinglePrecisionProductOfCorrectlyRoundedSines) {
     int differing = 0;
     for (int i = 0; i < 3528; ++i) {
         const float fi = static_cast<float>(i);
-        const float erwartet = sine(880.0f * 6.2831855f * fi / 44100.0f) * sine(fi * 3.1415927f / 3528.0f) * 0.25f;
-        if (s[static_cast<std::size_t>(i)] != erwartet) {
+        const float want = sine(880.0f * 6.2831855f * fi / 44100.0f) * sine(fi * 3.1415927f / 3528.0f) * 0.25f;
+        if (s[static_cast<std::size_t>(i)] != want) {
             ++differing;
         }
     }

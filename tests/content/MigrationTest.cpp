@@ -181,14 +181,14 @@ TEST_F(MigrationTest, AnUnlistableRootIsAnError) {
 TEST_F(MigrationTest, AFailedMoveLeavesTheSourceAndIsCountedAsLeft) {
     TempDir::Write(root / "a.mp4", "aa");
     TempDir::Write(tmp / "blockiert", "keine Ablage");
-    const fs::path ziel = tmp / "blockiert" / "oefen";  // under a plain file: no folder can be made there
+    const fs::path destination = tmp / "blockiert" / "oefen";  // under a plain file: no folder can be made there
 
-    VideoDownloader::ZieheAltbestandUm(root.string(), ziel.string());
+    VideoDownloader::ZieheAltbestandUm(root.string(), destination.string());
 
     const auto errors = log.Messages(LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Altbestand 'a.mp4' konnte nicht verschoben werden: ", 0), 0u) << errors[0];
-    EXPECT_TRUE(log.Has(LogLevel::Info, "Altbestand aus '" + root.string() + "' nach '" + ziel.string() +
+    EXPECT_TRUE(log.Has(LogLevel::Info, "Altbestand aus '" + root.string() + "' nach '" + destination.string() +
                                             "': 0 Datei(en) verschoben, 1 liegengeblieben."));
     EXPECT_EQ(TempDir::Read(root / "a.mp4"), "aa");
 }

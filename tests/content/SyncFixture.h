@@ -216,8 +216,8 @@ protected:
     }
 
     /// Expects the `index`-th report the server received (0-based) to be this
-    /// device's report `erwartet`, with a duration of 0 to `atMostMs`.
-    void ExpectReport(std::size_t index, const ExpectedReport& erwartet,
+    /// device's report `want`, with a duration of 0 to `atMostMs`.
+    void ExpectReport(std::size_t index, const ExpectedReport& want,
                       std::int64_t atMostMs = std::numeric_limits<std::int64_t>::max()) const {
         const auto reports = server.RequestsTo("/api/report");
         ASSERT_LT(index, reports.size()) << "report " << index << " never came";
@@ -226,11 +226,11 @@ protected:
         ASSERT_TRUE(body.is_object());
         const auto field = [&body](const char* key) { return body.value(key, nlohmann::json()); };
         EXPECT_EQ(field("deviceId"), downloader->DeviceId());
-        EXPECT_EQ(field("experience"), erwartet.experience);
-        EXPECT_EQ(field("slot"), erwartet.slot);
-        EXPECT_EQ(field("event"), erwartet.event);
-        EXPECT_EQ(field("bytes"), erwartet.bytes);
-        EXPECT_EQ(field("error"), erwartet.error);
+        EXPECT_EQ(field("experience"), want.experience);
+        EXPECT_EQ(field("slot"), want.slot);
+        EXPECT_EQ(field("event"), want.event);
+        EXPECT_EQ(field("bytes"), want.bytes);
+        EXPECT_EQ(field("error"), want.error);
         const nlohmann::json dauer = field("durationMs");
         ASSERT_TRUE(dauer.is_number_integer()) << dauer;
         EXPECT_GE(dauer.get<std::int64_t>(), 0);

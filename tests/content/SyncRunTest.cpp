@@ -841,16 +841,16 @@ TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTo
 
     // The order is the run's as ever: each slot's transfer, then its report,
     // then the next slot.
-    std::vector<std::string> erwartet{"/api/manifest"};
+    std::vector<std::string> want{"/api/manifest"};
     for (int i = 1; i <= kSlots; ++i) {
-        erwartet.push_back("/videos/v" + std::to_string(i) + ".mp4");
-        erwartet.push_back("/api/report");
+        want.push_back("/videos/v" + std::to_string(i) + ".mp4");
+        want.push_back("/api/report");
     }
     std::vector<std::string> pfade;
     for (const auto& r : server.Requests()) {
         pfade.push_back(r.path);
     }
-    EXPECT_EQ(pfade, erwartet);
+    EXPECT_EQ(pfade, want);
     for (int i = 0; i < kSlots; ++i) {
         ExpectReport(static_cast<std::size_t>(i), {"schule", i + 1, "done", 3000, ""});
     }

@@ -47,9 +47,9 @@ protected:
                                                   }));
         EXPECT_EQ(calls, 1);
     }
-    std::optional<HashErgebnis> Check(const std::string& pfad, const std::string& erwartet) {
+    std::optional<HashErgebnis> Check(const std::string& pfad, const std::string& want) {
         std::optional<HashErgebnis> out;
-        RunToEnd(Access::PruefeHash(*downloader, pfad, erwartet, "Video 2 von 5", [&out](HashErgebnis e) {
+        RunToEnd(Access::PruefeHash(*downloader, pfad, want, "Video 2 von 5", [&out](HashErgebnis e) {
             EXPECT_FALSE(out.has_value());
             out = e;
         }));

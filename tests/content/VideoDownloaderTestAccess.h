@@ -14,7 +14,9 @@ public:
     static bool HatVollstaendigenLokalenStand(const V& v, const std::string& dir, const LocalManifest& m) {
         return v.HatVollstaendigenLokalenStand(dir, m);
     }
-    static bool Verschiebe(const std::string& quelle, const std::string& ziel) { return V::Verschiebe(quelle, ziel); }
+    static bool Verschiebe(const std::string& quelle, const std::string& destination) {
+        return V::Verschiebe(quelle, destination);
+    }
 
     // server
     static std::string Base(const V& v) { return v.Base(); }
@@ -28,21 +30,21 @@ public:
     }
 
     // transfer and verification
-    static Routine DownloadWithResume(V& v, std::string url, std::string ziel, std::int64_t extent, std::string hash,
-                                      std::int64_t before, std::int64_t whole, std::string label,
+    static Routine DownloadWithResume(V& v, std::string url, std::string destination, std::int64_t extent,
+                                      std::string hash, std::int64_t before, std::int64_t whole, std::string label,
                                       V::SlotResultCallback cb) {
-        return v.DownloadWithResume(std::move(url), std::move(ziel), extent, std::move(hash), before, whole,
+        return v.DownloadWithResume(std::move(url), std::move(destination), extent, std::move(hash), before, whole,
                                     std::move(label), std::move(cb));
     }
-    static Routine VerifiziereUndUebernehme(V& v, std::string temp, std::string ziel, std::int64_t extent,
+    static Routine VerifiziereUndUebernehme(V& v, std::string temp, std::string destination, std::int64_t extent,
                                             std::string hash, std::string label, double start,
                                             V::SlotResultCallback cb) {
-        return v.VerifiziereUndUebernehme(std::move(temp), std::move(ziel), extent, std::move(hash), std::move(label),
-                                          start, std::move(cb));
+        return v.VerifiziereUndUebernehme(std::move(temp), std::move(destination), extent, std::move(hash),
+                                          std::move(label), start, std::move(cb));
     }
-    static Routine PruefeHash(V& v, std::string pfad, std::string erwartet, std::string label,
+    static Routine PruefeHash(V& v, std::string pfad, std::string want, std::string label,
                               std::function<void(V::HashErgebnis)> cb) {
-        return v.PruefeHash(std::move(pfad), std::move(erwartet), std::move(label), std::move(cb));
+        return v.PruefeHash(std::move(pfad), std::move(want), std::move(label), std::move(cb));
     }
     static void BildeHash(const std::string& pfad, const std::shared_ptr<V::HashLauf>& lauf) {
         V::BildeHash(pfad, lauf);

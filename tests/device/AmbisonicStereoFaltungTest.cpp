@@ -38,9 +38,9 @@ protected:
     AmbisonicStereoFaltung& fold = engine().CreateObject("Ton").AddComponent<AmbisonicStereoFaltung>();
     LogCapture log;
 
-    /// Folds `daten` and lets a frame write the report.
-    void Fold(std::vector<float>& daten, int kanaele = 2) {
-        fold.OnAudioFilterRead(daten, kanaele);
+    /// Folds `samples` and lets a frame write the report.
+    void Fold(std::vector<float>& samples, int channelCount = 2) {
+        fold.OnAudioFilterRead(samples, channelCount);
         Step();
     }
     std::vector<std::string> Reports() const {
@@ -64,11 +64,11 @@ class AmbisonicStereoFaltungNumbersTest : public FoldTest, public ::testing::Wit
 
 TEST_P(AmbisonicStereoFaltungNumbersTest, EveryFrameIsFoldedWithTheWeights) {
     const FoldCase& f = GetParam();
-    auto daten = Frames(64, f.w, f.y);
-    Fold(daten);
-    for (std::size_t i = 0; i < daten.size(); i += 2) {
-        ASSERT_FLOAT_EQ(daten[i], f.links) << "frame " << i / 2;
-        ASSERT_FLOAT_EQ(daten[i + 1], f.rechts) << "frame " << i / 2;
+    auto samples = Frames(64, f.w, f.y);
+    Fold(samples);
+    for (std::size_t i = 0; i < samples.size(); i += 2) {
+        ASSERT_FLOAT_EQ(samples[i], f.links) << "frame " << i / 2;
+        ASSERT_FLOAT_EQ(samples[i + 1], f.rechts) << "frame " << i / 2;
     }
 }
 
@@ -89,8 +89,8 @@ class AmbisonicStereoFaltungReportTest : public FoldTest, public ::testing::With
 
 TEST_P(AmbisonicStereoFaltungReportTest, ReportsTheLevelsOnceAndWarnsAboutReadyMadeStereo) {
     const ReportCase& f = GetParam();
-    auto daten = Frames(480, f.w, f.y);
-    Fold(daten);
+    auto samples = Frames(480, f.w, f.y);
+    Fold(samples);
     auto again = Frames(480, f.w, f.y);
     Fold(again);
     RunFor(1.0);
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FoldTest, TheStereoWarningNamesTheRatio) {
-    auto daten = Frames(480, 0.3f, 0.3f);
-    Fold(daten);
+    auto samples = Frames(480, 0.3f, 0.3f);
+    Fold(samples);
     EXPECT_TRUE(log.Has(LogLevel::Warning,
                         "TONFALTUNG: Links und rechts sind fast gleich laut (Verhältnis 1.0). Das deutet auf bereits "
                         "fertiges Stereo hin — dann gehört diese Komponente hier nicht hin."));
@@ -129,8 +129,8 @@ TEST_F(FoldTest, SilenceDelaysTheReportUntilSomethingIsAudible) {
     Fold(silence);
     RunFor(1.0);
     EXPECT_TRUE(Reports().empty());
-    auto ton = Frames(480, 0.5f, 0.25f);
-    Fold(ton);
+    auto soundName = Frames(480, 0.5f, 0.25f);
+    Fold(soundName);
     EXPECT_EQ(Reports().size(), 1u);
 }
 
@@ -160,19 +160,19 @@ TEST_F(FoldTest, OnlySixChannelBuffersNeverReport) {
 
 TEST_F(FoldTest, WithoutReportingNothingIsLoggedButTheFoldHappens) {
     fold.messwerteProtokollieren = false;
-    auto daten = Frames(480, 0.3f, 0.3f);
-    Fold(daten);
+    auto samples = Frames(480, 0.3f, 0.3f);
+    Fold(samples);
     RunFor(1.0);
-    EXPECT_FLOAT_EQ(daten[0], 0.3f * 0.707f + 0.3f * 0.35f);
+    EXPECT_FLOAT_EQ(samples[0], 0.3f * 0.707f + 0.3f * 0.35f);
     EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(FoldTest, AnOddSampleCountFoldsTheWholeFramesAndLeavesTheLastSample) {
-    std::vector<float> daten{0.5f, 0.25f, 0.9f};
-    Fold(daten);
-    EXPECT_FLOAT_EQ(daten[0], 0.5f * 0.707f + 0.25f * 0.35f);
-    EXPECT_FLOAT_EQ(daten[1], 0.5f * 0.707f - 0.25f * 0.35f);
-    EXPECT_FLOAT_EQ(daten[2], 0.9f);
+    std::vector<float> samples{0.5f, 0.25f, 0.9f};
+    Fold(samples);
+    EXPECT_FLOAT_EQ(samples[0], 0.5f * 0.707f + 0.25f * 0.35f);
+    EXPECT_FLOAT_EQ(samples[1], 0.5f * 0.707f - 0.25f * 0.35f);
+    EXPECT_FLOAT_EQ(samples[2], 0.9f);
     // Levels over the one whole frame: the lone sample does not count.
     EXPECT_EQ(Reports(),
               std::vector<std::string>{"TONFALTUNG: Ausgabekanäle=2; vor der Faltung W(links)=0.5000, "

@@ -34,7 +34,7 @@ struct Case {
     const char* name;
     int sdkInt;
     List granted;
-    List erwartet;
+    List want;
 };
 
 class AndroidPermissionManagerTest : public PermissionTest, public ::testing::WithParamInterface<Case> {};
@@ -45,7 +45,7 @@ TEST_P(AndroidPermissionManagerTest, RequestsWhatTheApiLevelNeedsAndIsNotGranted
         bridge.Grant(p);
     }
     StartWith<M>();
-    EXPECT_EQ(bridge.RequestedPermissions(), GetParam().erwartet);
+    EXPECT_EQ(bridge.RequestedPermissions(), GetParam().want);
     EXPECT_EQ(bridge.LiveReferences(), 0) << "the version class is released";
 }
 

@@ -426,8 +426,8 @@ TEST_F(StovesSceneTest, TheBasketCountsAloudAsItsCountRisesAndNotAsItFalls) {
     stick.SetActive(true);
     const Vec3 home = stick.transform().position();
     const AudioSource& voice = *engine().FindObject("ZaehlstimmeKorb")->GetComponent<AudioSource>();
-    auto putIn = [&](Vec3 ort) {
-        stick.transform().SetPosition(ort);
+    auto putIn = [&](Vec3 location) {
+        stick.transform().SetPosition(location);
         Step();
     };
     putIn(gm->basket->transform().position());

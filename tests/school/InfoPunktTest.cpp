@@ -57,8 +57,8 @@ struct InfoPunktParts {
     InfoPunkt* point = nullptr;
 };
 
-void Ray(meta::RayInteractable* ziel, bool an) {
-    ziel->SetState(an ? InteractableState::Hover : InteractableState::Normal);
+void Ray(meta::RayInteractable* destination, bool an) {
+    destination->SetState(an ? InteractableState::Hover : InteractableState::Normal);
 }
 
 bool InAlle(const InfoPunkt* p) {

@@ -104,8 +104,8 @@ public:
         }
     }
 
-    bool RunUntilWithin(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
-        return RunUntil(bedingung, static_cast<int>(hoechstens / kExactFrame), kExactFrame);
+    bool RunUntilWithin(const std::function<bool()>& condition, double limitSeconds = 600.0) {
+        return RunUntil(condition, static_cast<int>(limitSeconds / kExactFrame), kExactFrame);
     }
     bool Fertig() const { return log.Has(LogLevel::Info, kAllPlayed); }
 

@@ -42,11 +42,11 @@ public:
         const Text* text = tafel ? tafel->GetComponentInChildren<Text>() : nullptr;
         return text ? std::optional<std::string>(text->text) : std::nullopt;
     }
-    /// Lays every video down; the one of `slot` takes `sekunden` to prepare.
-    void StoreAllVideosWithPreparation(int slot, double sekunden) {
-        StoreAllVideos([slot, sekunden](int s, ScriptedVideoBackend::Clip& c) {
+    /// Lays every video down; the one of `slot` takes `duration` to prepare.
+    void StoreAllVideosWithPreparation(int slot, double duration) {
+        StoreAllVideos([slot, duration](int s, ScriptedVideoBackend::Clip& c) {
             if (s == slot) {
-                c.prepareSeconds = sekunden;
+                c.prepareSeconds = duration;
             }
         });
     }
@@ -170,10 +170,10 @@ TEST_P(GameManagerFileTest, EachStagePlaysTheFileOfItsSlotElseItsVideoClipsName)
     ASSERT_EQ(test::Failure(m.Save(pfad)), std::nullopt);
     Build([](GameManager& g) { g.videoClips[1] = "ersatz.mp4"; });
     Step(kExactFrame);
-    const std::string erwartet = (Folder() / GetParam().file).string();
-    EXPECT_EQ(gm->GetVideoClipPath(1), erwartet);
-    EXPECT_EQ(players[1]->url, "file://" + erwartet);
-    EXPECT_TRUE(log.Has(LogLevel::Info, "file://" + erwartet));
+    const std::string want = (Folder() / GetParam().file).string();
+    EXPECT_EQ(gm->GetVideoClipPath(1), want);
+    EXPECT_EQ(players[1]->url, "file://" + want);
+    EXPECT_TRUE(log.Has(LogLevel::Info, "file://" + want));
     EXPECT_EQ(players[2]->url, "file://" + Path(3));
 }
 

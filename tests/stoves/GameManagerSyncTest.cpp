@@ -22,8 +22,8 @@ class GameManagerSyncTest : public test::StovesTest {
 public:
     GameManagerSyncTest() { routinesTimings.assign(4, 1.0e6f); }
 
-    bool Pump(const std::function<bool()>& done, int hoechstens = 20000) {
-        for (int i = 0; i < hoechstens && !done(); ++i) {
+    bool Pump(const std::function<bool()>& done, int limitSeconds = 20000) {
+        for (int i = 0; i < limitSeconds && !done(); ++i) {
             Step(kExactFrame);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }

@@ -99,8 +99,8 @@ TEST_P(QuizAnswerTest, AnAnswerMarksTheRightOneAndPlaysFeedbackThenExplanationOv
 
     ASSERT_EQ(Heard().size(), c.sounds.size());
     for (std::size_t i = 0; i < c.sounds.size(); ++i) {
-        EXPECT_EQ(Heard()[i].ton, c.sounds[i].first) << i;
-        EXPECT_NEAR(Heard()[i].sekunden, c.sounds[i].second, kExactFrame / 2) << c.sounds[i].first;
+        EXPECT_EQ(Heard()[i].soundName, c.sounds[i].first) << i;
+        EXPECT_NEAR(Heard()[i].startedAt, c.sounds[i].second, kExactFrame / 2) << c.sounds[i].first;
         EXPECT_TRUE(Heard()[i].videoMuted) << c.sounds[i].first;
     }
     std::vector<std::string> lines;

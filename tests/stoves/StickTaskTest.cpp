@@ -77,12 +77,12 @@ TEST_F(StickTaskTest, ThreeSticksOneAfterAnotherAnnounceOneTwoThreeAndThePraiseE
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     EXPECT_EQ(Listener(*basketCounter), 0u);
     ASSERT_EQ(Heard().size(), 1u);
-    EXPECT_EQ(Heard()[0].ton, "Super");
+    EXPECT_EQ(Heard()[0].soundName, "Super");
     EXPECT_TRUE(Heard()[0].videoMuted);
 
-    const double lob = Heard()[0].sekunden;
+    const double praise = Heard()[0].startedAt;
     ListenUntil([this] { return FinishedCount(0) > 0; });
-    EXPECT_NEAR(Now() - lob, soundLengths.super, kExactFrame / 2);
+    EXPECT_NEAR(Now() - praise, soundLengths.super, kExactFrame / 2);
     EXPECT_EQ(Station(), 1);
 }
 
@@ -106,14 +106,14 @@ TEST_F(StickTaskTest, ThreeAgainAfterTheTaskIsDoneChangesNothing) {
     for (int i : {0, 1, 2}) {
         IntoTheBasket(i);
     }
-    const double lob = Heard().at(0).sekunden;
+    const double praise = Heard().at(0).startedAt;
     OutOfTheBasket(1);
     IntoTheBasket(1);
     EXPECT_EQ(basketCounts, (Counts{1, 2, 3, 2, 3}));
     EXPECT_EQ(HeardSounds(), Names{"Super"});
-    EXPECT_NEAR(superAudio->time(), Now() - lob, 2 * kExactFrame) << "the praise was not started again";
+    EXPECT_NEAR(superAudio->time(), Now() - praise, 2 * kExactFrame) << "the praise was not started again";
     ListenUntil([this] { return FinishedCount(0) > 0; });
-    EXPECT_NEAR(Now() - lob, soundLengths.super, kExactFrame / 2);
+    EXPECT_NEAR(Now() - praise, soundLengths.super, kExactFrame / 2);
     ListenFor(1.0);
     EXPECT_EQ(FinishedCount(0), 1);
 }
@@ -139,14 +139,14 @@ TEST_F(StickTaskTest, TheBasketReminderReplacesThePraiseButTheStageEndsAfterTheP
     for (int i : {0, 1, 2}) {
         IntoTheBasket(i);
     }
-    const double lob = Heard().at(0).sekunden;
+    const double praise = Heard().at(0).startedAt;
     ASSERT_TRUE(ListenUntil([this] { return Heard().size() == 2; }, 2.0));
     EXPECT_EQ(HeardSounds(), (Names{"Super", "ReminderBasket"}));
     EXPECT_FALSE(superAudio->isPlaying());
     EXPECT_TRUE(reminderAudioBasket->isPlaying());
     EXPECT_EQ(Station(), 0);
     ListenUntil([this] { return FinishedCount(0) > 0; });
-    EXPECT_NEAR(Now() - lob, soundLengths.super, kExactFrame / 2);
+    EXPECT_NEAR(Now() - praise, soundLengths.super, kExactFrame / 2);
 }
 
 TEST_F(StickTaskTest, TheBasketReminderNeverComesWhenTheVideoStopsBeforeItsTime) {
@@ -197,10 +197,10 @@ TEST_P(StickStackTest, AtStageOneEveryStickTheBasketDoesNotHoldIsStackedAboveItA
     for (int i = 0; i < kSticks; ++i) {
         const Stick& s = *allSticks[static_cast<std::size_t>(i)];
         EXPECT_FALSE(s.gameObject().activeSelf()) << i;
-        const Vec3 erwartet = GetParam().inTheBasket.contains(i)
-                                  ? before[static_cast<std::size_t>(i)]
-                                  : Basket() + Vec3{0.0f, 0.1f + 0.05f * static_cast<float>(i), 0.0f};
-        test::ExpectNear(s.transform().position(), erwartet, s.gameObject().Name().c_str());
+        const Vec3 want = GetParam().inTheBasket.contains(i)
+                              ? before[static_cast<std::size_t>(i)]
+                              : Basket() + Vec3{0.0f, 0.1f + 0.05f * static_cast<float>(i), 0.0f};
+        test::ExpectNear(s.transform().position(), want, s.gameObject().Name().c_str());
     }
 
     ASSERT_TRUE(RunToTask());
@@ -229,9 +229,9 @@ TEST_F(StickTaskTest, ThreeSticksIntoTheFireVanishInFlameAndThePraiseEndsTheStag
     EXPECT_EQ(Listener(*fireplaceCounter), 0u);
     ASSERT_EQ(HeardSounds(), Names{"Super"});
     EXPECT_TRUE(Heard()[0].videoMuted);
-    const double lob = Heard()[0].sekunden;
+    const double praise = Heard()[0].startedAt;
     ListenUntil([this] { return FinishedCount(1) > 0; });
-    EXPECT_NEAR(Now() - lob, soundLengths.super, kExactFrame / 2);
+    EXPECT_NEAR(Now() - praise, soundLengths.super, kExactFrame / 2);
 }
 
 TEST_F(StickTaskTest, AnOpenFireTaskIsClearedAwayWhenQuizOneBegins) {

@@ -128,16 +128,16 @@ public:
     }
 
     // --- the clock ----------------------------------------------------------------------
-    bool RunUntilWithin(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
-        return RunUntil(bedingung, static_cast<int>(hoechstens / kExactFrame), kExactFrame);
+    bool RunUntilWithin(const std::function<bool()>& condition, double limitSeconds = 600.0) {
+        return RunUntil(condition, static_cast<int>(limitSeconds / kExactFrame), kExactFrame);
     }
     /// Until stage `station` plays its video.
-    bool RunToStage(int station, double hoechstens = 600.0) {
-        return RunUntilWithin([this, station] { return PlaysStage(station); }, hoechstens);
+    bool RunToStage(int station, double limitSeconds = 600.0) {
+        return RunUntilWithin([this, station] { return PlaysStage(station); }, limitSeconds);
     }
     /// Until the current stage's task is shown.
-    bool RunToTask(double hoechstens = 600.0) {
-        return RunUntilWithin([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }, hoechstens);
+    bool RunToTask(double limitSeconds = 600.0) {
+        return RunUntilWithin([this] { return GameManagerSeam::_warteAufAufgabe(*gm); }, limitSeconds);
     }
 
     // --- what a test looks at -------------------------------------------------------
@@ -154,14 +154,14 @@ public:
     void SkipToBeforeTheEnd(double rest) { Current().SetTime(Current().length() - rest); }
 
     // --- what a task does ----------------------------------------------------------------
-    /// Completes the open task as a task handler does, with `ton` as the
+    /// Completes the open task as a task handler does, with `soundName` as the
     /// sound that follows and the stage's end after its length.
-    void CompleteTask(AudioSource* ton) {
+    void CompleteTask(AudioSource* soundName) {
         GameManagerSeam::_warteAufAufgabe(*gm) = false;
         Current().isLooping = false;
         gm->BeendeStandbildFallsAktiv();
-        gm->PlayAudioOverVideo(ton);
-        GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(ton));
+        gm->PlayAudioOverVideo(soundName);
+        GameManagerSeam::_skipRoutine(*gm) = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(soundName));
     }
     /// Opens a task on the current stage as a task routine does.
     void OpenTask() {
@@ -259,22 +259,22 @@ private:
         for (int i = 0; i < kStages; ++i) {
             SceneObject& o = e.CreateObject("VideoPlayer" + std::to_string(i + 1));
             auto& vp = o.AddComponent<VideoPlayer>();
-            auto& ton = o.AddComponent<AudioSource>();
+            auto& soundName = o.AddComponent<AudioSource>();
             // As in the scene: the video stands while the headset is off.
             vp.timeReference = VideoTimeReference::InternalTime;
             vp.audioOutputMode = VideoAudioOutputMode::AudioSource;
-            vp.SetTargetAudioSource(0, &ton);
+            vp.SetTargetAudioSource(0, &soundName);
             vp.targetTexture = std::make_shared<RenderTexture>(16, 8);
             vp.targetTexture->Create();
             players.push_back(&vp);
-            playerSound.push_back(&ton);
+            playerSound.push_back(&soundName);
             playerTarget.push_back(vp.targetTexture);
         }
     }
 
-    static StickCounter& BuildZone(Engine& e, SceneObject& rootObject, const char* name, Vec3 ort, Vec3 extent) {
+    static StickCounter& BuildZone(Engine& e, SceneObject& rootObject, const char* name, Vec3 location, Vec3 extent) {
         SceneObject& o = e.CreateObject(name, &rootObject);
-        o.transform().localPosition = ort;
+        o.transform().localPosition = location;
         auto& zone = o.AddComponent<BoxCollider>();
         zone.isTrigger = true;
         zone.size = extent;
@@ -328,11 +328,11 @@ private:
         (number == 1 ? quiz1Fireworks : quiz2Fireworks) = &fireworks.AddComponent<ParticleSystem>();
     }
 
-    static AudioSource* BuildSound(Engine& e, const char* name, float sekunden) {
+    static AudioSource* BuildSound(Engine& e, const char* name, float duration) {
         constexpr int kRate = 16000;
-        auto& ton = e.CreateObject(name).AddComponent<AudioSource>();
-        ton.clip = AudioClip::Create(name, static_cast<int>(sekunden * kRate), 1, kRate, false);
-        return &ton;
+        auto& soundName = e.CreateObject(name).AddComponent<AudioSource>();
+        soundName.clip = AudioClip::Create(name, static_cast<int>(duration * kRate), 1, kRate, false);
+        return &soundName;
     }
 
     void BuildSounds(Engine& e) {

@@ -17,20 +17,20 @@ namespace obl::test {
 
 class TaskTest : public StovesTest {
 protected:
-    /// A task sound that began, `sekunden` after the ear was last reset.
+    /// A task sound that began, `startedAt` seconds after the ear was last reset.
     struct Cue {
-        std::string ton;
-        double sekunden = 0.0;
+        std::string soundName;
+        double startedAt = 0.0;
         bool videoMuted = false;
     };
 
-    /// Carries stick `index` in a straight line to `ziel` (world) over
+    /// Carries stick `index` in a straight line to `destination` (world) over
     /// `frames` frames, one physics step each, as a hand does.
-    void Carry(int index, Vec3 ziel, int frames = 24) {
+    void Carry(int index, Vec3 destination, int frames = 24) {
         Transform& t = allSticks[static_cast<std::size_t>(index)]->transform();
         const Vec3 von = t.position();
         for (int i = 1; i <= frames; ++i) {
-            t.SetPosition(von + (ziel - von) * (static_cast<float>(i) / static_cast<float>(frames)));
+            t.SetPosition(von + (destination - von) * (static_cast<float>(i) / static_cast<float>(frames)));
             StepListening();
         }
     }
@@ -54,26 +54,26 @@ protected:
         Step(kExactFrame);
         Listen();
     }
-    void ListenFor(double sekunden) {
-        const double end = engine().time().time + sekunden;
+    void ListenFor(double duration) {
+        const double end = engine().time().time + duration;
         while (engine().time().time + 1e-9 < end) {
             StepListening();
         }
     }
-    bool ListenUntil(const std::function<bool()>& bedingung, double hoechstens = 600.0) {
-        for (double t = 0; t < hoechstens && !bedingung(); t += kExactFrame) {
+    bool ListenUntil(const std::function<bool()>& condition, double limitSeconds = 600.0) {
+        for (double t = 0; t < limitSeconds && !condition(); t += kExactFrame) {
             StepListening();
         }
-        return bedingung();
+        return condition();
     }
     /// Forgets what was heard; times count from now.
     void ResetEar() {
         _heard.clear();
         _playing.clear();
         _origin = engine().time().time;
-        for (AudioSource* ton : Sounds()) {
-            if (ton->isPlaying()) {
-                _playing.insert(ton);
+        for (AudioSource* soundName : Sounds()) {
+            if (soundName->isPlaying()) {
+                _playing.insert(soundName);
             }
         }
     }
@@ -81,7 +81,7 @@ protected:
     std::vector<std::string> HeardSounds() const {
         std::vector<std::string> names;
         for (const Cue& e : _heard) {
-            names.push_back(e.ton);
+            names.push_back(e.soundName);
         }
         return names;
     }
@@ -106,15 +106,15 @@ protected:
 
 private:
     void Listen() {
-        for (AudioSource* ton : Sounds()) {
-            const bool plays = ton->isPlaying();
-            if (plays && !_playing.contains(ton)) {
-                _heard.push_back({ton->gameObject().Name(), Now(), VideoVolume() == 0.0f});
+        for (AudioSource* soundName : Sounds()) {
+            const bool plays = soundName->isPlaying();
+            if (plays && !_playing.contains(soundName)) {
+                _heard.push_back({soundName->gameObject().Name(), Now(), VideoVolume() == 0.0f});
             }
             if (plays) {
-                _playing.insert(ton);
+                _playing.insert(soundName);
             } else {
-                _playing.erase(ton);
+                _playing.erase(soundName);
             }
         }
     }

@@ -87,12 +87,12 @@ TEST_F(SimulatedPicoInputTest, EveryModeOrModelSwitchLogsOneLinePerSide) {
     Frame();
     input.SetInputMode(InputMode::Hands);
     Frame();
-    const std::vector<std::string> erwartet{
+    const std::vector<std::string> want{
         "PICO-HAND Links: Controller aktiv, Gerät=Unknown.",   "PICO-HAND Rechts: Controller aktiv, Gerät=Unknown.",
         "PICO-HAND Links: Handverfolgung aktiv, Gerät=PICO4.", "PICO-HAND Rechts: Handverfolgung aktiv, Gerät=PICO4.",
         "PICO-HAND Links: Controller aktiv, Gerät=Neo3.",      "PICO-HAND Rechts: Controller aktiv, Gerät=Neo3.",
         "PICO-HAND Links: Handverfolgung aktiv, Gerät=Neo3.",  "PICO-HAND Rechts: Handverfolgung aktiv, Gerät=Neo3."};
-    EXPECT_EQ(InfoPoints(), erwartet);
+    EXPECT_EQ(InfoPoints(), want);
     EXPECT_TRUE(hands.links.handmodell.Get()->activeSelf());
     EXPECT_FALSE(hands.links.controllerNeo3.Get()->activeSelf());
 }
@@ -100,7 +100,7 @@ TEST_F(SimulatedPicoInputTest, EveryModeOrModelSwitchLogsOneLinePerSide) {
 struct FistCase {
     const char* name;
     HandSide side;
-    Vec3 ort;
+    Vec3 location;
 };
 
 class FistTest : public SimulatedPicoInputTest, public ::testing::WithParamInterface<FistCase> {};
@@ -108,7 +108,7 @@ class FistTest : public SimulatedPicoInputTest, public ::testing::WithParamInter
 TEST_P(FistTest, AFistsStrengthSetsTheReachTheHysteresisReads) {
     const HandSide side = GetParam().side;
     input.SetInputMode(InputMode::Hands);
-    input.PlaceHand(side, GetParam().ort);
+    input.PlaceHand(side, GetParam().location);
     struct Move {
         float strength;
         float ratio;
@@ -127,7 +127,7 @@ TEST_P(FistTest, AFistsStrengthSetsTheReachTheHysteresisReads) {
         EXPECT_FLOAT_EQ(Selection(side).value, s.closed ? 1.0f : 0.0f) << was;
         EXPECT_EQ(Hand(side).pinchStrength, 0.0f) << was << ": a fist is no pinch";
     }
-    ExpectNear(Hand(side).Joint(HandJoint::Palm)->position(), GetParam().ort, "the palm is at the hand's place");
+    ExpectNear(Hand(side).Joint(HandJoint::Palm)->position(), GetParam().location, "the palm is at the hand's place");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FistTest,

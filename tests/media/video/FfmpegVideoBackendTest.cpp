@@ -285,9 +285,9 @@ TEST_F(FfmpegVideoBackendTest, TheDecodedToneReachesTheMixThroughItsSourceAndVol
     LastBlockSink& heard = *sink;
     AudioMixer mixer(std::move(sink));
     VideoPlayer& player = Prepared(TestClips().withSound);
-    auto& ton = player.gameObject().AddComponent<AudioSource>();
+    auto& soundName = player.gameObject().AddComponent<AudioSource>();
     player.audioOutputMode = VideoAudioOutputMode::AudioSource;
-    player.SetTargetAudioSource(0, &ton);
+    player.SetTargetAudioSource(0, &soundName);
     player.Play();
     // Frames of 1/60 s and 10 ms blocks side by side, as host and audio thread go.
     double blocksDue = 0.0;
@@ -303,13 +303,13 @@ TEST_F(FfmpegVideoBackendTest, TheDecodedToneReachesTheMixThroughItsSourceAndVol
     // The mono tone at ffmpeg's default amplitude of 1/8, spread on both
     // sides at −3 dB: RMS 1/8 × 0.707 / √2.
     EXPECT_NEAR(Rms(heard.last), 0.0625, 0.01);
-    ton.volume = 0.0f;
+    soundName.volume = 0.0f;
     playFor(0.1);
     EXPECT_EQ(Rms(heard.last), 0.0);
-    ton.volume = 1.0f;
+    soundName.volume = 1.0f;
     playFor(0.1);
     EXPECT_NEAR(Rms(heard.last), 0.0625, 0.01);
-    EXPECT_EQ(ton.stream().framesDropped(), 0u);
+    EXPECT_EQ(soundName.stream().framesDropped(), 0u);
 }
 
 TEST_F(FfmpegVideoBackendTest, SeekShowsThePictureAtTheTarget) {
