@@ -189,8 +189,8 @@ TEST_P(NewVersionTest, ANewVersionReplacesTheOldFileUnlessTheRememberedNameIsUns
     LocalManifest old;
     old.Set(1, test::Sha256Hex("alte Fassung"), c.alterName);
     ASSERT_EQ(test::Failure(old.Save(ManifestPath("schule"))), std::nullopt);
-    const Slot neu = Video(1, "neu.mp4", "neue Fassung", "Herd");
-    ServeManifest({neu});
+    const Slot newFile = Video(1, "neu.mp4", "neue Fassung", "Herd");
+    ServeManifest({newFile});
 
     EXPECT_EQ(Sync("schule"), true);
     EXPECT_EQ(TempDir::Read(Folder("schule") / "neu.mp4"), "neue Fassung");

@@ -53,7 +53,7 @@ public:
     /// Runs the current stage to its end without a task and waits for the
     /// next one to play.
     void Advance() {
-        const int next = Station() + 1;
+        const int next = CurrentStage() + 1;
         gm->AdvanceToNextStage();
         ASSERT_TRUE(RunToStage(next));
     }
@@ -95,7 +95,7 @@ TEST_F(GameManagerSequenceTest, StartsStageZeroAfterFiveSecondsOfBlackWithEveryO
     // The first video is not faded in.
     EXPECT_EQ(Tint(), kWhite);
     EXPECT_FALSE(hourglass->activeSelf());
-    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(CurrentStage(), 0);
     EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{});
 }
 
@@ -205,7 +205,7 @@ TEST_F(GameManagerSequenceTest, ADoubleAdvanceMovesExactlyOneStage) {
     RunFor(soundLengths.super + 0.5, kExactFrame);
     ASSERT_TRUE(RunToStage(1));
     RunFor(5.0, kExactFrame);
-    EXPECT_EQ(Station(), 1);
+    EXPECT_EQ(CurrentStage(), 1);
     EXPECT_EQ(FinishedCount(), 1);
     EXPECT_TRUE(log.Has(LogLevel::Info, Ended(0)));
     EXPECT_FALSE(superAudio->isPlaying());
@@ -274,12 +274,12 @@ TEST_F(GameManagerSequenceTest, AnOpenTaskHoldsTheLastPictureAndTheGracePeriodAd
     // The headset comes off: scaled time stands, the grace period runs on.
     engine().SetTimeScale(0.0f);
     RunFor(19.9, kExactFrame);
-    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(CurrentStage(), 0);
     EXPECT_EQ(FinishedCount(), 0);
     RunFor(0.2, kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Info, GracePeriod(0)));
     EXPECT_TRUE(log.Has(LogLevel::Info, Ended(0)));
-    EXPECT_EQ(Station(), 1);
+    EXPECT_EQ(CurrentStage(), 1);
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
     engine().SetTimeScale(1.0f);
     ASSERT_TRUE(RunToStage(1, 10.0));
@@ -290,7 +290,7 @@ TEST_F(GameManagerSequenceTest, WithoutAGracePeriodTheStillFrameHoldsUntilTheTas
     ASSERT_TRUE(RunToStage(0));
     RunToStillFrame();
     RunFor(120.0, kExactFrame);
-    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(CurrentStage(), 0);
     EXPECT_EQ(log.Count(LogLevel::Info, "Standbild-Gnadenfrist"), 0);
     EXPECT_FALSE(Current().isPlaying());
     CompleteTask(superAudio);
@@ -333,7 +333,7 @@ TEST_F(GameManagerSequenceTest, AnOpenTaskAtTheVideosNaturalEndPausesAndStartsOn
     players[0]->loopPointReached.Invoke(players[0]);
     RunFor(10.0, kExactFrame);
     EXPECT_TRUE(log.Has(LogLevel::Info, GracePeriod(0)));
-    EXPECT_EQ(Station(), 1);
+    EXPECT_EQ(CurrentStage(), 1);
     ASSERT_TRUE(RunToStage(1, 10.0));
 }
 
@@ -349,7 +349,7 @@ TEST_F(GameManagerSequenceTest, AGracePeriodOfAnEarlierStageDoesNothingInALaterO
     OpenTask();
     RunFor(25.0, kExactFrame);
     EXPECT_EQ(log.Count(LogLevel::Info, "Standbild-Gnadenfrist"), 0);
-    EXPECT_EQ(Station(), 1);
+    EXPECT_EQ(CurrentStage(), 1);
 }
 
 // --- sound over the video ----------------------------------------------------------
@@ -378,7 +378,7 @@ TEST_F(GameManagerSequenceTest, TheSkipRoutineEndsTheStageAfterTheSoundsLengthOn
     ASSERT_TRUE(RunToStage(1));
     // A skip routine that outlives its stage does nothing in the next.
     auto late = gm->StartRoutine(gm->WaitForAudioAndSkipVideo(superAudio));
-    const int stageBefore = Station();
+    const int stageBefore = CurrentStage();
     gm->AdvanceToNextStage();
     ASSERT_TRUE(RunToStage(stageBefore + 1));
     RunFor(soundLengths.super + 1.0, kExactFrame);
@@ -516,10 +516,10 @@ TEST_F(GameManagerSequenceTest, AStageWhoseVideoNeverPreparesSaysSoAndMovesOnAft
     EXPECT_EQ(PanelText(),
               "Das Video von Station 2 von 5 lässt sich nicht abspielen.\nGleich geht es mit der "
               "nächsten Station weiter.");
-    EXPECT_EQ(Station(), 1);
+    EXPECT_EQ(CurrentStage(), 1);
     RunFor(9.5, kExactFrame);
-    EXPECT_EQ(Station(), 1);
-    ASSERT_TRUE(RunUntilWithin([this] { return Station() == 2; }, 1.0));
+    EXPECT_EQ(CurrentStage(), 1);
+    ASSERT_TRUE(RunUntilWithin([this] { return CurrentStage() == 2; }, 1.0));
     EXPECT_TRUE(log.Has(LogLevel::Info, Ended(1)));
     Step(kExactFrame);
     EXPECT_EQ(PanelText(), std::nullopt);

@@ -38,16 +38,16 @@ TEST_F(GameManagerSyncTest, ANewVersionFromTheSyncIsPlayedFromTheManifestItRewro
     StoreAllVideos();
     // The server has a newer stage-2 video under another name; the other
     // slots are as on the device.
-    const std::string neu = "oefen-02-v2.mp4";
+    const std::string newFile = "oefen-02-v2.mp4";
     const std::string inhalt(4096, 'n');
-    server.ServeBytes("/videos/" + neu, inhalt);
+    server.ServeBytes("/videos/" + newFile, inhalt);
     VideoManifest m;
     for (int slot = 1; slot <= kStages; ++slot) {
         if (slot == 2) {
             m.slots.push_back({slot,
                                {},
-                               server.Url("/videos/" + neu),
-                               neu,
+                               server.Url("/videos/" + newFile),
+                               newFile,
                                static_cast<std::int64_t>(inhalt.size()),
                                Sha256::OfText(inhalt).value()});
         } else {
@@ -58,11 +58,11 @@ TEST_F(GameManagerSyncTest, ANewVersionFromTheSyncIsPlayedFromTheManifestItRewro
     }
     server.ServeBytes("/api/manifest", m.ToJson());
     server.ServeStatus("/api/report", 200);
-    clips->clips[(Folder() / neu).string()] = {.length = kVideoLength, .frameRate = kFrameRate};
+    clips->clips[(Folder() / newFile).string()] = {.length = kVideoLength, .frameRate = kFrameRate};
     downloaderUrl = server.BaseUrl() + "/";
     Build();
-    ASSERT_TRUE(Pump([this, &neu] { return players[1]->url.find(neu) != std::string::npos; }));
-    EXPECT_EQ(players[1]->url, "file://" + (Folder() / neu).string());
+    ASSERT_TRUE(Pump([this, &newFile] { return players[1]->url.find(newFile) != std::string::npos; }));
+    EXPECT_EQ(players[1]->url, "file://" + (Folder() / newFile).string());
     EXPECT_FALSE(log.Has(LogLevel::Error, kIncomplete));
     ASSERT_TRUE(RunToStage(0, 10.0));
 }

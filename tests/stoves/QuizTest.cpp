@@ -75,7 +75,7 @@ class QuizAnswerTest : public QuizTest, public ::testing::WithParamInterface<Ans
 TEST_P(QuizAnswerTest, AnAnswerMarksTheRightOneAndPlaysFeedbackThenExplanationOverTheMutedVideo) {
     const AnswerCase& c = GetParam();
     RunToQuiz(c.quiz);
-    const int stage = Station();
+    const int stage = CurrentStage();
     log.Clear();
     ASSERT_TRUE(Press(c.quiz, c.button));
     EXPECT_FALSE(GameManagerSeam::_warteAufAufgabe(*gm));
@@ -110,7 +110,7 @@ TEST_P(QuizAnswerTest, AnAnswerMarksTheRightOneAndPlaysFeedbackThenExplanationOv
         }
     }
     EXPECT_EQ(lines, c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
-    EXPECT_GE(Station(), stage);
+    EXPECT_GE(CurrentStage(), stage);
 }
 
 // Clip lengths: general right 1 s, wrong 1.25 s; quiz 1 right 1.5 s, wrong 1.75 s.
@@ -148,7 +148,7 @@ TEST_F(QuizTest, QuizTwosStageEndsAtItsVideosEndAndTheVideosSoundReturnsAfterThe
     ListenFor(2 * kExactFrame);
     EXPECT_EQ(VideoVolume(), 1.0f);
     ListenFor(10.0);
-    EXPECT_EQ(Station(), 3);
+    EXPECT_EQ(CurrentStage(), 3);
     EXPECT_EQ(FinishedCount(3), 0);
     SkipToBeforeTheEnd(0.25);
     EXPECT_LT(RunToStageEnd(3), 0.5);
@@ -182,10 +182,10 @@ TEST_P(QuizSkipTest, TheSkipRoutineEndsTheStageCurrentWhenTheExplanationStarts) 
     EXPECT_TRUE(Current().isPlaying()) << "the video runs on";
     ASSERT_TRUE(ListenUntil([this] { return quiz1Explanation->isPlaying(); }, 5.0));
     const double explanation = Now();
-    EXPECT_EQ(Station(), c.endsAfterTheExplanation);
+    EXPECT_EQ(CurrentStage(), c.endsAfterTheExplanation);
     ListenUntil([&] { return FinishedCount(c.endsAfterTheExplanation) > 0; });
     EXPECT_NEAR(Now() - explanation, soundLengths.quiz1Explanation, kExactFrame / 2);
-    EXPECT_EQ(Station(), c.endsAfterTheExplanation + 1);
+    EXPECT_EQ(CurrentStage(), c.endsAfterTheExplanation + 1);
     EXPECT_EQ(FinishedCount(2), 1);
 }
 
@@ -202,10 +202,10 @@ TEST_F(QuizTest, QuizTwoUnansweredHoldsTheStillFrameAndTheGracePeriodMovesOnWith
     SkipToBeforeTheEnd(0.5);
     ASSERT_TRUE(ListenUntil([this] { return !Current().isPlaying(); }, 1.0));
     ListenFor(gm->standbildGnadenfristSekunden - kExactFrame);
-    EXPECT_EQ(Station(), 3);
+    EXPECT_EQ(CurrentStage(), 3);
     EXPECT_FALSE(Current().isPlaying());
-    ListenUntil([this] { return Station() == 4; }, 2 * kExactFrame);
-    EXPECT_EQ(Station(), 4);
+    ListenUntil([this] { return CurrentStage() == 4; }, 2 * kExactFrame);
+    EXPECT_EQ(CurrentStage(), 4);
     EXPECT_TRUE(log.Has(LogLevel::Info,
                         "Standbild-Gnadenfrist für Station 3 abgelaufen, Aufgabe weiterhin offen — "
                         "schalte trotzdem weiter."));
@@ -221,7 +221,7 @@ TEST_F(QuizTest, QuizTwoUnansweredHoldsTheStillFrameAndTheGracePeriodMovesOnWith
     ListenFor(1.25 + 5.0 + kExactFrame);
     EXPECT_EQ(HeardSounds(), (std::vector<std::string>{"QuizGeneralCorrect", "Quiz2Explanation"}));
     EXPECT_FALSE(quiz2->activeSelf());
-    EXPECT_EQ(Station(), 4);
+    EXPECT_EQ(CurrentStage(), 4);
 }
 
 TEST_F(QuizTest, PressesWithinAQuarterSecondEachGetTheirFeedbackTheLaterSoundsReplacingTheEarlier) {

@@ -83,7 +83,7 @@ TEST_F(StickTaskTest, ThreeSticksOneAfterAnotherAnnounceOneTwoThreeAndThePraiseE
     const double praise = Heard()[0].startedAt;
     ListenUntil([this] { return FinishedCount(0) > 0; });
     EXPECT_NEAR(Now() - praise, soundLengths.super, kExactFrame / 2);
-    EXPECT_EQ(Station(), 1);
+    EXPECT_EQ(CurrentStage(), 1);
 }
 
 TEST_F(StickTaskTest, AStickTakenOutDropsTheCountAndOnlyThreeAgainCompletes) {
@@ -144,7 +144,7 @@ TEST_F(StickTaskTest, TheBasketReminderReplacesThePraiseButTheStageEndsAfterTheP
     EXPECT_EQ(HeardSounds(), (Names{"Super", "ReminderBasket"}));
     EXPECT_FALSE(superAudio->isPlaying());
     EXPECT_TRUE(reminderAudioBasket->isPlaying());
-    EXPECT_EQ(Station(), 0);
+    EXPECT_EQ(CurrentStage(), 0);
     ListenUntil([this] { return FinishedCount(0) > 0; });
     EXPECT_NEAR(Now() - praise, soundLengths.super, kExactFrame / 2);
 }
@@ -152,7 +152,7 @@ TEST_F(StickTaskTest, TheBasketReminderReplacesThePraiseButTheStageEndsAfterTheP
 TEST_F(StickTaskTest, TheBasketReminderNeverComesWhenTheVideoStopsBeforeItsTime) {
     routinesTimings[0] = static_cast<float>(kVideoLength) - 10.0f;
     RunToBasket();
-    ListenUntil([this] { return Station() == 1; });
+    ListenUntil([this] { return CurrentStage() == 1; });
     EXPECT_TRUE(log.Has(LogLevel::Info,
                         "Standbild-Gnadenfrist für Station 0 abgelaufen, Aufgabe weiterhin offen — "
                         "schalte trotzdem weiter."));

@@ -141,10 +141,10 @@ public:
     }
 
     // --- what a test looks at -------------------------------------------------------
-    int Station() const { return GameManagerSeam::_stageIndex(*gm); }
+    int CurrentStage() const { return GameManagerSeam::_stageIndex(*gm); }
     bool PlaysStage(int station) const {
         const VideoPlayer* vp = gm->currentVideoPlayer.Get();
-        return Station() == station && vp == players[static_cast<std::size_t>(station)] && vp->isPlaying();
+        return CurrentStage() == station && vp == players[static_cast<std::size_t>(station)] && vp->isPlaying();
     }
     VideoPlayer& Current() const { return *gm->currentVideoPlayer; }
     /// The volume of the current player's sound.

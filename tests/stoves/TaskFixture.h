@@ -91,8 +91,8 @@ protected:
     /// could: each task left open, its video jumped to the still frame, the
     /// grace period run out.
     void ListenToStage(int station) {
-        while (Station() < station) {
-            const int next = Station() + 1;
+        while (CurrentStage() < station) {
+            const int next = CurrentStage() + 1;
             ASSERT_TRUE(RunToTask());
             SkipToBeforeTheEnd(0.5);
             ASSERT_TRUE(RunToStage(next));
