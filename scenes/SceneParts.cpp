@@ -25,10 +25,23 @@ namespace {
 constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
 constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Color kRingColor{0.35f, 0.8f, 1.0f, 1.0f};
+// Below the sounds folder, beside the experiences' own clips.
+constexpr const char* kDownloadSuccessFile = "download/erfolg.wav";
+constexpr const char* kDownloadErrorFile = "download/fehler.wav";
+
+/// The download's sign of life and its ending sounds, each on a source of
+/// its own so that a ping never cuts off the success or error clip.
+void WireDownloadSounds(Engine& e, VideoDownloader& downloader, const SoundSource& sounds) {
+    SceneObject& holder = e.CreateObject("DownloadKlaenge", &downloader.gameObject());
+    downloader.feedbackAudioSource = e.CreateObject("DownloadRueckmeldung", &holder).AddComponent<AudioSource>();
+    downloader.pingAudioSource = e.CreateObject("DownloadPing", &holder).AddComponent<AudioSource>();
+    downloader.erfolgsClip = sounds(kDownloadSuccessFile);
+    downloader.fehlerClip = sounds(kDownloadErrorFile);
+}
 
 }  // namespace
 
-SceneBasics BuildSceneBasics(Engine& e) {
+SceneBasics BuildSceneBasics(Engine& e, const SoundSource& sounds) {
     SceneObject& rigObject = e.CreateObject("KameraRig");
     auto& rig = rigObject.AddComponent<meta::CameraRig>();
     Transform& auge = rig.CreateAnchors();
@@ -43,6 +56,7 @@ SceneBasics BuildSceneBasics(Engine& e) {
 
     auto& downloader = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
     downloader.cameraRig = rig;
+    WireDownloadSounds(e, downloader, sounds);
 
     // Every scene pauses while the headset is off and starts over after a while.
     e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();

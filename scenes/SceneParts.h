@@ -1,11 +1,10 @@
 #pragma once
 // The pieces every scene of the build is made of, as a scene file would hold
 // them: the camera rig with its centre-eye anchor (the main camera), the
-// content root with its Recenterer, the scene's VideoDownloader, its
-// MountHeadsetController and the PICO hand input of both sides; and the UI elements the scenes lay out on
-// world-space canvases. Each UI element's Transform carries its place on the
-// canvas and its RectTransform its size, so rays and looks find it where it
-// is drawn.
+// content root with its Recenterer, the scene's VideoDownloader with the
+// download's sounds, its MountHeadsetController and the PICO hand input of
+// both sides; and the UI elements the scenes lay out on world-space canvases. Each UI element's Transform carries its
+// place on the canvas and its RectTransform its size, so rays and looks find it where it is drawn.
 
 #include <string>
 
@@ -35,9 +34,10 @@ struct SceneBasics {
     VideoDownloader& downloader;
 };
 
-/// Builds the rig, the content root with its Recenterer, the downloader,
-/// the headset mount handling and the PICO hands (PicoHands).
-SceneBasics BuildSceneBasics(Engine& e);
+/// Builds the rig, the content root with its Recenterer, the downloader
+/// with its ping and its success and error clips from `sounds`, the headset
+/// mount handling and the PICO hands (PicoHands).
+SceneBasics BuildSceneBasics(Engine& e, const SoundSource& sounds);
 
 /// The sound of `player`'s audio track 0 through an AudioSource on the
 /// player's object, so that the source's volume (0 mutes) and the filters

@@ -99,8 +99,8 @@ SceneObject& BuildInfoPoint(Engine& e, SceneObject& gruppe, const std::string& n
 
 }  // namespace
 
-void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
-    const SceneBasics g = BuildSceneBasics(e);
+void SchoolScene::Build(Engine& e, const SchoolSceneData& d, const SoundSource& sounds) {
+    const SceneBasics g = BuildSceneBasics(e, sounds);
 
     auto& player = e.CreateObject("VideoPlayer").AddComponent<VideoPlayer>();
     // The picture and the sound stand while the headset is off.

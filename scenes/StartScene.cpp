@@ -88,8 +88,8 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
 
 }  // namespace
 
-void StartScene::Build(Engine& e, const StartSceneData& d) {
-    const SceneBasics g = BuildSceneBasics(e);
+void StartScene::Build(Engine& e, const StartSceneData& d, const SoundSource& sounds) {
+    const SceneBasics g = BuildSceneBasics(e, sounds);
     // Outside both roots: deactivating a root ends the routines below it.
     auto& laden = e.CreateObject("StartLaden").AddComponent<StartLaden>();
 

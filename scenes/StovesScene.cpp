@@ -230,7 +230,7 @@ void Sounds(Engine& e, GameManager& gm, const StovesSceneData& d, const SoundSou
 }  // namespace
 
 void StovesScene::Build(Engine& e, const StovesSceneData& d, const SoundSource& sounds) {
-    const SceneBasics g = BuildSceneBasics(e);
+    const SceneBasics g = BuildSceneBasics(e, sounds);
     e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 
     auto& gm = e.CreateObject("GameManager").AddComponent<GameManager>();
