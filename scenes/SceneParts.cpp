@@ -13,6 +13,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
+#include "interaction/ReadablePanel.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
 #include "scenes/GeneratedPictures.h"
@@ -23,7 +24,6 @@ namespace obl::scenes {
 namespace {
 
 constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
-constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Color kRingColor{0.35f, 0.8f, 1.0f, 1.0f};
 // Below the sounds folder, beside the experiences' own clips.
 constexpr const char* kDownloadSuccessFile = "download/erfolg.wav";
@@ -79,7 +79,7 @@ SceneObject& WorldCanvas(Engine& e, const std::string& name, SceneObject& parent
     canvas.rectTransform().SetSizeDelta(size);
     object.transform().localPosition = ort;
     object.transform().localScale = Vec3{kCanvasScale, kCanvasScale, kCanvasScale};
-    object.AddComponent<Image>().color = kPanelColor;
+    object.AddComponent<Image>().color = kReadablePanelColor;
     return object;
 }
 

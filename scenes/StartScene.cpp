@@ -63,8 +63,8 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
     // The first child, so the label and the ring lie over the picture.
     Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.rect.size}).AddComponent<Image>();
     standbild.raycastTarget = false;
-    // Dimmed, so the white label stands out on any picture.
-    standbild.color = {0.55f, 0.55f, 0.55f, 1.0f};
+    // Dimmed, so the white label keeps 4.5:1 even on a white picture.
+    standbild.color = {0.45f, 0.45f, 0.45f, 1.0f};
     standbild.SetEnabled(false);
     auto& still = object.AddComponent<ExperienceStill>();
     still.erlebnisKennung = erlebnis.erlebnisKennung;
