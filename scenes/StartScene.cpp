@@ -22,13 +22,23 @@ namespace {
 
 constexpr Color kButtonColor{0.2f, 0.2f, 0.2f, 0.95f};
 
-/// The label in the upper half of a button, the ring below it.
-UiRect LabelRect(const UiRect& button) {
-    return {{0.0f, button.size.y * 0.22f}, {button.size.x - 20.0f, button.size.y * 0.45f}};
-}
+// A label's line box per unit of font size: DejaVu Sans's 1.164 em and a
+// little air; and the gap between the label and the ring below it.
+constexpr float kLabelLine = 1.25f;
+constexpr float kLabelRingGap = 10.0f;
 
-UiRect RingRect(const UiRect& button, const UiRect& ring) {
-    return {{ring.center.x, ring.center.y - button.size.y * 0.22f}, ring.size};
+/// The label's line and the ring below it, as a group centred in the
+/// button: the label centred across the button, the ring clear of it.
+struct LabelAndRing {
+    UiRect label;
+    UiRect ring;
+};
+
+LabelAndRing Layout(const UiRect& button, const UiRect& ring, int fontSize) {
+    const float line = static_cast<float>(fontSize) * kLabelLine;
+    const float top = (line + kLabelRingGap + ring.size.y) / 2.0f;
+    return {{{0.0f, top - line / 2.0f}, {button.size.x - 20.0f, line}},
+            {{ring.center.x, top - line - kLabelRingGap - ring.size.y / 2.0f}, ring.size}};
 }
 
 /// A hit surface for both input stacks on `object`.
@@ -45,8 +55,9 @@ VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k
     SceneObject& object = UiElement(e, k.object, question, k.rect);
     object.AddComponent<Image>().color = kButtonColor;
     const HitTargets treffer = AddHitTargets(object);
-    TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.buttonFontSize);
-    Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
+    const LabelAndRing lage = Layout(k.rect, d.ringRect, d.buttonFontSize);
+    TextField(e, "Beschriftung", object, lage.label, k.beschriftung, d.buttonFontSize);
+    Image& ring = Ring(e, object, lage.ring);
 
     auto& button = object.AddComponent<VerweilKnopf>();
     button.zielTreffer = treffer.ray;
@@ -72,8 +83,9 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
     // On its own child: a locked button takes its surface away from the rays
     // and keeps its label.
     const HitTargets treffer = AddHitTargets(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.rect.size}));
-    Text& beschriftung = TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.tileFontSize);
-    Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
+    const LabelAndRing lage = Layout(k.rect, d.ringRect, d.tileFontSize);
+    Text& beschriftung = TextField(e, "Beschriftung", object, lage.label, k.beschriftung, d.tileFontSize);
+    Image& ring = Ring(e, object, lage.ring);
 
     auto& button = object.AddComponent<ErlebnisSchaltflaeche>();
     button.beschriftung = k.beschriftung;

@@ -28,7 +28,8 @@ const StartSceneData& StartData() {
             {{"ErlebnisOefen", "Öfen", {{270.0f, -60.0f}, {440.0f, 260.0f}}}, "Oefen", "oefen"},
         };
 
-        d.ringRect = {{0.0f, 0.0f}, {120.0f, 120.0f}};
+        // Below the label, the two together within the yes and no buttons.
+        d.ringRect = {{0.0f, 0.0f}, {100.0f, 100.0f}};
         d.versionText = "v1.0.0";
         return d;
     }();
