@@ -17,6 +17,7 @@
 #include "engine/Text.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SchoolSceneData.h"
+#include "tests/scenes/OfflineBuildScenes.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::scenes {
@@ -53,13 +54,7 @@ bool Within(const Box& inner, Vec2 size) {
 class DwellButtonLayoutTest : public test::EngineTest, public ::testing::WithParamInterface<const char*> {
 protected:
     DwellButtonLayoutTest() {
-        AddBuildScenes(engine(), [](Engine& e) {
-            e.ForEachComponent([](Component& c) {
-                if (auto* d = dynamic_cast<VideoDownloader*>(&c)) {
-                    d->baseUrl = "http://127.0.0.1:1";
-                }
-            });
-        });
+        AddOfflineBuildScenes(engine());
         engine().LoadSceneImmediately(*engine().BuildIndexOf("Start"));
     }
 

@@ -21,6 +21,7 @@
 #include "interaction/Meldungstafel.h"
 #include "scenes/BuildScenes.h"
 #include "stoves/GameManager.h"
+#include "tests/scenes/OfflineBuildScenes.h"
 #include "tests/support/EngineFixture.h"
 #include "view/LinearLight.h"
 
@@ -63,15 +64,7 @@ SceneObject* Find(Engine& e, const std::string& path) {
 
 class PanelContrastTest : public test::EngineTest, public ::testing::WithParamInterface<PanelText> {
 protected:
-    PanelContrastTest() {
-        AddBuildScenes(engine(), [](Engine& e) {
-            e.ForEachComponent([](Component& c) {
-                if (auto* d = dynamic_cast<VideoDownloader*>(&c)) {
-                    d->baseUrl = "http://127.0.0.1:1";
-                }
-            });
-        });
-    }
+    PanelContrastTest() { AddOfflineBuildScenes(engine()); }
 
     LogCapture log;
 };
