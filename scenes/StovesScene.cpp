@@ -27,6 +27,7 @@
 #include "stoves/GameManager.h"
 #include "stoves/PlayOnShow.h"
 #include "stoves/ShelfHold.h"
+#include "stoves/SoundDucking.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
 
@@ -58,6 +59,8 @@ void StagePlayers(Engine& e, GameManager& gm, const StovesSceneData& d) {
         player.timeReference = VideoTimeReference::InternalTime;
         player.targetTexture = picture;
         AddVideoAudioSource(player);
+        // Makes room for the count voices (CountVoiceFor).
+        object.AddComponent<SoundDucking>();
         gm.videoPlayers.emplace_back(player);
     }
 }
@@ -206,6 +209,9 @@ void CountVoiceFor(Engine& e, SceneObject& holder, const std::string& name, cons
                          gm.quizGeneralCorrect,  gm.quizGeneralIncorrect, gm.quiz1Correct,
                          gm.quiz1Incorrect,      gm.quiz1Explanation,     gm.quiz2Explanation};
     stimme.voice = object.AddComponent<AudioSource>();
+    for (const Ref<VideoPlayer>& player : gm.videoPlayers) {
+        player->gameObject().GetComponent<SoundDucking>()->voices.emplace_back(*stimme.voice);
+    }
     for (std::size_t i = 0; i < stimme.numbers.size(); ++i) {
         stimme.numbers[i] = sounds(d.clips.numbers[i]);
     }
