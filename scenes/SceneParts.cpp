@@ -13,9 +13,12 @@
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
+#include "interaction/HoverFrame.h"
 #include "interaction/ReadablePanel.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
+#include "platform/meta/RayInteractable.h"
+#include "platform/xr/HoverTarget.h"
 #include "scenes/GeneratedPictures.h"
 #include "scenes/PicoHands.h"
 
@@ -25,6 +28,10 @@ namespace {
 
 constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
 constexpr Color kRingColor{0.35f, 0.8f, 1.0f, 1.0f};
+// Light, so it reads on the dark panels; its own, apart from the green of a
+// right answer.
+constexpr Color kHoverFrameColor{0.85f, 0.93f, 1.0f, 1.0f};
+constexpr float kHoverFrameWidth = 8.0f;
 // Below the sounds folder, beside the experiences' own clips.
 constexpr const char* kDownloadSuccessFile = "download/erfolg.wav";
 constexpr const char* kDownloadErrorFile = "download/fehler.wav";
@@ -101,6 +108,23 @@ Text& TextField(Engine& e, const std::string& name, SceneObject& parent, const U
     feld.alignment = Text::TextAnchor::MiddleCenter;
     feld.color = Color::White();
     return feld;
+}
+
+SceneObject& HoverFrameFor(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect) {
+    const Vec2 rand{2.0f * kHoverFrameWidth, 2.0f * kHoverFrameWidth};
+    SceneObject& frame = UiElement(e, name, parent, {rect.center, rect.size + rand});
+    Image& bild = frame.AddComponent<Image>();
+    bild.color = kHoverFrameColor;
+    bild.raycastTarget = false;
+    frame.SetActive(false);
+    return frame;
+}
+
+void ShowHoverFrame(SceneObject& target, SceneObject& frame, xr::HoverTarget* xri, meta::RayInteractable* ray) {
+    auto& hover = target.AddComponent<HoverFrame>();
+    hover.frame = frame;
+    hover.xriTreffer = xri;
+    hover.zielTreffer = ray;
 }
 
 Image& Ring(Engine& e, SceneObject& parent, const UiRect& rect) {

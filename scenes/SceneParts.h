@@ -21,7 +21,11 @@ class VideoDownloader;
 class VideoPlayer;
 namespace meta {
 class CameraRig;
+class RayInteractable;
 }  // namespace meta
+namespace xr {
+class HoverTarget;
+}  // namespace xr
 }  // namespace obl
 
 namespace obl::scenes {
@@ -52,6 +56,13 @@ SceneObject& UiElement(Engine& e, const std::string& name, SceneObject& parent, 
 /// A white, centred text in the legacy UI font.
 Text& TextField(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect, const std::string& text,
                 int schriftgroesse);
+/// The hover state of a selectable UI element of `rect` on `parent`: a
+/// light frame around it, hidden, that a HoverFrame on the element shows.
+/// Made before the element, so that the element lies over it.
+SceneObject& HoverFrameFor(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect);
+/// Connects `frame` to the hover of `target`'s hit surfaces (either may be
+/// absent).
+void ShowHoverFrame(SceneObject& target, SceneObject& frame, xr::HoverTarget* xri, meta::RayInteractable* ray);
 /// A dwell ring (a radially filled image, empty) on the object "Kreis".
 Image& Ring(Engine& e, SceneObject& parent, const UiRect& rect);
 

@@ -52,9 +52,11 @@ HitTargets AddHitTargets(SceneObject& object) {
 }
 
 VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k, const StartSceneData& d) {
+    SceneObject& frame = HoverFrameFor(e, k.object + "Hover", question, k.rect);
     SceneObject& object = UiElement(e, k.object, question, k.rect);
     object.AddComponent<Image>().color = kButtonColor;
     const HitTargets treffer = AddHitTargets(object);
+    ShowHoverFrame(object, frame, &treffer.hover, &treffer.ray);
     const LabelAndRing lage = Layout(k.rect, d.ringRect, d.buttonFontSize);
     TextField(e, "Beschriftung", object, lage.label, k.beschriftung, d.buttonFontSize);
     Image& ring = Ring(e, object, lage.ring);
@@ -69,6 +71,7 @@ VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k
 ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const StartSceneData::Erlebnis& erlebnis,
                                         const StartSceneData& d) {
     const ButtonData& k = erlebnis.button;
+    SceneObject& frame = HoverFrameFor(e, k.object + "Hover", auswahl, k.rect);
     SceneObject& object = UiElement(e, k.object, auswahl, k.rect);
     object.AddComponent<Image>().color = kButtonColor;
     // The first child, so the label and the ring lie over the picture.
@@ -83,6 +86,7 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
     // On its own child: a locked button takes its surface away from the rays
     // and keeps its label.
     const HitTargets treffer = AddHitTargets(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.rect.size}));
+    ShowHoverFrame(object, frame, &treffer.hover, &treffer.ray);
     const LabelAndRing lage = Layout(k.rect, d.ringRect, d.tileFontSize);
     Text& beschriftung = TextField(e, "Beschriftung", object, lage.label, k.beschriftung, d.tileFontSize);
     Image& ring = Ring(e, object, lage.ring);

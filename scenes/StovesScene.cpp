@@ -18,6 +18,7 @@
 #include "engine/VideoPlayer.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
+#include "platform/xr/HoverTarget.h"
 #include "platform/xr/SimpleInteractable.h"
 #include "scenes/SceneParts.h"
 #include "scenes/StovesSceneData.h"
@@ -132,8 +133,11 @@ struct QuizParts {
 xr::SimpleInteractable& AnswerButton(Engine& e, SceneObject& panel, const std::string& name, const UiRect& rect,
                                      const StovesSceneData::Antwort& antwort, int quiz, GameManager& gm,
                                      const StovesSceneData& d) {
+    SceneObject& frame = HoverFrameFor(e, name + "Hover", panel, rect);
     SceneObject& object = UiElement(e, name, panel, rect);
     object.AddComponent<Image>().color = kButtonColor;
+    // Where the pointers' rays meet the answer.
+    ShowHoverFrame(object, frame, &object.AddComponent<xr::HoverTarget>(), nullptr);
     TextField(e, "Beschriftung", object, {{0.0f, 0.0f}, {rect.size.x - 20.0f, rect.size.y - 10.0f}}, antwort.text,
               d.answerFontSize);
     auto& button = object.AddComponent<xr::SimpleInteractable>();
