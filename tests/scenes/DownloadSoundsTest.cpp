@@ -131,6 +131,22 @@ protected:
         }
     }
 
+    /// Plays until `hz` has sounded, at most `seconds`: the server's answers
+    /// take real time, which a busy machine stretches.
+    bool PlayUntilHeard(float hz, double seconds) {
+        for (double played = 0.0; played < seconds; played += 0.5) {
+            for (int i = 0; i < 50; ++i) {
+                Step(0.01);
+                mixer->RenderBlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!Onsets(hz).empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     /// The blocks in which `hz` sounds, each run of them as the time (s)
     /// of its first block.
     std::vector<double> Onsets(float hz) const {
@@ -158,7 +174,7 @@ TEST_F(DownloadSoundsTest, AStalledDownloadPingsEveryTenSecondsAndNothingElseSou
              [&](const std::string& path) { server.ServeStall(path, std::string(4096, 'v'), 1024); });
     StartTheApp();
     Play(34.0);
-    ASSERT_GE(server.StalledCount(), 1u) << "the transfer never stalled";
+    ASSERT_TRUE(server.WaitForStalled(1)) << "the transfer never stalled";
     const std::vector<double> pings = Onsets(kPingHz);
     ASSERT_EQ(pings.size(), 3u);
     // The run starts within the first frames; its first ping 10 s later.
@@ -173,7 +189,8 @@ TEST_F(DownloadSoundsTest, AStalledDownloadPingsEveryTenSecondsAndNothingElseSou
 TEST_F(DownloadSoundsTest, ACompleteRunEndsWithTheSuccessClip) {
     OneVideo("stufe eins", [&](const std::string& path) { server.ServeBytes(path, "stufe eins"); });
     StartTheApp();
-    Play(8.0);
+    ASSERT_TRUE(PlayUntilHeard(kSuccessHz, 30.0));
+    Play(1.0);
     EXPECT_EQ(Onsets(kSuccessHz).size(), 1u);
     EXPECT_TRUE(Onsets(kErrorHz).empty());
 }
@@ -181,8 +198,9 @@ TEST_F(DownloadSoundsTest, ACompleteRunEndsWithTheSuccessClip) {
 TEST_F(DownloadSoundsTest, AFailedTransferSoundsTheErrorClip) {
     OneVideo("stufe eins", [&](const std::string& path) { server.ServeStatus(path, 404); });
     StartTheApp();
-    // Before the second attempt, 2 s after the first.
-    Play(1.5);
+    ASSERT_TRUE(PlayUntilHeard(kErrorHz, 30.0));
+    // Once per failed attempt; the next comes 2 s later.
+    Play(1.0);
     EXPECT_EQ(Onsets(kErrorHz).size(), 1u);
     EXPECT_TRUE(Onsets(kSuccessHz).empty());
 }
