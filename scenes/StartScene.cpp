@@ -23,12 +23,15 @@ namespace {
 constexpr Color kButtonColor{0.2f, 0.2f, 0.2f, 0.95f};
 
 // A label's line box per unit of font size: DejaVu Sans's 1.164 em and a
-// little air; and the gap between the label and the ring below it.
+// little air; the ring's distance from the button's left edge and its gap
+// to the label.
 constexpr float kLabelLine = 1.25f;
-constexpr float kLabelRingGap = 10.0f;
+constexpr float kRingInset = 10.0f;
+constexpr float kLabelRingGap = 6.0f;
 
-/// The label's line and the ring below it, as a group centred in the
-/// button: the label centred across the button, the ring clear of it.
+/// The label centred in the button, the ring at its left, clear of the
+/// label: the label's line keeps the same margin on the right, so that it
+/// stays centred.
 struct LabelAndRing {
     UiRect label;
     UiRect ring;
@@ -36,9 +39,9 @@ struct LabelAndRing {
 
 LabelAndRing Layout(const UiRect& button, const UiRect& ring, int fontSize) {
     const float line = static_cast<float>(fontSize) * kLabelLine;
-    const float top = (line + kLabelRingGap + ring.size.y) / 2.0f;
-    return {{{0.0f, top - line / 2.0f}, {button.size.x - 20.0f, line}},
-            {{ring.center.x, top - line - kLabelRingGap - ring.size.y / 2.0f}, ring.size}};
+    const float side = kRingInset + ring.size.x + kLabelRingGap;
+    return {{{0.0f, 0.0f}, {button.size.x - 2.0f * side, line}},
+            {{-button.size.x / 2.0f + kRingInset + ring.size.x / 2.0f, ring.center.y}, ring.size}};
 }
 
 /// A hit surface for both input stacks on `object`.

@@ -19,6 +19,7 @@
 #include "scenes/SchoolSceneData.h"
 #include "tests/scenes/OfflineBuildScenes.h"
 #include "tests/support/EngineFixture.h"
+#include "view/TextRasterizer.h"
 
 namespace obl::scenes {
 namespace {
@@ -78,6 +79,25 @@ TEST_P(DwellButtonLayoutTest, KeepsTheRingClearOfTheCentredLabel) {
     const Text& text = *label->GetComponent<Text>();
     EXPECT_EQ(text.alignment, Text::TextAnchor::MiddleCenter);
     EXPECT_GE(l.top - l.bottom, static_cast<float>(text.fontSize) * kLineHeightPerEm) << "the label's line is cut";
+    EXPECT_FLOAT_EQ(l.bottom + l.top, 0.0f) << "the label is off centre";
+
+    // Its word fits the line, on one line.
+    view::TextRasterizer rasterizer;
+    if (!rasterizer.available()) {
+        return;
+    }
+    view::TextBlock block;
+    RichText::Run run;
+    run.text = text.text;
+    block.runs = {run};
+    block.fontSize = text.fontSize;
+    block.alignment = text.alignment;
+    block.truncate = false;
+    const Vec2 line{l.right - l.left, l.top - l.bottom};
+    const auto raster = rasterizer.Draw(block, line, 1.0f);
+    ASSERT_TRUE(raster);
+    EXPECT_LE(raster->max.x - raster->min.x, line.x) << "the label overflows its line";
+    EXPECT_EQ(raster->pixels.height, static_cast<int>(std::ceil(line.y))) << "the label wraps";
 }
 
 INSTANTIATE_TEST_SUITE_P(StartScene, DwellButtonLayoutTest,
