@@ -91,7 +91,7 @@ Result<void> ReadGesture(const Words& w, ScenarioStep& step) {
 Result<void> ReadButton(const Words& w, ScenarioStep& step) {
     step.kind = Kind::ControllerButton;
     if (w.size() != 3 || (w[1] != "grip" && w[1] != "trigger") || (w[2] != "down" && w[2] != "up")) {
-        return Unexpected("controller needs grip or trigger with down or up, or at X Y Z");
+        return Unexpected("controller needs grip or trigger with down or up, at X Y Z or aim X Y Z");
     }
     step.pico.button = w[1] == "grip" ? ControllerButton::Grip : ControllerButton::Trigger;
     step.on = w[2] == "down";
