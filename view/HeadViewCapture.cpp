@@ -13,6 +13,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/RectTransform.h"
 #include "engine/RenderTexture.h"
+#include "engine/ShapeRenderer.h"
 #include "engine/SphereCollider.h"
 #include "engine/Texture2D.h"
 #include "engine/VideoPlayer.h"
@@ -175,6 +176,12 @@ void HeadViewCapture::CaptureSolids(Engine& engine, HeadView& view) {
             solid.color.a = 0.35f;
         }
         view.solids.push_back(solid);
+    });
+    // The visitor's own hands, controllers and pointers.
+    engine.ForEachComponent([&](Component& c) {
+        if (auto* body = dynamic_cast<ShapeRenderer*>(&c); body && Shown(*body) && body->color.a > 0.0f) {
+            view.solids.push_back({body->WorldShape(), body->color});
+        }
     });
 }
 

@@ -35,6 +35,8 @@ namespace obl::app {
 class SimulatedHeadset {
 public:
     static constexpr float StandingHeight = 1.6f;
+    /// The head view's field of view across its wider side, in degrees.
+    static constexpr float FieldOfView = 100.0f;
 
     /// `throughRuntime`: the scripted user of an OpenXR run (see above).
     explicit SimulatedHeadset(bool throughRuntime = false);

@@ -28,12 +28,12 @@ HandSide SideOf(const pico::HandTracking& hand) {
 
 HandSide SideOf(const PicoHandSteuerung& control) { return control.IstLinkeHand() ? HandSide::Left : HandSide::Right; }
 
-/// A tracked device looking ahead (the hands are never turned).
-xr::InputDeviceState Tracked(Vec3 position) {
+/// A tracked device; the hands always look ahead, a controller as aimed.
+xr::InputDeviceState Tracked(Vec3 position, Quat rotation = Quat::Identity()) {
     xr::InputDeviceState s;
     s.isTracked = true;
     s.devicePosition = position;
-    s.deviceRotation = Quat::Identity();
+    s.deviceRotation = rotation;
     return s;
 }
 
@@ -56,6 +56,14 @@ const char* ToString(HandSide side) { return side == HandSide::Left ? "left" : "
 SimulatedPicoInput::SimulatedPicoInput() { xr::InputDevices::Reset(); }
 
 SimulatedPicoInput::~SimulatedPicoInput() { xr::InputDevices::Reset(); }
+
+void SimulatedPicoInput::AimController(HandSide side, Vec3 target) {
+    SimulatedController& c = Controller(side);
+    const Vec3 d = target - c.position;
+    if (d.SqrMagnitude() > 1e-8f) {
+        c.rotation = Quat::LookRotation(d, Vec3::Up());
+    }
+}
 
 void SimulatedPicoInput::SetGesture(HandSide side, HandGesture gesture, float strength) {
     SimulatedHand& hand = Hand(side);
@@ -157,7 +165,7 @@ void SimulatedPicoInput::ApplyDevices() const {
             continue;
         }
         const SimulatedController& controller = Controller(side);
-        xr::InputDeviceState s = Tracked(controller.position);
+        xr::InputDeviceState s = Tracked(controller.position, controller.rotation);
         s.gripButton = controller.grip;
         s.triggerButton = controller.trigger;
         xr::InputDevices::Connect(NodeOf(side), s);
