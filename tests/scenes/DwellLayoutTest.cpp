@@ -18,6 +18,7 @@
 #include "scenes/BuildScenes.h"
 #include "scenes/SchoolSceneData.h"
 #include "tests/scenes/OfflineBuildScenes.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EngineFixture.h"
 #include "view/TextRasterizer.h"
 
@@ -101,7 +102,8 @@ TEST_P(DwellButtonLayoutTest, KeepsTheRingClearOfTheCentredLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartScene, DwellButtonLayoutTest,
-                         ::testing::Values("JaKnopf", "NeinKnopf", "ErlebnisSchule", "ErlebnisOefen"));
+                         ::testing::Values("JaKnopf", "NeinKnopf", "ErlebnisSchule", "ErlebnisOefen"),
+                         [](const auto& info) { return test::CaseName(info.param); });
 
 // Looking straight ahead is where a visitor looks first in every video.
 TEST(InfoMarkerPlacesTest, EveryMarkerStandsAtLeastFifteenDegreesOffStraightAhead) {
