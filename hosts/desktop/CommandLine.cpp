@@ -373,7 +373,7 @@ std::string CommandLine::RunHelp() {
            "                      OBL_API_TOKEN\n"
            "  --set C.f=VALUE     override the scene setting f of every component of\n"
            "                      class C in every scene, e.g. StartLaden.wartefrist=5\n"
-           "  --scenario FILE     a scripted user, one step per line (see README)\n"
+           "  --scenario FILE     a scripted user, one step per line (docs/scenarios.md)\n"
            "  --print-scene       print the active scene's objects and components\n"
            "                      whenever a scene has been built\n"
            "  --snapshots DIR     where the scenario's snapshot steps write their PNG\n"

@@ -3,7 +3,7 @@
 // its predicted display times are the engine's time, its head pose and input
 // drive the scene (XrHeadset), the scene is captured at the end of each frame
 // and drawn into both eyes, and its session states become the platform
-// events (the README has the mapping). With a scripted user (XrUserSource)
+// events (docs/xr.md has the mapping). With a scripted user (XrUserSource)
 // its pose goes to the test runtime's remote driver before every frame. A run
 // asked to stop (the scenario's end, a signal) asks the runtime to end the
 // session and ends once it has. Main thread only.

@@ -1,5 +1,6 @@
-// The README's list of what `--set` knows is checked against the settings
-// table, so neither can gain or lose a setting without the other.
+// The manual's list of what `--set` knows (docs/desktop-host.md) is checked
+// against the settings table, so neither can gain or lose a setting without
+// the other.
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,24 @@
 namespace obl::scenes {
 namespace {
 
-std::string ReadmeText() {
-    std::ifstream in(std::string(OBL_SOURCE_DIR) + "/README.md");
+std::string PageText() {
+    std::ifstream in(std::string(OBL_SOURCE_DIR) + "/docs/desktop-host.md");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-/// The names of the README's sentence "The settings `--set` knows: … (the
+/// The names of the page's sentence "The settings `--set` knows: … (the
 /// list lives …)", with "`.field`" read as a field of the class named
 /// before it.
-std::vector<std::string> ReadmeSettings(const std::string& readme) {
+std::vector<std::string> ListedSettings(const std::string& page) {
     const std::string start = "The settings `--set` knows:";
-    const auto from = readme.find(start);
-    const auto to = readme.find("(the list lives", from);
+    const auto from = page.find(start);
+    const auto to = page.find("(the list lives", from);
     if (from == std::string::npos || to == std::string::npos) {
         return {};
     }
-    const std::string list = readme.substr(from + start.size(), to - from - start.size());
+    const std::string list = page.substr(from + start.size(), to - from - start.size());
     const std::regex name("`([A-Za-z]*)\\.([A-Za-z]+)`");
     std::vector<std::string> names;
     std::string className;
@@ -45,13 +46,13 @@ std::vector<std::string> ReadmeSettings(const std::string& readme) {
     return names;
 }
 
-TEST(ReadmeSettingsTest, TheReadmeListsExactlyTheSettingsOfTheTable) {
-    std::vector<std::string> readme = ReadmeSettings(ReadmeText());
-    ASSERT_FALSE(readme.empty()) << "README.md has no list of the settings --set knows";
+TEST(SettingsListTest, TheDesktopHostPageListsExactlyTheSettingsOfTheTable) {
+    std::vector<std::string> listed = ListedSettings(PageText());
+    ASSERT_FALSE(listed.empty()) << "docs/desktop-host.md has no list of the settings --set knows";
     std::vector<std::string> table = SettingsRegistry::Scenes().Names();
-    std::sort(readme.begin(), readme.end());
+    std::sort(listed.begin(), listed.end());
     std::sort(table.begin(), table.end());
-    EXPECT_EQ(readme, table);
+    EXPECT_EQ(listed, table);
 }
 
 }  // namespace
