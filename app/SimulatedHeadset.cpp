@@ -81,7 +81,7 @@ void SimulatedHeadset::PlaceHead(Engine& engine) const { HeadRays::PlaceHead(eng
 void SimulatedHeadset::CastRays(Engine& engine) {
     meta::RayInteractable* gazed = HeadRays::FirstHit(engine, _position, _rotation * Vec3::Forward());
     _gazed = gazed;
-    HeadRays::SetHovered(engine, gazed, _aimed.Get());
+    _hover.Set(engine, gazed, _aimed.Get());
 }
 
 }  // namespace obl::app

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "app/HeadRays.h"
 #include "app/SimulatedPicoInput.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -84,6 +85,7 @@ private:
     Ref<meta::RayInteractable> _gazed;
     Ref<meta::RayInteractable> _aimed;
     Ref<xr::HoverTarget> _xrAimed;
+    RayHover _hover;
     SimulatedPicoInput _pico;
 };
 

@@ -8,6 +8,7 @@
 // reported once the scripted user has picked a PICO input or a hand is
 // tracked. Main thread only.
 
+#include "app/HeadRays.h"
 #include "engine/Ref.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
@@ -15,6 +16,9 @@
 
 namespace obl {
 class Engine;
+namespace pico {
+class HandTracking;
+}  // namespace pico
 }  // namespace obl
 
 namespace obl::app {
@@ -35,10 +39,12 @@ public:
 private:
     void PointRays(Engine& engine, const openxr::XrFrameInput& frame);
     void ApplyPico(Engine& engine, const openxr::XrFrameInput& frame, const SimulatedPicoInput* user) const;
+    static void ApplyHand(pico::HandTracking& hand, const openxr::HandFrame& tracked, const openxr::TrackedPose& aim);
 
     openxr::TrackedPose _head{true, {0.0f, 1.6f, 0.0f}, Quat::Identity()};
     Ref<meta::RayInteractable> _gazed;
     Ref<xr::HoverTarget> _pointed;
+    RayHover _hover;
 };
 
 }  // namespace obl::app
