@@ -41,16 +41,12 @@ std::optional<PointerRay::Hit> PointerRay::Cast() const {
     const Vec3 origin = transform().position();
     const Vec3 direction = (transform().rotation() * Vec3::Forward()).Normalized();
     std::optional<Hit> nearest;
-    engine().ForEachComponent([&](Component& component) {
-        auto* target = dynamic_cast<xr::HoverTarget*>(&component);
-        if (!target || !target->isActiveAndEnabled()) {
-            return;
-        }
-        const auto d = meta::RaySurface::Hit(origin, direction, target->gameObject());
+    for (xr::HoverTarget& target : engine().Live<xr::HoverTarget>()) {
+        const auto d = meta::RaySurface::Hit(origin, direction, target.gameObject());
         if (d && *d <= kMaxDistance && (!nearest || *d < nearest->distance)) {
-            nearest = Hit{target, *d};
+            nearest = Hit{&target, *d};
         }
-    });
+    }
     return nearest;
 }
 

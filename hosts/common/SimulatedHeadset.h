@@ -21,6 +21,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "hosts/common/SimulatedPicoInput.h"
+#include "hosts/openxr/HeadRays.h"
 #include "platform/meta/DisplayService.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
@@ -86,6 +87,7 @@ private:
     Ref<meta::RayInteractable> _gazed;
     Ref<meta::RayInteractable> _aimed;
     Ref<xr::HoverTarget> _xrAimed;
+    openxr::RayHover _hover;
     SimulatedPicoInput _pico;
 };
 

@@ -122,31 +122,31 @@ void SimulatedPicoInput::Apply(Engine& engine) {
     }
     ApplySystem();
     ApplyDevices();
-    engine.ForEachComponent([this](Component& c) {
-        if (auto* hand = dynamic_cast<pico::HandTracking*>(&c)) {
-            ApplyHand(*hand);
-        }
-    });
+    for (pico::HandTracking& hand : engine.Live<pico::HandTracking>()) {
+        ApplyHand(hand);
+    }
 }
 
 void SimulatedPicoInput::TraceInput(Engine& engine) {
-    engine.ForEachComponent([this](Component& c) {
-        auto* control = dynamic_cast<PicoHandSteuerung*>(&c);
-        if (!control || !control->isActiveAndEnabled()) {
-            return;
+    for (PicoHandSteuerung& control : engine.Live<PicoHandSteuerung>()) {
+        if (control.isActiveAndEnabled()) {
+            TraceSelect(control);
         }
-        const xr::InteractionState& select = control->currentControllerState().selectInteractionState;
-        Trace& last = _traced[Index(SideOf(*control))];
-        // Two decimals are what the line shows; smaller changes are noise.
-        if (select.active == last.pressed && std::lround(select.value * 100) == std::lround(last.value * 100)) {
-            return;
-        }
-        last = {select.active, select.value};
-        char text[96];
-        std::snprintf(text, sizeof text, "obl: PICO %s: select %s, value %.2f", ToString(control->seite),
-                      select.active ? "down" : "up", static_cast<double>(select.value));
-        Log::Info(text + GrabPointText(*control), control);
-    });
+    }
+}
+
+void SimulatedPicoInput::TraceSelect(const PicoHandSteuerung& control) {
+    const xr::InteractionState& select = control.currentControllerState().selectInteractionState;
+    Trace& last = _traced[Index(SideOf(control))];
+    // Two decimals are what the line shows; smaller changes are noise.
+    if (select.active == last.pressed && std::lround(select.value * 100) == std::lround(last.value * 100)) {
+        return;
+    }
+    last = {select.active, select.value};
+    char text[96];
+    std::snprintf(text, sizeof text, "obl: PICO %s: select %s, value %.2f", ToString(control.seite),
+                  select.active ? "down" : "up", static_cast<double>(select.value));
+    Log::Info(text + GrabPointText(control), &control);
 }
 
 void SimulatedPicoInput::ApplySystem() const {

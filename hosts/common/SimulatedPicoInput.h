@@ -21,6 +21,7 @@
 
 namespace obl {
 class Engine;
+class PicoHandSteuerung;
 namespace pico {
 class HandTracking;
 }  // namespace pico
@@ -108,6 +109,7 @@ private:
     void ApplySystem() const;
     void ApplyDevices() const;
     void ApplyHand(pico::HandTracking& hand) const;
+    void TraceSelect(const PicoHandSteuerung& control);
 
     pico::ScopedPicoSimulation _system;
     std::optional<InputMode> _mode;
