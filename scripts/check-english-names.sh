@@ -28,7 +28,7 @@ meldung merkdatei oefen pfad ordner verzeichnis pruefsumme rahmen restzeit richt
 sanduhr schaltflaeche schule standbild steuerung stoecke stufe szene tafel verweil verweildauer
 verweilziel zaehlstimme
 laufe laufen baue bauen springe hoere zuruecksetzen warte pruefe setze zeige schritt richtung
-sekunden ende bis faelle winkel gezeigt geber mindest trage wecker beschreibe endung
+sekunden ende bis faelle winkel gezeigt geber mindest trage wecker beschreibe endung reserviert
 """.split())
 
 comment_or_text = re.compile(
