@@ -175,7 +175,7 @@ const ChangeCase kChanges[] = {
 
 class LiveListChangeTest : public EngineTest, public ::testing::WithParamInterface<std::tuple<ChangeCase, Phase>> {};
 
-TEST_P(LiveListChangeTest, APassSkipsWhatLeftAndTheNextOneSeesWhatJoined) {
+TEST_P(LiveListChangeTest, SkipsWhatLeftSeesWhatJoined) {
     const auto& [change, phase] = GetParam();
     Scene scene(engine());
     // Asked for before the walk, so the list exists while the frame changes it.
