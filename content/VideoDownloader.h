@@ -42,6 +42,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "engine/TestSeam.h"
 #include "platform/android/Bridge.h"
 #include "protocol/StoreNames.h"
 #include "protocol/TransferReport.h"
@@ -198,7 +199,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    friend class VideoDownloaderTestAccess;
+    friend struct TestSeam<VideoDownloader>;
 
     // --- store ------------------------------------------------------------------------
     static bool IstSichererDateiname(std::string_view name);

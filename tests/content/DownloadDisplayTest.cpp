@@ -17,13 +17,13 @@
 #include "engine/Slider.h"
 #include "engine/Text.h"
 #include "tests/content/ContentFixture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 #include "tests/support/VecNear.h"
 
 namespace obl {
 namespace {
 
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 
 using test::ExpectNear;
 

@@ -10,12 +10,12 @@
 
 #include "platform/android/SimulatedBridge.h"
 #include "tests/content/ContentFixture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 
 namespace obl {
 namespace {
 
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 using android::SimulatedBridge;
 
 const std::string kSet = "Wake-Lock gesetzt — Laden und Prüfen laufen auch bei abgesetztem Headset weiter.";

@@ -11,14 +11,14 @@
 
 #include "content/VideoDownloader.h"
 #include "engine/LogCapture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 #include "tests/support/TempDir.h"
 
 namespace obl {
 namespace {
 
 namespace fs = std::filesystem;
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 using test::TempDir;
 
 class MigrationTest : public ::testing::Test {

@@ -11,12 +11,12 @@
 #include "engine/CanvasScaler.h"
 #include "engine/Culture.h"
 #include "tests/content/ContentFixture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 
 namespace obl {
 namespace {
 
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 using test::TempDir;
 
 constexpr const char* kWarning = "BILDGÜTE: Werte nicht ermittelbar: ";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/content/ContentFixture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -21,7 +21,7 @@ namespace obl {
 namespace {
 
 using namespace std::chrono_literals;
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 using test::TestHttpServer;
 
 constexpr const char* kToken = "geheim-4711";

@@ -4,7 +4,7 @@
 
 #include "content/VideoDownloader.h"
 #include "engine/LogCapture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
@@ -12,7 +12,7 @@
 namespace obl {
 namespace {
 
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 using test::TempDir;
 
 class StoreTest : public test::EngineTest {

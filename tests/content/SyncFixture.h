@@ -33,7 +33,7 @@
 #include "protocol/Sha256.h"
 #include "protocol/VideoManifest.h"
 #include "tests/content/ContentFixture.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 #include "tests/support/ResultFailure.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -93,7 +93,7 @@ struct ExpectedReport {
 
 class SyncTest : public ContentTest {
 protected:
-    using Access = VideoDownloaderTestAccess;
+    using Access = VideoDownloaderSeam;
     using Slot = VideoManifest::Slot;
 
     SyncTest() {

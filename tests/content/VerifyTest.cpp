@@ -193,7 +193,7 @@ TEST(HashTest, DigestsInChunksOfOneMebibyteAndMarksTheEnd) {
     TempDir::Write(dir / "v.mp4", content);
     auto lauf = std::make_shared<VideoDownloader::HashLauf>();
 
-    VideoDownloaderTestAccess::BildeHash((dir / "v.mp4").string(), lauf);
+    VideoDownloaderSeam::BildeHash((dir / "v.mp4").string(), lauf);
     EXPECT_TRUE(lauf->Fertig.load());
     EXPECT_EQ(lauf->HaeppchenFertig.load(), 3);
     EXPECT_EQ(lauf->Berechnet, Sha256Hex(content));
@@ -203,7 +203,7 @@ TEST(HashTest, DigestsInChunksOfOneMebibyteAndMarksTheEnd) {
 TEST(HashTest, AFailureLeavesAMessageAndNoDigest) {
     TempDir dir;
     auto lauf = std::make_shared<VideoDownloader::HashLauf>();
-    VideoDownloaderTestAccess::BildeHash((dir / "fehlt.mp4").string(), lauf);
+    VideoDownloaderSeam::BildeHash((dir / "fehlt.mp4").string(), lauf);
     EXPECT_TRUE(lauf->Fertig.load());
     EXPECT_TRUE(lauf->Berechnet.empty());
     EXPECT_NE(lauf->Fehlertext.find("fehlt.mp4"), std::string::npos) << lauf->Fehlertext;

@@ -9,14 +9,14 @@
 
 #include "content/VideoDownloader.h"
 #include "hosts/common/TerminalDisplay.h"
-#include "tests/content/VideoDownloaderTestAccess.h"
+#include "tests/content/VideoDownloaderSeam.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace obl::app {
 namespace {
 
-using Access = VideoDownloaderTestAccess;
+using Access = VideoDownloaderSeam;
 
 class TerminalDisplayTest : public test::EngineTest {
 protected:

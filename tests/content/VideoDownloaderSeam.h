@@ -1,13 +1,15 @@
 #pragma once
-// Reaches VideoDownloader's private operations for tests. A plain list of
-// static forwarders; add to it as tests need more.
+// The content tests' access to VideoDownloader's private operations and
+// run-time state (see engine/TestSeam.h): a plain list of static forwarders;
+// add to it as tests need more.
 
 #include "content/VideoDownloader.h"
+#include "engine/TestSeam.h"
 
 namespace obl {
 
-class VideoDownloaderTestAccess {
-public:
+template <>
+struct TestSeam<VideoDownloader> {
     using V = VideoDownloader;
 
     // store
@@ -81,5 +83,7 @@ public:
     static RoutineHandle& PingRoutine(V& v) { return v._pingRoutine; }
     static const std::shared_ptr<AudioClip>& PingClip(const V& v) { return v._pingClip; }
 };
+
+using VideoDownloaderSeam = TestSeam<VideoDownloader>;
 
 }  // namespace obl
