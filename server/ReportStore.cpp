@@ -101,20 +101,45 @@ void ReportStore::SetName(const std::string& deviceId, const std::string& name) 
         {deviceId, name});
 }
 
-void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByDevice) {
+void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByDevice, std::int64_t maxDevices) {
+    if (newestByDevice.empty()) {
+        return;
+    }
+    // At most the room left may be new; the rest only update devices already
+    // in the table (a device past the bound is seen once it is known).
+    std::int64_t mayAdd = std::max<std::int64_t>(0, maxDevices - DeviceCount());
     std::vector<SqlStore::Step> steps;
     steps.reserve(newestByDevice.size());
     for (const auto& [deviceId, seen] : newestByDevice) {
-        steps.push_back(
-            {"INSERT INTO devices (device_id, last_seen) VALUES ($1, $2)"
-             " ON CONFLICT (device_id) DO UPDATE SET last_seen = CASE"
-             " WHEN excluded.last_seen > devices.last_seen THEN excluded.last_seen"
-             " ELSE devices.last_seen END",
-             {deviceId, seen}});
+        if (mayAdd-- > 0) {
+            steps.push_back(
+                {"INSERT INTO devices (device_id, last_seen) VALUES ($1, $2)"
+                 " ON CONFLICT (device_id) DO UPDATE SET last_seen = CASE"
+                 " WHEN excluded.last_seen > devices.last_seen THEN excluded.last_seen"
+                 " ELSE devices.last_seen END",
+                 {deviceId, seen}});
+        } else {
+            steps.push_back(
+                {"UPDATE devices SET last_seen = $2 WHERE device_id = $1 AND last_seen < $2", {deviceId, seen}});
+        }
     }
     if (!steps.empty()) {
         _db.RunInTransaction(steps);
     }
+}
+
+bool ReportStore::Knows(const std::string& deviceId) {
+    return !_db.Run(
+                   "SELECT 1 FROM latest_reports WHERE device_id = $1 UNION ALL"
+                   " SELECT 1 FROM devices WHERE device_id = $1 LIMIT 1",
+                   {deviceId})
+                .empty();
+}
+
+std::int64_t ReportStore::DeviceCount() {
+    const auto rows = _db.Run(
+        "SELECT COUNT(*) FROM (SELECT device_id FROM latest_reports UNION SELECT device_id FROM devices) known");
+    return rows.empty() ? 0 : std::stoll(rows.front().at(0));
 }
 
 std::map<std::string, ReportStore::Device> ReportStore::Devices() {

@@ -142,7 +142,10 @@ protected:
 };
 
 TEST_F(ConnectionTest, ManifestIsAnsweredWhileHundredsOfConnectionsAreHeld) {
-    auto& server = Start();
+    // All from one address here; what one address may hold is its own case.
+    auto settings = DefaultSettings();
+    settings.maxConnectionsPerAddress = 1000;
+    auto& server = Start(settings);
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 300; ++i) {
         auto connection = std::make_unique<RawConnection>(server.Port());

@@ -17,6 +17,8 @@ std::string Report(const std::string& device, int slot, const std::string& event
 
 class ReportApiTest : public ServerTest {
 protected:
+    void SetUp() override { WriteVideos("schule", 4); }
+
     httplib::Result Post(const std::string& body, const std::string& deviceHeader = "dev-A") {
         return _server->Client()->Post("/api/report", {{"X-Device-Id", deviceHeader}}, body, "application/json");
     }

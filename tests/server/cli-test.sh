@@ -25,7 +25,7 @@ grep -q "loopback" "$WORK/err" || fail "error names the loopback rule"
 
 mkdir -p "$WORK/root/oefen"
 printf 'abc' > "$WORK/root/oefen/stufe-01.mp4"
-TOKEN="cli-token-$$"
+TOKEN="cli-token-$$-0123456789"
 OBL_API_TOKEN="$TOKEN" "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/obl.db" 2>"$WORK/err" &
 PID=$!
 URL=""
