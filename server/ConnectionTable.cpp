@@ -43,7 +43,6 @@ std::optional<std::string> ConnectionTable::EvictOne() {
     if (--biggest->second == 0) {
         _livePerAddress.erase(biggest);
     }
-    ++_evicted;
     return victim->address;
 }
 
@@ -76,11 +75,6 @@ void ConnectionTable::Close(const void* key) {
         }
     }
     _open.erase(it);
-}
-
-std::uint64_t ConnectionTable::EvictedCount() const {
-    std::lock_guard lock(_mutex);
-    return _evicted;
 }
 
 }  // namespace obl::server

@@ -12,7 +12,6 @@
 // descriptor is never touched after it could have been reused.
 
 #include <chrono>
-#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -39,9 +38,6 @@ public:
     /// The connection is gone; its socket is not touched after this returns.
     void Close(const void* key);
 
-    /// Connections shut down to make room so far.
-    std::uint64_t EvictedCount() const;
-
 private:
     struct Connection {
         std::string address;
@@ -54,12 +50,11 @@ private:
     std::optional<std::string> EvictOne();
 
     const unsigned _limit;
-    mutable std::mutex _mutex;
+    std::mutex _mutex;
     // Guarded by _mutex.
     std::map<const void*, Connection> _open;
     std::map<std::string, unsigned> _livePerAddress;
     unsigned _live = 0;
-    std::uint64_t _evicted = 0;
 };
 
 }  // namespace obl::server

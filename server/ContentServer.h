@@ -120,9 +120,6 @@ public:
     /// Connections cut for sending their request too slowly.
     std::uint64_t SlowClientsCut() const { return _http.SlowClientsCut(); }
 
-    /// Connections closed to make room while the server was full.
-    std::uint64_t ConnectionsEvicted() const { return _http.ConnectionsEvicted(); }
-
 private:
     std::optional<HttpReply> Screen(const HttpRequest& req) override;
     bool MayBlock(const HttpRequest& req) const override;

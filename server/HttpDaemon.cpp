@@ -351,6 +351,4 @@ void HttpDaemon::Close() {
 
 std::uint64_t HttpDaemon::SlowClientsCut() const { return _deadline ? _deadline->CutCount() : 0; }
 
-std::uint64_t HttpDaemon::ConnectionsEvicted() const { return _connections ? _connections->EvictedCount() : 0; }
-
 }  // namespace obl::server

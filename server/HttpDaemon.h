@@ -101,9 +101,6 @@ public:
     /// Connections cut for not sending their request in time.
     std::uint64_t SlowClientsCut() const;
 
-    /// Connections closed to make room for new ones while full.
-    std::uint64_t ConnectionsEvicted() const;
-
 private:
     struct RequestState;
     friend struct HttpDaemonCallbacks;
