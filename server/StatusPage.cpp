@@ -48,7 +48,8 @@ int Rank(const StatusPage::Device& d) {
 }
 
 // A cut cause stays on one line; the headset's page has the whole text.
-constexpr std::size_t CauseCharacters = 60;
+constexpr std::size_t CauseCharacters = 48;
+constexpr std::size_t NameCharacters = 28;
 
 const char* KindOf(const StatusPage::Device& d) {
     static constexpr const char* Kinds[] = {"failed", "stale", "pending", "ready"};
@@ -63,12 +64,12 @@ constexpr const char* Style =
     "h1{font-size:1.3em;margin:.2em 0}h2{font-size:1.1em;margin:1em 0 .3em}p{margin:.3em 0}"
     "table{border-collapse:collapse;max-width:100%}"
     "th,td{border:1px solid #bbb;padding:1px .5em;text-align:left;vertical-align:top}"
-    "td{overflow-wrap:anywhere}td.state,td.seen{white-space:nowrap}"
+    "td{overflow-wrap:anywhere;white-space:nowrap}"
     "tr.failed{background:#fdd}tr.stale{background:#fec}tr.ready td.state{color:#070}"
     ".cell{margin-right:.8em}.error{color:#a00}.id{color:#666;font-size:.85em}nav a{margin-right:1em}"
     "@media (max-width:600px){table,thead,tbody,tr,th,td{display:block}thead{display:none}"
     "tr{border:1px solid #bbb;margin:0 0 .5em;padding:.3em}td{border:none;padding:1px 0}"
-    "td.state,td.seen{white-space:normal}}";
+    "td{white-space:normal}}";
 
 std::string PageHead(const std::string& title) {
     return "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
@@ -83,7 +84,8 @@ std::string DeviceLink(const StatusPage::Device& d) {
 
 std::string FleetRow(const StatusPage::Device& d) {
     std::string row = std::string("<tr class=\"") + KindOf(d) + "\" data-device=\"" + Shown(d.deviceId) + "\">";
-    row += "<td class=\"name\"><a href=\"" + DeviceLink(d) + "\">" + Shown(StatusPage::Label(d)) + "</a>";
+    row += "<td class=\"name\" title=\"" + Shown(StatusPage::Label(d)) + "\"><a href=\"" + DeviceLink(d) + "\">" +
+           Shown(StatusPage::Shortened(StatusPage::Label(d), NameCharacters)) + "</a>";
     if (!d.name.empty()) {
         row += " <span class=\"id\">" + Shown(d.deviceId.substr(0, 8)) + "</span>";
     }

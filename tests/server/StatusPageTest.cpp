@@ -99,14 +99,14 @@ TEST_F(FleetTest, OneRowPerHeadsetReadyOnlyForTheCurrentFilesWithFailuresAndSile
     EXPECT_NE(html.find(">03.05.2025, 11:30:00</time>"), std::string::npos) << "local time, German order" << html;
     EXPECT_NE(html.find("<a href=\"/status/hs-ready\">Brille 1</a>"), std::string::npos) << html;
     EXPECT_NE(html.find("<span class=\"cell\">oefen 1/2</span>"), std::string::npos) << html;
-    EXPECT_NE(
-        html.find("oefen 2: <a href=\"/status/hs-failed\">Download fehlgeschlagen nach 4 Versuchen: HTTP 401</a>"),
-        std::string::npos)
+    // The cause shortened to keep the line; the headset's page has it whole.
+    EXPECT_NE(html.find("oefen 2: <a href=\"/status/hs-failed\">Download fehlgeschlagen nach 4 Versuchen: HTTP 4…</a>"),
+              std::string::npos)
         << html;
 
     const std::string page = StatusPage::DeviceHtml(fleet[0], "2025-05-03T10:00:00.000Z");
     EXPECT_NE(page.find("<td>oefen</td><td>1</td><td>geladen</td><td>0,0 MB</td>"), std::string::npos) << page;
-    EXPECT_NE(page.find("fehlgeschlagen"), std::string::npos) << page;
+    EXPECT_NE(page.find(">Download fehlgeschlagen nach 4 Versuchen: HTTP 401<"), std::string::npos) << page;
 
     const auto json = nlohmann::json::parse(StatusPage::Json(fleet, "2025-05-03T10:00:00.000Z"));
     EXPECT_EQ(json["devices"][4]["name"], "Brille 1");
