@@ -10,6 +10,7 @@
 #include "server/StatusPage.h"
 #include "server/TimeText.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -337,7 +338,13 @@ std::vector<StatusPage::Device> ContentServer::BuildFleet() {
 HttpReply ContentServer::HandleStatus(const HttpRequest& req) {
     std::shared_ptr<const std::vector<StatusPage::Device>> fleet;
     try {
-        fleet = _fleet.Get([this] { return BuildFleet(); });
+        fleet = _fleet.Get([this] {
+            auto built = BuildFleet();
+            // The build's rows are freed on a worker whose malloc arena would
+            // keep them; each worker in turn would hold a fleet's worth.
+            ::malloc_trim(0);
+            return built;
+        });
     } catch (const SqlStore::Unavailable&) {
         return HttpReply::Text(503, "report store unavailable, see server log");
     }

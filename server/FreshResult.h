@@ -29,6 +29,9 @@ public:
             }
             _running = true;
             const std::uint64_t run = ++_started;
+            // Nobody asks for the older result any more: its memory goes
+            // once the callers still rendering it are done.
+            _result.reset();
             lock.unlock();
             std::shared_ptr<const T> result;
             std::exception_ptr failure;

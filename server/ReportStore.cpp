@@ -74,12 +74,14 @@ std::vector<ReportStore::LatestRow> ReportStore::Latest() {
             " FROM reports r JOIN (SELECT MAX(id) AS id FROM reports GROUP BY device_id, experience, slot) latest"
             " ON r.id = latest.id");
     }
+    // The texts move over: a fleet's latest state is held once, not twice.
     std::vector<LatestRow> rows;
     rows.reserve(found.size());
-    for (const auto& row : found) {
-        rows.push_back({{row.at(0), row.at(1), static_cast<std::int32_t>(std::stol(row.at(2))), row.at(3),
-                         std::stoll(row.at(4)), std::stoll(row.at(5)), row.at(6)},
-                        row.at(7)});
+    for (auto& row : found) {
+        rows.push_back({{std::move(row.at(0)), std::move(row.at(1)), static_cast<std::int32_t>(std::stol(row.at(2))),
+                         std::move(row.at(3)), std::stoll(row.at(4)), std::stoll(row.at(5)), std::move(row.at(6))},
+                        std::move(row.at(7))});
+        row = {};
     }
     // Byte order of the texts, whatever collation the database uses.
     std::sort(rows.begin(), rows.end(), [](const LatestRow& a, const LatestRow& b) {

@@ -158,7 +158,7 @@ std::pair<std::size_t, std::size_t> PageRange(std::size_t devices, const StatusP
 
 }  // namespace
 
-std::vector<StatusPage::Device> StatusPage::Fleet(const std::vector<ReportStore::LatestRow>& latest,
+std::vector<StatusPage::Device> StatusPage::Fleet(std::vector<ReportStore::LatestRow> latest,
                                                   const std::map<std::string, ReportStore::Device>& devices,
                                                   const std::vector<Experience>& experiences,
                                                   const std::string& staleBefore) {
@@ -177,15 +177,17 @@ std::vector<StatusPage::Device> StatusPage::Fleet(const std::vector<ReportStore:
             listed.insert({e.id, entry.slot});
         }
     }
-    for (const auto& row : latest) {
+    for (auto& row : latest) {
         auto& d = byId[row.report.deviceId];
-        d.deviceId = row.report.deviceId;
+        if (d.deviceId.empty()) {
+            d.deviceId = row.report.deviceId;
+        }
         d.lastSeen = std::max(d.lastSeen, row.receivedAt);
-        d.slots.push_back(row);
         if (row.report.event != "done" && listed.contains({row.report.experience, row.report.slot}) &&
             (!d.failure || d.failure->receivedAt < row.receivedAt)) {
             d.failure = row;
         }
+        d.slots.push_back(std::move(row));
     }
     std::vector<Device> fleet;
     for (auto& [id, d] : byId) {

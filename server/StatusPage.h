@@ -60,7 +60,7 @@ public:
     /// headsets, each group by name (or id). Only slots the current manifests
     /// list count, for readiness and for failures. `staleBefore` is a time in
     /// the reports' format.
-    static std::vector<Device> Fleet(const std::vector<ReportStore::LatestRow>& latest,
+    static std::vector<Device> Fleet(std::vector<ReportStore::LatestRow> latest,
                                      const std::map<std::string, ReportStore::Device>& devices,
                                      const std::vector<Experience>& experiences, const std::string& staleBefore);
 
