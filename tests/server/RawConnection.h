@@ -26,8 +26,12 @@ public:
         if (source != nullptr) {
             sockaddr_in own{};
             own.sin_family = AF_INET;
-            ::inet_pton(AF_INET, source, &own.sin_addr);
-            ::bind(_fd, reinterpret_cast<const sockaddr*>(&own), sizeof own);
+            // A source that cannot be taken leaves the connection unconnected.
+            if (::inet_pton(AF_INET, source, &own.sin_addr) != 1 ||
+                ::bind(_fd, reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0) {
+                _connectError = errno;
+                return;
+            }
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;
