@@ -107,23 +107,21 @@ void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByD
     if (newestByDevice.empty()) {
         return;
     }
-    // At most the room left may be new; the rest only update devices already
-    // in the table (a device past the bound is seen once it is known).
-    std::int64_t mayAdd = std::max<std::int64_t>(0, maxDevices - DeviceCount());
+    // Devices the store knows are always seen; new ones only in the room
+    // left (a device past the bound is seen once it is known).
+    std::int64_t room = maxDevices - DeviceCount();
     std::vector<SqlStore::Step> steps;
     steps.reserve(newestByDevice.size());
     for (const auto& [deviceId, seen] : newestByDevice) {
-        if (mayAdd-- > 0) {
-            steps.push_back(
-                {"INSERT INTO devices (device_id, last_seen) VALUES ($1, $2)"
-                 " ON CONFLICT (device_id) DO UPDATE SET last_seen = CASE"
-                 " WHEN excluded.last_seen > devices.last_seen THEN excluded.last_seen"
-                 " ELSE devices.last_seen END",
-                 {deviceId, seen}});
-        } else {
-            steps.push_back(
-                {"UPDATE devices SET last_seen = $2 WHERE device_id = $1 AND last_seen < $2", {deviceId, seen}});
+        if (!Knows(deviceId) && room-- <= 0) {
+            continue;
         }
+        steps.push_back(
+            {"INSERT INTO devices (device_id, last_seen) VALUES ($1, $2)"
+             " ON CONFLICT (device_id) DO UPDATE SET last_seen = CASE"
+             " WHEN excluded.last_seen > devices.last_seen THEN excluded.last_seen"
+             " ELSE devices.last_seen END",
+             {deviceId, seen}});
     }
     if (!steps.empty()) {
         _db.RunInTransaction(steps);

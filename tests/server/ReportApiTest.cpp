@@ -151,5 +151,23 @@ TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
         << table;
 }
 
+// Manifest requests of ids never seen before fill the store only up to the
+// device limit; devices it knows are still seen.
+TEST_F(ReportApiTest, SightingsOfNewDevicesStopAtTheDeviceLimit) {
+    Start();
+    ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
+    ReportStore store(_server->Db(), false);
+    store.RecordSeen({{"dev-A", "2025-05-03T09:00:00.000Z"},
+                      {"new-1", "2025-05-03T09:00:00.000Z"},
+                      {"new-2", "2025-05-03T09:00:00.000Z"},
+                      {"new-3", "2025-05-03T09:00:00.000Z"}},
+                     3);
+    EXPECT_EQ(store.DeviceCount(), 3);
+    store.RecordSeen({{"new-1", "2025-05-03T10:00:00.000Z"}, {"new-9", "2025-05-03T10:00:00.000Z"}}, 3);
+    EXPECT_EQ(store.DeviceCount(), 3);
+    EXPECT_FALSE(store.Knows("new-9"));
+    EXPECT_EQ(store.Devices().at("new-1").lastSeen, "2025-05-03T10:00:00.000Z");
+}
+
 }  // namespace
 }  // namespace obl::server::test
