@@ -80,6 +80,24 @@ LocalManifest LocalManifest::Load(const std::string& path) {
     return manifest;
 }
 
+int LocalManifest::RemoveStaleTempFiles(const std::string& path) {
+    const fs::path datei(path);
+    const std::string prefix = StoreNames::TempPrefix(datei.filename().string());
+    int entfernt = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(datei.parent_path(), ec), ende; !ec && it != ende; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code weg;
+        if (name.starts_with(prefix) && it->is_regular_file(weg) && fs::remove(it->path(), weg)) {
+            ++entfernt;
+        }
+    }
+    if (entfernt > 0) {
+        Log::Warning("Lokales Manifest: " + std::to_string(entfernt) + " liegengebliebene Zwischendateien entfernt");
+    }
+    return entfernt;
+}
+
 namespace {
 
 Result<LocalManifest::Entry> ReadEntry(const json::Json& o) {

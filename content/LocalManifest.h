@@ -33,6 +33,10 @@ public:
     /// Entries no run writes (slot below 1, a slot's second entry) are
     /// dropped with a warning.
     static LocalManifest Load(const std::string& path);
+    /// Removes the temporary files that saves of `path` interrupted by a
+    /// crash left beside it; the number removed. Only while no save of it
+    /// runs.
+    static int RemoveStaleTempFiles(const std::string& path);
     /// Parses the manifest form; empty input gives none; malformed input
     /// gives the reason.
     [[nodiscard]] static Result<std::optional<LocalManifest>> FromJson(std::string_view json);

@@ -1,10 +1,12 @@
 #include "content/ManifestSaver.h"
 
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
 #include "content/DetachedWorker.h"
+#include "engine/AtomicFile.h"
 #include "engine/Describe.h"
 #include "engine/FrameAlarm.h"
 #include "engine/ThreadCheck.h"
@@ -39,7 +41,14 @@ struct ManifestSaver::Shared {
             }
             std::optional<std::string> fehler;
             try {
-                if (auto gespeichert = job.state.Save(path); !gespeichert) {
+                // The videos this state names were renamed into the folder;
+                // their names reach the storage before the record that
+                // vouches for them.
+                const std::filesystem::path ordner = std::filesystem::path(path).parent_path();
+                if (auto gesichert = FlushFolder(ordner);
+                    !gesichert && gesichert.error() != std::errc::no_such_file_or_directory) {
+                    fehler = "Ordner '" + ordner.string() + "' nicht sicherbar: " + gesichert.error().message();
+                } else if (auto gespeichert = job.state.Save(path); !gespeichert) {
                     fehler = std::move(gespeichert).error();
                 }
             } catch (...) {

@@ -219,8 +219,9 @@ private:
     /// an error; any other outcome is left to the caller.
     void LogRefusal(const HttpRequest& req) const;
     Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
+    /// Posts one transfer report; `ursache` is why a failed slot failed.
     Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
-                   std::int64_t dauerMs, std::optional<std::string> fehler);
+                   std::int64_t dauerMs, std::optional<std::string> fehler, std::optional<std::string> ursache);
 
     // --- transfer and verification ---------------------------------------------------------
     Routine DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
@@ -239,6 +240,9 @@ private:
     [[nodiscard]] Result<std::shared_ptr<HashLauf>> StartHashWorker(const std::string& pfad, Inflow zustrom,
                                                                     std::int64_t erwartet) const;
     static void BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf);
+    /// Waits until the data of the file at `pfad` is on the storage; sets
+    /// `fehler` to the reason when it cannot be.
+    Routine FlushOnWorker(std::string pfad, std::optional<std::string>& fehler);
     /// A transfer that passed the slot's size: logged; the partial file goes
     /// when `keinAnschluss` (the body did not continue it).
     void DiscardOverflow(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss);
@@ -260,23 +264,26 @@ private:
     bool JudgeWithoutManifest(const SyncRun& lauf);
     /// One slot to be loaded: announced, attempted, then accepted or failed.
     Routine LoadSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad);
+    /// A complete file under the slot's name that no record names (the run
+    /// before died between its rename and its record): accepted in `versuch`
+    /// when its digest is the slot's, left to the attempts otherwise.
+    Routine AdoptFileInPlace(const VideoManifest::Slot& slot, const std::string& zielPfad,
+                             const std::string& videoLabel, SlotAttempt& versuch);
     /// The attempts with their pauses, until one succeeds or none is left.
     Routine AttemptSlot(const SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
                         const std::string& videoLabel, SlotAttempt& versuch);
-    /// Records and reports a loaded slot; its record goes to disk while the
-    /// run goes on.
-    Routine AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
-    /// Acts on what the manifest saves have come to: deletes the old files of
-    /// slots now recorded on disk (but not `eingetroffen`, a file just put in
-    /// place), and fails the slots whose record could not be saved.
-    Routine SettleSaves(SyncRun& lauf, std::string_view eingetroffen);
-    /// Waits until every accepted slot is recorded on disk or has failed.
-    Routine AwaitManifestOnDisk(SyncRun& lauf);
+    /// Records a slot whose file is in place; the record goes to disk while
+    /// the run goes on, and SettleRecord reports it.
+    void AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
+    /// Waits until the accepted slot not yet on disk is recorded there, then
+    /// deletes its old file and reports it done; a record that could not be
+    /// saved fails the slot instead.
+    Routine SettleRecord(SyncRun& lauf);
     /// Deletes the file a new version's name replaced.
     void RemoveOldFile(const std::string& videosVerzeichnis, const std::string& alterName);
-    /// Shows and reports a failed slot, then leaves the text readable.
-    Routine FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch,
-                     std::string fehlertext);
+    /// Shows and reports a failed slot with its last attempt's cause, then
+    /// leaves the text readable.
+    Routine FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
     /// The end of a run: the verdict on the panel, with the success sound;
     /// a failed run's text gives the advice of its worst failure.
     Routine FinishRun(const SyncRun& lauf);
@@ -323,6 +330,9 @@ private:
     bool _ladeDienstLaeuft = false;
     mutable std::optional<std::string> _deviceId;
     mutable bool _tokenWithheldLogged = false;
+    /// Set by a sync run while it loads: what a verified file waits for
+    /// before it is put in place (the record of the slot before it on disk).
+    std::function<Routine()> _beforePlacing;
     /// Why the last manifest request or transfer attempt failed; set by the
     /// step that fails, before it hands over its verdict.
     FailureCause _lastFailure;

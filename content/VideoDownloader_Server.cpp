@@ -180,7 +180,8 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
 }
 
 Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
-                                std::int64_t dauerMs, std::optional<std::string> fehler) {
+                                std::int64_t dauerMs, std::optional<std::string> fehler,
+                                std::optional<std::string> ursache) {
     ReportBody body;
     body.deviceId = DeviceId();
     body.experience = std::move(erlebnisKennung);
@@ -189,6 +190,7 @@ Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::stri
     body.bytes = bytes;
     body.durationMs = dauerMs;
     body.error = fehler.value_or(std::string());
+    body.cause = ursache.value_or(std::string());
 
     const std::string url = Base() + "/api/report";
     HttpRequest req = HttpRequest::Post(url, body.ToJson());

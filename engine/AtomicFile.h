@@ -24,6 +24,10 @@ struct AtomicWriteError {
     std::error_code code;
 };
 
+/// Flushes `folder`'s entries (names created, renamed or removed in it) to
+/// the storage.
+[[nodiscard]] Result<void, std::error_code> FlushFolder(const std::filesystem::path& folder);
+
 /// Replaces `target` with `content`. The temporary file is named "." + the
 /// target's name + ".tmp-" + random hex digits.
 [[nodiscard]] Result<void, AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target,
