@@ -33,6 +33,13 @@ Result<std::int64_t> Integer(const Json& doc, const char* key, std::int64_t min,
 
 }  // namespace
 
+std::string TransferReport::Explained() const {
+    if (cause.empty()) {
+        return error;
+    }
+    return error.empty() ? cause : error + " (" + cause + ")";
+}
+
 std::string TransferReport::ToJson() const {
     Json o = Json::object();
     o["deviceId"] = deviceId;

@@ -27,6 +27,10 @@ struct TransferReport {
     /// Why a failed slot failed ("Serverfehler (HTTP 404)"); empty for done.
     std::string cause{};
 
+    /// The error as an operator reads it: with its cause in brackets when
+    /// there is one.
+    std::string Explained() const;
+
     /// Compact JSON, keys in declaration order.
     std::string ToJson() const;
 

@@ -76,7 +76,7 @@ std::string FleetRow(const StatusPage::Device& d) {
     row += "<td class=\"error\">";
     if (d.failure) {
         row += Shown(d.failure->report.experience) + " " + std::to_string(d.failure->report.slot) + ": " +
-               Shown(d.failure->report.error) + ", " + When(d.failure->receivedAt);
+               Shown(d.failure->report.Explained()) + ", " + When(d.failure->receivedAt);
     }
     return row + "</td></tr>\n";
 }
@@ -169,7 +169,7 @@ std::string StatusPage::DeviceHtml(const Device& d, const std::string& now) {
         page += std::string("<tr class=\"") + (r.event == "done" ? "done" : "failed") + "\"><td>" +
                 Shown(r.experience) + "</td><td>" + std::to_string(r.slot) + "</td><td>" +
                 (r.event == "done" ? "geladen" : "fehlgeschlagen") + "</td><td>" + Size(r.bytes) + "</td><td>" +
-                duration + "</td><td class=\"error\">" + Shown(r.error) + "</td><td>" + When(row.receivedAt) +
+                duration + "</td><td class=\"error\">" + Shown(r.Explained()) + "</td><td>" + When(row.receivedAt) +
                 "</td></tr>\n";
     }
     return page + "</tbody></table>\n</body></html>\n";
@@ -192,6 +192,7 @@ std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string
                              {"bytes", r.bytes},
                              {"durationMs", r.durationMs},
                              {"error", r.error},
+                             {"cause", r.cause},
                              {"receivedAt", slot.receivedAt}});
         }
         devices.push_back({{"deviceId", d.deviceId},
