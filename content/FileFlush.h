@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/Result.h"
+#include "engine/TestSeam.h"
 
 namespace obl {
 
@@ -31,6 +32,13 @@ public:
     const std::error_code& Error() const { return _error; }
 
 private:
+    template <class>
+    friend struct TestSeam;
+    /// Tests hold a flush here to see what the run does meanwhile; called by
+    /// the worker before each flush, with the path.
+    using BeforeFlush = void (*)(const std::string& path);
+    static inline std::atomic<BeforeFlush> s_beforeFlush{nullptr};
+
     std::atomic<bool> _done{false};
     std::error_code _error;  // written before _done; read only after it
 };

@@ -111,6 +111,7 @@ protected:
     ~SyncTest() override {
         EXPECT_TRUE(WaitForHashWorkers());
         EXPECT_TRUE(WaitForWorkers("Merkdatei"));
+        EXPECT_TRUE(WaitForWorkers("Sichern"));
     }
 
     // --- content on the server and on the device -------------------------------------

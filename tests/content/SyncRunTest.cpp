@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/Canvas.h"
-#include "tests/content/ManifestSaverSeam.h"
+#include "tests/content/StoreWorkerSeam.h"
 #include "tests/content/SyncFixture.h"
 #include "tests/support/ResultFailure.h"
 
