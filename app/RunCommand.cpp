@@ -97,6 +97,9 @@ void RunCommand::Configure(Engine& engine) {
             if (_options.caFile) {
                 downloader->caFile = *_options.caFile;
             }
+            if (_options.deviceId) {
+                downloader->givenDeviceId = *_options.deviceId;
+            }
         }
     });
     for (const auto& root : engine.Roots()) {

@@ -141,6 +141,12 @@ public:
     /// Trust anchors for a deployment with its own certificate authority;
     /// empty: the system's store.
     std::string caFile;
+    /// The device id for a test fleet or provisioning, checked by the host
+    /// as the server checks ids; empty: derived from the machine.
+    std::string givenDeviceId;
+    /// How long "Alle Videos geladen!" stays before the panel goes; a host
+    /// without a display to read sets 0: then it stays for one frame.
+    float successDisplaySeconds = 1.0f;
 
     Ref<meta::CameraRig> cameraRig;
     Ref<AudioSource> feedbackAudioSource;

@@ -591,7 +591,12 @@ Routine VideoDownloader::FinishRun(const SyncRun& lauf) {
     if (lauf.alleDa) {
         UpdateStatusText("Alle Videos geladen!");
         PlaySuccessSound();
-        co_await RealSeconds{1.0};
+        if (successDisplaySeconds > 0.0f) {
+            co_await RealSeconds{successDisplaySeconds};
+        } else {
+            // One frame, for a host that reads the panel once a frame.
+            co_await NextFrame{};
+        }
         DestroyDownloadUI();
         co_return;
     }

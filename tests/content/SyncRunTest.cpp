@@ -144,6 +144,20 @@ TEST_P(NothingToLoadTest, EndsWithTheSuccessTextForOneSecondAndNoReport) {
 INSTANTIATE_TEST_SUITE_P(Cases, NothingToLoadTest,
                          ::testing::Values(NothingCase{"UpToDate", true}, NothingCase{"EmptyList", false}), FallName);
 
+TEST_F(SyncRunTest, AHostWithoutADisplayToReadGetsTheVerdictOneFrameAfterTheSuccessText) {
+    downloader->successDisplaySeconds = 0.0f;
+    ServeManifestHeld(200, ManifestJson({}));
+
+    RoutineHandle h = StartHeld("oefen");
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.01));
+
+    EXPECT_EQ(verdict, true);
+    EXPECT_EQ(statusVerlauf.back().text, "Alle Videos geladen!");
+    EXPECT_NEAR(clock().Now() - StatusTime("Alle Videos geladen!"), 0.01, 1e-6);
+    EXPECT_EQ(downloader->DownloadCanvas(), nullptr);
+    EXPECT_EQ(soundStarts.size(), 1u) << "the success sound";
+}
+
 // --- loading -------------------------------------------------------------------------
 
 TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
