@@ -52,6 +52,7 @@ namespace obl {
 class AudioClip;
 class AudioSource;
 class Canvas;
+class ReportOutbox;
 class Culture;
 class HttpRequest;
 class Slider;
@@ -225,9 +226,16 @@ private:
     /// an error; any other outcome is left to the caller.
     void LogRefusal(const HttpRequest& req) const;
     Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
-    /// Posts one transfer report; `ursache` is why a failed slot failed.
+    /// Posts one transfer report; `ursache` is why a failed slot failed. One
+    /// the server did not take goes to the run's outbox, when there is one.
     Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
                    std::int64_t dauerMs, std::optional<std::string> fehler, std::optional<std::string> ursache);
+    /// Posts `body`; `genommen` tells whether the server took it or refused
+    /// it for good (an answer no retry changes).
+    Routine PostReport(const ReportBody& body, bool& genommen);
+    /// Sends what earlier runs kept in the outbox, oldest first, until the
+    /// server does not take one.
+    Routine SendOutbox();
 
     // --- transfer and verification ---------------------------------------------------------
     Routine DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
@@ -339,6 +347,9 @@ private:
     /// Set by a sync run while it loads: what a verified file waits for
     /// before it is put in place (the record of the slot before it on disk).
     std::function<Routine()> _beforePlacing;
+    /// Set by a sync run once the server has answered its manifest: where
+    /// reports the server does not take wait for the next run.
+    ReportOutbox* _outbox = nullptr;
     /// Why the last manifest request or transfer attempt failed; set by the
     /// step that fails, before it hands over its verdict.
     FailureCause _lastFailure;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content/ManifestSaver.h"
+#include "content/ReportOutbox.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -225,6 +226,8 @@ struct VideoDownloader::SyncRun {
     FailureCause::Advice advice = FailureCause::Advice::Network;
     /// Set once a slot found the storage full: the rest fail at once.
     std::optional<FailureCause> storageFull;
+    /// Reports the server did not take; loaded once it answered the manifest.
+    std::optional<ReportOutbox> outbox;
 };
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
@@ -331,6 +334,12 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
         onComplete(JudgeWithoutManifest(lauf));
         co_return;
     }
+
+    // The server is there: what earlier runs could not tell it goes first.
+    lauf.outbox.emplace(ReportOutbox::Load(engine().persistentDataPath, this));
+    _outbox = &*lauf.outbox;
+    const ScopeExit ohneAusgang([this] { _outbox = nullptr; });
+    co_await SendOutbox();
 
     // E: planning.
     const LoadPlan plan = PlanLoads(*manifest, lauf.videosVerzeichnis, lauf.localManifest, &IstSichererDateiname);

@@ -112,6 +112,7 @@ protected:
         EXPECT_TRUE(WaitForHashWorkers());
         EXPECT_TRUE(WaitForWorkers("Merkdatei"));
         EXPECT_TRUE(WaitForWorkers("Sichern"));
+        EXPECT_TRUE(WaitForWorkers("Ausgang"));
     }
 
     // --- content on the server and on the device -------------------------------------
