@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ public:
     /// renamed over `path`); creates missing folders. Gives the reason when
     /// the file could not be written (the previous one then stays).
     [[nodiscard]] Result<void> Save(const std::string& path) const;
+    /// Save, with `flushFirst` flushed alongside the temporary file and
+    /// before the new record replaces the old: the folder into which the
+    /// files it names were renamed.
+    [[nodiscard]] Result<void> Save(const std::string& path, const std::filesystem::path& flushFirst) const;
 
     bool operator==(const LocalManifest&) const = default;
 };

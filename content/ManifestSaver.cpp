@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "content/DetachedWorker.h"
-#include "engine/AtomicFile.h"
 #include "engine/Describe.h"
 #include "engine/FrameAlarm.h"
 #include "engine/ThreadCheck.h"
@@ -44,11 +43,7 @@ struct ManifestSaver::Shared {
                 // The videos this state names were renamed into the folder;
                 // their names reach the storage before the record that
                 // vouches for them.
-                const std::filesystem::path ordner = std::filesystem::path(path).parent_path();
-                if (auto gesichert = FlushFolder(ordner);
-                    !gesichert && gesichert.error() != std::errc::no_such_file_or_directory) {
-                    fehler = "Ordner '" + ordner.string() + "' nicht sicherbar: " + gesichert.error().message();
-                } else if (auto gespeichert = job.state.Save(path); !gespeichert) {
+                if (auto gespeichert = job.state.Save(path, std::filesystem::path(path).parent_path()); !gespeichert) {
                     fehler = std::move(gespeichert).error();
                 }
             } catch (...) {

@@ -270,6 +270,9 @@ private:
     struct SyncRun;
     struct SlotAttempt;
     Routine EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete);
+    /// The experience folder, the legacy stock, the local manifest and its
+    /// saver of a run; false (shown) when the folder cannot be made.
+    bool PrepareStore(SyncRun& lauf, const std::string& erlebnisKennung);
     /// Creates the experience folder; on failure shows why and returns false.
     bool CreateVideoFolder(const std::string& videosVerzeichnis);
     /// The panel, its first texts and the ping loop of a run that starts loading.

@@ -300,22 +300,10 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // B: preparation.
     SyncRun lauf;
-    lauf.erlebnisKennung = erlebnisKennung;
-    lauf.videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
-    if (!CreateVideoFolder(lauf.videosVerzeichnis)) {
+    if (!PrepareStore(lauf, erlebnisKennung)) {
         onComplete(false);
         co_return;
     }
-    if (erlebnisKennung == ErlebnisMitAltbestand) {
-        ZieheAltbestandUm(WurzelVerzeichnis(), lauf.videosVerzeichnis);
-    }
-    lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
-    // What a save left behind is a crash's, or that of a run that has just
-    // ended and whose last save still writes: losing that one costs nothing,
-    // since this run records a newer state.
-    LocalManifest::RemoveStaleTempFiles(lauf.localManifestPfad);
-    lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
-    lauf.saver.emplace(lauf.localManifestPfad, this);
     // The next slot's transfer runs while the record of the slot before it
     // is saved; its verified file waits for that record before it goes in
     // place, so the disk is never more than one slot behind.
@@ -364,6 +352,25 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
     // G: the end.
     co_await FinishRun(lauf);
     onComplete(lauf.alleDa);
+}
+
+bool VideoDownloader::PrepareStore(SyncRun& lauf, const std::string& erlebnisKennung) {
+    lauf.erlebnisKennung = erlebnisKennung;
+    lauf.videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
+    if (!CreateVideoFolder(lauf.videosVerzeichnis)) {
+        return false;
+    }
+    if (erlebnisKennung == ErlebnisMitAltbestand) {
+        ZieheAltbestandUm(WurzelVerzeichnis(), lauf.videosVerzeichnis);
+    }
+    lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
+    // What a save left behind is a crash's, or that of a run that has just
+    // ended and whose last save still writes: losing that one costs nothing,
+    // since this run records a newer state.
+    LocalManifest::RemoveStaleTempFiles(lauf.localManifestPfad);
+    lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
+    lauf.saver.emplace(lauf.localManifestPfad, this);
+    return true;
 }
 
 bool VideoDownloader::CreateVideoFolder(const std::string& videosVerzeichnis) {

@@ -71,8 +71,9 @@ Result<void, AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std
     return ReplaceFileAtomically(target, content, "." + target.filename().string() + ".tmp-");
 }
 
-Result<void, AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std::string_view content,
-                                                     std::string_view tempPrefix) {
+Result<void, AtomicWriteError> ReplaceFileAtomically(
+    const fs::path& target, std::string_view content, std::string_view tempPrefix,
+    const std::function<Result<void, AtomicWriteError>()>& beforeRename) {
     const fs::path folder = target.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -95,6 +96,9 @@ Result<void, AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std
     }
     if (auto closed = fd->Close(); !closed) {
         return Failed(Step::Close, tmp.path(), closed.error());
+    }
+    if (beforeRename) {
+        OBL_TRY(beforeRename());
     }
     if (::rename(tmp.path().c_str(), target.c_str()) != 0) {
         return Failed(Step::Rename, target);

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/content/StoreWorkerSeam.h"
@@ -272,6 +273,15 @@ TEST_F(FullStorageTest, TheRestOfTheRunFailsAtOnceWithTheCauseAndTheNextRunResum
     const Slot danach = Video(3, "danach.mp4", Bytes(4 * 1024, 'd'), "Danach");
     const Slot zuletzt = Video(4, "zuletzt.mp4", Bytes(4 * 1024, 'z'), "Zuletzt");
     ServeManifest({klein, gross, danach, zuletzt});
+    // The large file comes once the small one's record is on disk: the
+    // storage runs full in its transfer, not in that record's save.
+    const std::string merkdatei = ManifestPath("schule");
+    server.On("GET", "/videos/gross.mp4", [merkdatei, grossInhalt](const auto&, auto& res) {
+        for (int i = 0; i < 5000 && !LocalManifest::Load(merkdatei).GetFileName(1); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        res.set_content(grossInhalt, "video/mp4");
+    });
 
     const double start = clock().Now();
     EXPECT_EQ(Sync("schule"), false);
@@ -298,6 +308,7 @@ TEST_F(FullStorageTest, TheRestOfTheRunFailsAtOnceWithTheCauseAndTheNextRunResum
 
     // Space freed: the next run resumes where the full storage stopped it.
     ASSERT_EQ(::mount("tmpfs", Folder("schule").c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0) << errno;
+    server.ServeBytes("/videos/gross.mp4", grossInhalt);
     EXPECT_EQ(Sync("schule"), true);
     const auto zweiter = server.RequestsTo("/videos/gross.mp4");
     ASSERT_EQ(zweiter.size(), 2u);
