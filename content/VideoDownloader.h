@@ -292,9 +292,11 @@ private:
     /// Records a slot whose file is in place; the record goes to disk while
     /// the run goes on, and SettleRecord reports it.
     void AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
-    /// Waits until the accepted slot not yet on disk is recorded there, then
-    /// deletes its old file and reports it done; a record that could not be
-    /// saved fails the slot instead.
+    /// Started for an accepted slot: once its record is on disk, deletes its
+    /// old file and reports it done; notes a save that failed.
+    Routine ReportWhenRecorded(SyncRun& lauf);
+    /// Waits until the accepted slot not yet on disk is recorded and
+    /// reported; a record that could not be saved fails the slot.
     Routine SettleRecord(SyncRun& lauf);
     /// Deletes the file a new version's name replaced.
     void RemoveOldFile(const std::string& videosVerzeichnis, const std::string& alterName);

@@ -203,7 +203,22 @@ struct VideoDownloader::SyncRun {
         /// The file of the version it replaced, deleted once the record is
         /// on disk: until then the manifest on disk still names it.
         std::optional<std::string> oldFile;
+        /// Reports the slot done as soon as its record is on disk, while the
+        /// next slot loads (ReportWhenRecorded).
+        RoutineHandle recorder;
+        /// Set by the recorder when the record could not be saved.
+        std::optional<std::string> saveFailure;
     };
+
+    SyncRun() = default;
+    SyncRun(const SyncRun&) = delete;
+    SyncRun& operator=(const SyncRun&) = delete;
+    /// A run that ends early takes its recorder with it: it refers to the run.
+    ~SyncRun() {
+        if (unconfirmed) {
+            unconfirmed->recorder.Stop();
+        }
+    }
 
     std::string erlebnisKennung;
     std::string videosVerzeichnis;
@@ -514,7 +529,7 @@ void VideoDownloader::AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot,
     // The record goes to the disk while the next slot loads; its "done" goes
     // out once it is there (SettleRecord).
     const std::optional<std::string> alterName = lauf.localManifest.GetFileName(slot.slot);
-    SyncRun::Unconfirmed neu{slot, versuch, EntryOf(lauf.localManifest, slot.slot), 0, std::nullopt};
+    SyncRun::Unconfirmed neu{slot, versuch, EntryOf(lauf.localManifest, slot.slot), 0, std::nullopt, {}, std::nullopt};
     lauf.localManifest.Set(slot.slot, slot.sha256, slot.fileName);
     lauf.saver->Request(lauf.localManifest, ++lauf.version);
 
@@ -532,34 +547,17 @@ void VideoDownloader::AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot,
         }
     }
     lauf.unconfirmed = std::move(neu);
+    lauf.unconfirmed->recorder = StartRoutine(ReportWhenRecorded(lauf));
 }
 
-Routine VideoDownloader::SettleRecord(SyncRun& lauf) {
-    if (!lauf.unconfirmed) {
-        co_return;
-    }
-    const SyncPhase vorher = _phase;
-    _phase = SyncPhase::Recording;
+Routine VideoDownloader::ReportWhenRecorded(SyncRun& lauf) {
     const ManifestSaver* saver = &*lauf.saver;
     Until ruhig{[saver] { return saver->Idle(); }};
     co_await ruhig;
-    _phase = vorher;
-    SyncRun::Unconfirmed offen = std::move(*lauf.unconfirmed);
-    lauf.unconfirmed.reset();
-
+    SyncRun::Unconfirmed& offen = *lauf.unconfirmed;
     if (std::optional<ManifestSaver::Failure> fehler = lauf.saver->TakeFailure()) {
-        // Full storage or a lost permission must not end the run without its
-        // clean-up: the file lies in place but is not recorded, so the slot
-        // counts as failed. Its old file stays, because the manifest on disk
-        // still names it.
-        Log::Error("Lokales Manifest nicht speicherbar: " + fehler->reason, this);
-        _pingSuspended = true;
-        PlayErrorSound();
-        RestoreEntry(lauf.localManifest, offen.slot.slot, offen.previousEntry);
-        lauf.bytesBisher -= offen.counted;
-        offen.attempt.bytes = 0;
-        offen.attempt.cause = {FailureCause::Kind::Storage, "Lokales Manifest nicht speicherbar"};
-        co_await FailSlot(lauf, offen.slot, offen.attempt);
+        // The run fails the slot before the next one goes in place.
+        offen.saveFailure = std::move(fehler->reason);
         co_return;
     }
     // A file the run has put in place since (another slot's new name) is no
@@ -569,6 +567,34 @@ Routine VideoDownloader::SettleRecord(SyncRun& lauf) {
     }
     co_await Report(lauf.erlebnisKennung, offen.slot.slot, "done", offen.attempt.bytes, offen.attempt.dauerMs,
                     std::nullopt, std::nullopt);
+}
+
+Routine VideoDownloader::SettleRecord(SyncRun& lauf) {
+    if (!lauf.unconfirmed) {
+        co_return;
+    }
+    const SyncPhase vorher = _phase;
+    _phase = SyncPhase::Recording;
+    const RoutineHandle recorder = lauf.unconfirmed->recorder;
+    co_await recorder;
+    _phase = vorher;
+    SyncRun::Unconfirmed offen = std::move(*lauf.unconfirmed);
+    lauf.unconfirmed.reset();
+
+    if (offen.saveFailure) {
+        // Full storage or a lost permission must not end the run without its
+        // clean-up: the file lies in place but is not recorded, so the slot
+        // counts as failed. Its old file stays, because the manifest on disk
+        // still names it.
+        Log::Error("Lokales Manifest nicht speicherbar: " + *offen.saveFailure, this);
+        _pingSuspended = true;
+        PlayErrorSound();
+        RestoreEntry(lauf.localManifest, offen.slot.slot, offen.previousEntry);
+        lauf.bytesBisher -= offen.counted;
+        offen.attempt.bytes = 0;
+        offen.attempt.cause = {FailureCause::Kind::Storage, "Lokales Manifest nicht speicherbar"};
+        co_await FailSlot(lauf, offen.slot, offen.attempt);
+    }
 }
 
 void VideoDownloader::RemoveOldFile(const std::string& videosVerzeichnis, const std::string& alterName) {

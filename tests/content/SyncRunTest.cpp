@@ -857,6 +857,8 @@ TEST_F(OneSlotAheadTest, TheNextSlotLoadsDuringASlowSaveButWaitsForItBeforeItGoe
         if (i < kSlots) {
             ASSERT_TRUE(Pump([&] { return fs::exists(Folder("schule") / (slots[i].fileName + ".part")); }));
         }
+        // Slot i-1 is told done once its record is on disk, slot i not yet.
+        ASSERT_TRUE(Pump([&] { return Reports().size() == static_cast<std::size_t>(i - 1); }));
         Pump([] { return false; }, 0.02, 20);
         EXPECT_EQ(InPlace(), i) << "slot " << i;
         EXPECT_EQ(Reports().size(), static_cast<std::size_t>(i - 1)) << "slot " << i;
