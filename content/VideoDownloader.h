@@ -19,8 +19,10 @@
 //   VideoDownloader_Quality.cpp    the display quality log
 //
 // Main thread only, except BildeHash (the "VideoHash" worker), which shares
-// nothing with the component but its HashLauf record, and the "Merkdatei"
-// worker of the run's ManifestSaver, which shares only the saver's record. The hash
+// nothing with the component but its HashLauf record, the "Merkdatei"
+// worker of the run's ManifestSaver, which shares only the saver's record,
+// the "Sichern" worker that flushes a verified video (FileFlush), and the
+// "Ausgang" worker that saves the report outbox (ReportOutbox). The hash
 // worker starts with a transfer and follows the growing partial file, so
 // that only the tail is left to hash when the last byte lands.
 
