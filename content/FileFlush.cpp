@@ -24,12 +24,16 @@ Result<void, std::error_code> FileFlush::Now(const std::string& path) {
     return datei->Close();
 }
 
+void FileFlush::Announce(const std::string& path) {
+    if (const BeforeFlush hook = s_beforeFlush.load(std::memory_order_acquire)) {
+        hook(path);
+    }
+}
+
 Result<std::shared_ptr<const FileFlush>> FileFlush::Start(const std::string& path, const Object* context) {
     auto flush = std::make_shared<FileFlush>();
     auto arbeit = [path, flush] {
-        if (const BeforeFlush hook = s_beforeFlush.load(std::memory_order_acquire)) {
-            hook(path);
-        }
+        Announce(path);
         if (auto gesichert = Now(path); !gesichert) {
             flush->_error = gesichert.error();
         }

@@ -25,6 +25,9 @@ public:
     [[nodiscard]] static Result<std::shared_ptr<const FileFlush>> Start(const std::string& path, const Object* context);
     /// The flush on the calling thread, for when no worker can be started.
     [[nodiscard]] static Result<void, std::error_code> Now(const std::string& path);
+    /// Called by any worker just before it flushes a video at `path` (a test
+    /// holds the flush there).
+    static void Announce(const std::string& path);
 
     /// True once the worker has finished; its error is readable from then on.
     bool Done() const { return _done.load(std::memory_order_acquire); }

@@ -110,6 +110,12 @@ public:
         /// slot's size (a longer file fails the size test anyway). Negative:
         /// the end of the file is the end of the digest.
         std::int64_t ExpectedBytes = -1;
+        /// Set before the worker starts: once the digest is final, flush the
+        /// file's data on this worker, so the file needs no flush of its own
+        /// before it goes in place.
+        bool FlushWhenDone = false;
+        bool Flushed = false;         // written before Fertig; read only after it
+        std::string FlushFehlertext;  // written before Fertig; read only after it
 
         /// Any thread: something the worker waits for may have changed.
         void Wake();
@@ -251,10 +257,10 @@ private:
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
                        std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger = nullptr);
     /// Starts a "VideoHash" worker on `pfad` with `zustrom`, its digest final
-    /// after `erwartet` bytes (negative: at the end of the file), or says why
-    /// no thread could be started.
+    /// after `erwartet` bytes (negative: at the end of the file), flushing
+    /// the file then when `sichern`, or says why no thread could be started.
     [[nodiscard]] Result<std::shared_ptr<HashLauf>> StartHashWorker(const std::string& pfad, Inflow zustrom,
-                                                                    std::int64_t erwartet) const;
+                                                                    std::int64_t erwartet, bool sichern = false) const;
     static void BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf);
     /// Waits until the data of the file at `pfad` is on the storage; sets
     /// `fehler` to the reason when it cannot be.

@@ -160,7 +160,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // after each piece. Without a thread the check starts its own afterwards.
     std::shared_ptr<HashLauf> folger;
     if (!erwarteterHash.empty()) {
-        auto gestartet = StartHashWorker(tempPfad, Inflow::Running, erwarteteGroesse);
+        auto gestartet = StartHashWorker(tempPfad, Inflow::Running, erwarteteGroesse, true);
         folger = gestartet ? std::move(*gestartet) : nullptr;
     }
     const auto rest = static_cast<std::uint64_t>(std::max<std::int64_t>(erwarteteGroesse - vorhanden, 0));

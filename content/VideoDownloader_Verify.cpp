@@ -175,6 +175,15 @@ Result<std::string, DigestError> DigestOf(const std::string& pfad, VideoDownload
     if (imHaeppchen > 0) {
         haeppchenFertig();
     }
+    if (lauf.FlushWhenDone) {
+        // Every byte the slot may have is in the file: its data goes to the
+        // storage here, while the main thread still waits for the verdict.
+        lauf.Flushed = true;
+        FileFlush::Announce(pfad);
+        if (::fdatasync(datei->get()) != 0) {
+            lauf.FlushFehlertext = std::error_code(errno, std::generic_category()).message();
+        }
+    }
     auto digest = sha.Finish();
     // A failing close may be the first sign of a bad medium.
     if (auto geschlossen = datei->Close(); !geschlossen && digest) {
@@ -231,9 +240,11 @@ void VideoDownloader::BildeHash(const std::string& pfad, const std::shared_ptr<H
 
 Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StartHashWorker(const std::string& pfad,
                                                                                     Inflow zustrom,
-                                                                                    std::int64_t erwartet) const {
+                                                                                    std::int64_t erwartet,
+                                                                                    bool sichern) const {
     auto lauf = std::make_shared<HashLauf>();
     lauf->ExpectedBytes = erwartet;
+    lauf->FlushWhenDone = sichern;
     lauf->SetInflow(zustrom);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
@@ -327,6 +338,8 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         co_return;
     }
 
+    // Whether the worker that followed the transfer has flushed the file.
+    const std::shared_ptr<const HashLauf> gefolgt = folger;
     if (!erwarteterHash.empty()) {
         HashErgebnis ergebnis = HashErgebnis::Unklar;
         Routine pruefen = PruefeHash(
@@ -351,7 +364,13 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
     // the file's bytes: after a power cut it would vouch for whatever the
     // storage kept.
     std::optional<std::string> nichtGesichert;
-    co_await FlushOnWorker(tempPfad, nichtGesichert);
+    if (gefolgt && gefolgt->Flushed) {
+        if (!gefolgt->FlushFehlertext.empty()) {
+            nichtGesichert = gefolgt->FlushFehlertext;
+        }
+    } else {
+        co_await FlushOnWorker(tempPfad, nichtGesichert);
+    }
     if (nichtGesichert) {
         // The complete partial file stays; the next attempt verifies it again.
         Log::Error("Datei nicht auf den Speicher zu bringen: " + *nichtGesichert, this);

@@ -409,9 +409,6 @@ TEST_F(TransferTest, AFileHashedToTheSlotsSizeIsJudgedInTheFrameThatSeesTheTrans
     // worker, once it has read the slot's size, ends without being told.
     ASSERT_TRUE(Eventually([] { return test::HashWorkerCount() == 0; }));
     Step(0.02);
-    // The verdict's frame starts the flush before the rename.
-    ASSERT_TRUE(test::WaitForWorkers("Sichern"));
-    Step(0.02);
     EXPECT_FALSE(h.IsRunning());
     EXPECT_TRUE(ergebnis.success);
     EXPECT_EQ(TempDir::Read(Ziel()), content);
