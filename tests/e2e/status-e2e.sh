@@ -27,7 +27,9 @@ DEVICE="$(sql "SELECT DISTINCT device_id FROM reports")"
 
 # The fixture: 26 headsets ready, two whose last attempt failed, one silent
 # for three days since it last synced an older version.
-now="$(date -u +%Y-%m-%dT%H:%M:%S.000Z)"
+# To the millisecond: a fixture report in the second the files were made
+# would otherwise read as older than them.
+now="$(date -u +%Y-%m-%dT%H:%M:%S.%3NZ)"
 old="$(date -u -d '-3 days' +%Y-%m-%dT%H:%M:%S.000Z)"
 cols="device_id, experience, slot, event, bytes, duration_ms, error, received_at"
 {
