@@ -1,9 +1,9 @@
 #include "server/ContentServer.h"
 
+#include "protocol/DeviceIdRule.h"
 #include "protocol/SafeName.h"
 #include "protocol/TransferReport.h"
 #include "server/AccessLog.h"
-#include "server/DeviceIdRule.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
 #include "server/SqlStore.h"

@@ -61,6 +61,10 @@ public:
     std::map<std::string, Device> Devices();
 
 private:
+    /// Gives `table` the cause column that reports carry since devices tell
+    /// why a slot failed; safe to run again and beside another server.
+    void AddCauseColumn(const char* table);
+
     SqlStore& _db;
 };
 

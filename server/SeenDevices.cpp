@@ -1,7 +1,7 @@
 #include "server/SeenDevices.h"
 
+#include "protocol/DeviceIdRule.h"
 #include "server/AccessLog.h"
-#include "server/DeviceIdRule.h"
 #include "server/ReportStore.h"
 #include "server/SqlStore.h"
 

@@ -256,8 +256,8 @@ std::string StatusPage::DeviceHtml(const Device& d, const std::string& now) {
         page += std::string("<tr class=\"") + (r.event == "done" ? "done" : "failed") + "\"><td>" +
                 Shown(r.experience) + "</td><td>" + std::to_string(r.slot) + "</td><td>" +
                 (r.event == "done" ? "geladen" : "fehlgeschlagen") + "</td><td>" + Size(r.bytes) + "</td><td>" +
-                duration + "</td><td class=\"error\">" + Shown(r.event == "done" ? r.error : CauseOf(row)) +
-                "</td><td>" + When(row.receivedAt) + "</td></tr>\n";
+                duration + "</td><td class=\"error\">" + Shown(r.Explained()) + "</td><td>" + When(row.receivedAt) +
+                "</td></tr>\n";
     }
     return page + "</tbody></table>\n</body></html>\n";
 }
@@ -281,6 +281,7 @@ std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string
                              {"bytes", r.bytes},
                              {"durationMs", r.durationMs},
                              {"error", r.error},
+                             {"cause", r.cause},
                              {"receivedAt", slot.receivedAt}});
         }
         devices.push_back({{"deviceId", d.deviceId},
@@ -300,7 +301,9 @@ std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string
     return status.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-const std::string& StatusPage::CauseOf(const ReportStore::LatestRow& row) { return row.report.error; }
+const std::string& StatusPage::CauseOf(const ReportStore::LatestRow& row) {
+    return row.report.cause.empty() ? row.report.error : row.report.cause;
+}
 
 std::string StatusPage::Shortened(std::string_view text, std::size_t characters) {
     std::size_t at = 0;

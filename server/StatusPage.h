@@ -72,7 +72,7 @@ public:
     static std::string Json(const std::vector<Device>& fleet, const std::string& now, const Page& page);
     static std::string Json(const std::vector<Device>& fleet, const std::string& now);
 
-    /// What a failed slot shows as its cause.
+    /// What a failed slot shows as its cause: the one the headset named, else its error.
     static const std::string& CauseOf(const ReportStore::LatestRow& row);
     /// `text` cut to `characters` UTF-8 characters, with "…" when cut.
     static std::string Shortened(std::string_view text, std::size_t characters);

@@ -112,6 +112,9 @@ void RunCommand::Configure(Engine& engine) {
             if (_options.caFile) {
                 downloader->caFile = *_options.caFile;
             }
+            if (_options.deviceId) {
+                downloader->givenDeviceId = *_options.deviceId;
+            }
         }
         // Not yet the main camera: the scene has not woken.
         if (auto* camera = dynamic_cast<Camera*>(&c); camera && !_options.xr) {

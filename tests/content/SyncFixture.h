@@ -89,6 +89,7 @@ struct ErwarteterReport {
     std::string event;
     std::int64_t bytes = 0;
     std::string error;
+    std::string cause{};
 };
 
 class SyncTest : public ContentTest {
@@ -110,6 +111,8 @@ protected:
     ~SyncTest() override {
         EXPECT_TRUE(WaitForHashWorkers());
         EXPECT_TRUE(WaitForWorkers("Merkdatei"));
+        EXPECT_TRUE(WaitForWorkers("Sichern"));
+        EXPECT_TRUE(WaitForWorkers("Ausgang"));
     }
 
     // --- content on the server and on the device -------------------------------------
@@ -231,6 +234,7 @@ protected:
         EXPECT_EQ(feld("event"), erwartet.event);
         EXPECT_EQ(feld("bytes"), erwartet.bytes);
         EXPECT_EQ(feld("error"), erwartet.error);
+        EXPECT_EQ(feld("cause"), erwartet.cause);
         const nlohmann::json dauer = feld("durationMs");
         ASSERT_TRUE(dauer.is_number_integer()) << dauer;
         EXPECT_GE(dauer.get<std::int64_t>(), 0);

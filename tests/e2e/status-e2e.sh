@@ -27,8 +27,11 @@ DEVICE="$(sql "SELECT DISTINCT device_id FROM reports")"
 
 # The fixture: 26 headsets ready, two whose last attempt failed, one silent
 # for three days since it last synced an older version.
-now="$(date -u +%Y-%m-%dT%H:%M:%S.000Z)"
+# To the millisecond: a fixture report in the second the files were made
+# would otherwise read as older than them.
+now="$(date -u +%Y-%m-%dT%H:%M:%S.%3NZ)"
 old="$(date -u -d '-3 days' +%Y-%m-%dT%H:%M:%S.000Z)"
+cols="device_id, experience, slot, event, bytes, duration_ms, error, received_at"
 {
     echo "BEGIN;"
     for i in $(seq 1 29); do
@@ -38,8 +41,8 @@ old="$(date -u -d '-3 days' +%Y-%m-%dT%H:%M:%S.000Z)"
         if [ "$i" -le 2 ]; then second="'failed', 0, 900, 'Download fehlgeschlagen nach 4 Versuchen: Zugang verweigert (HTTP 401)'"; fi
         if [ "$i" -eq 3 ]; then seen="$old"; fi
         echo "INSERT INTO devices (device_id, name, last_seen) VALUES ('$id', 'Brille $(printf %02d "$i")', '$seen');"
-        echo "INSERT INTO latest_reports VALUES ('$id', 'oefen', 1, 'done', 4096, 800, '', '$seen');"
-        echo "INSERT INTO latest_reports VALUES ('$id', 'oefen', 2, $second, '$seen');"
+        echo "INSERT INTO latest_reports ($cols) VALUES ('$id', 'oefen', 1, 'done', 4096, 800, '', '$seen');"
+        echo "INSERT INTO latest_reports ($cols) VALUES ('$id', 'oefen', 2, $second, '$seen');"
     done
     echo "COMMIT;"
 } | sqlite3 -batch "$DB" || fail "fixture database"

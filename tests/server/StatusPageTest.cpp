@@ -172,7 +172,7 @@ TEST_F(StatusApiTest, ServedWithTheTokenOnlyFromTheStoredReports) {
     const httplib::Headers auth = {{"Authorization", "Bearer Status-Token"}};
     const std::string report =
         R"({"deviceId":"hs-07","experience":"oefen","slot":2,"event":"failed","bytes":0,"durationMs":9,)"
-        R"("error":"Kein Speicherplatz"})";
+        R"("error":"Kein Speicherplatz","cause":"Speicher voll"})";
     ASSERT_EQ(client->Post("/api/report", auth, report, "application/json")->status, 204);
     for (const char* target : {"/status", "/api/status", "/status/hs-07"}) {
         const auto denied = client->Get(target);
@@ -186,10 +186,12 @@ TEST_F(StatusApiTest, ServedWithTheTokenOnlyFromTheStoredReports) {
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
               "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
-    EXPECT_NE(page->body.find("Kein Speicherplatz"), std::string::npos) << page->body;
+    // The overview names the cause where there is one; the headset's own page both.
+    EXPECT_NE(page->body.find("Speicher voll"), std::string::npos) << page->body;
     const auto device = client->Get("/status/hs-07", auth);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->status, 200);
+    EXPECT_NE(device->body.find("Kein Speicherplatz (Speicher voll)"), std::string::npos) << device->body;
     EXPECT_EQ(client->Get("/status/hs-99", auth)->status, 404);
     const auto json = client->Get("/api/status", auth);
     ASSERT_TRUE(json);
@@ -199,6 +201,8 @@ TEST_F(StatusApiTest, ServedWithTheTokenOnlyFromTheStoredReports) {
     EXPECT_EQ(status["devices"][0]["deviceId"], "hs-07");
     EXPECT_EQ(status["devices"][0]["stale"], false);
     EXPECT_EQ(status["devices"][0]["slots"][0]["event"], "failed");
+    EXPECT_EQ(status["devices"][0]["slots"][0]["error"], "Kein Speicherplatz");
+    EXPECT_EQ(status["devices"][0]["slots"][0]["cause"], "Speicher voll");
 }
 
 struct LoginCase {
