@@ -1,9 +1,13 @@
 # One static library per folder. Sources are picked up by glob so that adding a
 # component is adding its .h/.cpp pair, nothing else.
-#   obl_layer(<target> [DEPS <targets...>])
+#   obl_layer(<target> [EXCLUDE <subfolders...>] [DEPS <targets...>])
+# A subfolder that is a library of its own (media/sdl/) is left out by EXCLUDE.
 function(obl_layer target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -15,13 +19,47 @@ function(obl_layer target)
   endif()
 endfunction()
 
+# Whether `file` includes the loopback HTTP server of tests/support/, itself
+# or through the tests' own headers.
+function(obl_uses_http_test_server file out)
+  file(STRINGS ${file} includes REGEX "^#include \"tests/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
+    if(header STREQUAL "tests/support/TestHttpServer.h")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      obl_uses_http_test_server(${PROJECT_SOURCE_DIR}/${header} nested)
+      if(nested)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest executable per test folder.
-#   obl_test_dir(<name> <folder> [LABELS <labels...>] DEPS <targets...>)
+#   obl_test_dir(<name> <folder> [EXCLUDE <subfolders or files...>] [LABELS <labels...>] DEPS <targets...>)
 # Tests that start a thread carry the label "threads" so that the
-# ThreadSanitizer run can pick them.
+# ThreadSanitizer run can pick them. Without the HTTP test server
+# (OBL_HTTP_TEST_SERVER off, cmake/ObTestDeps.cmake) the sources that serve
+# over it are left out.
 function(obl_test_dir name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}(/|$)")
+  endforeach()
+  if(NOT OBL_HTTP_TEST_SERVER)
+    foreach(src ${srcs})
+      obl_uses_http_test_server(${src} serves)
+      if(serves)
+        list(REMOVE_ITEM srcs ${src})
+      endif()
+    endforeach()
+  endif()
   if(NOT srcs)
     return()
   endif()
