@@ -6,7 +6,8 @@
 #   scripts/ci-headset.sh arm64    cross-built for aarch64 with Debian's cross
 #                                  toolchain, its tests run under qemu-aarch64
 #   scripts/ci-headset.sh          both
-# Warnings fail the build, as in CI's plain build; -O2 without debug info for
+# Each checks that its headset library needs no desktop library. Warnings
+# fail the build, as in CI's plain build; -O2 without debug info for
 # the same reason as there. BUILD_ROOT (default: the source tree) holds the
 # build folders build-libcxx/ and build-arm64/.
 set -euo pipefail
@@ -22,6 +23,7 @@ libcxx() {
   echo "== headset: clang-16 and libc++ =="
   cmake -S . -B "$BUILD_ROOT/build-libcxx" -DCMAKE_TOOLCHAIN_FILE=cmake/clang-libcxx.cmake "${FLAGS[@]}" >/dev/null
   cmake --build "$BUILD_ROOT/build-libcxx" --parallel "$JOBS"
+  bash scripts/check-headset-library.sh "$BUILD_ROOT/build-libcxx"
   ctest --test-dir "$BUILD_ROOT/build-libcxx" --output-on-failure --parallel "$JOBS"
 }
 
@@ -30,6 +32,7 @@ arm64() {
   bash scripts/install-deps.sh --arm64
   cmake -S . -B "$BUILD_ROOT/build-arm64" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake "${FLAGS[@]}" >/dev/null
   cmake --build "$BUILD_ROOT/build-arm64" --parallel "$JOBS"
+  bash scripts/check-headset-library.sh "$BUILD_ROOT/build-arm64"
   # Each test program runs under the emulator (the toolchain file's
   # CMAKE_CROSSCOMPILING_EMULATOR), its test list found the same way.
   ctest --test-dir "$BUILD_ROOT/build-arm64" --output-on-failure --parallel "$JOBS"
