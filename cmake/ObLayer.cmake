@@ -19,18 +19,18 @@ function(obl_layer target)
   endif()
 endfunction()
 
-# Whether `file` includes the loopback HTTP server of tests/support/, itself
-# or through the tests' own headers.
-function(obl_uses_http_test_server file out)
-  file(STRINGS ${file} includes REGEX "^#include \"tests/")
+# Whether `file` includes a header whose path matches `pattern`, itself or
+# through the tests' own headers.
+function(obl_source_includes file pattern out)
+  file(STRINGS ${file} includes REGEX "^#include \"")
   foreach(line ${includes})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
-    if(header STREQUAL "tests/support/TestHttpServer.h")
+    if(header MATCHES "${pattern}")
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
-      obl_uses_http_test_server(${PROJECT_SOURCE_DIR}/${header} nested)
+    if(header MATCHES "^tests/" AND EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      obl_source_includes(${PROJECT_SOURCE_DIR}/${header} "${pattern}" nested)
       if(nested)
         set(${out} TRUE PARENT_SCOPE)
         return()
@@ -43,23 +43,30 @@ endfunction()
 # One GoogleTest executable per test folder.
 #   obl_test_dir(<name> <folder> [EXCLUDE <subfolders or files...>] [LABELS <labels...>] DEPS <targets...>)
 # Tests that start a thread carry the label "threads" so that the
-# ThreadSanitizer run can pick them. Without the HTTP test server
-# (OBL_HTTP_TEST_SERVER off, cmake/ObTestDeps.cmake) the sources that serve
-# over it are left out.
+# ThreadSanitizer run can pick them. Sources that need what the build does
+# not have are left out: the desktop's hosts without OBL_BUILD_DESKTOP, the
+# HTTP test server without OBL_HTTP_TEST_SERVER (cmake/ObTestDeps.cmake).
 function(obl_test_dir name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   foreach(sub ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}(/|$)")
   endforeach()
+  set(missing)
+  if(NOT OBL_BUILD_DESKTOP)
+    list(APPEND missing "^hosts/(common|desktop)/")
+  endif()
   if(NOT OBL_HTTP_TEST_SERVER)
+    list(APPEND missing "^tests/support/TestHttpServer\\.h$")
+  endif()
+  foreach(pattern ${missing})
     foreach(src ${srcs})
-      obl_uses_http_test_server(${src} serves)
-      if(serves)
+      obl_source_includes(${src} "${pattern}" needs)
+      if(needs)
         list(REMOVE_ITEM srcs ${src})
       endif()
     endforeach()
-  endif()
+  endforeach()
   if(NOT srcs)
     return()
   endif()
