@@ -1,9 +1,13 @@
 # One static library per folder. Sources are picked up by glob so that adding a
 # component is adding its .h/.cpp pair, nothing else.
-#   obl_layer(<target> [DEPS <targets...>])
+#   obl_layer(<target> [EXCLUDE <subfolders...>] [DEPS <targets...>])
+# A subfolder that is a library of its own (media/sdl/) is left out by EXCLUDE.
 function(obl_layer target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -15,13 +19,54 @@ function(obl_layer target)
   endif()
 endfunction()
 
+# Whether `file` includes a header whose path matches `pattern`, itself or
+# through the tests' own headers.
+function(obl_source_includes file pattern out)
+  file(STRINGS ${file} includes REGEX "^#include \"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
+    if(header MATCHES "${pattern}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(header MATCHES "^tests/" AND EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      obl_source_includes(${PROJECT_SOURCE_DIR}/${header} "${pattern}" nested)
+      if(nested)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest executable per test folder.
-#   obl_test_dir(<name> <folder> [LABELS <labels...>] DEPS <targets...>)
+#   obl_test_dir(<name> <folder> [EXCLUDE <subfolders or files...>] [LABELS <labels...>] DEPS <targets...>)
 # Tests that start a thread carry the label "threads" so that the
-# ThreadSanitizer run can pick them.
+# ThreadSanitizer run can pick them. Sources that need what the build does
+# not have are left out: the desktop's hosts without OBL_BUILD_DESKTOP, the
+# HTTP test server without OBL_HTTP_TEST_SERVER (cmake/ObTestDeps.cmake).
 function(obl_test_dir name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}(/|$)")
+  endforeach()
+  set(missing)
+  if(NOT OBL_BUILD_DESKTOP)
+    list(APPEND missing "^hosts/(common|desktop)/")
+  endif()
+  if(NOT OBL_HTTP_TEST_SERVER)
+    list(APPEND missing "^tests/support/TestHttpServer\\.h$")
+  endif()
+  foreach(pattern ${missing})
+    foreach(src ${srcs})
+      obl_source_includes(${src} "${pattern}" needs)
+      if(needs)
+        list(REMOVE_ITEM srcs ${src})
+      endif()
+    endforeach()
+  endforeach()
   if(NOT srcs)
     return()
   endif()

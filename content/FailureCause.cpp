@@ -53,6 +53,8 @@ std::string FailureCause::Text() const {
             return "Prüfsumme unvollständig" + withDetail;
         case Kind::Storage:
             return "Speicher voll oder nicht beschreibbar" + withDetail;
+        case Kind::StorageFull:
+            return "Speicher voll" + withDetail;
     }
     return {};
 }
@@ -64,6 +66,7 @@ FailureCause::Advice FailureCause::Advises() const {
         case Kind::Server:
             return Advice::Server;
         case Kind::Storage:
+        case Kind::StorageFull:
             return Advice::Storage;
         default:
             return Advice::Network;

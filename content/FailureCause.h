@@ -33,6 +33,9 @@ struct FailureCause {
         DigestUnsettled,
         /// The device cannot store the file (full, size limit, permissions).
         Storage,
+        /// The storage has no room left for the rest of the file: no retry
+        /// helps, and none of the run's other slots would fit either.
+        StorageFull,
     };
 
     /// What the display advises, worst last: a run shows the worst of its slots'.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -80,6 +81,24 @@ LocalManifest LocalManifest::Load(const std::string& path) {
     return manifest;
 }
 
+int LocalManifest::RemoveStaleTempFiles(const std::string& path) {
+    const fs::path datei(path);
+    const std::string prefix = StoreNames::TempPrefix(datei.filename().string());
+    int entfernt = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(datei.parent_path(), ec), ende; !ec && it != ende; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code weg;
+        if (name.starts_with(prefix) && it->is_regular_file(weg) && fs::remove(it->path(), weg)) {
+            ++entfernt;
+        }
+    }
+    if (entfernt > 0) {
+        Log::Warning("Lokales Manifest: " + std::to_string(entfernt) + " liegengebliebene Zwischendateien entfernt");
+    }
+    return entfernt;
+}
+
 namespace {
 
 Result<LocalManifest::Entry> ReadEntry(const json::Json& o) {
@@ -154,6 +173,28 @@ Result<void> LocalManifest::Save(const std::string& path) const {
     // The temporary file's name is one the safe-name rule keeps every slot away from.
     const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
     if (const auto written = ReplaceFileAtomically(path, ToJson(), tempPrefix); !written) {
+        return Unexpected(DescribeSaveError(written.error()));
+    }
+    return {};
+}
+
+Result<void> LocalManifest::Save(const std::string& path, const fs::path& flushFirst) const {
+    // Two flushes at once cost the storage about one: the folder's runs on
+    // its own thread while the temporary file is written and flushed.
+    auto ordner = std::async(std::launch::async, [flushFirst] { return FlushFolder(flushFirst); });
+    const auto abwarten = [&]() -> Result<void, AtomicWriteError> {
+        auto gesichert = ordner.get();
+        if (!gesichert && gesichert.error() != std::errc::no_such_file_or_directory) {
+            return Unexpected(AtomicWriteError{AtomicWriteError::Step::Sync, flushFirst, gesichert.error()});
+        }
+        return {};
+    };
+    const std::string tempPrefix = StoreNames::TempPrefix(fs::path(path).filename().string());
+    const auto written = ReplaceFileAtomically(path, ToJson(), tempPrefix, abwarten);
+    if (ordner.valid()) {
+        ordner.wait();
+    }
+    if (!written) {
         return Unexpected(DescribeSaveError(written.error()));
     }
     return {};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ public:
     /// Entries no run writes (slot below 1, a slot's second entry) are
     /// dropped with a warning.
     static LocalManifest Load(const std::string& path);
+    /// Removes the temporary files that saves of `path` interrupted by a
+    /// crash left beside it; the number removed. Only while no save of it
+    /// runs.
+    static int RemoveStaleTempFiles(const std::string& path);
     /// Parses the manifest form; empty input gives none; malformed input
     /// gives the reason.
     [[nodiscard]] static Result<std::optional<LocalManifest>> FromJson(std::string_view json);
@@ -47,6 +52,10 @@ public:
     /// renamed over `path`); creates missing folders. Gives the reason when
     /// the file could not be written (the previous one then stays).
     [[nodiscard]] Result<void> Save(const std::string& path) const;
+    /// Save, with `flushFirst` flushed alongside the temporary file and
+    /// before the new record replaces the old: the folder into which the
+    /// files it names were renamed.
+    [[nodiscard]] Result<void> Save(const std::string& path, const std::filesystem::path& flushFirst) const;
 
     bool operator==(const LocalManifest&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "content/ManifestSaver.h"
 
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -39,7 +40,10 @@ struct ManifestSaver::Shared {
             }
             std::optional<std::string> fehler;
             try {
-                if (auto gespeichert = job.state.Save(path); !gespeichert) {
+                // The videos this state names were renamed into the folder;
+                // their names reach the storage before the record that
+                // vouches for them.
+                if (auto gespeichert = job.state.Save(path, std::filesystem::path(path).parent_path()); !gespeichert) {
                     fehler = std::move(gespeichert).error();
                 }
             } catch (...) {

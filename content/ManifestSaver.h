@@ -1,11 +1,10 @@
 #pragma once
-// Group commit of the local manifest. The sync run hands over each newer
-// state and goes on with its report and next slot; a "Merkdatei" worker
-// writes the newest state crash-safely (LocalManifest::Save: temporary file
-// flushed, renamed, folder flushed). States handed over while a save is in
-// flight are coalesced into one save that follows it, so a run that accepts
-// slots faster than the storage flushes pays one flush per batch, never a
-// wait for one.
+// The local manifest saved off the main thread. The sync run hands over
+// each newer state; a "Merkdatei" worker flushes the folder (the videos the
+// state names were renamed into it) and writes the state crash-safely
+// (LocalManifest::Save: temporary file flushed, renamed, folder flushed),
+// while the run goes on with the next slot's transfer. States handed over
+// while a save is in flight are coalesced into one save that follows it.
 //
 // States are numbered by the run in the order it hands them over;
 // Durable() is the newest one on disk. A failed save stops the worker:

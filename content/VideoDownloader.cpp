@@ -78,7 +78,7 @@ std::int64_t VideoDownloader::DurationMsSince(double startzeit) const {
 const std::string& VideoDownloader::DeviceId() const {
     OBL_ASSERT_MAIN_THREAD();
     if (!_deviceId) {
-        _deviceId = DeviceIdentity::Get(engine().persistentDataPath);
+        _deviceId = givenDeviceId.empty() ? DeviceIdentity::Get(engine().persistentDataPath) : givenDeviceId;
     }
     return *_deviceId;
 }

@@ -19,8 +19,10 @@
 //   VideoDownloader_Quality.cpp    the display quality log
 //
 // Main thread only, except BildeHash (the "VideoHash" worker), which shares
-// nothing with the component but its HashLauf record, and the "Merkdatei"
-// worker of the run's ManifestSaver, which shares only the saver's record. The hash
+// nothing with the component but its HashLauf record, the "Merkdatei"
+// worker of the run's ManifestSaver, which shares only the saver's record,
+// the "Sichern" worker that flushes a verified video (FileFlush), and the
+// "Ausgang" worker that saves the report outbox (ReportOutbox). The hash
 // worker starts with a transfer and follows the growing partial file, so
 // that only the tail is left to hash when the last byte lands.
 
@@ -53,6 +55,7 @@ namespace obl {
 class AudioClip;
 class AudioSource;
 class Canvas;
+class ReportOutbox;
 class Culture;
 class HttpRequest;
 class Slider;
@@ -108,6 +111,12 @@ public:
         /// slot's size (a longer file fails the size test anyway). Negative:
         /// the end of the file is the end of the digest.
         std::int64_t ExpectedBytes = -1;
+        /// Set before the worker starts: once the digest is final, flush the
+        /// file's data on this worker, so the file needs no flush of its own
+        /// before it goes in place.
+        bool FlushWhenDone = false;
+        bool Flushed = false;         // written before Fertig; read only after it
+        std::string FlushFehlertext;  // written before Fertig; read only after it
 
         /// Any thread: something the worker waits for may have changed.
         void Wake();
@@ -142,6 +151,12 @@ public:
     /// Trust anchors for a deployment with its own certificate authority;
     /// empty: the system's store.
     std::string caFile;
+    /// The device id for a test fleet or provisioning, checked by the host
+    /// as the server checks ids; empty: derived from the machine.
+    std::string givenDeviceId;
+    /// How long "Alle Videos geladen!" stays before the panel goes; a host
+    /// without a display to read sets 0: then it stays for one frame.
+    float successDisplaySeconds = 1.0f;
 
     Ref<meta::CameraRig> cameraRig;
     Ref<AudioSource> feedbackAudioSource;
@@ -220,8 +235,16 @@ private:
     /// an error; any other outcome is left to the caller.
     void LogRefusal(const HttpRequest& req) const;
     Routine FetchManifest(std::string erlebnisKennung, std::function<void(std::optional<VideoManifest>)> onResult);
+    /// Posts one transfer report; `ursache` is why a failed slot failed. One
+    /// the server did not take goes to the run's outbox, when there is one.
     Routine Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
-                   std::int64_t dauerMs, std::optional<std::string> fehler);
+                   std::int64_t dauerMs, std::optional<std::string> fehler, std::optional<std::string> ursache);
+    /// Posts `body`; `genommen` tells whether the server took it or refused
+    /// it for good (an answer no retry changes).
+    Routine PostReport(const ReportBody& body, bool& genommen);
+    /// Sends what earlier runs kept in the outbox, oldest first, until the
+    /// server does not take one.
+    Routine SendOutbox();
 
     // --- transfer and verification ---------------------------------------------------------
     Routine DownloadWithResume(std::string url, std::string zielPfad, std::int64_t erwarteteGroesse,
@@ -235,11 +258,14 @@ private:
     Routine PruefeHash(std::string pfad, std::string erwartet, std::string videoLabel,
                        std::function<void(HashErgebnis)> onResult, std::shared_ptr<HashLauf> folger = nullptr);
     /// Starts a "VideoHash" worker on `pfad` with `zustrom`, its digest final
-    /// after `erwartet` bytes (negative: at the end of the file), or says why
-    /// no thread could be started.
+    /// after `erwartet` bytes (negative: at the end of the file), flushing
+    /// the file then when `sichern`, or says why no thread could be started.
     [[nodiscard]] Result<std::shared_ptr<HashLauf>> StartHashWorker(const std::string& pfad, Inflow zustrom,
-                                                                    std::int64_t erwartet) const;
+                                                                    std::int64_t erwartet, bool sichern = false) const;
     static void BildeHash(const std::string& pfad, const std::shared_ptr<HashLauf>& lauf);
+    /// Waits until the data of the file at `pfad` is on the storage; sets
+    /// `fehler` to the reason when it cannot be.
+    Routine FlushOnWorker(std::string pfad, std::optional<std::string>& fehler);
     /// A transfer that passed the slot's size: logged; the partial file goes
     /// when `keinAnschluss` (the body did not continue it).
     void DiscardOverflow(const std::string& tempPfad, std::int64_t erwarteteGroesse, bool keinAnschluss);
@@ -253,6 +279,9 @@ private:
     struct SyncRun;
     struct SlotAttempt;
     Routine EnsureVideosExistInner(std::string erlebnisKennung, std::function<void(bool)> onComplete);
+    /// The experience folder, the legacy stock, the local manifest and its
+    /// saver of a run; false (shown) when the folder cannot be made.
+    bool PrepareStore(SyncRun& lauf, const std::string& erlebnisKennung);
     /// Creates the experience folder; on failure shows why and returns false.
     bool CreateVideoFolder(const std::string& videosVerzeichnis);
     /// The panel, its first texts and the ping loop of a run that starts loading.
@@ -261,23 +290,28 @@ private:
     bool JudgeWithoutManifest(const SyncRun& lauf);
     /// One slot to be loaded: announced, attempted, then accepted or failed.
     Routine LoadSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad);
+    /// A complete file under the slot's name that no record names (the run
+    /// before died between its rename and its record): accepted in `versuch`
+    /// when its digest is the slot's, left to the attempts otherwise.
+    Routine AdoptFileInPlace(const VideoManifest::Slot& slot, const std::string& zielPfad,
+                             const std::string& videoLabel, SlotAttempt& versuch);
     /// The attempts with their pauses, until one succeeds or none is left.
     Routine AttemptSlot(const SyncRun& lauf, const VideoManifest::Slot& slot, const std::string& zielPfad,
                         const std::string& videoLabel, SlotAttempt& versuch);
-    /// Records and reports a loaded slot; its record goes to disk while the
-    /// run goes on.
-    Routine AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
-    /// Acts on what the manifest saves have come to: deletes the old files of
-    /// slots now recorded on disk (but not `eingetroffen`, a file just put in
-    /// place), and fails the slots whose record could not be saved.
-    Routine SettleSaves(SyncRun& lauf, std::string_view eingetroffen);
-    /// Waits until every accepted slot is recorded on disk or has failed.
-    Routine AwaitManifestOnDisk(SyncRun& lauf);
+    /// Records a slot whose file is in place; the record goes to disk while
+    /// the run goes on, and SettleRecord reports it.
+    void AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
+    /// Started for an accepted slot: once its record is on disk, deletes its
+    /// old file and reports it done; notes a save that failed.
+    Routine ReportWhenRecorded(SyncRun& lauf);
+    /// Waits until the accepted slot not yet on disk is recorded and
+    /// reported; a record that could not be saved fails the slot.
+    Routine SettleRecord(SyncRun& lauf);
     /// Deletes the file a new version's name replaced.
     void RemoveOldFile(const std::string& videosVerzeichnis, const std::string& alterName);
-    /// Shows and reports a failed slot, then leaves the text readable.
-    Routine FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch,
-                     std::string fehlertext);
+    /// Shows and reports a failed slot with its last attempt's cause, then
+    /// leaves the text readable.
+    Routine FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch);
     /// The end of a run: the verdict on the panel, with the success sound;
     /// a failed run's text gives the advice of its worst failure.
     Routine FinishRun(const SyncRun& lauf);
@@ -324,6 +358,12 @@ private:
     bool _ladeDienstLaeuft = false;
     mutable std::optional<std::string> _deviceId;
     mutable bool _tokenWithheldLogged = false;
+    /// Set by a sync run while it loads: what a verified file waits for
+    /// before it is put in place (the record of the slot before it on disk).
+    std::function<Routine()> _beforePlacing;
+    /// Set by a sync run once the server has answered its manifest: where
+    /// reports the server does not take wait for the next run.
+    ReportOutbox* _outbox = nullptr;
     /// Why the last manifest request or transfer attempt failed; set by the
     /// step that fails, before it hands over its verdict.
     FailureCause _lastFailure;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/AsciiCase.h"
+#include "content/ReportOutbox.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -180,7 +181,8 @@ Routine VideoDownloader::FetchManifest(std::string erlebnisKennung,
 }
 
 Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::string ereignis, std::int64_t bytes,
-                                std::int64_t dauerMs, std::optional<std::string> fehler) {
+                                std::int64_t dauerMs, std::optional<std::string> fehler,
+                                std::optional<std::string> ursache) {
     ReportBody body;
     body.deviceId = DeviceId();
     body.experience = std::move(erlebnisKennung);
@@ -189,14 +191,43 @@ Routine VideoDownloader::Report(std::string erlebnisKennung, int slot, std::stri
     body.bytes = bytes;
     body.durationMs = dauerMs;
     body.error = fehler.value_or(std::string());
+    body.cause = ursache.value_or(std::string());
 
+    // A lost report must never hold up the run: one the server did not take
+    // waits in the outbox for the next run.
+    bool genommen = false;
+    co_await PostReport(body, genommen);
+    if (!genommen && _outbox != nullptr) {
+        _outbox->Keep(std::move(body));
+    }
+}
+
+Routine VideoDownloader::PostReport(const ReportBody& body, bool& genommen) {
     const std::string url = Base() + "/api/report";
     HttpRequest req = HttpRequest::Post(url, body.ToJson());
     req.SetHeader("Content-Type", "application/json");
     Authorized(req, url);
     req.Send();
-    // The outcome does not matter: a lost report must never hold up the run.
     co_await AwaitAtMost(req, engine().time(), kReportTimeLimit);
+    const std::optional<long> status = req.Failure() == HttpFailure::Status ? req.StatusCode() : std::nullopt;
+    genommen = req.Succeeded() || !ReportOutbox::WorthKeeping(status);
+}
+
+Routine VideoDownloader::SendOutbox() {
+    // Oldest first, as they happened; once the server does not take one,
+    // it is away, and the rest wait with it.
+    while (_outbox != nullptr && !_outbox->Empty()) {
+        bool genommen = false;
+        const ReportBody bericht = _outbox->Oldest();
+        co_await PostReport(bericht, genommen);
+        if (!genommen) {
+            break;
+        }
+        _outbox->DropOldest();
+    }
+    if (_outbox != nullptr) {
+        _outbox->Save();
+    }
 }
 
 }  // namespace obl

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content/ManifestSaver.h"
+#include "content/ReportOutbox.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -118,13 +119,19 @@ std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
 /// Whether the local stock of `slot` is the server's current version. The
 /// remembered digest stands for the file; no file is hashed for this. The
 /// players open the remembered name, and only a safe one: an entry whose name
-/// they refuse is no stock, whatever lies under the server's name.
+/// they refuse is no stock, whatever lies under the server's name. A file of
+/// the wrong size (emptied, cut short by a power cut) is no stock either: its
+/// size costs a stat, and the record cannot vouch for it.
 bool IsUpToDate(const VideoManifest::Slot& slot, const fs::path& zielPfad, const LocalManifest& lokal,
                 bool (*istSicher)(std::string_view)) {
     const std::optional<std::string> gemerkt = lokal.GetFileName(slot.slot);
     std::error_code ec;
-    return gemerkt && istSicher(*gemerkt) && fs::is_regular_file(zielPfad, ec) &&
-           lokal.GetHash(slot.slot) == slot.sha256;
+    if (!gemerkt || !istSicher(*gemerkt) || !fs::is_regular_file(zielPfad, ec) ||
+        lokal.GetHash(slot.slot) != slot.sha256) {
+        return false;
+    }
+    const auto groesse = fs::file_size(zielPfad, ec);
+    return !ec && static_cast<std::int64_t>(groesse) == slot.sizeBytes;
 }
 
 /// The entry of `slot`, if there is one.
@@ -150,6 +157,13 @@ void RestoreEntry(LocalManifest& lokal, int slot, const std::optional<LocalManif
 bool NamesFile(const LocalManifest& lokal, std::string_view name) {
     return std::any_of(lokal.entries.begin(), lokal.entries.end(),
                        [name](const LocalManifest::Entry& e) { return e.fileName == name; });
+}
+
+/// Bytes in the file at `pfad`, 0 when there is none.
+std::int64_t PartialFileSize(const std::string& pfad) {
+    std::error_code ec;
+    const auto groesse = fs::file_size(pfad, ec);
+    return ec ? 0 : static_cast<std::int64_t>(groesse);
 }
 
 /// Which slots are to be loaded and how many bytes they claim together.
@@ -180,8 +194,6 @@ struct VideoDownloader::SlotAttempt {
 struct VideoDownloader::SyncRun {
     /// An accepted slot whose record is not known to be on disk yet.
     struct Unconfirmed {
-        /// The first state of the local manifest that records it.
-        std::uint64_t version = 0;
         VideoManifest::Slot slot;
         SlotAttempt attempt;
         /// Its entry before, put back when its record cannot be saved.
@@ -191,18 +203,35 @@ struct VideoDownloader::SyncRun {
         /// The file of the version it replaced, deleted once the record is
         /// on disk: until then the manifest on disk still names it.
         std::optional<std::string> oldFile;
+        /// Reports the slot done as soon as its record is on disk, while the
+        /// next slot loads (ReportWhenRecorded).
+        RoutineHandle recorder;
+        /// Set by the recorder when the record could not be saved.
+        std::optional<std::string> saveFailure;
     };
+
+    SyncRun() = default;
+    SyncRun(const SyncRun&) = delete;
+    SyncRun& operator=(const SyncRun&) = delete;
+    /// A run that ends early takes its recorder with it: it refers to the run.
+    ~SyncRun() {
+        if (unconfirmed) {
+            unconfirmed->recorder.Stop();
+        }
+    }
 
     std::string erlebnisKennung;
     std::string videosVerzeichnis;
     std::string localManifestPfad;
-    /// The newest state, every accepted slot in it; on disk as far as
-    /// `saver` has got.
+    /// The newest state, every accepted slot in it; on disk but for
+    /// `unconfirmed`.
     LocalManifest localManifest;
     std::optional<ManifestSaver> saver;
     /// The number of the newest state handed to `saver`.
     std::uint64_t version = 0;
-    std::vector<Unconfirmed> unconfirmed;
+    /// The one accepted slot the manifest on disk may lack: the next slot is
+    /// put in place only once this one's record is on disk or has failed.
+    std::optional<Unconfirmed> unconfirmed;
     int ladeGesamt = 0;
     std::int64_t gesamtBytesZuLaden = 0;
     int ladeIndex = 0;
@@ -210,6 +239,10 @@ struct VideoDownloader::SyncRun {
     bool alleDa = true;
     /// The display's advice for the worst failure so far.
     FailureCause::Advice advice = FailureCause::Advice::Network;
+    /// Set once a slot found the storage full: the rest fail at once.
+    std::optional<FailureCause> storageFull;
+    /// Reports the server did not take; loaded once it answered the manifest.
+    std::optional<ReportOutbox> outbox;
 };
 
 Routine VideoDownloader::EnsureVideosExist(std::string erlebnisKennung, std::function<void(bool)> onComplete) {
@@ -282,18 +315,15 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
 
     // B: preparation.
     SyncRun lauf;
-    lauf.erlebnisKennung = erlebnisKennung;
-    lauf.videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
-    if (!CreateVideoFolder(lauf.videosVerzeichnis)) {
+    if (!PrepareStore(lauf, erlebnisKennung)) {
         onComplete(false);
         co_return;
     }
-    if (erlebnisKennung == ErlebnisMitAltbestand) {
-        ZieheAltbestandUm(WurzelVerzeichnis(), lauf.videosVerzeichnis);
-    }
-    lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
-    lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
-    lauf.saver.emplace(lauf.localManifestPfad, this);
+    // The next slot's transfer runs while the record of the slot before it
+    // is saved; its verified file waits for that record before it goes in
+    // place, so the disk is never more than one slot behind.
+    _beforePlacing = [this, &lauf] { return SettleRecord(lauf); };
+    const ScopeExit ohneRun([this] { _beforePlacing = nullptr; });
     ShowRunStart();
 
     // C: the server manifest.
@@ -307,6 +337,12 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
         onComplete(JudgeWithoutManifest(lauf));
         co_return;
     }
+
+    // The server is there: what earlier runs could not tell it goes first.
+    lauf.outbox.emplace(ReportOutbox::Load(engine().persistentDataPath, this));
+    _outbox = &*lauf.outbox;
+    const ScopeExit ohneAusgang([this] { _outbox = nullptr; });
+    co_await SendOutbox();
 
     // E: planning.
     const LoadPlan plan = PlanLoads(*manifest, lauf.videosVerzeichnis, lauf.localManifest, &IstSichererDateiname);
@@ -325,11 +361,31 @@ Routine VideoDownloader::EnsureVideosExistInner(std::string erlebnisKennung, std
             co_await LoadSlot(lauf, slot, zielPfad);
         }
     }
-    co_await AwaitManifestOnDisk(lauf);
+    // A run that says its stock is complete has it on disk.
+    co_await SettleRecord(lauf);
 
     // G: the end.
     co_await FinishRun(lauf);
     onComplete(lauf.alleDa);
+}
+
+bool VideoDownloader::PrepareStore(SyncRun& lauf, const std::string& erlebnisKennung) {
+    lauf.erlebnisKennung = erlebnisKennung;
+    lauf.videosVerzeichnis = VerzeichnisFuer(erlebnisKennung);
+    if (!CreateVideoFolder(lauf.videosVerzeichnis)) {
+        return false;
+    }
+    if (erlebnisKennung == ErlebnisMitAltbestand) {
+        ZieheAltbestandUm(WurzelVerzeichnis(), lauf.videosVerzeichnis);
+    }
+    lauf.localManifestPfad = (fs::path(lauf.videosVerzeichnis) / MerkdateiName).string();
+    // What a save left behind is a crash's, or that of a run that has just
+    // ended and whose last save still writes: losing that one costs nothing,
+    // since this run records a newer state.
+    LocalManifest::RemoveStaleTempFiles(lauf.localManifestPfad);
+    lauf.localManifest = LocalManifest::Load(lauf.localManifestPfad);
+    lauf.saver.emplace(lauf.localManifestPfad, this);
+    return true;
 }
 
 bool VideoDownloader::CreateVideoFolder(const std::string& videosVerzeichnis) {
@@ -385,20 +441,56 @@ Routine VideoDownloader::LoadSlot(SyncRun& lauf, const VideoManifest::Slot& slot
     const std::string videoLabel = Format(De(), "Video {0} von {1}", lauf.ladeIndex, lauf.ladeGesamt);
     SlotAttempt versuch;
     _pingSuspended = false;
+    if (lauf.storageFull) {
+        // The storage was found full: nothing more fits, and trying costs
+        // the visitor retries and pauses for every slot.
+        versuch.cause = *lauf.storageFull;
+        co_await SettleRecord(lauf);
+        co_await FailSlot(lauf, slot, versuch);
+        co_return;
+    }
 
+    co_await AdoptFileInPlace(slot, zielPfad, videoLabel, versuch);
+    if (versuch.success) {
+        co_await SettleRecord(lauf);
+        AcceptSlot(lauf, slot, versuch);
+        co_return;
+    }
     co_await AttemptSlot(lauf, slot, zielPfad, videoLabel, versuch);
     _phase = SyncPhase::Recording;
     if (versuch.success) {
-        co_await AcceptSlot(lauf, slot, versuch);
-    } else {
-        // The operator reads the last attempt's cause in the report; the
-        // attempts count alone says nothing about what to mend.
-        std::string fehlertext =
-            Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1);
-        if (versuch.cause.kind != FailureCause::Kind::None) {
-            fehlertext += ": " + versuch.cause.Text();
-        }
-        co_await FailSlot(lauf, slot, versuch, std::move(fehlertext));
+        AcceptSlot(lauf, slot, versuch);
+        co_return;
+    }
+    // The slot before it is told first: reports go out in the slots' order.
+    co_await SettleRecord(lauf);
+    co_await FailSlot(lauf, slot, versuch);
+    if (versuch.cause.kind == FailureCause::Kind::StorageFull) {
+        lauf.storageFull = versuch.cause;
+    }
+}
+
+Routine VideoDownloader::AdoptFileInPlace(const VideoManifest::Slot& slot, const std::string& zielPfad,
+                                          const std::string& videoLabel, SlotAttempt& versuch) {
+    // A run that died between a file's rename and its record left the file
+    // complete under its name: its digest proves it, and costs a read
+    // instead of the whole transfer. Without a digest nothing can.
+    std::error_code ec;
+    if (slot.sha256.empty() || !fs::is_regular_file(zielPfad, ec)) {
+        co_return;
+    }
+    const auto groesse = fs::file_size(zielPfad, ec);
+    if (ec || static_cast<std::int64_t>(groesse) != slot.sizeBytes) {
+        co_return;
+    }
+    const double startzeit = engine().time().realtimeSinceStartup;
+    HashErgebnis ergebnis = HashErgebnis::Unklar;
+    Routine pruefen = PruefeHash(zielPfad, slot.sha256, videoLabel, [&ergebnis](HashErgebnis e) { ergebnis = e; });
+    co_await std::move(pruefen);
+    if (ergebnis == HashErgebnis::Ok) {
+        Log::Info(Format("Vollständige Datei ohne Eintrag übernommen (Slot {0}): '{1}'", slot.slot, slot.fileName),
+                  this);
+        versuch = {true, slot.sizeBytes, DurationMsSince(startzeit), {}};
     }
 }
 
@@ -425,24 +517,21 @@ Routine VideoDownloader::AttemptSlot(const SyncRun& lauf, const VideoManifest::S
         versuch.cause = _lastFailure;
         _pingSuspended = true;
         PlayErrorSound();
+        if (versuch.cause.kind == FailureCause::Kind::StorageFull) {
+            // No pause frees space; the operator learns what did fit.
+            versuch.bytes = PartialFileSize(zielPfad + std::string(StoreNames::TeilEndung));
+            co_return;
+        }
     }
 }
 
-Routine VideoDownloader::AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch) {
-    // What the saves of earlier slots came to is acted on before this slot
-    // is recorded, so a failed one is told in the order of the slots.
-    co_await SettleSaves(lauf, slot.fileName);
-
-    // The record is on its way to the disk, not on it: the run reports and
-    // goes on while the worker flushes, and waits for the last flush before
-    // its verdict (AwaitManifestOnDisk). An interrupted run thus loses the slot
-    // in transfer and, besides it, only slots accepted while a flush was in
-    // progress (with videos that take longer to transfer than a flush, none);
-    // their files lie in place, and the next run loads them again.
+void VideoDownloader::AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch) {
+    // The record goes to the disk while the next slot loads; its "done" goes
+    // out once it is there (SettleRecord).
     const std::optional<std::string> alterName = lauf.localManifest.GetFileName(slot.slot);
-    SyncRun::Unconfirmed neu{++lauf.version, slot, versuch, EntryOf(lauf.localManifest, slot.slot), 0, std::nullopt};
+    SyncRun::Unconfirmed neu{slot, versuch, EntryOf(lauf.localManifest, slot.slot), 0, std::nullopt, {}, std::nullopt};
     lauf.localManifest.Set(slot.slot, slot.sha256, slot.fileName);
-    lauf.saver->Request(lauf.localManifest, neu.version);
+    lauf.saver->Request(lauf.localManifest, ++lauf.version);
 
     const std::int64_t vorher = lauf.bytesBisher;
     lauf.bytesBisher = SaturatingSum(lauf.bytesBisher, slot.sizeBytes);
@@ -457,64 +546,54 @@ Routine VideoDownloader::AcceptSlot(SyncRun& lauf, const VideoManifest::Slot& sl
                        this);
         }
     }
-    lauf.unconfirmed.push_back(std::move(neu));
-    co_await Report(lauf.erlebnisKennung, slot.slot, "done", versuch.bytes, versuch.dauerMs, std::nullopt);
+    lauf.unconfirmed = std::move(neu);
+    lauf.unconfirmed->recorder = StartRoutine(ReportWhenRecorded(lauf));
 }
 
-Routine VideoDownloader::SettleSaves(SyncRun& lauf, std::string_view eingetroffen) {
-    const std::uint64_t durable = lauf.saver->Durable();
-    std::optional<ManifestSaver::Failure> fehler = lauf.saver->TakeFailure();
-    std::vector<SyncRun::Unconfirmed> offen;
-    std::vector<SyncRun::Unconfirmed> gescheitert;
-    for (auto& u : lauf.unconfirmed) {
-        if (u.version <= durable) {
-            // A file the run has put in place since (another slot's new
-            // name, or the one just verified) is no old version any more.
-            if (u.oldFile && *u.oldFile != eingetroffen && !NamesFile(lauf.localManifest, *u.oldFile)) {
-                RemoveOldFile(lauf.videosVerzeichnis, *u.oldFile);
-            }
-        } else if (fehler && u.version <= fehler->version) {
-            gescheitert.push_back(std::move(u));
-        } else {
-            offen.push_back(std::move(u));
-        }
-    }
-    lauf.unconfirmed = std::move(offen);
-    if (!fehler) {
+Routine VideoDownloader::ReportWhenRecorded(SyncRun& lauf) {
+    const ManifestSaver* saver = &*lauf.saver;
+    Until ruhig{[saver] { return saver->Idle(); }};
+    co_await ruhig;
+    SyncRun::Unconfirmed& offen = *lauf.unconfirmed;
+    if (std::optional<ManifestSaver::Failure> fehler = lauf.saver->TakeFailure()) {
+        // The run fails the slot before the next one goes in place.
+        offen.saveFailure = std::move(fehler->reason);
         co_return;
     }
-
-    // Full storage or a lost permission must not end the run without its
-    // clean-up: the files lie in place but are not recorded, so their slots
-    // count as failed and the next run loads them again. Their old files
-    // stay, because the manifest on disk still names them, and no later
-    // save records them.
-    Log::Error("Lokales Manifest nicht speicherbar: " + fehler->reason, this);
-    _pingSuspended = true;
-    PlayErrorSound();
-    lauf.advice = std::max(lauf.advice, FailureCause::Advice::Storage);
-    for (auto it = gescheitert.rbegin(); it != gescheitert.rend(); ++it) {
-        RestoreEntry(lauf.localManifest, it->slot.slot, it->previousEntry);
-        lauf.bytesBisher -= it->counted;
+    // A file the run has put in place since (another slot's new name) is no
+    // old version any more.
+    if (offen.oldFile && !NamesFile(lauf.localManifest, *offen.oldFile)) {
+        RemoveOldFile(lauf.videosVerzeichnis, *offen.oldFile);
     }
-    if (!lauf.unconfirmed.empty()) {
-        lauf.saver->Request(lauf.localManifest, ++lauf.version);
-    }
-    for (const auto& g : gescheitert) {
-        co_await FailSlot(lauf, g.slot, g.attempt, "Lokales Manifest nicht speicherbar");
-    }
+    co_await Report(lauf.erlebnisKennung, offen.slot.slot, "done", offen.attempt.bytes, offen.attempt.dauerMs,
+                    std::nullopt, std::nullopt);
 }
 
-Routine VideoDownloader::AwaitManifestOnDisk(SyncRun& lauf) {
-    // A run that says its stock is complete has it on disk.
-    if (!lauf.unconfirmed.empty()) {
-        _phase = SyncPhase::Recording;
+Routine VideoDownloader::SettleRecord(SyncRun& lauf) {
+    if (!lauf.unconfirmed) {
+        co_return;
     }
-    while (!lauf.unconfirmed.empty()) {
-        const ManifestSaver* saver = &*lauf.saver;
-        Until ruhig{[saver] { return saver->Idle(); }};
-        co_await ruhig;
-        co_await SettleSaves(lauf, {});
+    const SyncPhase vorher = _phase;
+    _phase = SyncPhase::Recording;
+    const RoutineHandle recorder = lauf.unconfirmed->recorder;
+    co_await recorder;
+    _phase = vorher;
+    SyncRun::Unconfirmed offen = std::move(*lauf.unconfirmed);
+    lauf.unconfirmed.reset();
+
+    if (offen.saveFailure) {
+        // Full storage or a lost permission must not end the run without its
+        // clean-up: the file lies in place but is not recorded, so the slot
+        // counts as failed. Its old file stays, because the manifest on disk
+        // still names it.
+        Log::Error("Lokales Manifest nicht speicherbar: " + *offen.saveFailure, this);
+        _pingSuspended = true;
+        PlayErrorSound();
+        RestoreEntry(lauf.localManifest, offen.slot.slot, offen.previousEntry);
+        lauf.bytesBisher -= offen.counted;
+        offen.attempt.bytes = 0;
+        offen.attempt.cause = {FailureCause::Kind::Storage, "Lokales Manifest nicht speicherbar"};
+        co_await FailSlot(lauf, offen.slot, offen.attempt);
     }
 }
 
@@ -526,12 +605,25 @@ void VideoDownloader::RemoveOldFile(const std::string& videosVerzeichnis, const 
     }
 }
 
-Routine VideoDownloader::FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch,
-                                  std::string fehlertext) {
+Routine VideoDownloader::FailSlot(SyncRun& lauf, const VideoManifest::Slot& slot, const SlotAttempt& versuch) {
     lauf.alleDa = false;
     lauf.advice = std::max(lauf.advice, versuch.cause.Advises());
     UpdateStatusText("Fehler beim Laden von " + (slot.label.empty() ? Format("Slot {0}", slot.slot) : slot.label));
-    co_await Report(lauf.erlebnisKennung, slot.slot, "failed", 0, versuch.dauerMs, std::move(fehlertext));
+    // The error is the one text that anything reading the reports matches;
+    // the operator reads what to mend in the cause beside it.
+    std::string fehlertext =
+        Format("Download fehlgeschlagen nach {0} Versuchen", static_cast<std::int64_t>(maxRetries) + 1);
+    std::optional<std::string> ursache;
+    if (versuch.cause.kind != FailureCause::Kind::None) {
+        ursache = versuch.cause.Text();
+    }
+    // Bytes are 0 but where the storage ran full: there, what was written.
+    co_await Report(lauf.erlebnisKennung, slot.slot, "failed", versuch.bytes, versuch.dauerMs, std::move(fehlertext),
+                    std::move(ursache));
+    if (lauf.storageFull) {
+        // The text of the slot that found the storage full has been read.
+        co_return;
+    }
     co_await RealSeconds{3.0};
 }
 
@@ -541,7 +633,12 @@ Routine VideoDownloader::FinishRun(const SyncRun& lauf) {
     if (lauf.alleDa) {
         UpdateStatusText("Alle Videos geladen!");
         PlaySuccessSound();
-        co_await RealSeconds{1.0};
+        if (successDisplaySeconds > 0.0f) {
+            co_await RealSeconds{successDisplaySeconds};
+        } else {
+            // One frame, for a host that reads the panel once a frame.
+            co_await NextFrame{};
+        }
         DestroyDownloadUI();
         co_return;
     }

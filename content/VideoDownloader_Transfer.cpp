@@ -82,6 +82,15 @@ std::int64_t PartialFileBytes(const std::string& tempPfad) {
     return ec ? 0 : static_cast<std::int64_t>(groesse);
 }
 
+/// Whether the storage of `tempPfad` has no room for the rest of the file:
+/// then the write failed for lack of space, not for a limit or a permission.
+bool NoRoomLeft(const std::string& tempPfad, std::int64_t erwarteteGroesse) {
+    std::error_code ec;
+    const fs::space_info platz = fs::space(fs::path(tempPfad).parent_path(), ec);
+    const std::int64_t rest = erwarteteGroesse - PartialFileBytes(tempPfad);
+    return !ec && rest > 0 && platz.available < static_cast<std::uintmax_t>(rest);
+}
+
 /// Gives up the worker that follows a transfer, however the attempt ends:
 /// a failed or aborted transfer, a rejected size, a destroyed component. Once
 /// the digest is done this changes nothing.
@@ -151,7 +160,7 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     // after each piece. Without a thread the check starts its own afterwards.
     std::shared_ptr<HashLauf> folger;
     if (!erwarteterHash.empty()) {
-        auto gestartet = StartHashWorker(tempPfad, Inflow::Running, erwarteteGroesse);
+        auto gestartet = StartHashWorker(tempPfad, Inflow::Running, erwarteteGroesse, true);
         folger = gestartet ? std::move(*gestartet) : nullptr;
     }
     const auto rest = static_cast<std::uint64_t>(std::max<std::int64_t>(erwarteteGroesse - vorhanden, 0));
@@ -229,8 +238,16 @@ Routine VideoDownloader::DownloadWithResume(std::string url, std::string zielPfa
     if (stillAbgebrochen) {
         _lastFailure.detail = Format("seit {0} s keine Daten", idleTimeoutSeconds);
     }
-    onResult(false, 0, DurationMsSince(startzeit));
+    const bool speicherfehler = req->Failure() == HttpFailure::Storage;
     req.reset();
+    if (speicherfehler && NoRoomLeft(tempPfad, erwarteteGroesse)) {
+        _lastFailure.kind = FailureCause::Kind::StorageFull;
+    }
+    // An attempt that wrote nothing leaves nothing to resume.
+    if (std::error_code ec; fs::is_regular_file(tempPfad, ec) && PartialFileBytes(tempPfad) == 0) {
+        fs::remove(tempPfad, ec);
+    }
+    onResult(false, 0, DurationMsSince(startzeit));
 }
 
 }  // namespace obl

@@ -32,6 +32,7 @@
 #include "base/AsciiCase.h"
 #include "base/OwnedFd.h"
 #include "content/DetachedWorker.h"
+#include "content/FileFlush.h"
 #include "content/VideoDownloader.h"
 #include "engine/Describe.h"
 #include "engine/Engine.h"
@@ -153,6 +154,12 @@ Result<std::string, DigestError> DigestOf(const std::string& pfad, VideoDownload
         }
         const std::size_t n = *stueck;
         if (n > 0) {
+            if (zustrom == Inflow::Running) {
+                // The bytes just read are on their way to the storage from
+                // now on, so the flush before the file is put in place finds
+                // little left to write. Only a hint: its failure changes nothing.
+                (void)::sync_file_range(datei->get(), gelesen, static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+            }
             sha.Update(puffer.data(), n);
             gelesen += static_cast<std::int64_t>(n);
             imHaeppchen += n;
@@ -167,6 +174,15 @@ Result<std::string, DigestError> DigestOf(const std::string& pfad, VideoDownload
     }
     if (imHaeppchen > 0) {
         haeppchenFertig();
+    }
+    if (lauf.FlushWhenDone) {
+        // Every byte the slot may have is in the file: its data goes to the
+        // storage here, while the main thread still waits for the verdict.
+        lauf.Flushed = true;
+        FileFlush::Announce(pfad);
+        if (::fdatasync(datei->get()) != 0) {
+            lauf.FlushFehlertext = std::error_code(errno, std::generic_category()).message();
+        }
     }
     auto digest = sha.Finish();
     // A failing close may be the first sign of a bad medium.
@@ -224,9 +240,11 @@ void VideoDownloader::BildeHash(const std::string& pfad, const std::shared_ptr<H
 
 Result<std::shared_ptr<VideoDownloader::HashLauf>> VideoDownloader::StartHashWorker(const std::string& pfad,
                                                                                     Inflow zustrom,
-                                                                                    std::int64_t erwartet) const {
+                                                                                    std::int64_t erwartet,
+                                                                                    bool sichern) const {
     auto lauf = std::make_shared<HashLauf>();
     lauf->ExpectedBytes = erwartet;
+    lauf->FlushWhenDone = sichern;
     lauf->SetInflow(zustrom);
     // The worker owns its share of the record and nothing else of ours; it
     // ends at the end of the file or at its next read once given up.
@@ -320,6 +338,8 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         co_return;
     }
 
+    // Whether the worker that followed the transfer has flushed the file.
+    const std::shared_ptr<const HashLauf> gefolgt = folger;
     if (!erwarteterHash.empty()) {
         HashErgebnis ergebnis = HashErgebnis::Unklar;
         Routine pruefen = PruefeHash(
@@ -340,6 +360,31 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         }
     }
 
+    // The record that will name the file must never reach the disk before
+    // the file's bytes: after a power cut it would vouch for whatever the
+    // storage kept.
+    std::optional<std::string> nichtGesichert;
+    if (gefolgt && gefolgt->Flushed) {
+        if (!gefolgt->FlushFehlertext.empty()) {
+            nichtGesichert = gefolgt->FlushFehlertext;
+        }
+    } else {
+        co_await FlushOnWorker(tempPfad, nichtGesichert);
+    }
+    if (nichtGesichert) {
+        // The complete partial file stays; the next attempt verifies it again.
+        Log::Error("Datei nicht auf den Speicher zu bringen: " + *nichtGesichert, this);
+        _lastFailure = {FailureCause::Kind::Storage, *nichtGesichert};
+        onResult(false, 0, DurationMsSince(startzeit));
+        co_return;
+    }
+    // The attempt ends here; what follows waits for the slot before it.
+    const std::int64_t dauerMs = DurationMsSince(startzeit);
+    if (_beforePlacing) {
+        Routine warten = _beforePlacing();
+        co_await std::move(warten);
+    }
+
     // Renamed over the old version in one step: deleting it first would leave
     // the slot without any file if the app died in between.
     fs::rename(tempPfad, zielPfad, fehler);
@@ -347,10 +392,28 @@ Routine VideoDownloader::VerifiziereUndUebernehme(std::string tempPfad, std::str
         // The complete partial file stays; the next attempt verifies it again.
         Log::Error("Datei nicht an ihren Platz zu bringen: " + fehler.message(), this);
         _lastFailure = {FailureCause::Kind::Storage, fehler.message()};
-        onResult(false, 0, DurationMsSince(startzeit));
+        onResult(false, 0, dauerMs);
         co_return;
     }
-    onResult(true, endgroesse, DurationMsSince(startzeit));
+    onResult(true, endgroesse, dauerMs);
+}
+
+Routine VideoDownloader::FlushOnWorker(std::string pfad, std::optional<std::string>& fehler) {
+    auto gestartet = FileFlush::Start(pfad, this);
+    if (!gestartet) {
+        // Rare (no thread to be had), and the promise is worth a blocked frame.
+        Log::Warning("Sichern ohne eigenen Thread: " + gestartet.error(), this);
+        if (auto gesichert = FileFlush::Now(pfad); !gesichert) {
+            fehler = gesichert.error().message();
+        }
+        co_return;
+    }
+    const std::shared_ptr<const FileFlush> flush = std::move(*gestartet);
+    Until fertig{[flush] { return flush->Done(); }};
+    co_await fertig;
+    if (flush->Error()) {
+        fehler = flush->Error().message();
+    }
 }
 
 }  // namespace obl

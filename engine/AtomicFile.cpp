@@ -54,22 +54,26 @@ fs::path TempNameBeside(const fs::path& target, std::string_view prefix) {
     return target.parent_path() / name.str();
 }
 
-void SyncFolder(const fs::path& folder) {
-    const auto dir = OwnedFd::Open(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY);
-    if (!dir) {
-        return;  // the rename itself has happened; durability is best effort here
-    }
-    ::fsync(dir->get());
-}
-
 }  // namespace
+
+Result<void, std::error_code> FlushFolder(const fs::path& folder) {
+    auto dir = OwnedFd::Open(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY);
+    if (!dir) {
+        return Unexpected(dir.error());
+    }
+    if (::fsync(dir->get()) != 0) {
+        return Unexpected(std::error_code(errno, std::generic_category()));
+    }
+    return {};
+}
 
 Result<void, AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std::string_view content) {
     return ReplaceFileAtomically(target, content, "." + target.filename().string() + ".tmp-");
 }
 
-Result<void, AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std::string_view content,
-                                                     std::string_view tempPrefix) {
+Result<void, AtomicWriteError> ReplaceFileAtomically(
+    const fs::path& target, std::string_view content, std::string_view tempPrefix,
+    const std::function<Result<void, AtomicWriteError>()>& beforeRename) {
     const fs::path folder = target.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -93,11 +97,15 @@ Result<void, AtomicWriteError> ReplaceFileAtomically(const fs::path& target, std
     if (auto closed = fd->Close(); !closed) {
         return Failed(Step::Close, tmp.path(), closed.error());
     }
+    if (beforeRename) {
+        OBL_TRY(beforeRename());
+    }
     if (::rename(tmp.path().c_str(), target.c_str()) != 0) {
         return Failed(Step::Rename, target);
     }
     tmp.Commit();
-    SyncFolder(folder);
+    // The rename itself has happened; durability is best effort here.
+    (void)FlushFolder(folder);
     return {};
 }
 

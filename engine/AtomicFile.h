@@ -6,6 +6,7 @@
 // Any thread; two writers of the same target never share a temporary file.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -24,14 +25,22 @@ struct AtomicWriteError {
     std::error_code code;
 };
 
+/// Flushes `folder`'s entries (names created, renamed or removed in it) to
+/// the storage.
+[[nodiscard]] Result<void, std::error_code> FlushFolder(const std::filesystem::path& folder);
+
 /// Replaces `target` with `content`. The temporary file is named "." + the
 /// target's name + ".tmp-" + random hex digits.
 [[nodiscard]] Result<void, AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target,
                                                                    std::string_view content);
 /// The same with a temporary file named `tempPrefix` + random hex digits,
-/// for a caller that must know exactly which names it writes.
-[[nodiscard]] Result<void, AtomicWriteError> ReplaceFileAtomically(const std::filesystem::path& target,
-                                                                   std::string_view content,
-                                                                   std::string_view tempPrefix);
+/// for a caller that must know exactly which names it writes. `beforeRename`,
+/// when given, runs once the temporary file is on disk, and its failure ends
+/// the replacement before the target changes: what must be durable before
+/// the new content may be seen waits there, and its flush overlaps the
+/// temporary file's.
+[[nodiscard]] Result<void, AtomicWriteError> ReplaceFileAtomically(
+    const std::filesystem::path& target, std::string_view content, std::string_view tempPrefix,
+    const std::function<Result<void, AtomicWriteError>()>& beforeRename = {});
 
 }  // namespace obl

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
+#include "base/JoiningThread.h"
 #include "engine/PlaneRows.h"
 
 namespace obl {
@@ -66,7 +66,7 @@ bool PlanePicture::ToRgba(std::span<std::uint8_t> rgba, int toWidth, int toHeigh
         ConvertRows(*this, toWidth, toHeight, rowBegin, rowEnd, path, rgba.data());
     };
     const int n = std::clamp(threads, 1, toHeight);
-    std::vector<std::jthread> helpers;
+    std::vector<JoiningThread> helpers;
     for (int i = 1; i < n; ++i) {
         helpers.emplace_back([&, i] { convert(toHeight * i / n, toHeight * (i + 1) / n); });
     }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/ParseNumber.h"
+
 namespace obl {
 
 namespace {
@@ -33,12 +35,11 @@ std::optional<std::pair<float, bool>> ParseSize(std::string_view v) {
     if (relative) {
         v.remove_suffix(1);
     }
-    float number = 0.0f;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
-    if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || !(number > 0.0f)) {
+    const std::optional<float> number = ParseFloatingPoint<float>(v);
+    if (!number || !(*number > 0.0f)) {
         return std::nullopt;
     }
-    return std::pair{relative ? number / 100.0f : number, relative};
+    return std::pair{relative ? *number / 100.0f : *number, relative};
 }
 
 /// Reads a well-formed tag at the start of `s` (which begins with '<').

@@ -33,6 +33,13 @@ Result<std::int64_t> Integer(const Json& doc, const char* key, std::int64_t min,
 
 }  // namespace
 
+std::string TransferReport::Explained() const {
+    if (cause.empty()) {
+        return error;
+    }
+    return error.empty() ? cause : error + " (" + cause + ")";
+}
+
 std::string TransferReport::ToJson() const {
     Json o = Json::object();
     o["deviceId"] = deviceId;
@@ -42,6 +49,7 @@ std::string TransferReport::ToJson() const {
     o["bytes"] = bytes;
     o["durationMs"] = durationMs;
     o["error"] = error;
+    o["cause"] = cause;
     return json::Dump(o);
 }
 
@@ -60,15 +68,24 @@ Result<TransferReport> TransferReport::Parse(std::string_view body) {
     const std::int64_t bytes = OBL_TRY(Integer(doc, "bytes", 0, Int64Max));
     const std::int64_t durationMs = OBL_TRY(Integer(doc, "durationMs", 0, Int64Max));
     std::string error = OBL_TRY(Text(doc, "error"));
+    std::string cause;
+    if (doc.contains("cause")) {
+        cause = OBL_TRY(Text(doc, "cause"));
+    }
     if (!SafeName::IstSichererDateiname(experience)) {
         return Unexpected("\"experience\" is not a valid experience id");
     }
     if (event != "done" && event != "failed") {
         return Unexpected("\"event\" must be \"done\" or \"failed\"");
     }
-    return TransferReport{
-        std::move(deviceId), std::move(experience), static_cast<std::int32_t>(slot), std::move(event), bytes,
-        durationMs,          std::move(error)};
+    return TransferReport{std::move(deviceId),
+                          std::move(experience),
+                          static_cast<std::int32_t>(slot),
+                          std::move(event),
+                          bytes,
+                          durationMs,
+                          std::move(error),
+                          std::move(cause)};
 }
 
 }  // namespace obl

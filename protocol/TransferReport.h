@@ -1,7 +1,8 @@
 #pragma once
 // One transfer report as a device posts it after a slot and the server
 // stores it: a compact JSON object with deviceId, experience, slot, event,
-// bytes, durationMs and error, in that order, every key always present.
+// bytes, durationMs, error and cause, in that order, every key always
+// present. Devices of before the cause send no "cause"; it reads as empty.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,18 @@ struct TransferReport {
     std::int64_t bytes = 0;
     std::int64_t durationMs = 0;
     std::string error;
+    /// Why a failed slot failed ("Serverfehler (HTTP 404)"); empty for done.
+    std::string cause{};
+
+    /// The error as an operator reads it: with its cause in brackets when
+    /// there is one.
+    std::string Explained() const;
 
     /// Compact JSON, keys in declaration order.
     std::string ToJson() const;
 
-    /// Reads a report body as the server takes it: every key present with
-    /// its type (text; slot a 32-bit integer; bytes and durationMs
+    /// Reads a report body as the server takes it: every key but "cause"
+    /// present with its type (text; slot a 32-bit integer; bytes and durationMs
     /// non-negative 64-bit integers; event "done" or "failed"; experience a
     /// safe name). Unknown keys are ignored. A short reason otherwise.
     [[nodiscard]] static Result<TransferReport> Parse(std::string_view body);

@@ -1,11 +1,12 @@
 #include "scenes/ExperienceStill.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <variant>
 
+#include "base/JoiningThread.h"
 #include "content/LocalManifest.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
@@ -33,9 +34,11 @@ std::optional<std::pair<std::string, std::string>> FirstVideo(const std::string&
     if (ec) {
         return std::nullopt;
     }
-    const auto time = fs::last_write_time(path, ec);
-    return std::pair{path.string(), path.string() + "|" + std::to_string(size) + "|" +
-                                        std::to_string(time.time_since_epoch().count())};
+    // In nanoseconds, whatever the library's own tick and count type (a
+    // 128-bit count has no to_string).
+    const auto time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(fs::last_write_time(path, ec).time_since_epoch());
+    return std::pair{path.string(), path.string() + "|" + std::to_string(size) + "|" + std::to_string(time.count())};
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ struct ExperienceStill::Reading {
     std::string key;
     std::optional<std::variant<media::VideoStill, std::string>> result;
     std::atomic<bool> done{false};
-    std::jthread thread;
+    JoiningThread thread;
 };
 
 ExperienceStill::ExperienceStill() = default;
@@ -58,7 +61,7 @@ void ExperienceStill::Update() {
     if (_reading) {
         if (_reading->done.load(std::memory_order_acquire)) {
             std::unique_ptr<Reading> finished = std::move(_reading);
-            finished->thread.join();
+            finished->thread.Join();
             Show(*finished);
         }
         return;
@@ -78,7 +81,7 @@ void ExperienceStill::StartReading() {
     const std::string folder = VideoDownloader::VerzeichnisFuer(erlebnisKennung);
     const std::string tried = _tried;
     // The manifest and the file are read there too: nothing of it waits on the main thread.
-    r->thread = std::jthread([r, folder, tried] {
+    r->thread = JoiningThread([r, folder, tried] {
         if (const auto video = FirstVideo(folder); video && video->second != tried) {
             r->path = video->first;
             r->key = video->second;

@@ -3,13 +3,31 @@
 #include "server/SqlStore.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <tuple>
 
 namespace obl::server {
 
 namespace {
 
-constexpr const char* LatestColumns = "device_id, experience, slot, event, bytes, duration_ms, error, received_at";
+constexpr const char* LatestColumns =
+    "device_id, experience, slot, event, bytes, duration_ms, error, cause, received_at";
+
+// The latest rows, newest schema first: a database no server of this
+// version has opened yet (read by `obl-server reports`) may lack the latest
+// table, whose rows the history then gives, or the cause, which reads empty.
+constexpr std::array<const char*, 4> LatestQueries{
+    "SELECT device_id, experience, slot, event, bytes, duration_ms, error, cause, received_at FROM latest_reports",
+    "SELECT r.device_id, r.experience, r.slot, r.event, r.bytes, r.duration_ms, r.error, r.cause, r.received_at"
+    " FROM reports r JOIN (SELECT MAX(id) AS id FROM reports GROUP BY device_id, experience, slot) latest"
+    " ON r.id = latest.id",
+    "SELECT device_id, experience, slot, event, bytes, duration_ms, error, '' AS cause, received_at"
+    " FROM latest_reports",
+    "SELECT r.device_id, r.experience, r.slot, r.event, r.bytes, r.duration_ms, r.error, '' AS cause, r.received_at"
+    " FROM reports r JOIN (SELECT MAX(id) AS id FROM reports GROUP BY device_id, experience, slot) latest"
+    " ON r.id = latest.id",
+};
 
 }  // namespace
 
@@ -29,10 +47,13 @@ ReportStore::ReportStore(SqlStore& db, bool createSchema) : _db(db) {
         "CREATE TABLE IF NOT EXISTS latest_reports (device_id TEXT NOT NULL, experience TEXT NOT NULL,"
         " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes BIGINT NOT NULL, duration_ms BIGINT NOT NULL,"
         " error TEXT NOT NULL, received_at TEXT NOT NULL, PRIMARY KEY (device_id, experience, slot))");
+    // Reports of before the cause keep their error and read an empty cause.
+    AddCauseColumn("reports");
+    AddCauseColumn("latest_reports");
     // A database from before the latest table had it: filled once from the
     // history, the newest report of each slot.
     const std::string fill = std::string("INSERT INTO latest_reports (") + LatestColumns + ") SELECT r.device_id," +
-                             " r.experience, r.slot, r.event, r.bytes, r.duration_ms, r.error, r.received_at" +
+                             " r.experience, r.slot, r.event, r.bytes, r.duration_ms, r.error, r.cause, r.received_at" +
                              " FROM reports r JOIN (SELECT MAX(id) AS id FROM reports" +
                              " GROUP BY device_id, experience, slot) newest ON r.id = newest.id" +
                              " WHERE NOT EXISTS (SELECT 1 FROM latest_reports)";
@@ -42,44 +63,75 @@ ReportStore::ReportStore(SqlStore& db, bool createSchema) : _db(db) {
         " last_seen TEXT NOT NULL DEFAULT '')");
 }
 
+void ReportStore::AddCauseColumn(const char* table) {
+    const std::string alter = std::string("ALTER TABLE ") + table + " ADD COLUMN " +
+                              (_db.Kind() == SqlStore::Dialect::Postgres ? "IF NOT EXISTS " : "") +
+                              "cause TEXT NOT NULL DEFAULT ''";
+    if (_db.Kind() == SqlStore::Dialect::Postgres) {
+        _db.Migrate(alter.c_str());
+        return;
+    }
+    // SQLite knows no IF NOT EXISTS here; another server may add it at the
+    // same time, so a failed ALTER counts when the column is there after all.
+    const auto hasCause = [&] {
+        const auto rows = _db.Run("SELECT COUNT(*) FROM pragma_table_info($1) WHERE name = 'cause'", {table});
+        return !rows.empty() && rows.front().at(0) != "0";
+    };
+    if (hasCause()) {
+        return;
+    }
+    try {
+        _db.Migrate(alter.c_str());
+    } catch (const SqlStore::Unavailable&) {
+        throw;
+    } catch (const std::exception&) {
+        if (!hasCause()) {
+            throw;
+        }
+    }
+}
+
 void ReportStore::Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId) {
     _db.CheckWritable();
     const std::vector<SqlStore::Value> latest{report.deviceId, report.experience, std::int64_t{report.slot},
                                               report.event,    report.bytes,      report.durationMs,
-                                              report.error,    receivedAt};
+                                              report.error,    report.cause,      receivedAt};
     _db.RunInTransaction({
         {"INSERT INTO reports (received_at, header_device_id, device_id, experience, slot,"
-         " event, bytes, duration_ms, error) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+         " event, bytes, duration_ms, error, cause) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
          {receivedAt, headerDeviceId, report.deviceId, report.experience, std::int64_t{report.slot}, report.event,
-          report.bytes, report.durationMs, report.error}},
-        {"INSERT INTO latest_reports (device_id, experience, slot, event, bytes, duration_ms, error, received_at)"
-         " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (device_id, experience, slot) DO UPDATE SET"
-         " event = excluded.event, bytes = excluded.bytes, duration_ms = excluded.duration_ms,"
-         " error = excluded.error, received_at = excluded.received_at",
+          report.bytes, report.durationMs, report.error, report.cause}},
+        {"INSERT INTO latest_reports (device_id, experience, slot, event, bytes, duration_ms, error, cause,"
+         " received_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (device_id, experience, slot)"
+         " DO UPDATE SET event = excluded.event, bytes = excluded.bytes, duration_ms = excluded.duration_ms,"
+         " error = excluded.error, cause = excluded.cause, received_at = excluded.received_at",
          latest},
     });
 }
 
 std::vector<ReportStore::LatestRow> ReportStore::Latest() {
     std::vector<SqlStore::Row> found;
-    try {
-        found = _db.Run(std::string("SELECT ") + LatestColumns + " FROM latest_reports");
-    } catch (const SqlStore::Unavailable&) {
-        throw;
-    } catch (const std::exception&) {
-        // A database no server of this version has opened yet (read by
-        // `obl-server reports`) has no latest table: the history answers.
-        found = _db.Run(
-            "SELECT r.device_id, r.experience, r.slot, r.event, r.bytes, r.duration_ms, r.error, r.received_at"
-            " FROM reports r JOIN (SELECT MAX(id) AS id FROM reports GROUP BY device_id, experience, slot) latest"
-            " ON r.id = latest.id");
+    for (std::size_t i = 0; i < LatestQueries.size(); ++i) {
+        try {
+            found = _db.Run(LatestQueries[i]);
+            break;
+        } catch (const SqlStore::Unavailable&) {
+            throw;
+        } catch (const std::exception&) {
+            if (i + 1 == LatestQueries.size()) {
+                throw;
+            }
+        }
     }
+    // The texts move over: a fleet's latest state is held once, not twice.
     std::vector<LatestRow> rows;
     rows.reserve(found.size());
-    for (const auto& row : found) {
-        rows.push_back({{row.at(0), row.at(1), static_cast<std::int32_t>(std::stol(row.at(2))), row.at(3),
-                         std::stoll(row.at(4)), std::stoll(row.at(5)), row.at(6)},
-                        row.at(7)});
+    for (auto& row : found) {
+        rows.push_back({{std::move(row.at(0)), std::move(row.at(1)), static_cast<std::int32_t>(std::stol(row.at(2))),
+                         std::move(row.at(3)), std::stoll(row.at(4)), std::stoll(row.at(5)), std::move(row.at(6)),
+                         std::move(row.at(7))},
+                        std::move(row.at(8))});
+        row = {};
     }
     // Byte order of the texts, whatever collation the database uses.
     std::sort(rows.begin(), rows.end(), [](const LatestRow& a, const LatestRow& b) {
@@ -101,10 +153,19 @@ void ReportStore::SetName(const std::string& deviceId, const std::string& name) 
         {deviceId, name});
 }
 
-void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByDevice) {
+void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByDevice, std::int64_t maxDevices) {
+    if (newestByDevice.empty()) {
+        return;
+    }
+    // Devices the store knows are always seen; new ones only in the room
+    // left (a device past the bound is seen once it is known).
+    std::int64_t room = maxDevices - DeviceCount();
     std::vector<SqlStore::Step> steps;
     steps.reserve(newestByDevice.size());
     for (const auto& [deviceId, seen] : newestByDevice) {
+        if (!Knows(deviceId) && room-- <= 0) {
+            continue;
+        }
         steps.push_back(
             {"INSERT INTO devices (device_id, last_seen) VALUES ($1, $2)"
              " ON CONFLICT (device_id) DO UPDATE SET last_seen = CASE"
@@ -115,6 +176,20 @@ void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByD
     if (!steps.empty()) {
         _db.RunInTransaction(steps);
     }
+}
+
+bool ReportStore::Knows(const std::string& deviceId) {
+    return !_db.Run(
+                   "SELECT 1 FROM latest_reports WHERE device_id = $1 UNION ALL"
+                   " SELECT 1 FROM devices WHERE device_id = $1 LIMIT 1",
+                   {deviceId})
+                .empty();
+}
+
+std::int64_t ReportStore::DeviceCount() {
+    const auto rows = _db.Run(
+        "SELECT COUNT(*) FROM (SELECT device_id FROM latest_reports UNION SELECT device_id FROM devices) known");
+    return rows.empty() ? 0 : std::stoll(rows.front().at(0));
 }
 
 std::map<std::string, ReportStore::Device> ReportStore::Devices() {

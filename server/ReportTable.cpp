@@ -19,10 +19,14 @@ std::size_t DisplayWidth(const std::string& text) {
 
 Line Cells(const ReportStore::LatestRow& row) {
     const TransferReport& r = row.report;
-    return {AccessLog::Printable(r.deviceId), AccessLog::Printable(r.experience),
-            std::to_string(r.slot),           AccessLog::Printable(r.event),
-            std::to_string(r.bytes),          std::to_string(r.durationMs),
-            AccessLog::Printable(r.error),    AccessLog::Printable(row.receivedAt)};
+    return {AccessLog::Printable(r.deviceId),
+            AccessLog::Printable(r.experience),
+            std::to_string(r.slot),
+            AccessLog::Printable(r.event),
+            std::to_string(r.bytes),
+            std::to_string(r.durationMs),
+            AccessLog::Printable(r.Explained()),
+            AccessLog::Printable(row.receivedAt)};
 }
 
 std::string Joined(const Line& line, const std::array<std::size_t, Columns>& widths) {

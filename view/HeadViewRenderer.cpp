@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/JoiningThread.h"
 #include "view/LinearLight.h"
 
 namespace obl::view {
@@ -470,7 +470,7 @@ const RgbaImage& HeadViewRenderer::Render(const HeadView& view) {
     const std::vector<Disc> discs = PrepareSprites(view);
     _surface = AsRgba(view.surface);
     const int n = std::min(_options.threads, _options.height);
-    std::vector<std::jthread> helpers;
+    std::vector<JoiningThread> helpers;
     for (int i = 1; i < n; ++i) {
         helpers.emplace_back(
             [&, i] { RenderRows(view, prepared, discs, _options.height * i / n, _options.height * (i + 1) / n); });

@@ -7,11 +7,13 @@ namespace obl::view {
 LiveViewWorker::LiveViewWorker(HeadViewRenderer::Options options)
     : LiveViewWorker(PictureRendererChoice{RendererKind::kSoftware, options}) {}
 
-LiveViewWorker::LiveViewWorker(PictureRendererChoice choice)
-    : _choice(choice), _thread([this](std::stop_token stop) { Work(stop); }) {}
+LiveViewWorker::LiveViewWorker(PictureRendererChoice choice) : _choice(choice), _thread([this] { Work(); }) {}
 
 LiveViewWorker::~LiveViewWorker() {
-    _thread.request_stop();
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
     _wake.notify_all();
 }
 
@@ -38,11 +40,12 @@ bool LiveViewWorker::TakeFinished(RgbaImage& picture) {
     return true;
 }
 
-void LiveViewWorker::Work(std::stop_token stop) {
+void LiveViewWorker::Work() {
     _renderer = MakePictureRenderer(_choice);
     std::unique_lock lock(_mutex);
     while (true) {
-        if (!_wake.wait(lock, stop, [this] { return _waiting.has_value(); })) {
+        _wake.wait(lock, [this] { return _stopping || _waiting.has_value(); });
+        if (_stopping) {
             return;
         }
         HeadView view = std::move(*_waiting);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "base/JoiningThread.h"
 #include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
 #include "view/PictureRenderer.h"
@@ -36,13 +36,13 @@ public:
     bool TakeFinished(RgbaImage& picture);
 
 private:
-    void Work(std::stop_token stop);
+    void Work();
 
     PictureRendererChoice _choice;
     // The worker thread's own, made when it starts.
     std::unique_ptr<PictureRenderer> _renderer;
     std::mutex _mutex;
-    std::condition_variable_any _wake;
+    std::condition_variable _wake;
     // Guarded by _mutex.
     std::optional<HeadView> _waiting;
     // Guarded by _mutex.
@@ -51,7 +51,9 @@ private:
     bool _fresh = false;
     // The render thread's own.
     RgbaImage _spare;
-    std::jthread _thread;
+    // Guarded by _mutex; set once, by the destructor.
+    bool _stopping = false;
+    JoiningThread _thread;
 };
 
 }  // namespace obl::view

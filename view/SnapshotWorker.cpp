@@ -9,12 +9,14 @@ namespace obl::view {
 SnapshotWorker::SnapshotWorker(HeadViewRenderer::Options options)
     : SnapshotWorker(PictureRendererChoice{RendererKind::kSoftware, options}) {}
 
-SnapshotWorker::SnapshotWorker(PictureRendererChoice choice)
-    : _choice(choice), _thread([this](std::stop_token stop) { Work(stop); }) {}
+SnapshotWorker::SnapshotWorker(PictureRendererChoice choice) : _choice(choice), _thread([this] { Work(); }) {}
 
 SnapshotWorker::~SnapshotWorker() {
     Drain();
-    _thread.request_stop();
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
     _wake.notify_all();
 }
 
@@ -45,11 +47,12 @@ void SnapshotWorker::Drain() {
     _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
 }
 
-void SnapshotWorker::Work(std::stop_token stop) {
+void SnapshotWorker::Work() {
     _renderer = MakePictureRenderer(_choice);
     std::unique_lock lock(_mutex);
     while (true) {
-        if (!_wake.wait(lock, stop, [this] { return !_jobs.empty(); })) {
+        _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+        if (_stopping) {
             return;
         }
         Job job = std::move(_jobs.front());

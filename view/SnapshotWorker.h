@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/JoiningThread.h"
 #include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
 #include "view/PictureRenderer.h"
@@ -44,18 +44,20 @@ private:
         HeadView view;
         std::string path;
     };
-    void Work(std::stop_token stop);
+    void Work();
 
     PictureRendererChoice _choice;
     // The worker thread's own, made when it starts.
     std::unique_ptr<PictureRenderer> _renderer;
     std::mutex _mutex;
-    std::condition_variable_any _wake;
+    std::condition_variable _wake;
     std::condition_variable _idle;
     std::deque<Job> _jobs;
     bool _busy = false;
     std::vector<std::string> _failures;
-    std::jthread _thread;
+    // Guarded by _mutex; set once, by the destructor.
+    bool _stopping = false;
+    JoiningThread _thread;
 };
 
 }  // namespace obl::view

@@ -5,20 +5,24 @@
 # a static manifest per experience and answers every report with 204, so
 # the figure is the client's alone.
 #
-#   bench/sync/bench_nginx.sh [BUILD_DIR] [PAIRS]
+#   bench/sync/bench_nginx.sh [BUILD_DIR] [PAIRS] [SLOW_FLUSH_MS]
 #
 # Experiences: "klein" with 200 files of 1 MiB, "gross" with 2 of 256 MiB.
 # PAIRS times (default 5) per experience the baseline and `obl sync` run one
 # after the other, the order alternating from pair to pair; the figure is the
-# median of the pairs' ratios (obl sync / baseline), obl sync timed until its
-# "Alle Videos geladen!" line (the one-second pause after it is the
-# display's, not the transfer's). Needs nginx (nginx-light), curl, openssl
-# and python3. Writes into a temporary folder that it removes at the end.
-# Not run by CI.
+# median of the pairs' ratios (obl sync / baseline), both timed to the
+# process's end, as a user waits for them (obl sync must also have printed
+# "Alle Videos geladen!"). With SLOW_FLUSH_MS, every fsync and fdatasync of
+# obl sync takes that many milliseconds longer (an LD_PRELOAD shim,
+# slow-flush.c, built with cc): a slow storage, whose flushes the run must
+# keep off the next transfer's path. Needs nginx (nginx-light), curl,
+# openssl, cc and python3. Writes into a temporary folder that it removes at
+# the end. Not run by CI.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${1:-build}"
 PAIRS="${2:-5}"
+SLOW_FLUSH_MS="${3:-}"
 OBL="$BUILD/hosts/desktop/obl"
 NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
 for f in "$OBL" "$NGINX"; do
@@ -92,8 +96,16 @@ NGINX_PID=$!
 for _ in $(seq 100); do curl -fs "$BASE/api/manifest?experience=klein" >/dev/null && break; sleep 0.1; done
 curl -fs -o /dev/null "$BASE/files/klein/video1.mp4" || { echo "nginx does not serve the files" >&2; cat "$WORK/nginx-error.log" >&2; exit 1; }
 
-# Seconds from start until a line equal to $1 shows on the command's stdout.
-time_until_line() { python3 bench/sync/time-until-line.py "$@"; }
+# Seconds from start to the command's end; "nan" unless the line $1 showed
+# on its stdout.
+time_to_end() { python3 bench/sync/time-until-line.py --to-end "$@"; }
+
+PRELOAD=()
+if [[ -n "$SLOW_FLUSH_MS" ]]; then
+  cc -shared -fPIC -O2 -o "$WORK/slow-flush.so" bench/sync/slow-flush.c -ldl
+  PRELOAD=(env "LD_PRELOAD=$WORK/slow-flush.so" "SLOW_FLUSH_MS=$SLOW_FLUSH_MS")
+  echo "every fsync and fdatasync of obl sync $SLOW_FLUSH_MS ms slower"
+fi
 
 # One curl for every file of the experience (one connection), then one
 # openssl for every file.
@@ -117,7 +129,8 @@ PY
 
 sync_once() {
   rm -rf "$WORK/data"
-  time_until_line "Alle Videos geladen!" "$OBL" sync --experience "$1" --base-url "$BASE" --data-dir "$WORK/data"
+  time_to_end "Alle Videos geladen!" ${PRELOAD[@]+"${PRELOAD[@]}"} "$OBL" sync --experience "$1" --base-url "$BASE" \
+    --data-dir "$WORK/data"
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
@@ -131,7 +144,7 @@ for exp in klein gross; do
     fi
     r="$(python3 -c "import sys; print(f'{float(sys.argv[2])/float(sys.argv[1]):.3f}')" "$b" "$s")"
     ratios+=("$r")
-    echo "$exp pair $run: curl+openssl $b s, obl sync $s s, ratio $r"
+    echo "$exp pair $run: curl+openssl $b s, obl sync $s s, ratio $r (load $(cut -d' ' -f1 /proc/loadavg))"
   done
   python3 -c "import statistics,sys; print(f'{sys.argv[1]}: median ratio {statistics.median(map(float, sys.argv[2:])):.3f}')" \
     "$exp" "${ratios[@]}"

@@ -38,6 +38,8 @@ bool SetConnection(Options& o, std::string_view name, const std::string& value) 
         o.caFile = value;
     } else if (name == "--token-file") {
         o.tokenFile = value;
+    } else if (name == "--device-id") {
+        o.deviceId = value;
     } else {
         return false;
     }
@@ -151,11 +153,11 @@ bool ReadOptions(const std::vector<std::string>& args, const OptionForm& form, P
 ParsedCommand ParseSync(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Sync;
-    const OptionForm form{
-        "obl sync",
-        {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout", "--ca-file", "--token-file"},
-        {"--frame-stats"},
-        &CommandLine::SyncHelp};
+    const OptionForm form{"obl sync",
+                          {"--experience", "--base-url", "--data-dir", "--max-retries", "--idle-timeout", "--ca-file",
+                           "--token-file", "--device-id"},
+                          {"--frame-stats"},
+                          &CommandLine::SyncHelp};
     const bool ok = ReadOptions(
         args, form, out,
         [&](std::string_view name, const std::string& value) { return SetSyncOption(out.sync, name, value); },
@@ -229,9 +231,9 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Run;
     const OptionForm form{"obl run",
-                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
-                           "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out",
-                           "--audio-device", "--xr-scale", "--xr-remote-port"},
+                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--device-id", "--set",
+                           "--scenario", "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds",
+                           "--audio-out", "--audio-device", "--xr-scale", "--xr-remote-port"},
                           {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
                           &CommandLine::RunHelp,
                           {"--audio-device"}};
@@ -319,7 +321,7 @@ std::string CommandLine::Help() {
 std::string CommandLine::SyncHelp() {
     return "usage: obl sync --experience ID --base-url URL [--data-dir DIR]\n"
            "                [--max-retries N] [--idle-timeout S] [--ca-file FILE]\n"
-           "                [--token-file FILE] [--frame-stats]\n"
+           "                [--token-file FILE] [--device-id ID] [--frame-stats]\n"
            "\n"
            "Runs one sync run of the app's video downloader on the real engine with a\n"
            "real clock. The download display's two lines and its progress are printed to\n"
@@ -337,6 +339,9 @@ std::string CommandLine::SyncHelp() {
            "  --ca-file FILE      trust anchors for a server with its own certificate\n"
            "                      authority (default: the system's store)\n"
            "  --token-file FILE   read the API token from FILE (its first line)\n"
+           "  --device-id ID      the id sent to the server (1 to 128 printable ASCII\n"
+           "                      characters); else OBL_DEVICE_ID; else derived from\n"
+           "                      the machine id\n"
            "  --frame-stats       at the end, print to stderr how long the main thread\n"
            "                      worked per frame while transferring, verifying and\n"
            "                      recording\n"
@@ -351,7 +356,7 @@ std::string CommandLine::SyncHelp() {
 
 std::string CommandLine::RunHelp() {
     return "usage: obl run --base-url URL [--data-dir DIR] [--ca-file FILE] [--token-file FILE]\n"
-           "               [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
+           "               [--device-id ID] [--set Class.field=VALUE]... [--scenario FILE] [--print-scene]\n"
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
            "               [--renderer vulkan|software] [--sounds DIR]\n"
            "               [--audio-out FILE.wav | --audio-device [NAME]]\n"
@@ -371,6 +376,9 @@ std::string CommandLine::RunHelp() {
            "                      authority\n"
            "  --token-file FILE   read the API token from FILE (its first line); else\n"
            "                      OBL_API_TOKEN\n"
+           "  --device-id ID      the id sent to the server (1 to 128 printable ASCII\n"
+           "                      characters); else OBL_DEVICE_ID; else derived from\n"
+           "                      the machine id\n"
            "  --set C.f=VALUE     override the scene setting f of every component of\n"
            "                      class C in every scene, e.g. StartLaden.wartefrist=5\n"
            "  --scenario FILE     a scripted user, one step per line (docs/scenarios.md)\n"

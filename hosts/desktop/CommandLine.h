@@ -34,6 +34,9 @@ struct SyncOptions {
     std::optional<float> idleTimeoutSeconds;
     std::optional<std::string> caFile;
     std::optional<std::string> tokenFile;
+    /// --device-id, else OBL_DEVICE_ID (Obl fills it in); absent: derived
+    /// from the machine.
+    std::optional<std::string> deviceId;
     /// Print how long the main thread's frames took while loading.
     bool frameStats = false;
 };
@@ -44,6 +47,9 @@ struct RunOptions {
     std::optional<std::string> dataDir;
     std::optional<std::string> caFile;
     std::optional<std::string> tokenFile;
+    /// --device-id, else OBL_DEVICE_ID (Obl fills it in); absent: derived
+    /// from the machine.
+    std::optional<std::string> deviceId;
     /// The --set overrides as given ("Class.field=VALUE"), in order; checked
     /// against the settings registry by the run itself.
     std::vector<std::string> settings;

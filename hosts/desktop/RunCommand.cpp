@@ -28,6 +28,7 @@
 #include "hosts/openxr/XrRunLoop.h"
 #include "hosts/openxr/XrSettingsScope.h"
 #include "media/audio/AudioOutput.h"
+#include "media/sdl/SdlAudioSink.h"
 #include "media/video/FfmpegVideoScope.h"
 #include "platform/xr/XRSettings.h"
 #include "scenes/BuildScenes.h"
@@ -112,6 +113,9 @@ void RunCommand::Configure(Engine& engine) {
             if (_options.caFile) {
                 downloader->caFile = *_options.caFile;
             }
+            if (_options.deviceId) {
+                downloader->givenDeviceId = *_options.deviceId;
+            }
         }
         // Not yet the main camera: the scene has not woken.
         if (auto* camera = dynamic_cast<Camera*>(&c); camera && !_options.xr) {
@@ -169,8 +173,10 @@ int RunCommand::Run() {
     {
         // Outlives the engine: the sound plays to the last frame, and the
         // WAV file is finished once every source has gone.
-        const auto sound = media::AudioOutput::Start(
-            {.wavFile = _options.audioOut, .device = _options.audioDevice, .deviceName = _options.audioDeviceName});
+        const auto sound = media::AudioOutput::Start({.wavFile = _options.audioOut,
+                                                      .device = _options.audioDevice,
+                                                      .deviceName = _options.audioDeviceName,
+                                                      .openDevice = media::SdlAudioSink::OpenDevice});
         if (!sound) {
             _err << "obl run: " << sound.error() << '\n';
             return UsageError;

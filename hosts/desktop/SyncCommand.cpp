@@ -77,6 +77,12 @@ int SyncCommand::Run() {
                                 if (_options.caFile) {
                                     d.caFile = *_options.caFile;
                                 }
+                                if (_options.deviceId) {
+                                    d.givenDeviceId = *_options.deviceId;
+                                }
+                                // Nobody reads a display here: the verdict
+                                // is printed in the next frame.
+                                d.successDisplaySeconds = 0.0f;
                                 downloader = d;
                             }});
     engine.LoadSceneImmediately(0);

@@ -3,7 +3,6 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/NullAudioSink.h"
-#include "media/audio/SdlAudioSink.h"
 #include "media/audio/WavFileSink.h"
 
 namespace obl::media {
@@ -16,14 +15,13 @@ struct Target {
 };
 
 Target SoundDevice(const AudioOutput::Choice& choice) {
-    const auto& f = AudioOutput::MixerSettings;
-    auto device = SdlAudioSink::Open(choice.deviceName, f.channels, f.sampleRate, f.blockFrames);
+    auto device = choice.openDevice ? choice.openDevice(choice.deviceName, AudioOutput::MixerSettings)
+                                    : Result<AudioOutput::Device>(Unexpected("this build has no sound device"));
     if (!device) {
         Log::Error("Audio output: " + device.error() + "; playing to no device instead");
         return {std::make_unique<NullAudioSink>(), "no device"};
     }
-    std::string description = (*device)->description();
-    return {std::move(*device), std::move(description)};
+    return {std::move(device->sink), std::move(device->description)};
 }
 
 }  // namespace

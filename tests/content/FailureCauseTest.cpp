@@ -26,7 +26,7 @@ struct CauseCase {
     const char* name;
     /// Serves the slot's file the failing way; the slot the manifest lists.
     VideoManifest::Slot (SlotFailureCauseTest::*setUp)();
-    const char* errorPrefix;
+    const char* causePrefix;
     const char* display;
 };
 
@@ -89,8 +89,10 @@ TEST_P(SlotFailureCauseTest, TheReportNamesTheLastAttemptsCauseAndTheDisplayAdvi
 
     const auto reports = server.RequestsTo("/api/report");
     ASSERT_EQ(reports.size(), 1u);
-    const std::string error = nlohmann::json::parse(reports[0].body).value("error", "");
-    EXPECT_EQ(error.rfind(GetParam().errorPrefix, 0), 0u) << error;
+    const auto body = nlohmann::json::parse(reports[0].body);
+    EXPECT_EQ(body.value("error", ""), "Download fehlgeschlagen nach 1 Versuchen") << "the one text readers match";
+    const std::string cause = body.value("cause", "");
+    EXPECT_EQ(cause.rfind(GetParam().causePrefix, 0), 0u) << cause;
     ASSERT_NE(downloader->StatusText(), nullptr);
     EXPECT_EQ(downloader->StatusText()->text, GetParam().display);
 }
@@ -99,27 +101,18 @@ constexpr const char* kAccess = "Videos konnten nicht geladen werden — Zugang 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SlotFailureCauseTest,
-    ::testing::Values(CauseCase{"TokenRefused", &SlotFailureCauseTest::Refused,
-                                "Download fehlgeschlagen nach 1 Versuchen: Zugang verweigert (HTTP 401)", kAccess},
-                      CauseCase{"Forbidden", &SlotFailureCauseTest::Forbidden,
-                                "Download fehlgeschlagen nach 1 Versuchen: Zugang verweigert (HTTP 403)", kAccess},
-                      CauseCase{"NotFound", &SlotFailureCauseTest::NotFound,
-                                "Download fehlgeschlagen nach 1 Versuchen: Serverfehler (HTTP 404)",
-                                "Videos konnten nicht geladen werden — Fehler am Server, bitte Betreuer fragen"},
-                      CauseCase{"GatewayUnavailable", &SlotFailureCauseTest::Unavailable,
-                                "Download fehlgeschlagen nach 1 Versuchen: Server nicht verfügbar (HTTP 503)", kWifi},
-                      CauseCase{"Silence", &SlotFailureCauseTest::Silent,
-                                "Download fehlgeschlagen nach 1 Versuchen: Zeitüberschreitung (seit 1 s keine Daten)",
-                                kWifi},
-                      CauseCase{"NoConnection", &SlotFailureCauseTest::Unreachable,
-                                "Download fehlgeschlagen nach 1 Versuchen: keine Verbindung (", kWifi},
-                      CauseCase{"ChecksumMismatch", &SlotFailureCauseTest::Corrupt,
-                                "Download fehlgeschlagen nach 1 Versuchen: Prüfsumme weicht ab", kWifi},
-                      CauseCase{"SizeMismatch", &SlotFailureCauseTest::Longer,
-                                "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (mehr als 4 Bytes)", kWifi},
-                      CauseCase{"StorageFull", &SlotFailureCauseTest::StorageFull,
-                                "Download fehlgeschlagen nach 1 Versuchen: Speicher voll oder nicht beschreibbar (",
-                                "Videos konnten nicht geladen werden — bitte Speicher prüfen"}),
+    ::testing::Values(
+        CauseCase{"TokenRefused", &SlotFailureCauseTest::Refused, "Zugang verweigert (HTTP 401)", kAccess},
+        CauseCase{"Forbidden", &SlotFailureCauseTest::Forbidden, "Zugang verweigert (HTTP 403)", kAccess},
+        CauseCase{"NotFound", &SlotFailureCauseTest::NotFound, "Serverfehler (HTTP 404)",
+                  "Videos konnten nicht geladen werden — Fehler am Server, bitte Betreuer fragen"},
+        CauseCase{"GatewayUnavailable", &SlotFailureCauseTest::Unavailable, "Server nicht verfügbar (HTTP 503)", kWifi},
+        CauseCase{"Silence", &SlotFailureCauseTest::Silent, "Zeitüberschreitung (seit 1 s keine Daten)", kWifi},
+        CauseCase{"NoConnection", &SlotFailureCauseTest::Unreachable, "keine Verbindung (", kWifi},
+        CauseCase{"ChecksumMismatch", &SlotFailureCauseTest::Corrupt, "Prüfsumme weicht ab", kWifi},
+        CauseCase{"SizeMismatch", &SlotFailureCauseTest::Longer, "Größe weicht ab (mehr als 4 Bytes)", kWifi},
+        CauseCase{"StorageFull", &SlotFailureCauseTest::StorageFull, "Speicher voll oder nicht beschreibbar (",
+                  "Videos konnten nicht geladen werden — bitte Speicher prüfen"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ManifestCase {

@@ -89,6 +89,7 @@ struct ExpectedReport {
     std::string event;
     std::int64_t bytes = 0;
     std::string error;
+    std::string cause{};
 };
 
 class SyncTest : public ContentTest {
@@ -110,6 +111,8 @@ protected:
     ~SyncTest() override {
         EXPECT_TRUE(WaitForHashWorkers());
         EXPECT_TRUE(WaitForWorkers("Merkdatei"));
+        EXPECT_TRUE(WaitForWorkers("Sichern"));
+        EXPECT_TRUE(WaitForWorkers("Ausgang"));
     }
 
     // --- content on the server and on the device -------------------------------------
@@ -231,6 +234,7 @@ protected:
         EXPECT_EQ(field("event"), want.event);
         EXPECT_EQ(field("bytes"), want.bytes);
         EXPECT_EQ(field("error"), want.error);
+        EXPECT_EQ(field("cause"), want.cause);
         const nlohmann::json dauer = field("durationMs");
         ASSERT_TRUE(dauer.is_number_integer()) << dauer;
         EXPECT_GE(dauer.get<std::int64_t>(), 0);

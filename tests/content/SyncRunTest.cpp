@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/Canvas.h"
-#include "tests/content/ManifestSaverSeam.h"
+#include "tests/content/StoreWorkerSeam.h"
 #include "tests/content/SyncFixture.h"
 #include "tests/support/ResultFailure.h"
 
@@ -145,6 +145,20 @@ TEST_P(NothingToLoadTest, EndsWithTheSuccessTextForOneSecondAndNoReport) {
 INSTANTIATE_TEST_SUITE_P(Cases, NothingToLoadTest,
                          ::testing::Values(NothingCase{"UpToDate", true}, NothingCase{"EmptyList", false}), CaseName);
 
+TEST_F(SyncRunTest, AHostWithoutADisplayToReadGetsTheVerdictOneFrameAfterTheSuccessText) {
+    downloader->successDisplaySeconds = 0.0f;
+    ServeManifestHeld(200, ManifestJson({}));
+
+    RoutineHandle h = StartHeld("oefen");
+    ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }, 0.01));
+
+    EXPECT_EQ(verdict, true);
+    EXPECT_EQ(statusHistory.back().text, "Alle Videos geladen!");
+    EXPECT_NEAR(clock().Now() - StatusTime("Alle Videos geladen!"), 0.01, 1e-6);
+    EXPECT_EQ(downloader->DownloadCanvas(), nullptr);
+    EXPECT_EQ(soundStarts.size(), 1u) << "the success sound";
+}
+
 // --- loading -------------------------------------------------------------------------
 
 TEST_F(SyncRunTest, LoadsWhatIsMissingRecordsAndReportsIt) {
@@ -212,6 +226,7 @@ struct FailCase {
     const char* name;
     int status;  // 0: the server's file is shorter than announced (416 on resume)
     const char* error;
+    const char* cause;
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -262,7 +277,7 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
 
     ASSERT_EQ(Reports().size(), 2u);
     // The duration is the last attempt's only, not the pauses'.
-    ExpectReport(0, {"schule", 1, "failed", 0, GetParam().error}, 999);
+    ExpectReport(0, {"schule", 1, "failed", 0, GetParam().error, GetParam().cause}, 999);
     ExpectReport(1, {"schule", 2, "done", 5, ""});
 
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — Fehler am Server, bitte Betreuer fragen");
@@ -273,9 +288,9 @@ TEST_P(FailingSlotTest, FailsEveryAttemptWithGrowingPausesReportsAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingSlotTest,
-    ::testing::Values(FailCase{"NotFound", 404, "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)"},
-                      FailCase{"RangeNotSatisfiable", 0,
-                               "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 416)"}),
+    ::testing::Values(FailCase{"NotFound", 404, "Download fehlgeschlagen nach 4 Versuchen", "Serverfehler (HTTP 404)"},
+                      FailCase{"RangeNotSatisfiable", 0, "Download fehlgeschlagen nach 4 Versuchen",
+                               "Serverfehler (HTTP 416)"}),
     CaseName);
 
 struct RetryCase {
@@ -283,6 +298,7 @@ struct RetryCase {
     int maxRetries;
     std::size_t requests;
     const char* error;
+    const char* cause;
 };
 
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
@@ -304,13 +320,13 @@ TEST_P(MaxRetriesTest, MaxRetriesSetsTheNumberOfAttempts) {
     }
     EXPECT_GE(StatusIndex("Fehler beim Laden von Slot 1"), 0) << "a slot without label is named by number";
     ASSERT_EQ(Reports().size(), 1u);
-    ExpectReport(0, {"schule", 1, "failed", 0, c.error});
+    ExpectReport(0, {"schule", 1, "failed", 0, c.error, c.cause});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaxRetriesTest,
-    ::testing::Values(RetryCase{"NoRetry", 0, 1, "Download fehlgeschlagen nach 1 Versuchen: Serverfehler (HTTP 404)"},
-                      RetryCase{"NoAttempt", -1, 0, "Download fehlgeschlagen nach 0 Versuchen"}),
+    ::testing::Values(RetryCase{"NoRetry", 0, 1, "Download fehlgeschlagen nach 1 Versuchen", "Serverfehler (HTTP 404)"},
+                      RetryCase{"NoAttempt", -1, 0, "Download fehlgeschlagen nach 0 Versuchen", ""}),
     CaseName);
 
 TEST_F(SyncRunTest, UnsafeServerNamesAreSkippedUncountedAndTurnTheVerdict) {
@@ -356,7 +372,7 @@ TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem
 
     EXPECT_EQ(Sync("schule"), true);
 
-    EXPECT_EQ(VideoRequests(), 9) << "each slot is fetched again under its safe name";
+    EXPECT_EQ(VideoRequests(), 0) << "each file is proven by its digest and recorded under its safe name";
     EXPECT_TRUE(VideoDownloader::HatVollstaendigenBestand("schule", 9)) << "the players' rule finds every video";
     const LocalManifest after = LocalManifest::Load(ManifestPath("schule"));
     for (const Slot& s : slots) {
@@ -367,7 +383,8 @@ TEST_F(SyncRunTest, RememberedNamesThePlayersRefuseAreNoStockAndOneSyncMendsThem
     EXPECT_EQ(log.Count(LogLevel::Error, "Unsicherer alter Dateiname in der Merkdatei übersprungen"), 9);
 
     EXPECT_EQ(Sync("schule"), true);
-    EXPECT_EQ(VideoRequests(), 9) << "the next sync finds everything up to date";
+    EXPECT_EQ(VideoRequests(), 0) << "the next sync finds everything up to date";
+    EXPECT_EQ(Reports().size(), 9u) << "the first sync reported each adopted slot, the second none";
 }
 
 TEST_F(SyncRunTest, NamesOfTheStoresOwnFilesAreRefusedCountedAsFailedAndTouchNothing) {
@@ -476,10 +493,10 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
         EXPECT_EQ(text.find('-'), std::string::npos) << text;
     }
     ASSERT_EQ(Reports().size(), 2u);
-    ExpectReport(0, {"schule", 1, "failed", 0,
-                     "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (3 statt 9223372036854775807)"});
-    ExpectReport(1, {"schule", 2, "failed", 0,
-                     "Download fehlgeschlagen nach 1 Versuchen: Größe weicht ab (3 statt 9223372036854775807)"});
+    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 1 Versuchen",
+                     "Größe weicht ab (3 statt 9223372036854775807)"});
+    ExpectReport(1, {"schule", 2, "failed", 0, "Download fehlgeschlagen nach 1 Versuchen",
+                     "Größe weicht ab (3 statt 9223372036854775807)"});
 }
 
 // --- storage that refuses --------------------------------------------------------------
@@ -649,15 +666,11 @@ TEST_F(SyncRunTest, AManifestThatCannotBeSavedFailsTheSlotsButTheRunEndsCleanly)
     EXPECT_GE(StatusIndex("Fehler beim Laden von Herd"), 0);
     EXPECT_GE(StatusIndex("Fehler beim Laden von Tisch"), 0);
     EXPECT_EQ(Status(), "Videos konnten nicht geladen werden — bitte Speicher prüfen");
-    // Each slot was reported done before its record reached the disk, and
-    // failed once the save had failed.
-    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
-    EXPECT_EQ(ReportEvents(2), (std::vector<std::string>{"done", "failed"}));
-    for (const auto& body : Reports()) {
-        if (body.find("\"failed\"") != std::string::npos) {
-            EXPECT_NE(body.find("Lokales Manifest nicht speicherbar"), std::string::npos) << body;
-        }
-    }
+    // No slot is told done before its record is on disk.
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"failed"}));
+    EXPECT_EQ(ReportEvents(2), (std::vector<std::string>{"failed"}));
+    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen",
+                     "Speicher voll oder nicht beschreibbar (Lokales Manifest nicht speicherbar)"});
     ExpectCleanedUp();
 }
 
@@ -678,24 +691,26 @@ TEST_F(SyncRunTest, ASlotWhoseManifestSaveFailedIsNotRecordedByTheNextSlotsSave)
     test::SaveGate gate;
     gate.Let(1);
 
-    // The second slot is accepted while the first save fails; the gate lets
-    // the next save write only once that failure has been reported.
+    // The second slot waits in its partial file while the first save fails;
+    // the gate lets the next save write only once that failure has been
+    // reported.
     RoutineHandle h = Start("schule");
-    ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 2; }));
+    ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 1; }));
+    EXPECT_FALSE(fs::exists(Folder("schule") / "tisch.mp4"));
     gate.Let(1000);
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_EQ(verdict, false);
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries,
               (std::vector<LocalManifest::Entry>{{2, table.sha256, "tisch.mp4"}}));
-    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"failed"}));
     EXPECT_EQ(ReportEvents(2), (std::vector<std::string>{"done"}));
 
-    // So the next run still counts the first slot as missing, loads it again
-    // and tells the server.
+    // So the next run still counts the first slot as missing, finds its file
+    // complete in place, records it and tells the server.
     EXPECT_EQ(Sync("schule"), true);
-    EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size(), 2u);
+    EXPECT_EQ(server.RequestsTo("/videos/herd.mp4").size(), 1u);
     EXPECT_EQ(server.RequestsTo("/videos/tisch.mp4").size(), 1u);
-    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed", "done"}));
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"failed", "done"}));
 }
 
 // --- the manifest save on its worker ----------------------------------------------------
@@ -768,10 +783,11 @@ TEST_F(ManifestSaveTest, AComponentDestroyedMidSaveLeavesTheOldManifestOrTheNewO
 TEST_F(ManifestSaveTest, TheVerdictWaitsUntilTheRecordIsOnDiskAndTheOldFileStaysUntilThen) {
     test::SaveGate gate;
     RoutineHandle h = Start("schule");
-    // The slot is reported while its record waits; then the run waits too.
-    ASSERT_TRUE(Pump([&] { return gate.Arrived() == 1 && Reports().size() == 1; }));
+    // Neither the report nor the verdict comes while the record waits.
+    ASSERT_TRUE(Pump([&] { return gate.Arrived() == 1; }));
     Pump([] { return false; }, 0.02, 200);
     EXPECT_TRUE(h.IsRunning());
+    EXPECT_EQ(Reports().size(), 0u);
     EXPECT_FALSE(verdict.has_value());
     EXPECT_EQ(StatusIndex("Alle Videos geladen!"), -1);
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, oldEntries);
@@ -801,10 +817,10 @@ TEST_F(ManifestSaveTest, ANewRunWhileTheLastRunsSaveIsStillGoingEndsWithTheNewVe
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
 }
 
-/// Eight small slots whose first manifest save is held at the gate.
-class GroupCommitTest : public SyncRunTest {
+/// Eight small slots whose manifest saves are held at the gate.
+class OneSlotAheadTest : public SyncRunTest {
 protected:
-    GroupCommitTest() {
+    OneSlotAheadTest() {
         for (int i = 1; i <= kSlots; ++i) {
             slots.push_back(Video(i, "v" + std::to_string(i) + ".mp4", Bytes(3000, static_cast<char>('a' + i)),
                                   "Film " + std::to_string(i)));
@@ -820,37 +836,39 @@ protected:
         }
         return out;
     }
+    /// Slots whose file lies in place under its name.
+    int InPlace() const {
+        int n = 0;
+        for (const Slot& s : slots) {
+            n += fs::exists(Folder("schule") / s.fileName) ? 1 : 0;
+        }
+        return n;
+    }
     static constexpr int kSlots = 8;
     std::vector<Slot> slots;
     test::SaveGate gate;
 };
 
-TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTogether) {
+TEST_F(OneSlotAheadTest, TheNextSlotLoadsDuringASlowSaveButWaitsForItBeforeItGoesInPlace) {
     RoutineHandle h = Start("schule");
-    // Every slot is loaded and reported while the first save is held.
-    ASSERT_TRUE(Pump([&] { return Reports().size() == kSlots; }));
-    EXPECT_TRUE(h.IsRunning());
-    EXPECT_FALSE(verdict.has_value());
-    EXPECT_FALSE(fs::exists(ManifestPath("schule")));
-
-    gate.Let(1000);
+    for (int i = 1; i <= kSlots; ++i) {
+        // The save of slot i is held: slot i+1 is transferred and verified
+        // meanwhile, but neither put in place nor is slot i told done.
+        ASSERT_TRUE(Pump([&] { return gate.Arrived() == i; })) << "slot " << i;
+        if (i < kSlots) {
+            ASSERT_TRUE(Pump([&] { return fs::exists(Folder("schule") / (slots[i].fileName + ".part")); }));
+        }
+        // Slot i-1 is told done once its record is on disk, slot i not yet.
+        ASSERT_TRUE(Pump([&] { return Reports().size() == static_cast<std::size_t>(i - 1); }));
+        Pump([] { return false; }, 0.02, 20);
+        EXPECT_EQ(InPlace(), i) << "slot " << i;
+        EXPECT_EQ(Reports().size(), static_cast<std::size_t>(i - 1)) << "slot " << i;
+        EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Entries(1, i - 1)) << "slot " << i;
+        gate.Let(1);
+    }
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
     EXPECT_EQ(verdict, true);
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Entries(1, kSlots));
-    EXPECT_EQ(gate.Arrived(), 2) << "the held save, then one for everything accepted meanwhile";
-
-    // The order is the run's as ever: each slot's transfer, then its report,
-    // then the next slot.
-    std::vector<std::string> want{"/api/manifest"};
-    for (int i = 1; i <= kSlots; ++i) {
-        want.push_back("/videos/v" + std::to_string(i) + ".mp4");
-        want.push_back("/api/report");
-    }
-    std::vector<std::string> pfade;
-    for (const auto& r : server.Requests()) {
-        pfade.push_back(r.path);
-    }
-    EXPECT_EQ(pfade, want);
     for (int i = 0; i < kSlots; ++i) {
         ExpectReport(static_cast<std::size_t>(i), {"schule", i + 1, "done", 3000, ""});
     }
@@ -858,26 +876,25 @@ TEST_F(GroupCommitTest, SlotsAcceptedDuringASlowSaveAreReportedInOrderAndSavedTo
     ExpectCleanedUp();
 }
 
-TEST_F(GroupCommitTest, AFailedSaveFailsTheSlotsItCarriedAndTheNextSaveRecordsTheOthers) {
+TEST_F(OneSlotAheadTest, AFailedSaveFailsItsSlotAndTheNextSaveRecordsTheOthers) {
     // The first save meets a folder in the manifest's place, which is gone
     // by the time the next save may write.
     const fs::path lock = Folder("schule") / "manifest.local.json";
     TempDir::Write(lock / "x", "");
-    RoutineHandle h = Start("schule");
-    ASSERT_TRUE(Pump([&] { return Reports().size() == kSlots; }));
-    // The held save carries the first slot only.
     gate.Let(1);
-    ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 2; }));
+    RoutineHandle h = Start("schule");
+    ASSERT_TRUE(Pump([&] { return ReportEvents(1).size() == 1; }));
     fs::remove_all(lock);
     gate.Let(1000);
     ASSERT_TRUE(Pump([&] { return !h.IsRunning(); }));
 
     EXPECT_EQ(verdict, false);
-    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"done", "failed"}));
+    EXPECT_EQ(ReportEvents(1), (std::vector<std::string>{"failed"}));
     for (int i = 2; i <= kSlots; ++i) {
         EXPECT_EQ(ReportEvents(i), std::vector<std::string>{"done"}) << "slot " << i;
     }
-    ExpectReport(kSlots, {"schule", 1, "failed", 0, "Lokales Manifest nicht speicherbar"});
+    ExpectReport(0, {"schule", 1, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen",
+                     "Speicher voll oder nicht beschreibbar (Lokales Manifest nicht speicherbar)"});
     EXPECT_EQ(LocalManifest::Load(ManifestPath("schule")).entries, Entries(2, kSlots));
     EXPECT_EQ(log.Count(LogLevel::Error, "Lokales Manifest nicht speicherbar: "), 1);
     EXPECT_GE(StatusIndex("Fehler beim Laden von Film 1"), 0);

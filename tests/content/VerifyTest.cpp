@@ -146,7 +146,8 @@ TEST_F(VerifyTest, TheDurationRunsFromTheStartOfTheAttempt) {
     RunToEnd(Access::VerifiziereUndUebernehme(*downloader, PartFile(), TargetFile(), 3, "", "Video 1 von 1", start,
                                               [&](bool, std::int64_t, std::int64_t d) { dauer = d; }));
     EXPECT_GE(dauer, 2500);
-    EXPECT_LT(dauer, 2600);
+    // The flush before the rename runs on its worker for a few frames.
+    EXPECT_LT(dauer, 4000);
 }
 
 TEST_F(VerifyTest, AnUnreadableFileLeavesNoVerdictAndTheFileStays) {

@@ -27,8 +27,10 @@ struct TestSeam<VideoDownloader> {
         return v.FetchManifest(std::move(id), std::move(cb));
     }
     static Routine Report(V& v, std::string id, int slot, std::string ereignis, std::int64_t bytes,
-                          std::int64_t dauerMs, std::optional<std::string> fehler) {
-        return v.Report(std::move(id), slot, std::move(ereignis), bytes, dauerMs, std::move(fehler));
+                          std::int64_t dauerMs, std::optional<std::string> fehler,
+                          std::optional<std::string> ursache = std::nullopt) {
+        return v.Report(std::move(id), slot, std::move(ereignis), bytes, dauerMs, std::move(fehler),
+                        std::move(ursache));
     }
 
     // transfer and verification

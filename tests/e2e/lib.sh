@@ -174,22 +174,34 @@ requests_since_mark() {
     tail -n "+$((E2E_MARK + 1))" "$SERVER_LOG" | sed -n 's/^[^ ]* [^ ]* "\(.*\)" \([0-9]*\) [0-9]* [^ ]*$/\1 \2/p'
 }
 
-# expect_requests LINE...: exactly these requests, in this order, reached the
-# server during the last sync run. The access log line of a request is written
-# after its answer, so the wait covers a line that lags the client's exit.
+# The requests but the reports, in order, and then the reports, in order: a
+# slot's report goes out once its record is on disk, while the next slot's
+# transfer runs, so where the reports fall among the transfers is the disk's
+# timing.
+apart() {
+    local all
+    all="$(cat)"
+    printf '%s\n' "$all" | grep -v '^POST /api/report ' || true
+    printf '%s\n' "$all" | grep '^POST /api/report ' || true
+}
+
+# expect_requests LINE...: exactly these requests reached the server during the
+# last sync run, in this order but for the reports (see apart). The access log
+# line of a request is written after its answer, so the wait covers a line
+# that lags the client's exit.
 expect_requests() {
     local expected i
-    expected="$(printf '%s\n' "$@")"
+    expected="$(printf '%s\n' "$@" | apart)"
     for ((i = 0; i < 200; i++)); do
         [ "$(requests_since_mark | wc -l)" -ge $# ] && break
         sleep 0.05
     done
     sleep 0.3
-    [ "$(requests_since_mark)" = "$expected" ] ||
+    [ "$(requests_since_mark | apart)" = "$expected" ] ||
         fail "requests were:
 $(requests_since_mark)
 expected:
-$expected"
+$(printf '%s\n' "$@")"
 }
 
 sql() { sqlite3 -batch -noheader "$DB" "$1"; }

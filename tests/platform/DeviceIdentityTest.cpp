@@ -7,9 +7,9 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/JoiningThread.h"
 #include "engine/LogCapture.h"
 
 namespace obl {
@@ -93,7 +93,7 @@ TEST_F(DeviceIdentityTest, ThreadsAskingAtOnceOnAFirstRunGetTheIdOnDisk) {
     constexpr int kThreads = 8;
     std::vector<std::string> ids(kThreads);
     {
-        std::vector<std::jthread> threads;
+        std::vector<JoiningThread> threads;
         for (int i = 0; i < kThreads; ++i) {
             threads.emplace_back(
                 [&, i] { ids[static_cast<std::size_t>(i)] = DeviceIdentity::Get(data.string(), {missing}); });

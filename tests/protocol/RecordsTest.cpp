@@ -82,13 +82,15 @@ TEST(TransferReportTest, JsonHasEveryKeyInOrderCompactly) {
     failed.event = "failed";
     failed.durationMs = 812;
     failed.error = "Download fehlgeschlagen nach 4 Versuchen";
+    failed.cause = "Serverfehler (HTTP 404)";
     EXPECT_EQ(failed.ToJson(),
               "{\"deviceId\":\"geraet-1\",\"experience\":\"schule\",\"slot\":4,\"event\":\"failed\",\"bytes\":0,"
-              "\"durationMs\":812,\"error\":\"Download fehlgeschlagen nach 4 Versuchen\"}");
+              "\"durationMs\":812,\"error\":\"Download fehlgeschlagen nach 4 Versuchen\","
+              "\"cause\":\"Serverfehler (HTTP 404)\"}");
 
     EXPECT_EQ(TransferReport{}.ToJson(),
               "{\"deviceId\":\"\",\"experience\":\"\",\"slot\":0,\"event\":\"\",\"bytes\":0,\"durationMs\":0,"
-              "\"error\":\"\"}");
+              "\"error\":\"\",\"cause\":\"\"}");
 
     TransferReport odd;
     odd.experience = "öfen";
@@ -96,11 +98,11 @@ TEST(TransferReportTest, JsonHasEveryKeyInOrderCompactly) {
     odd.error = "a\"b\\c\nd";
     EXPECT_EQ(odd.ToJson(),
               "{\"deviceId\":\"\",\"experience\":\"öfen\",\"slot\":0,\"event\":\"\",\"bytes\":5000000000,"
-              "\"durationMs\":0,\"error\":\"a\\\"b\\\\c\\nd\"}");
+              "\"durationMs\":0,\"error\":\"a\\\"b\\\\c\\nd\",\"cause\":\"\"}");
 }
 
 TEST(TransferReportTest, WhatTheDeviceWritesTheServerReadsBack) {
-    const TransferReport sent{"geraet-1", "oefen", 2, "done", 5'000'000'000, 1250, ""};
+    const TransferReport sent{"geraet-1", "oefen", 2, "failed", 5'000'000'000, 1250, "x", "Speicher voll"};
     const auto read = TransferReport::Parse(sent.ToJson());
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->ToJson(), sent.ToJson());
@@ -120,6 +122,10 @@ TEST(TransferReportTest, ReadsTheDeviceRecord) {
     EXPECT_EQ(report->bytes, 0);
     EXPECT_EQ(report->durationMs, 812);
     EXPECT_EQ(report->error, "Download fehlgeschlagen nach 4 Versuchen");
+    EXPECT_EQ(report->cause, "") << "a device of before the cause sends none";
+    EXPECT_FALSE(TransferReport::Parse(R"({"deviceId":"","experience":"oefen","slot":1,"event":"failed","bytes":0,)"
+                                       R"("durationMs":1,"error":"","cause":3})"))
+        << "a cause that is there must be text";
 
     const auto big = TransferReport::Parse(
         R"({"deviceId":"","experience":"oefen","slot":1,"event":"done","bytes":9223372036854775807,)"

@@ -1,5 +1,6 @@
 #include "tests/server/ServerFixture.h"
 
+#include "server/Database.h"
 #include "server/ReportStore.h"
 #include "server/ReportTable.h"
 #include "server/Statement.h"
@@ -17,6 +18,8 @@ std::string Report(const std::string& device, int slot, const std::string& event
 
 class ReportApiTest : public ServerTest {
 protected:
+    void SetUp() override { WriteVideos("schule", 4); }
+
     httplib::Result Post(const std::string& body, const std::string& deviceHeader = "dev-A") {
         return _server->Client()->Post("/api/report", {{"X-Device-Id", deviceHeader}}, body, "application/json");
     }
@@ -110,6 +113,56 @@ TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
     EXPECT_EQ(header.find("RECEIVED_AT"), first.find("20")) << table;
 }
 
+TEST_F(ReportApiTest, TheCauseIsStoredBesideTheErrorAndAReportWithoutOneStaysValid) {
+    Start();
+    const std::string withCause = R"({"deviceId":"dev-A","experience":"schule","slot":1,"event":"failed","bytes":5,)"
+                                  R"("durationMs":9,"error":"Download fehlgeschlagen nach 4 Versuchen",)"
+                                  R"x("cause":"Serverfehler (HTTP 404)"})x";
+    ASSERT_EQ(Post(withCause)->status, 204);
+    ASSERT_EQ(Post(Report("dev-A", 2, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"))->status, 204);
+
+    ReportStore store(_server->Db(), false);
+    const auto rows = store.Latest();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].report.error, "Download fehlgeschlagen nach 4 Versuchen");
+    EXPECT_EQ(rows[0].report.cause, "Serverfehler (HTTP 404)");
+    EXPECT_EQ(rows[1].report.cause, "");
+    const std::string table = ReportTable::Format(rows);
+    EXPECT_NE(table.find("Download fehlgeschlagen nach 4 Versuchen (Serverfehler (HTTP 404))"), std::string::npos)
+        << table;
+}
+
+TEST_F(ReportApiTest, ADatabaseOfAnOlderServerKeepsItsReportsAndGainsTheCause) {
+    {
+        Database old(DbFile(), Database::Mode::CreateOrOpen);
+        old.Run(
+            "CREATE TABLE reports (id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL,"
+            " header_device_id TEXT NOT NULL, device_id TEXT NOT NULL, experience TEXT NOT NULL,"
+            " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes BIGINT NOT NULL,"
+            " duration_ms BIGINT NOT NULL, error TEXT NOT NULL)");
+        old.Run(
+            "INSERT INTO reports (received_at, header_device_id, device_id, experience, slot, event, bytes,"
+            " duration_ms, error) VALUES ('2026-01-01T00:00:00.000Z', 'dev-O', 'dev-O', 'schule', 1, 'failed', 0, 3,"
+            " 'Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)')");
+        // What `obl-server reports` reads before any new server opened it.
+        ReportStore before(old, false);
+        ASSERT_EQ(before.Latest().size(), 1u);
+        EXPECT_EQ(before.Latest()[0].report.cause, "");
+    }
+    Start();
+    ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
+    ReportStore store(_server->Db(), false);
+    const auto rows = store.Latest();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].report.deviceId, "dev-O");
+    EXPECT_EQ(rows[1].report.error, "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)");
+    EXPECT_EQ(rows[1].report.cause, "");
+    _server->StopAndLog();
+    // A second start finds the column there.
+    Start();
+    EXPECT_EQ(ReportStore(_server->Db(), false).Latest().size(), 2u);
+}
+
 TEST_F(ReportApiTest, DeletedDatabaseIsAnsweredUnavailableAndLoggedOncePerOutage) {
     Start();
     ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
@@ -147,6 +200,24 @@ TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
     // "Gerät" is five characters wide although it takes six bytes.
     EXPECT_TRUE(first.starts_with("Gerät" + std::string(std::string("evil\\x1b[2J\\x0aline").size() - 5 + 2, ' ')))
         << table;
+}
+
+// Manifest requests of ids never seen before fill the store only up to the
+// device limit; devices it knows are still seen.
+TEST_F(ReportApiTest, SightingsOfNewDevicesStopAtTheDeviceLimit) {
+    Start();
+    ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
+    ReportStore store(_server->Db(), false);
+    store.RecordSeen({{"dev-A", "2025-05-03T09:00:00.000Z"},
+                      {"new-1", "2025-05-03T09:00:00.000Z"},
+                      {"new-2", "2025-05-03T09:00:00.000Z"},
+                      {"new-3", "2025-05-03T09:00:00.000Z"}},
+                     3);
+    EXPECT_EQ(store.DeviceCount(), 3);
+    store.RecordSeen({{"new-1", "2025-05-03T10:00:00.000Z"}, {"new-9", "2025-05-03T10:00:00.000Z"}}, 3);
+    EXPECT_EQ(store.DeviceCount(), 3);
+    EXPECT_FALSE(store.Knows("new-9"));
+    EXPECT_EQ(store.Devices().at("new-1").lastSeen, "2025-05-03T10:00:00.000Z");
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ namespace {
 using Kind = ParsedCommand::Kind;
 
 TEST(CommandLineTest, ParsesASyncWithEveryOption) {
-    const ParsedCommand c = CommandLine::Parse({"sync", "--experience", "schule", "--base-url=https://c.example/",
-                                                "--data-dir", "/tmp/d", "--max-retries", "0", "--idle-timeout=2.5",
-                                                "--ca-file", "ca.pem", "--token-file", "t.txt", "--frame-stats"});
+    const ParsedCommand c =
+        CommandLine::Parse({"sync", "--experience", "schule", "--base-url=https://c.example/", "--data-dir", "/tmp/d",
+                            "--max-retries", "0", "--idle-timeout=2.5", "--ca-file", "ca.pem", "--token-file", "t.txt",
+                            "--device-id", "hs-07", "--frame-stats"});
     ASSERT_EQ(c.kind, Kind::Sync) << c.text;
     EXPECT_EQ(c.sync.experience, "schule");
     EXPECT_EQ(c.sync.baseUrl, "https://c.example/");
@@ -33,6 +34,7 @@ TEST(CommandLineTest, ParsesASyncWithEveryOption) {
     EXPECT_EQ(c.sync.idleTimeoutSeconds, 2.5f);
     EXPECT_EQ(c.sync.caFile, "ca.pem");
     EXPECT_EQ(c.sync.tokenFile, "t.txt");
+    EXPECT_EQ(c.sync.deviceId, "hs-07");
     EXPECT_TRUE(c.sync.frameStats);
 }
 
@@ -43,6 +45,7 @@ TEST(CommandLineTest, OptionalSettingsStayAbsentWhenNotGiven) {
     EXPECT_EQ(c.sync.maxRetries, std::nullopt);
     EXPECT_EQ(c.sync.idleTimeoutSeconds, std::nullopt);
     EXPECT_EQ(c.sync.tokenFile, std::nullopt);
+    EXPECT_EQ(c.sync.deviceId, std::nullopt);
 }
 
 TEST(CommandLineTest, ParsesARunWithEveryOption) {
@@ -54,6 +57,7 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
                                                 "ca.pem",
                                                 "--token-file",
                                                 "t.txt",
+                                                "--device-id=Brille 12",
                                                 "--set",
                                                 "StartLaden.wartefrist=3",
                                                 "--set=VerweilKnopf.verweildauer=1",
@@ -75,6 +79,7 @@ TEST(CommandLineTest, ParsesARunWithEveryOption) {
     EXPECT_EQ(c.run.dataDir, "/tmp/d");
     EXPECT_EQ(c.run.caFile, "ca.pem");
     EXPECT_EQ(c.run.tokenFile, "t.txt");
+    EXPECT_EQ(c.run.deviceId, "Brille 12");
     EXPECT_EQ(c.run.settings, (std::vector<std::string>{"StartLaden.wartefrist=3", "VerweilKnopf.verweildauer=1"}));
     EXPECT_EQ(c.run.scenario, "ja.scenario");
     EXPECT_TRUE(c.run.printScene);

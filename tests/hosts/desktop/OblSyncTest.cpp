@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,30 @@ TEST_F(OblSyncTest, OfflineWithoutStockExitsWithOne) {
               std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("is incomplete"), std::string::npos);
+}
+
+TEST_F(OblSyncTest, AGivenDeviceIdIsSentAndOneTheServerWouldRefuseIsAUsageError) {
+    server.ServeBytes("/api/manifest", VideoManifest{}.ToJson());
+    ::setenv("OBL_DEVICE_ID", "aus-der-umgebung", 1);
+    EXPECT_EQ(Obl({"--device-id", "hs-07"}), 0) << err.str();
+    EXPECT_EQ(Obl(), 0) << err.str();
+    ::unsetenv("OBL_DEVICE_ID");
+    const auto manifests = server.RequestsTo("/api/manifest");
+    ASSERT_EQ(manifests.size(), 2u);
+    EXPECT_EQ(manifests[0].Header("X-Device-Id"), "hs-07") << "the option before the environment";
+    EXPECT_EQ(manifests[1].Header("X-Device-Id"), "aus-der-umgebung");
+
+    for (const std::string& bad : {std::string(129, 'a'), std::string("hs\n07"), std::string("hä")}) {
+        err.str("");
+        EXPECT_EQ(Obl({"--device-id", bad}), 2) << bad;
+        EXPECT_EQ(err.str(), "obl sync: --device-id: device id must be 1 to 128 bytes of printable ASCII\n");
+    }
+    ::setenv("OBL_DEVICE_ID", std::string(129, 'b').c_str(), 1);
+    err.str("");
+    EXPECT_EQ(Obl(), 2);
+    ::unsetenv("OBL_DEVICE_ID");
+    EXPECT_NE(err.str().find("OBL_DEVICE_ID: "), std::string::npos) << err.str();
+    EXPECT_EQ(server.RequestsTo("/api/manifest").size(), 2u) << "nothing sent with a refused id";
 }
 
 TEST_F(OblSyncTest, UsageErrorsExitWithTwoAndOneLine) {

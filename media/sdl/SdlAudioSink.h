@@ -17,6 +17,7 @@
 #include "base/Result.h"
 #include "engine/AudioSink.h"
 #include "engine/NullAudioSink.h"
+#include "media/audio/AudioOutput.h"
 
 namespace obl::media {
 
@@ -26,6 +27,9 @@ public:
     /// for float blocks of `blockFrames` frames of `channels` at `sampleRate`.
     [[nodiscard]] static Result<std::unique_ptr<SdlAudioSink>> Open(const std::optional<std::string>& name,
                                                                     int channels, int sampleRate, int blockFrames);
+    /// Open as the run's sound output takes it (AudioOutput::DeviceOpener).
+    [[nodiscard]] static Result<AudioOutput::Device> OpenDevice(const std::optional<std::string>& name,
+                                                                const AudioMixer::Settings& settings);
     ~SdlAudioSink() override;
     SdlAudioSink(const SdlAudioSink&) = delete;
     SdlAudioSink& operator=(const SdlAudioSink&) = delete;

@@ -1,4 +1,4 @@
-#include "media/audio/SdlAudioSink.h"
+#include "media/sdl/SdlAudioSink.h"
 
 #include <SDL.h>
 
@@ -50,6 +50,13 @@ Result<std::unique_ptr<SdlAudioSink>> SdlAudioSink::Open(const std::optional<std
     const auto blockBytes = static_cast<std::uint32_t>(blockFrames) * static_cast<std::uint32_t>(channels) * 4u;
     SDL_PauseAudioDevice(device, 0);
     return std::unique_ptr<SdlAudioSink>(new SdlAudioSink(device, std::move(description), blockBytes));
+}
+
+Result<AudioOutput::Device> SdlAudioSink::OpenDevice(const std::optional<std::string>& name,
+                                                     const AudioMixer::Settings& settings) {
+    auto sink = OBL_TRY(Open(name, settings.channels, settings.sampleRate, settings.blockFrames));
+    std::string description = sink->description();
+    return AudioOutput::Device{std::move(sink), std::move(description)};
 }
 
 SdlAudioSink::SdlAudioSink(std::uint32_t device, std::string description, std::uint32_t blockBytes)

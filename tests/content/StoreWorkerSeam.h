@@ -1,14 +1,16 @@
 #pragma once
-// The content tests' hold on the local manifest's save worker (see
-// engine/TestSeam.h): a SaveGate stops every "Merkdatei" save just before it
-// writes, until the test lets it pass, so a test can see what the sync run
-// does while its records are not on disk yet. The saves themselves are the
-// real ones, on the real file.
+// The content tests' hold on the store's workers (see engine/TestSeam.h): a
+// SaveGate stops every "Merkdatei" save just before it writes, a FlushGate
+// every "Sichern" flush of a video before it flushes, until the test lets
+// it pass, so a test can see what the sync run does while its records or
+// files are not on disk yet. The saves and flushes themselves are the real
+// ones, on the real files.
 
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
+#include "content/FileFlush.h"
 #include "content/ManifestSaver.h"
 #include "engine/TestSeam.h"
 
@@ -16,35 +18,44 @@ namespace obl {
 
 template <>
 struct TestSeam<ManifestSaver> {
-    static void SetBeforeSave(ManifestSaver::BeforeSave hook) {
+    static void SetHook(ManifestSaver::BeforeSave hook) {
         ManifestSaver::s_beforeSave.store(hook, std::memory_order_release);
+    }
+};
+
+template <>
+struct TestSeam<FileFlush> {
+    static void SetHook(FileFlush::BeforeFlush hook) {
+        FileFlush::s_beforeFlush.store(hook, std::memory_order_release);
     }
 };
 
 namespace test {
 
-/// While one lives, each manifest save waits until the test lets it pass.
-/// Destroying it lets every save pass, so that no worker is left waiting.
-class SaveGate {
+/// While one lives, each piece of work of `Worker` waits until the test
+/// lets it pass. Destroying it lets every one pass, so that no worker is
+/// left waiting.
+template <class Worker>
+class WorkerGate {
 public:
-    SaveGate() {
+    WorkerGate() {
         Open(0);
-        TestSeam<ManifestSaver>::SetBeforeSave(&Arrive);
+        TestSeam<Worker>::SetHook(&Arrive);
     }
-    ~SaveGate() {
+    ~WorkerGate() {
         Open(-1);
-        TestSeam<ManifestSaver>::SetBeforeSave(nullptr);
+        TestSeam<Worker>::SetHook(nullptr);
     }
-    SaveGate(const SaveGate&) = delete;
-    SaveGate& operator=(const SaveGate&) = delete;
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
 
-    /// Lets `n` more saves pass.
+    /// Lets `n` more pass.
     void Let(int n) {
         std::lock_guard lock(State().mutex);
         State().allowed += n;
         State().changed.notify_all();
     }
-    /// Saves that have reached the gate so far, passed or waiting.
+    /// Pieces of work that have reached the gate so far, passed or waiting.
     int Arrived() const {
         std::lock_guard lock(State().mutex);
         return State().arrived;
@@ -54,7 +65,7 @@ private:
     struct Shared {
         std::mutex mutex;
         std::condition_variable changed;
-        // Guarded by mutex; negative: every save passes.
+        // Guarded by mutex; negative: everything passes.
         int allowed = -1;
         // Guarded by mutex.
         int arrived = 0;
@@ -81,6 +92,9 @@ private:
         }
     }
 };
+
+using SaveGate = WorkerGate<ManifestSaver>;
+using FlushGate = WorkerGate<FileFlush>;
 
 }  // namespace test
 }  // namespace obl
