@@ -519,7 +519,7 @@ Routine VideoDownloader::AttemptSlot(const SyncRun& lauf, const VideoManifest::S
         PlayErrorSound();
         if (versuch.cause.kind == FailureCause::Kind::StorageFull) {
             // No pause frees space; the operator learns what did fit.
-            versuch.bytes = PartialFileSize(zielPfad + std::string(StoreNames::TeilEndung));
+            versuch.bytes = PartialFileSize(zielPfad + std::string(StoreNames::PartialSuffix));
             co_return;
         }
     }

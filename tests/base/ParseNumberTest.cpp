@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 namespace obl {
 namespace {
 
 // Texts with what both widths read from them: the forms that strtod takes and
 // from_chars does not, the range edges, and the values rounding is tested on.
 struct FloatCase {
+    const char* name;
     std::string text;
     std::optional<double> asDouble;
     std::optional<float> asFloat;
@@ -31,44 +34,44 @@ constexpr float kInfF = std::numeric_limits<float>::infinity();
 
 const std::vector<FloatCase>& FloatCases() {
     static const std::vector<FloatCase> cases = {
-        {"1.5", 1.5, 1.5f},
-        {"-0.25", -0.25, -0.25f},
-        {".5", 0.5, 0.5f},
-        {"5.", 5.0, 5.0f},
-        {"1e3", 1000.0, 1000.0f},
-        {"1.5E-2", 0.015, 0.015f},
-        {"0.1", 0.1, 0.1f},
-        {"0e-400", 0.0, 0.0f},
-        {"inf", kInf, kInfF},
-        {"-Infinity", -kInf, -kInfF},
+        {"Plain", "1.5", 1.5, 1.5f},
+        {"Negative", "-0.25", -0.25, -0.25f},
+        {"NoLeadingDigit", ".5", 0.5, 0.5f},
+        {"NoFractionDigits", "5.", 5.0, 5.0f},
+        {"Exponent", "1e3", 1000.0, 1000.0f},
+        {"UpperCaseExponent", "1.5E-2", 0.015, 0.015f},
+        {"OneTenth", "0.1", 0.1, 0.1f},
+        {"TinyZero", "0e-400", 0.0, 0.0f},
+        {"Infinity", "inf", kInf, kInfF},
+        {"NegativeInfinityWord", "-Infinity", -kInf, -kInfF},
         // Spellings strtod takes and from_chars does not.
-        {" 1", std::nullopt, std::nullopt},
-        {"+1", std::nullopt, std::nullopt},
-        {"0x10", std::nullopt, std::nullopt},
-        {"-0X1p3", std::nullopt, std::nullopt},
+        {"LeadingSpace", " 1", std::nullopt, std::nullopt},
+        {"PlusSign", "+1", std::nullopt, std::nullopt},
+        {"Hexadecimal", "0x10", std::nullopt, std::nullopt},
+        {"HexadecimalFloat", "-0X1p3", std::nullopt, std::nullopt},
         // Not the whole text, or no number at all.
-        {"", std::nullopt, std::nullopt},
-        {"-", std::nullopt, std::nullopt},
-        {"-.e1", std::nullopt, std::nullopt},
-        {"1e", std::nullopt, std::nullopt},
-        {"1e+", std::nullopt, std::nullopt},
-        {"1.5e3x", std::nullopt, std::nullopt},
-        {"1,5", std::nullopt, std::nullopt},
-        {"1 ", std::nullopt, std::nullopt},
-        {std::string("1\0", 2), std::nullopt, std::nullopt},
+        {"Empty", "", std::nullopt, std::nullopt},
+        {"OnlyMinus", "-", std::nullopt, std::nullopt},
+        {"NoDigits", "-.e1", std::nullopt, std::nullopt},
+        {"ExponentWithoutDigits", "1e", std::nullopt, std::nullopt},
+        {"ExponentSignWithoutDigits", "1e+", std::nullopt, std::nullopt},
+        {"TrailingLetter", "1.5e3x", std::nullopt, std::nullopt},
+        {"DecimalComma", "1,5", std::nullopt, std::nullopt},
+        {"TrailingSpace", "1 ", std::nullopt, std::nullopt},
+        {"TrailingNul", std::string("1\0", 2), std::nullopt, std::nullopt},
         // Beyond the range; a subnormal value is still one.
-        {"1e400", std::nullopt, std::nullopt},
-        {"-1e400", std::nullopt, std::nullopt},
-        {"1e-400", std::nullopt, std::nullopt},
-        {"3.4028236e38", 3.4028236e38, std::nullopt},
-        {"3.4028235e38", 3.4028235e38, 3.4028235e38f},
-        {"1e-46", 1e-46, std::nullopt},
-        {"1e-40", 1e-40, 1e-40f},
-        {"4e-324", 4e-324, std::nullopt},
+        {"TooLarge", "1e400", std::nullopt, std::nullopt},
+        {"TooLargeNegative", "-1e400", std::nullopt, std::nullopt},
+        {"TooSmall", "1e-400", std::nullopt, std::nullopt},
+        {"PastFloatMax", "3.4028236e38", 3.4028236e38, std::nullopt},
+        {"FloatMax", "3.4028235e38", 3.4028235e38, 3.4028235e38f},
+        {"PastFloatSubnormal", "1e-46", 1e-46, std::nullopt},
+        {"FloatSubnormal", "1e-40", 1e-40, 1e-40f},
+        {"DoubleSubnormal", "4e-324", 4e-324, std::nullopt},
         // Halfway and just past it: a float read through a double would round twice.
-        {"1.00000005960464477539062500000000001", 1.0000000596046448, 1.00000012f},
-        {"9007199254740993", 9007199254740992.0, 9007199254740992.0f},
-        {"9007199254740993.0000000001", 9007199254740994.0, 9007199254740992.0f},
+        {"FloatHalfwayAndJustPast", "1.00000005960464477539062500000000001", 1.0000000596046448, 1.00000012f},
+        {"DoubleHalfway", "9007199254740993", 9007199254740992.0, 9007199254740992.0f},
+        {"DoubleJustPastHalfway", "9007199254740993.0000000001", 9007199254740994.0, 9007199254740992.0f},
     };
     return cases;
 }
@@ -83,7 +86,7 @@ TEST_P(ParseFloatingPointTest, ReadsWhatFromCharsReadsInBothWidths) {
     EXPECT_EQ(ParseFloatingPoint<float>(c.text), c.asFloat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseFloatingPointTest, ::testing::ValuesIn(FloatCases()));
+INSTANTIATE_TEST_SUITE_P(Texts, ParseFloatingPointTest, ::testing::ValuesIn(FloatCases()), test::RowName{});
 
 TEST(ParseNumber, TurnsAwayNanAndInfinityButKeepsFiniteValuesAndIntegers) {
     EXPECT_EQ(ParseNumber<double>("nan"), std::nullopt);

@@ -54,10 +54,9 @@ protected:
         const LocalManifest disk = OnDisk();
         int fehlend = 0;
         for (const auto& s : slots) {
-            const fs::path datei = Folder("schule") / s.fileName;
+            const fs::path file = Folder("schule") / s.fileName;
             std::error_code ec;
-            if (fs::is_regular_file(datei, ec) && TempDir::Read(datei) == Content(s.slot) &&
-                !disk.GetFileName(s.slot)) {
+            if (fs::is_regular_file(file, ec) && TempDir::Read(file) == Content(s.slot) && !disk.GetFileName(s.slot)) {
                 ++fehlend;
             }
         }
@@ -141,8 +140,8 @@ TEST_P(KillTest, TheStoreIsAtMostOneSlotBehindAndTheNextRunLoadsNothingTwice) {
         case Stage::ReportOfTheSlotBefore:
             flushes.Let(1000);
             saves.Let(1000);
-            server.On("POST", "/api/report", [offen = reportTor->get_future().share()](const auto&, auto& res) {
-                offen.wait_for(std::chrono::seconds(5));
+            server.On("POST", "/api/report", [open = reportTor->get_future().share()](const auto&, auto& res) {
+                open.wait_for(std::chrono::seconds(5));
                 res.status = 200;
             });
             h = Start("schule");
@@ -159,8 +158,8 @@ TEST_P(KillTest, TheStoreIsAtMostOneSlotBehindAndTheNextRunLoadsNothingTwice) {
     server.ServeBytes("/videos/v2.mp4", Content(2));
     server.ServeStatus("/api/report", 200);
 
-    RoutineHandle zweiter = Start("schule");
-    ASSERT_TRUE(PumpChecked([&] { return !zweiter.IsRunning(); }));
+    RoutineHandle second = Start("schule");
+    ASSERT_TRUE(PumpChecked([&] { return !second.IsRunning(); }));
     EXPECT_EQ(verdict, true);
     EXPECT_EQ(OnDisk().entries.size(), 3u);
     EXPECT_EQ(RequestsFor(1), 1u) << "slot 1 lay complete in place";
@@ -267,20 +266,20 @@ protected:
 };
 
 TEST_F(FullStorageTest, TheRestOfTheRunFailsAtOnceWithTheCauseAndTheNextRunResumes) {
-    const Slot klein = Video(1, "klein.mp4", Bytes(8 * 1024, 'k'), "Klein");
-    const std::string grossInhalt = Bytes(200 * 1024, 'g');
-    const Slot gross = Video(2, "gross.mp4", grossInhalt, "Groß");
-    const Slot danach = Video(3, "danach.mp4", Bytes(4 * 1024, 'd'), "Danach");
-    const Slot zuletzt = Video(4, "zuletzt.mp4", Bytes(4 * 1024, 'z'), "Zuletzt");
-    ServeManifest({klein, gross, danach, zuletzt});
+    const Slot small = Video(1, "klein.mp4", Bytes(8 * 1024, 'k'), "Klein");
+    const std::string largeContent = Bytes(200 * 1024, 'g');
+    const Slot large = Video(2, "gross.mp4", largeContent, "Groß");
+    const Slot after = Video(3, "danach.mp4", Bytes(4 * 1024, 'd'), "Danach");
+    const Slot last = Video(4, "zuletzt.mp4", Bytes(4 * 1024, 'z'), "Zuletzt");
+    ServeManifest({small, large, after, last});
     // The large file comes once the small one's record is on disk: the
     // storage runs full in its transfer, not in that record's save.
-    const std::string merkdatei = ManifestPath("schule");
-    server.On("GET", "/videos/gross.mp4", [merkdatei, grossInhalt](const auto&, auto& res) {
-        for (int i = 0; i < 5000 && !LocalManifest::Load(merkdatei).GetFileName(1); ++i) {
+    const std::string manifestFile = ManifestPath("schule");
+    server.On("GET", "/videos/gross.mp4", [manifestFile, largeContent](const auto&, auto& res) {
+        for (int i = 0; i < 5000 && !LocalManifest::Load(manifestFile).GetFileName(1); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        res.set_content(grossInhalt, "video/mp4");
+        res.set_content(largeContent, "video/mp4");
     });
 
     const double start = clock().Now();
@@ -295,25 +294,25 @@ TEST_F(FullStorageTest, TheRestOfTheRunFailsAtOnceWithTheCauseAndTheNextRunResum
 
     const auto reports = server.RequestsTo("/api/report");
     ASSERT_EQ(reports.size(), 4u);
-    const auto bericht = [&](std::size_t i) { return nlohmann::json::parse(reports[i].body); };
+    const auto report = [&](std::size_t i) { return nlohmann::json::parse(reports[i].body); };
     const std::int64_t geschrieben = static_cast<std::int64_t>(fs::file_size(Folder("schule") / "gross.mp4.part"));
     EXPECT_GT(geschrieben, 0);
-    EXPECT_EQ(bericht(1)["bytes"], geschrieben) << "what was written";
+    EXPECT_EQ(report(1)["bytes"], geschrieben) << "what was written";
     for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(bericht(i)["event"], "failed");
-        EXPECT_EQ(bericht(i)["error"], "Download fehlgeschlagen nach 4 Versuchen");
-        EXPECT_EQ(bericht(i)["cause"].get<std::string>().rfind("Speicher voll", 0), 0u) << reports[i].body;
+        EXPECT_EQ(report(i)["event"], "failed");
+        EXPECT_EQ(report(i)["error"], "Download fehlgeschlagen nach 4 Versuchen");
+        EXPECT_EQ(report(i)["cause"].get<std::string>().rfind("Speicher voll", 0), 0u) << reports[i].body;
     }
-    EXPECT_EQ(bericht(2)["bytes"], 0);
+    EXPECT_EQ(report(2)["bytes"], 0);
 
     // Space freed: the next run resumes where the full storage stopped it.
     ASSERT_EQ(::mount("tmpfs", Folder("schule").c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0) << errno;
-    server.ServeBytes("/videos/gross.mp4", grossInhalt);
+    server.ServeBytes("/videos/gross.mp4", largeContent);
     EXPECT_EQ(Sync("schule"), true);
-    const auto zweiter = server.RequestsTo("/videos/gross.mp4");
-    ASSERT_EQ(zweiter.size(), 2u);
-    EXPECT_EQ(zweiter[1].Header("Range"), "bytes=" + std::to_string(geschrieben) + "-");
-    EXPECT_EQ(TempDir::Read(Folder("schule") / "gross.mp4"), grossInhalt);
+    const auto second = server.RequestsTo("/videos/gross.mp4");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].Header("Range"), "bytes=" + std::to_string(geschrieben) + "-");
+    EXPECT_EQ(TempDir::Read(Folder("schule") / "gross.mp4"), largeContent);
 }
 
 }  // namespace

@@ -92,17 +92,17 @@ class ReportAnswerTest : public ReportOutboxTest, public ::testing::WithParamInt
 
 TEST_P(ReportAnswerTest, OnlyReportsTheServerWasAwayForAreKept) {
     ServeManifest({Video(1, "a.mp4", "aaaa")});
-    auto tor = std::make_shared<std::promise<void>>();
+    auto gate = std::make_shared<std::promise<void>>();
     if (GetParam().status == 0) {
-        server.On("POST", "/api/report", [offen = tor->get_future().share()](const auto&, auto& res) {
-            offen.wait_for(std::chrono::seconds(5));
+        server.On("POST", "/api/report", [open = gate->get_future().share()](const auto&, auto& res) {
+            open.wait_for(std::chrono::seconds(5));
             res.status = 204;
         });
     } else {
         server.ServeStatus("/api/report", GetParam().status);
     }
     EXPECT_EQ(Sync("schule", 0.05), true);
-    tor->set_value();
+    gate->set_value();
     EXPECT_EQ(Kept().size(), GetParam().kept ? 1u : 0u);
 }
 
