@@ -54,11 +54,13 @@ ContentCatalog::Listing ContentCatalog::Slots(std::string_view experience) const
     if (!folder) {
         return listing;
     }
-    auto slots = ListedSlots(*folder, listing.error);
-    if (!listing.error.empty()) {
+    auto listed = ListedSlots(*folder);
+    if (!listed) {
+        listing.error = std::move(listed).error();
         listing.status = Status::Broken;
         return listing;
     }
+    const auto& slots = *listed;
     for (const auto& slot : slots ? *slots : DefaultSlots(*folder)) {
         if (auto entry = Resolve(*folder, slot)) {
             listing.slots.push_back(std::move(*entry));
@@ -82,12 +84,11 @@ std::optional<ContentCatalog::Entry> ContentCatalog::File(std::string_view exper
     if (!folder) {
         return std::nullopt;
     }
-    std::string error;
-    const auto listed = ListedSlots(*folder, error);
-    if (!error.empty()) {
+    const auto listed = ListedSlots(*folder);
+    if (!listed) {
         return std::nullopt;
     }
-    for (const auto& slot : listed ? *listed : DefaultSlots(*folder)) {
+    for (const auto& slot : *listed ? **listed : DefaultSlots(*folder)) {
         if (slot.fileName == fileName) {
             return Resolve(*folder, slot);
         }
@@ -162,25 +163,23 @@ std::optional<fs::path> ContentCatalog::PlainBelowRoot(const fs::path& path) con
     return walked;
 }
 
-std::optional<std::vector<SlotsFile::Slot>> ContentCatalog::ListedSlots(const fs::path& folder,
-                                                                        std::string& error) const {
+Result<std::optional<std::vector<SlotsFile::Slot>>> ContentCatalog::ListedSlots(const fs::path& folder) const {
     const fs::path file = folder / SlotsFile::FileName;
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        return std::nullopt;
+        return std::optional<std::vector<SlotsFile::Slot>>();
     }
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
+        return Unexpected(file.string() + ": cannot be read");
     }
-    auto slots = SlotsFile::Parse(text.str(), error);
+    auto slots = SlotsFile::Parse(text.str());
     if (!slots) {
-        error = file.string() + ": " + error;
+        return Unexpected(file.string() + ": " + slots.error());
     }
-    return slots;
+    return std::optional(std::move(*slots));
 }
 
 std::vector<SlotsFile::Slot> ContentCatalog::DefaultSlots(const fs::path& folder) const {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Result.h"
 #include "server/ProblemLog.h"
 #include "server/SlotsFile.h"
 
@@ -69,8 +70,9 @@ private:
     std::optional<std::filesystem::path> Confined(const std::filesystem::path& path) const;
     /// `path` itself when it lies below the root with no symlink on the way.
     std::optional<std::filesystem::path> PlainBelowRoot(const std::filesystem::path& path) const;
-    std::optional<std::vector<SlotsFile::Slot>> ListedSlots(const std::filesystem::path& folder,
-                                                            std::string& error) const;
+    /// The slots of the folder's slots.json, none without one, or why it
+    /// cannot be read.
+    Result<std::optional<std::vector<SlotsFile::Slot>>> ListedSlots(const std::filesystem::path& folder) const;
     std::vector<SlotsFile::Slot> DefaultSlots(const std::filesystem::path& folder) const;
     std::optional<Entry> Resolve(const std::filesystem::path& folder, const SlotsFile::Slot& slot) const;
 

@@ -144,10 +144,9 @@ void DigestCache::Store(const Key& key, const std::string& sha256) {
 }
 
 std::optional<std::string> DigestCache::Compute(const FileVersion& version) {
-    std::string error;
-    auto file = FileHandle::Open(version.path, error);
+    auto file = FileHandle::Open(version.path);
     if (!file) {
-        _log.Warning("cannot open " + version.path.string() + ": " + error);
+        _log.Warning("cannot open " + version.path.string() + ": " + file.error());
         return std::nullopt;
     }
     if (file->SizeBytes() != version.sizeBytes || file->MtimeNs() != version.mtimeNs) {

@@ -17,23 +17,21 @@ std::int64_t MtimeNsOf(const struct stat& st) {
 
 }  // namespace
 
-std::optional<FileHandle> FileHandle::Open(const std::filesystem::path& path, std::string& error) {
+Result<FileHandle> FileHandle::Open(const std::filesystem::path& path) {
     // O_NONBLOCK: a FIFO placed in the content root must not hang the opener.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
+        return Unexpected(std::string(std::strerror(errno)));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
+        std::string reason = std::strerror(errno);
         ::close(fd);
-        return std::nullopt;
+        return Unexpected(std::move(reason));
     }
     if (!S_ISREG(st.st_mode)) {
-        error = "not a regular file";
         ::close(fd);
-        return std::nullopt;
+        return Unexpected("not a regular file");
     }
     return FileHandle(fd, static_cast<std::int64_t>(st.st_size), MtimeNsOf(st));
 }

@@ -10,13 +10,15 @@
 #include <string>
 #include <utility>
 
+#include "base/Result.h"
+
 namespace obl::server {
 
 class FileHandle {
 public:
-    /// Opens the path for reading; none when it cannot be opened or is not a
-    /// regular file. `error` receives the reason then.
-    static std::optional<FileHandle> Open(const std::filesystem::path& path, std::string& error);
+    /// Opens the path for reading; the reason when it cannot be opened or is
+    /// not a regular file.
+    static Result<FileHandle> Open(const std::filesystem::path& path);
 
     FileHandle(FileHandle&& other) noexcept;
     FileHandle& operator=(FileHandle&& other) noexcept;

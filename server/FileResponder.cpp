@@ -69,8 +69,7 @@ std::string FileResponder::ContentTypeOf(std::string_view fileName) {
 }
 
 HttpReply FileResponder::Respond(const ContentCatalog::Entry& entry, const HttpRequest& req) {
-    std::string error;
-    auto file = FileHandle::Open(entry.path, error);
+    auto file = FileHandle::Open(entry.path);
     if (!file) {
         return HttpReply::Text(404, "not found");
     }

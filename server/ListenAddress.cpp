@@ -5,29 +5,25 @@
 
 namespace obl::server {
 
-std::optional<ListenAddress> ListenAddress::Parse(std::string_view text, std::string& error) {
+Result<ListenAddress> ListenAddress::Parse(std::string_view text) {
     const auto colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) {
-        error = "listen address must be HOST:PORT";
-        return std::nullopt;
+        return Unexpected("listen address must be HOST:PORT");
     }
     std::string_view host = text.substr(0, colon);
     const std::string_view portText = text.substr(colon + 1);
     if (host.front() == '[') {
         if (host.size() < 3 || host.back() != ']') {
-            error = "bad IPv6 listen address";
-            return std::nullopt;
+            return Unexpected("bad IPv6 listen address");
         }
         host = host.substr(1, host.size() - 2);
     } else if (host.find(':') != std::string_view::npos) {
-        error = "write an IPv6 listen address in brackets, e.g. [::1]:8080";
-        return std::nullopt;
+        return Unexpected("write an IPv6 listen address in brackets, e.g. [::1]:8080");
     }
     int port = -1;
     const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (ec != std::errc() || end != portText.data() + portText.size() || port < 0 || port > 65535) {
-        error = "listen port must be a number from 0 to 65535";
-        return std::nullopt;
+        return Unexpected("listen port must be a number from 0 to 65535");
     }
     return ListenAddress{std::string(host), port};
 }

@@ -2,9 +2,10 @@
 // The "--listen HOST:PORT" address ("127.0.0.1:8080", "[::1]:8080",
 // "0.0.0.0:443", "localhost:8080").
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/Result.h"
 
 namespace obl::server {
 
@@ -12,9 +13,9 @@ struct ListenAddress {
     std::string host;  ///< without brackets
     int port = 0;      ///< 0: any free port
 
-    /// None with a reason in `error` for a missing host, a bad port or an
+    /// The address, or why not: a missing host, a bad port or an
     /// unbracketed IPv6 address.
-    static std::optional<ListenAddress> Parse(std::string_view text, std::string& error);
+    static Result<ListenAddress> Parse(std::string_view text);
 
     /// 127.0.0.0/8, ::1 or "localhost": only this machine can connect.
     bool IsLoopback() const;

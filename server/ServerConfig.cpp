@@ -11,96 +11,87 @@ namespace obl::server {
 
 namespace {
 
-using Setter = std::function<bool(ServerConfig&, const std::string&, std::string&)>;
+using Setter = std::function<Result<void>(ServerConfig&, const std::string&)>;
 
-bool SetUrl(std::optional<std::string>& field, const std::string& value, std::string& error) {
+Result<void> SetUrl(std::optional<std::string>& field, const std::string& value) {
     if (!value.starts_with("http://") && !value.starts_with("https://")) {
-        error = "URL must start with http:// or https://: " + value;
-        return false;
+        return Unexpected("URL must start with http:// or https://: " + value);
     }
     field = FileUrl::WithoutTrailingSlashes(value);
-    return true;
+    return {};
 }
 
 // A whole number from 1 to 1000000 for the option `name`.
 template <typename Number>
 Setter CountOption(Number ServerConfig::*field, const char* name) {
-    return [field, name](ServerConfig& config, const std::string& value, std::string& error) {
+    return [field, name](ServerConfig& config, const std::string& value) -> Result<void> {
         Number number = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (ec != std::errc() || end != value.data() + value.size() || number < 1 || number > 1000000) {
-            error = std::string(name) + " must be a number from 1 to 1000000";
-            return false;
+            return Unexpected(std::string(name) + " must be a number from 1 to 1000000");
         }
         config.*field = number;
-        return true;
+        return {};
     };
 }
 
-bool SetDbTimeout(ServerConfig& config, const std::string& value, std::string& error) {
+Result<void> SetDbTimeout(ServerConfig& config, const std::string& value) {
     double seconds = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     if (ec != std::errc() || end != value.data() + value.size() || !(seconds >= 0.1 && seconds <= 600)) {
-        error = "--db-timeout must be a number of seconds from 0.1 to 600";
-        return false;
+        return Unexpected("--db-timeout must be a number of seconds from 0.1 to 600");
     }
     config.dbTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
-    return true;
+    return {};
 }
 
-bool SetThreads(ServerConfig& config, const std::string& value, std::string& error) {
+Result<void> SetThreads(ServerConfig& config, const std::string& value) {
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), config.threads);
     if (ec != std::errc() || end != value.data() + value.size() || config.threads < 1 || config.threads > 4096) {
-        error = "--threads must be a number from 1 to 4096";
-        return false;
+        return Unexpected("--threads must be a number from 1 to 4096");
     }
-    return true;
+    return {};
 }
 
 const std::map<std::string, Setter>& Options() {
     static const std::map<std::string, Setter> options = {
         {"--root",
-         [](ServerConfig& c, const std::string& v, std::string&) {
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
              c.root = v;
-             return true;
+             return {};
          }},
         {"--listen",
-         [](ServerConfig& c, const std::string& v, std::string& e) {
-             auto address = ListenAddress::Parse(v, e);
-             if (address) {
-                 c.listen = *address;
-             }
-             return address.has_value();
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
+             c.listen = OBL_TRY(ListenAddress::Parse(v));
+             return {};
          }},
-        {"--public-url",
-         [](ServerConfig& c, const std::string& v, std::string& e) { return SetUrl(c.publicUrl, v, e); }},
-        {"--files-base-url",
-         [](ServerConfig& c, const std::string& v, std::string& e) { return SetUrl(c.filesBaseUrl, v, e); }},
+        {"--public-url", [](ServerConfig& c, const std::string& v) { return SetUrl(c.publicUrl, v); }},
+        {"--files-base-url", [](ServerConfig& c, const std::string& v) { return SetUrl(c.filesBaseUrl, v); }},
         {"--db",
-         [](ServerConfig& c, const std::string& v, std::string&) {
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
              c.db = v;
-             return true;
+             return {};
          }},
         {"--token-file",
-         [](ServerConfig& c, const std::string& v, std::string&) {
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
              c.tokenFile = v;
-             return true;
+             return {};
          }},
         {"--tls-cert",
-         [](ServerConfig& c, const std::string& v, std::string&) {
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
              c.tlsCert = v;
-             return true;
+             return {};
          }},
         {"--tls-key",
-         [](ServerConfig& c, const std::string& v, std::string&) {
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
              c.tlsKey = v;
-             return true;
+             return {};
          }},
         {"--threads", SetThreads},
         {"--operator-token-file",
-         [](ServerConfig& c, const std::string& v, std::string&) {
+         [](ServerConfig& c, const std::string& v) -> Result<void> {
              c.operatorTokenFile = v;
-             return true;
+             return {};
          }},
         {"--max-connections", CountOption(&ServerConfig::maxConnections, "--max-connections")},
         {"--max-connections-per-address",
@@ -111,33 +102,29 @@ const std::map<std::string, Setter>& Options() {
     return options;
 }
 
-bool Validate(const ServerConfig& config, bool sawListen, std::string& error) {
+Result<void> Validate(const ServerConfig& config, bool sawListen) {
     if (config.command == ServerConfig::Command::Reports || config.command == ServerConfig::Command::Name) {
-        return true;
+        return {};
     }
     if (config.root.empty() || !sawListen) {
-        error = "--root and --listen are required (see --help)";
-        return false;
+        return Unexpected("--root and --listen are required (see --help)");
     }
     if (config.noToken && config.tokenFile) {
-        error = "--no-token and --token-file contradict each other";
-        return false;
+        return Unexpected("--no-token and --token-file contradict each other");
     }
     if (config.tlsCert.has_value() != config.tlsKey.has_value()) {
-        error = "--tls-cert and --tls-key go together";
-        return false;
+        return Unexpected("--tls-cert and --tls-key go together");
     }
     if (!config.UsesTls() && !config.listen.IsLoopback()) {
-        error =
-            "plain HTTP only on a loopback address; give --tls-cert and --tls-key to listen on " + config.listen.host;
-        return false;
+        return Unexpected("plain HTTP only on a loopback address; give --tls-cert and --tls-key to listen on " +
+                          config.listen.host);
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& args, std::string& error) {
+Result<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& args) {
     ServerConfig config;
     bool sawListen = false;
     std::size_t i = 0;
@@ -146,8 +133,7 @@ std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& 
         i = 1;
     } else if (!args.empty() && args[0] == "name") {
         if (args.size() < 3 || args[1].empty() || args[1].starts_with("--")) {
-            error = "name needs a DEVICE-ID and a NAME";
-            return std::nullopt;
+            return Unexpected("name needs a DEVICE-ID and a NAME");
         }
         config.command = Command::Name;
         config.deviceId = args[1];
@@ -165,26 +151,19 @@ std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& 
             continue;
         }
         if (arg == "--token") {
-            error = "the token is not taken from the command line; use OBL_API_TOKEN or --token-file";
-            return std::nullopt;
+            return Unexpected("the token is not taken from the command line; use OBL_API_TOKEN or --token-file");
         }
         const auto option = Options().find(arg);
         if (option == Options().end()) {
-            error = "unknown argument: " + arg;
-            return std::nullopt;
+            return Unexpected("unknown argument: " + arg);
         }
         if (i + 1 >= args.size()) {
-            error = arg + " needs a value";
-            return std::nullopt;
+            return Unexpected(arg + " needs a value");
         }
-        if (!option->second(config, args[++i], error)) {
-            return std::nullopt;
-        }
+        OBL_TRY(option->second(config, args[++i]));
         sawListen = sawListen || arg == "--listen";
     }
-    if (!Validate(config, sawListen, error)) {
-        return std::nullopt;
-    }
+    OBL_TRY(Validate(config, sawListen));
     return config;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "server/ListenAddress.h"
 
 namespace obl::server {
@@ -45,10 +46,10 @@ struct ServerConfig {
     std::string deviceId;
     std::string deviceName;
 
-    /// Reads the arguments after the program name. None with a one-line reason
-    /// in `error` for unknown or incomplete options, and for plain HTTP on an
-    /// address other machines can reach.
-    static std::optional<ServerConfig> Parse(const std::vector<std::string>& args, std::string& error);
+    /// Reads the arguments after the program name; a one-line reason for
+    /// unknown or incomplete options, and for plain HTTP on an address other
+    /// machines can reach.
+    static Result<ServerConfig> Parse(const std::vector<std::string>& args);
 
     static std::string Usage();
 

@@ -12,26 +12,22 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<SlotsFile::Slot> ParseSlot(const json& item, std::string& error) {
+Result<SlotsFile::Slot> ParseSlot(const json& item) {
     if (!item.is_object()) {
-        error = "every slot must be an object";
-        return std::nullopt;
+        return Unexpected("every slot must be an object");
     }
     const auto slot = item.find("slot");
     if (slot == item.end() || !slot->is_number_integer() || slot->get<std::int64_t>() < 1 ||
         slot->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
-        error = "\"slot\" must be a positive integer";
-        return std::nullopt;
+        return Unexpected("\"slot\" must be a positive integer");
     }
     const auto label = item.find("label");
     if (label != item.end() && !label->is_string()) {
-        error = "\"label\" must be text";
-        return std::nullopt;
+        return Unexpected("\"label\" must be text");
     }
     const auto fileName = item.find("fileName");
     if (fileName == item.end() || !fileName->is_string() || !SafeName::StaysInFolder(fileName->get<std::string>())) {
-        error = "\"fileName\" must be a plain file name";
-        return std::nullopt;
+        return Unexpected("\"fileName\" must be a plain file name");
     }
     return SlotsFile::Slot{static_cast<std::int32_t>(slot->get<std::int64_t>()),
                            label == item.end() ? std::string() : label->get<std::string>(),
@@ -52,29 +48,23 @@ const json* SlotArray(const json& doc) {
 
 }  // namespace
 
-std::optional<std::vector<SlotsFile::Slot>> SlotsFile::Parse(std::string_view text, std::string& error) {
+Result<std::vector<SlotsFile::Slot>> SlotsFile::Parse(std::string_view text) {
     const json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
-        error = "not valid JSON";
-        return std::nullopt;
+        return Unexpected("not valid JSON");
     }
     const json* items = SlotArray(doc);
     if (!items) {
-        error = "expected an array of slots or {\"slots\": [...]}";
-        return std::nullopt;
+        return Unexpected("expected an array of slots or {\"slots\": [...]}");
     }
     std::vector<Slot> slots;
     std::set<std::int32_t> seen;
     for (const json& item : *items) {
-        auto slot = ParseSlot(item, error);
-        if (!slot) {
-            return std::nullopt;
+        Slot slot = OBL_TRY(ParseSlot(item));
+        if (!seen.insert(slot.slot).second) {
+            return Unexpected("slot " + std::to_string(slot.slot) + " is listed twice");
         }
-        if (!seen.insert(slot->slot).second) {
-            error = "slot " + std::to_string(slot->slot) + " is listed twice";
-            return std::nullopt;
-        }
-        slots.push_back(std::move(*slot));
+        slots.push_back(std::move(slot));
     }
     return slots;
 }

@@ -4,10 +4,11 @@
 // slot objects or as {"slots": [...]}, the same shape as the manifest.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Result.h"
 
 namespace obl::server {
 
@@ -21,12 +22,12 @@ public:
         std::string fileName;
     };
 
-    /// Parses the text. None when it is not the expected shape, a slot number
-    /// is not a positive 32-bit integer or repeats, a label is not text, or a
-    /// fileName is missing or would leave the folder; `error` then says which.
+    /// Parses the text; says why not when it is not the expected shape, a slot
+    /// number is not a positive 32-bit integer or repeats, a label is not
+    /// text, or a fileName is missing or would leave the folder.
     /// A name the device's store keeps for itself is read here and refused
     /// by the catalog, slot by slot.
-    static std::optional<std::vector<Slot>> Parse(std::string_view text, std::string& error);
+    static Result<std::vector<Slot>> Parse(std::string_view text);
 };
 
 }  // namespace obl::server

@@ -141,10 +141,9 @@ int main(int argc, char** argv) {
         std::cout << "obl-server " << obl::Version() << "\n";
         return 0;
     }
-    std::string error;
-    const auto config = ServerConfig::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto config = ServerConfig::Parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!config) {
-        std::cerr << "obl-server: " << error << "\n";
+        std::cerr << "obl-server: " << config.error() << "\n";
         return ExitUsage;
     }
     try {

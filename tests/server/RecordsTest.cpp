@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ResultFailure.h"
+
 namespace obl::server {
 namespace {
 
 TEST(SlotsFile, ReadsBothShapesInOrder) {
-    std::string error;
     for (const char* text :
          {R"({"slots":[{"slot":2,"label":"Tanz","fileName":"b.mp4"},{"slot":1,"fileName":"a.mp4"}]})",
           R"([{"slot":2,"label":"Tanz","fileName":"b.mp4"},{"slot":1,"fileName":"a.mp4"}])"}) {
-        const auto slots = SlotsFile::Parse(text, error);
-        ASSERT_TRUE(slots) << error;
+        const auto slots = SlotsFile::Parse(text);
+        ASSERT_TRUE(slots) << test::Failure(slots).value_or("");
         ASSERT_EQ(slots->size(), 2u);
         EXPECT_EQ((*slots)[0].slot, 2);
         EXPECT_EQ((*slots)[0].label, "Tanz");
@@ -29,9 +30,9 @@ TEST(SlotsFile, RejectsWhatCannotBeServed) {
           R"([{"slot":3000000000,"fileName":"a.mp4"}])", R"([{"slot":1,"label":5,"fileName":"a.mp4"}])",
           R"([{"slot":1,"fileName":"../a.mp4"}])", R"([{"slot":1,"fileName":"sub/a.mp4"}])", R"([{"slot":1}])",
           R"([{"slot":1,"fileName":"a.mp4"},{"slot":1,"fileName":"b.mp4"}])"}) {
-        std::string error;
-        EXPECT_FALSE(SlotsFile::Parse(text, error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
+        const auto slots = SlotsFile::Parse(text);
+        ASSERT_FALSE(slots) << text;
+        EXPECT_FALSE(slots.error().empty()) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CaseName.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl::server {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(ServerConfig, ReadsAFullServeCommandLine) {
-    std::string error;
     const auto config = ServerConfig::Parse({"--root",
                                              "/srv/obl",
                                              "--listen",
@@ -32,9 +32,8 @@ TEST(ServerConfig, ReadsAFullServeCommandLine) {
                                              "--max-connections-per-address",
                                              "64",
                                              "--max-devices",
-                                             "500"},
-                                            error);
-    ASSERT_TRUE(config) << error;
+                                             "500"});
+    ASSERT_TRUE(config) << test::Failure(config).value_or("");
     EXPECT_EQ(config->command, ServerConfig::Command::Serve);
     EXPECT_EQ(config->root, "/srv/obl");
     EXPECT_EQ(config->listen.port, 443);
@@ -50,25 +49,24 @@ TEST(ServerConfig, ReadsAFullServeCommandLine) {
 }
 
 TEST(ServerConfig, DefaultsAndSubcommands) {
-    std::string error;
-    const auto plain = ServerConfig::Parse({"--root", "r", "--listen", "127.0.0.1:8080"}, error);
-    ASSERT_TRUE(plain) << error;
+    const auto plain = ServerConfig::Parse({"--root", "r", "--listen", "127.0.0.1:8080"});
+    ASSERT_TRUE(plain) << test::Failure(plain).value_or("");
     EXPECT_EQ(plain->db, "obl-server.db");
     EXPECT_FALSE(plain->publicUrl);
     EXPECT_FALSE(plain->UsesTls());
     EXPECT_EQ(plain->maxConnectionsPerAddress, 256u);
     EXPECT_EQ(plain->maxDevices, 10000);
     const auto open = ServerConfig::Parse(
-        {"--root", "r", "--listen", "0.0.0.0:443", "--tls-cert", "c", "--tls-key", "k", "--no-token"}, error);
-    ASSERT_TRUE(open) << error;
+        {"--root", "r", "--listen", "0.0.0.0:443", "--tls-cert", "c", "--tls-key", "k", "--no-token"});
+    ASSERT_TRUE(open) << test::Failure(open).value_or("");
     EXPECT_TRUE(open->noToken);
 
-    const auto reports = ServerConfig::Parse({"reports", "--db", "x.db"}, error);
-    ASSERT_TRUE(reports) << error;
+    const auto reports = ServerConfig::Parse({"reports", "--db", "x.db"});
+    ASSERT_TRUE(reports) << test::Failure(reports).value_or("");
     EXPECT_EQ(reports->command, ServerConfig::Command::Reports);
     EXPECT_EQ(reports->db, "x.db");
 
-    const auto help = ServerConfig::Parse({"--help"}, error);
+    const auto help = ServerConfig::Parse({"--help"});
     ASSERT_TRUE(help);
     EXPECT_EQ(help->command, ServerConfig::Command::Help);
     EXPECT_NE(ServerConfig::Usage().find("--files-base-url"), std::string::npos);
@@ -89,10 +87,10 @@ void PrintTo(const RejectCase& c, std::ostream* os) {
 class ServerConfigRejects : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(ServerConfigRejects, WithAOneLineReason) {
-    std::string error;
-    EXPECT_FALSE(ServerConfig::Parse(GetParam().args, error));
-    EXPECT_NE(error.find(GetParam().reasonPart), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    const auto config = ServerConfig::Parse(GetParam().args);
+    ASSERT_FALSE(config);
+    EXPECT_NE(config.error().find(GetParam().reasonPart), std::string::npos) << config.error();
+    EXPECT_EQ(config.error().find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
