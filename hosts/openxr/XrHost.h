@@ -9,12 +9,15 @@
 // caller to carry out (the translator decides them). Main thread only.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/openxr/SessionStateTranslator.h"
+#include "hosts/openxr/XrFrameCalls.h"
+#include "hosts/openxr/XrFrameCycle.h"
 #include "hosts/openxr/XrFrameInput.h"
 #include "hosts/openxr/XrGraphics.h"
 #include "hosts/openxr/XrInput.h"
@@ -65,21 +68,30 @@ public:
         /// The predicted display time, seconds on the runtime's clock.
         double displaySeconds = 0.0;
         bool shouldRender = false;
+        /// Both views located with a valid pose; else `views` are the last
+        /// good ones and the frame submits no layer.
+        bool viewsValid = false;
+        /// The runtime dropped the frame begun before this one.
+        bool discardedEarlier = false;
         /// For the frame statistics: this thread's CPU seconds inside
         /// xrWaitFrame, and the steady clock's seconds when it returned.
         double waitCpuSeconds = 0.0;
         double waitReturnedAt = 0.0;
         std::array<EyeView, 2> views{};
         XrFrameInput input;
+        bool Draws() const { return shouldRender && viewsValid; }
     };
     /// xrWaitFrame (which paces the loop), xrBeginFrame, then the views and
-    /// the input; the reason when the runtime failed.
-    std::optional<std::string> BeginFrame(Frame& frame);
-    /// Draws `scene` (nullptr: a plain `background`) into both eyes and
-    /// submits the projection layer; with `snapshot`, also reads both eyes
-    /// back side by side into it.
-    std::optional<std::string> EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
-                                        view::RgbaImage* snapshot);
+    /// the input; why the frame loop stops (XrFrameCycle has the rules).
+    std::optional<FrameStop> BeginFrame(Frame& frame);
+    /// Where the frame draws: `scene` (nullptr: a plain `background`) into
+    /// both eyes and the projection layer submitted; with `snapshot`, also
+    /// both eyes read back side by side into it.
+    std::optional<FrameStop> EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
+                                      view::RgbaImage* snapshot);
+    /// Puts `wrap`'s calls between the frame and the runtime; `wrap` gets
+    /// the ones in use to pass calls on to.
+    void WrapFrameCalls(const std::function<std::unique_ptr<XrFrameCalls>(std::unique_ptr<XrFrameCalls>)>& wrap);
     /// Whether the scene is drawn on the GPU, and why not.
     bool DrawsScene() const { return _graphics->Renders(); }
     const std::string& DrawError() const { return _graphics->RendererError(); }
@@ -114,6 +126,8 @@ private:
     // Owned apart so that they end before the session and the instance.
     std::unique_ptr<XrGraphics> _graphics = std::make_unique<XrGraphics>();
     std::unique_ptr<XrInput> _input;
+    std::unique_ptr<XrFrameCalls> _calls;
+    std::optional<XrFrameCycle> _cycle;
     XrTime _frameTime = 0;
 };
 

@@ -43,7 +43,7 @@ XrAction MakeAction(XrActionSet set, const char* name, const char* label, XrActi
 TrackedPose Located(XrSpace what, XrSpace base, XrTime time) {
     XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
     TrackedPose pose;
-    if (xrLocateSpace(what, base, time, &location) != XR_SUCCESS) {
+    if (XR_FAILED(xrLocateSpace(what, base, time, &location))) {
         return pose;
     }
     constexpr XrSpaceLocationFlags kBoth =
@@ -61,7 +61,7 @@ std::optional<std::string> XrInput::Create(XrInstance instance, XrSession sessio
     XrActionSetCreateInfo setInfo{XR_TYPE_ACTION_SET_CREATE_INFO};
     std::strcpy(setInfo.actionSetName, "obl");
     std::strcpy(setInfo.localizedActionSetName, "obl");
-    if (const XrResult r = xrCreateActionSet(instance, &setInfo, &out._set); r != XR_SUCCESS) {
+    if (const XrResult r = xrCreateActionSet(instance, &setInfo, &out._set); XR_FAILED(r)) {
         return Failed("xrCreateActionSet", r);
     }
     for (int i = 0; i < 2; ++i) {
@@ -69,16 +69,16 @@ std::optional<std::string> XrInput::Create(XrInstance instance, XrSession sessio
     }
     XrResult r = XR_SUCCESS;
     out._grip = MakeAction(out._set, "grip_pose", "Grip pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
-    if (r == XR_SUCCESS) {
+    if (XR_SUCCEEDED(r)) {
         out._aim = MakeAction(out._set, "aim_pose", "Aim pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
     }
-    if (r == XR_SUCCESS) {
+    if (XR_SUCCEEDED(r)) {
         out._select = MakeAction(out._set, "select", "Select", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
     }
-    if (r == XR_SUCCESS) {
+    if (XR_SUCCEEDED(r)) {
         out._squeeze = MakeAction(out._set, "squeeze", "Squeeze", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
     }
-    if (r != XR_SUCCESS) {
+    if (XR_FAILED(r)) {
         return Failed("xrCreateAction", r);
     }
     const std::vector<Profile> profiles = {
@@ -101,14 +101,14 @@ std::optional<std::string> XrInput::Create(XrInstance instance, XrSession sessio
         info.interactionProfile = PathOf(instance, profile.path);
         info.countSuggestedBindings = static_cast<uint32_t>(suggested.size());
         info.suggestedBindings = suggested.data();
-        if (const XrResult s = xrSuggestInteractionProfileBindings(instance, &info); s != XR_SUCCESS) {
+        if (const XrResult s = xrSuggestInteractionProfileBindings(instance, &info); XR_FAILED(s)) {
             return Failed("xrSuggestInteractionProfileBindings", s);
         }
     }
     XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
     attach.countActionSets = 1;
     attach.actionSets = &out._set;
-    if (const XrResult s = xrAttachSessionActionSets(session, &attach); s != XR_SUCCESS) {
+    if (const XrResult s = xrAttachSessionActionSets(session, &attach); XR_FAILED(s)) {
         return Failed("xrAttachSessionActionSets", s);
     }
     for (std::size_t i = 0; i < 2; ++i) {
@@ -134,7 +134,7 @@ std::optional<std::string> XrInput::Create(XrInstance instance, XrSession sessio
         XrHandTrackerCreateInfoEXT info{XR_TYPE_HAND_TRACKER_CREATE_INFO_EXT};
         info.hand = i == 0 ? XR_HAND_LEFT_EXT : XR_HAND_RIGHT_EXT;
         info.handJointSet = XR_HAND_JOINT_SET_DEFAULT_EXT;
-        if (const XrResult s = out._createHand(session, &info, &out._hands[i]); s != XR_SUCCESS) {
+        if (const XrResult s = out._createHand(session, &info, &out._hands[i]); XR_FAILED(s)) {
             return Failed("xrCreateHandTrackerEXT", s);
         }
     }
@@ -178,7 +178,7 @@ float XrInput::FloatState(XrAction action, int hand) const {
     info.action = action;
     info.subactionPath = _handPaths[static_cast<std::size_t>(hand)];
     XrActionStateFloat state{XR_TYPE_ACTION_STATE_FLOAT};
-    if (xrGetActionStateFloat(_session, &info, &state) != XR_SUCCESS || !state.isActive) {
+    if (XR_FAILED(xrGetActionStateFloat(_session, &info, &state)) || !state.isActive) {
         return 0.0f;
     }
     return state.currentState;
@@ -205,7 +205,7 @@ void XrInput::ReadHand(int hand, XrSpace space, XrTime time, HandFrame& out) {
     XrHandJointsLocateInfoEXT info{XR_TYPE_HAND_JOINTS_LOCATE_INFO_EXT};
     info.baseSpace = space;
     info.time = time;
-    if (_locateHand(tracker, &info, &locations) != XR_SUCCESS || !locations.isActive) {
+    if (XR_FAILED(_locateHand(tracker, &info, &locations)) || !locations.isActive) {
         return;
     }
     out.active = true;
