@@ -210,8 +210,9 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
         o.viewHeight = *h;
     } else if (name == "--xr-scale") {
         const auto f = ParseNumber<float>(value);
-        if (!f || *f < 0.1f || *f > 4.0f) {
-            return Unexpected("obl run: --xr-scale needs a factor from 0.1 to 4, not '" + value + "'");
+        // The runtime's largest eye is the real bound; it is checked at the start.
+        if (!f || *f < 0.1f || *f > 16.0f) {
+            return Unexpected("obl run: --xr-scale needs a factor from 0.1 to 16, not '" + value + "'");
         }
         o.xrScale = *f;
     } else if (name == "--xr-remote-port") {
@@ -234,9 +235,16 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
                           {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
                           &CommandLine::RunHelp,
                           {"--audio-device"}};
+    // The runtime's swapchains decide what draws and how large.
+    std::optional<std::string> drawingOption;
     const bool ok = ReadOptions(
         args, form, out,
-        [&](std::string_view name, const std::string& value) { return SetRunOption(out.run, name, value); },
+        [&](std::string_view name, const std::string& value) {
+            if (name == "--renderer" || name == "--view-size") {
+                drawingOption = std::string(name);
+            }
+            return SetRunOption(out.run, name, value);
+        },
         [&](std::string_view name) {
             if (name == "--audio-device") {
                 out.run.audioDevice = true;
@@ -267,6 +275,9 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     }
     if (out.run.xr && out.run.window) {
         return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no --window");
+    }
+    if (out.run.xr && drawingOption) {
+        return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no " + *drawingOption);
     }
     return out;
 }

@@ -135,6 +135,12 @@ int RunCommand::Run() {
     std::unique_ptr<openxr::XrHost> xrHost;
     std::unique_ptr<openxr::RemoteClient> remote;
     if (_options.xr) {
+        if (_options.xrRemotePort) {
+            if (auto why = openxr::RemoteClient::CheckPortFree(static_cast<std::uint16_t>(*_options.xrRemotePort))) {
+                _err << "obl run: " << *why << '\n';
+                return UsageError;
+            }
+        }
         openxr::XrStartFailure failure;
         if (!(xrHost = openxr::XrHost::Create({.scale = _options.xrScale}, failure))) {
             _err << "obl run: " << failure.message << '\n';

@@ -195,10 +195,14 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
     for (std::size_t e = 0; e < 2; ++e) {
         Eye& eye = _eyes[e];
         const XrViewConfigurationView& v = views[e];
-        eye.width = std::clamp(static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)), 1,
-                               static_cast<int>(v.maxImageRectWidth));
-        eye.height = std::clamp(static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)), 1,
-                                static_cast<int>(v.maxImageRectHeight));
+        eye.width = std::max(1, static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)));
+        eye.height = std::max(1, static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)));
+        if (eye.width > static_cast<int>(v.maxImageRectWidth) || eye.height > static_cast<int>(v.maxImageRectHeight)) {
+            return "an eye of " + std::to_string(eye.width) + "x" + std::to_string(eye.height) + " (" +
+                   std::to_string(scale) + " times the recommended " + std::to_string(v.recommendedImageRectWidth) +
+                   "x" + std::to_string(v.recommendedImageRectHeight) + ") is larger than the runtime allows (" +
+                   std::to_string(v.maxImageRectWidth) + "x" + std::to_string(v.maxImageRectHeight) + ")";
+        }
         XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
         info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |
                           XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT;

@@ -54,6 +54,22 @@ case "$case_name" in
         set -e
         [ "$rc" -eq 2 ] || fail "obl run --xr without a runtime: exit $rc, expected 2"
         expect_text "$WORK/err" "obl run: no OpenXR runtime was found (XR_ERROR_RUNTIME_UNAVAILABLE)"
+        # Another program on the remote driver's port: named before the run,
+        # not found out later through poses that never arrive.
+        port="${OBL_XR_REMOTE_PORT:-4242}"
+        python3 -c 'import socket,sys,time; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print("up", flush=True); time.sleep(120)' \
+            "$port" > "$WORK/squatter" &
+        squatter=$!
+        for _ in $(seq 50); do grep -q up "$WORK/squatter" && break; sleep 0.1; done
+        set +e
+        "$OBL" run --xr --xr-remote-port "$port" --base-url "$SERVER_URL" --data-dir "$DATA" \
+            --scenario "$scenarios/xr-haende.scenario" > "$WORK/out" 2> "$WORK/err"
+        rc=$?
+        set -e
+        kill "$squatter"
+        wait "$squatter" 2> /dev/null || true
+        [ "$rc" -eq 2 ] || fail "obl run --xr with the remote driver's port taken: exit $rc, expected 2"
+        expect_text "$WORK/err" "obl run: the remote driver's port $port is taken by another program; the runtime could not listen on it"
         # A step the runtime cannot carry fails, never silently.
         app_run "$scenarios/xr-gelenke.scenario"
         expect_run_rc 1

@@ -217,7 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RunXrRemotePortTooHigh",
                 {"run", "--base-url", "http://x", "--xr", "--xr-remote-port", "70000"},
                 "--xr-remote-port needs a TCP port"},
-        BadCase{"RunXrWithWindow", {"run", "--base-url", "http://x", "--xr", "--window"}, "no --window"}),
+        BadCase{"RunXrWithWindow", {"run", "--base-url", "http://x", "--xr", "--window"}, "no --window"},
+        BadCase{"RunXrWithRenderer",
+                {"run", "--base-url", "http://x", "--xr", "--renderer", "software"},
+                "--xr draws into the runtime's swapchains: no --renderer"},
+        BadCase{"RunXrWithViewSize",
+                {"run", "--base-url", "http://x", "--view-size", "100x100", "--xr"},
+                "--xr draws into the runtime's swapchains: no --view-size"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {
