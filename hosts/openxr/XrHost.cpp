@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "hosts/openxr/InteractionProfiles.h"
 #include "hosts/openxr/XrPose.h"
 #include "hosts/openxr/XrResultName.h"
 
@@ -81,6 +82,12 @@ std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
     if (_handTrackingOffered) {
         extensions.push_back(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
     }
+    for (const char* name : InteractionProfiles::Extensions()) {
+        if (Offered(offered, name)) {
+            extensions.push_back(name);
+        }
+    }
+    _enabled.assign(extensions.begin(), extensions.end());
     XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
     std::strcpy(info.applicationInfo.applicationName, "obl");
     std::strcpy(info.applicationInfo.engineName, "obl");
@@ -126,7 +133,10 @@ std::optional<std::string> XrHost::CreateSession() {
         return why;
     }
     _input = std::make_unique<XrInput>();
-    if (auto why = XrInput::Create(_instance, _session, _handTrackingOffered, *_input)) {
+    const auto enabled = [this](const char* name) {
+        return std::find(_enabled.begin(), _enabled.end(), name) != _enabled.end();
+    };
+    if (auto why = XrInput::Create(_instance, _session, _handTrackingOffered, enabled, *_input)) {
         return why;
     }
     if (!_handTrackingOffered) {
@@ -185,6 +195,11 @@ XrHost::Events XrHost::Poll() {
                 break;
             case XR_TYPE_EVENT_DATA_REFERENCE_SPACE_CHANGE_PENDING:
                 events.recentred = true;
+                break;
+            case XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED:
+                if (_input) {
+                    _input->ProfileChanged();
+                }
                 break;
             default:
                 break;

@@ -102,6 +102,8 @@ public:
 
     const std::string& SystemName() const { return _systemName; }
     bool HandTracking() const { return _input && _input->HandTracking(); }
+    /// Each hand's interaction profile as the runtime last reported it, empty for none.
+    const std::array<std::string, 2>& Profiles() const { return _input->Profiles(); }
     const std::array<XrGraphics::Eye, 2>& Eyes() const { return _graphics->Eyes(); }
     float Scale() const { return _options.scale; }
 
@@ -121,6 +123,8 @@ private:
     XrSpace _view = XR_NULL_HANDLE;
     float _lift = 0.0f;
     bool _handTrackingOffered = false;
+    /// The instance's extensions.
+    std::vector<std::string> _enabled;
     std::string _systemName;
     SessionStateTranslator _states;
     // Owned apart so that they end before the session and the instance.

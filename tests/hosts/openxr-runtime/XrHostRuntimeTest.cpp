@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/BoxCollider.h"
+#include "engine/LogCapture.h"
 #include "engine/SceneObject.h"
 #include "hosts/openxr/RemoteClient.h"
 #include "hosts/openxr/XrFrameClock.h"
@@ -107,9 +108,37 @@ protected:
         return *made;
     }
 
+    // Before SetUp: the runtime may report the profiles on the way up.
+    LogCapture log;
     std::unique_ptr<XrHost> host;
     std::unique_ptr<RemoteClient> remote;
 };
+
+TEST_F(XrHostRuntimeTest, TheProfileTheRuntimeReportsPerHandIsLoggedOnceAndGivesThePicoControllerType) {
+    XrHost::Frame frame;
+    for (int i = 0; i < 50 && host->Profiles()[1].empty(); ++i) {
+        ASSERT_FALSE(host->Poll().lost);
+        frame = Step();
+    }
+    // The remote driver's controllers are touch-style ones.
+    const std::string touch = "/interaction_profiles/oculus/touch_controller";
+    EXPECT_EQ(host->Profiles(), (std::array<std::string, 2>{touch, touch}));
+    frame = Step();
+    EXPECT_EQ(frame.input.controllerDevice, pico::ControllerDevice::Unknown);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_FALSE(host->Poll().lost);
+        Step();
+    }
+    std::vector<std::string> lines;
+    for (const std::string& m : log.Messages(LogLevel::Info)) {
+        if (m.find("interaction profile") != std::string::npos) {
+            lines.push_back(m);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "obl: the left hand's interaction profile is " + touch + " (PICO controller type Unknown)",
+                         "obl: the right hand's interaction profile is " + touch + " (PICO controller type Unknown)"}));
+}
 
 TEST_F(XrHostRuntimeTest, AFrameWhoseViewsHaveNoValidOrientationSubmitsNoLayerAndKeepsTheLastViews) {
     InterposedCalls& calls = Interpose();
