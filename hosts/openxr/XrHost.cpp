@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/Log.h"
+#include "hosts/openxr/FloorSpace.h"
 #include "hosts/openxr/InteractionProfiles.h"
 #include "hosts/openxr/XrPose.h"
 #include "hosts/openxr/XrResultName.h"
@@ -29,6 +31,33 @@ bool Offered(const std::vector<XrExtensionProperties>& all, const char* name) {
 /// The loader's answers when it finds no runtime to load.
 bool NoRuntime(XrResult r) {
     return r == XR_ERROR_RUNTIME_UNAVAILABLE || r == XR_ERROR_RUNTIME_FAILURE || r == XR_ERROR_INSTANCE_LOST;
+}
+
+/// An API layer asked for by name (XR_ENABLE_API_LAYERS, as the loader
+/// takes it) from a registry before XR_EXT_local_floor: such a layer (the
+/// core validation layer of 1.0.20 among them) refuses the extension's space
+/// type as an unknown value, so the floor comes from STAGE or LOCAL instead.
+bool OlderLayerInTheWay() {
+    const char* asked = std::getenv("XR_ENABLE_API_LAYERS");
+    if (!asked || !*asked) {
+        return false;
+    }
+    uint32_t count = 0;
+    if (XR_FAILED(xrEnumerateApiLayerProperties(0, &count, nullptr))) {
+        return false;
+    }
+    std::vector<XrApiLayerProperties> layers(count, {XR_TYPE_API_LAYER_PROPERTIES});
+    xrEnumerateApiLayerProperties(count, &count, layers.data());
+    const std::string names = std::string(":") + asked + ":";
+    for (const XrApiLayerProperties& layer : layers) {
+        const bool on = names.find(std::string(":") + layer.layerName + ":") != std::string::npos;
+        if (on && layer.specVersion < XR_MAKE_VERSION(1, 0, 27)) {
+            Log::Info(std::string("obl: the API layer ") + layer.layerName + " predates " + kLocalFloorExtension +
+                      "; the floor comes from STAGE or LOCAL");
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -82,7 +111,11 @@ std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
     if (_handTrackingOffered) {
         extensions.push_back(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
     }
-    for (const char* name : InteractionProfiles::Extensions()) {
+    std::vector<const char*> wanted = InteractionProfiles::Extensions();
+    if (!OlderLayerInTheWay()) {
+        wanted.push_back(kLocalFloorExtension);
+    }
+    for (const char* name : wanted) {
         if (Offered(offered, name)) {
             extensions.push_back(name);
         }
@@ -133,10 +166,8 @@ std::optional<std::string> XrHost::CreateSession() {
         return why;
     }
     _input = std::make_unique<XrInput>();
-    const auto enabled = [this](const char* name) {
-        return std::find(_enabled.begin(), _enabled.end(), name) != _enabled.end();
-    };
-    if (auto why = XrInput::Create(_instance, _session, _handTrackingOffered, enabled, *_input)) {
+    if (auto why = XrInput::Create(
+            _instance, _session, _handTrackingOffered, [this](const char* name) { return Enabled(name); }, *_input)) {
         return why;
     }
     if (!_handTrackingOffered) {
@@ -154,13 +185,13 @@ std::optional<std::string> XrHost::CreateSpaces() {
     xrEnumerateReferenceSpaces(_session, 0, &count, nullptr);
     std::vector<XrReferenceSpaceType> types(count);
     xrEnumerateReferenceSpaces(_session, count, &count, types.data());
-    const bool stage = std::find(types.begin(), types.end(), XR_REFERENCE_SPACE_TYPE_STAGE) != types.end();
+    const FloorSpace floor = FloorSpace::Choose(Enabled(kLocalFloorExtension), types, _options.standingHeight);
     XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
-    info.referenceSpaceType = stage ? XR_REFERENCE_SPACE_TYPE_STAGE : XR_REFERENCE_SPACE_TYPE_LOCAL;
+    info.referenceSpaceType = floor.type;
     info.poseInReferenceSpace.orientation.w = 1.0f;
-    // LOCAL starts at the eyes; the scenes stand on a floor at 0.
-    _lift = stage ? 0.0f : _options.standingHeight;
+    _lift = floor.lift;
     info.poseInReferenceSpace.position.y = -_lift;
+    Log::Info("obl: the floor is the OpenXR runtime's " + floor.Describe());
     if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_space); XR_FAILED(r)) {
         return Failed("xrCreateReferenceSpace", r);
     }
@@ -170,6 +201,10 @@ std::optional<std::string> XrHost::CreateSpaces() {
         return Failed("xrCreateReferenceSpace", r);
     }
     return std::nullopt;
+}
+
+bool XrHost::Enabled(const char* extension) const {
+    return std::find(_enabled.begin(), _enabled.end(), extension) != _enabled.end();
 }
 
 XrHost::Events XrHost::Poll() {

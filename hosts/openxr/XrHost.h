@@ -1,8 +1,8 @@
 #pragma once
 // The app's OpenXR session: instance (XR_KHR_vulkan_enable2, and
 // XR_EXT_hand_tracking where offered), the head-mounted system, the session
-// over the runtime's Vulkan device, the reference space (STAGE, else LOCAL
-// raised to standing height so the floor stays at y 0), two swapchains, the
+// over the runtime's Vulkan device, the reference space (FloorSpace: the
+// floor stays at y 0), two swapchains, the
 // actions, and the frame: xrWaitFrame, xrBeginFrame, the views and the
 // input located at the predicted display time, then the projection layer
 // at xrEndFrame. The session's states come back as SessionActions for the
@@ -27,7 +27,8 @@ namespace obl::openxr {
 struct XrHostOptions {
     /// Times the runtime's recommended eye size.
     float scale = 1.0f;
-    /// Added to a LOCAL space's height, where the runtime has no STAGE.
+    /// Added to a LOCAL space's height, where the runtime has neither
+    /// LOCAL_FLOOR nor STAGE.
     float standingHeight = 1.6f;
 };
 
@@ -113,6 +114,7 @@ private:
     std::optional<std::string> CreateSession();
     std::optional<std::string> CreateSpaces();
     void Carry(const std::vector<SessionAction>& actions, Events& events);
+    bool Enabled(const char* extension) const;
     TrackedPose Head(XrTime time) const;
 
     XrHostOptions _options;
