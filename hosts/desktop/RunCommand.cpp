@@ -24,6 +24,7 @@
 #include "hosts/openxr/XrRunLoop.h"
 #include "media/audio/AudioOutput.h"
 #include "media/video/FfmpegVideoBackend.h"
+#include "media/video/PictureTally.h"
 #include "platform/xr/XRSettings.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SoundFolder.h"
@@ -164,6 +165,10 @@ int RunCommand::Run() {
             return UsageError;
         }
         exitCode = RunScenes(*dataDir, stop, log, window.get(), xrHost.get(), std::move(remote));
+        // After the engine: every video has closed and counted its pictures.
+        if (_options.frameStats) {
+            _err << media::PictureTally::Report("obl run:");
+        }
         // Whatever the scenes did, a requested output that lost sound makes
         // the run fail, as a snapshot that cannot be written does.
         if (!(*sound)->Stop() && exitCode.value_or(Done) == Done) {

@@ -31,8 +31,12 @@ case "$case_name" in
         app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5
         expect_run_rc 0
         expect_text "$SYNC_ERR" "XR-Gerät='Monado: Remote HMD' aktiv=True; Augenpuffer="
-        app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge"
+        app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge" --frame-stats
         expect_run_rc 0
+        expect_text "$SYNC_ERR" "obl run: main thread per XR frame (without the wait in xrWaitFrame): "
+        # Each video that played says what became of its pictures.
+        grep -qE "^obl run: video [^ ]+\.mp4: [0-9]+ pictures shown, [0-9]+ skipped, [0-9]+ late$" "$SYNC_ERR" ||
+            fail "no picture counts of a video in the frame statistics"
         ;;
     haende)
         app_run "$scenarios/xr-haende.scenario" --snapshots "$WORK/bilder" --snapshot-every 1
