@@ -4,7 +4,8 @@
 // one and on four threads; both eyes with the video picture in its YUV
 // planes, as the decoder hands it over, in the software renderer on one, two
 // and four threads and with Vulkan (on lavapipe its threads are
-// LP_NUM_THREADS), with the Vulkan renderer's counters per frame; and what
+// LP_NUM_THREADS), with the Vulkan renderer's counters per frame; one eye
+// on the portable path against SSE2; and what
 // the main thread pays per frame for the copy the snapshot thread or the
 // preview window's renderer renders from.
 
@@ -23,6 +24,7 @@
 #include "engine/Image.h"
 #include "engine/ManualClock.h"
 #include "engine/Material.h"
+#include "engine/PixelPath.h"
 #include "engine/RectTransform.h"
 #include "engine/RenderTexture.h"
 #include "engine/Shader.h"
@@ -165,6 +167,34 @@ BENCHMARK_CAPTURE(SoftwareTwoEyes, SamePicture, false)
 BENCHMARK_CAPTURE(SoftwareTwoEyes, NewPicture, true)
     ->ArgsProduct({{1280}, {720}, {1, 2, 4}})
     ->ArgsProduct({{1832}, {1920}, {1, 2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One eye of a current headset on one thread, the portable path (what an ARM
+// headset runs) against SSE2 in the same run; with `newPicture` (the second
+// argument) the eye also converts a new video picture from its planes.
+void SoftwareEyeByPath(benchmark::State& state) {
+    Scene scene;
+    const VideoPlanes video;
+    view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
+    view.surface = video.Surface();
+    const PixelPath path = state.range(1) == 0 ? PixelPath::Portable : PixelPath::Simd;
+    if (!HasPixelPath(path)) {
+        state.SkipWithError("no vector path in this build");
+        return;
+    }
+    view::HeadViewRenderer renderer({1832, 1920, 100.0f, 1, path});
+    benchmark::DoNotOptimize(renderer.Render(view).rgba.data());
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            view.surface = video.Surface();
+        }
+        benchmark::DoNotOptimize(renderer.Render(view).rgba.data());
+    }
+}
+BENCHMARK(SoftwareEyeByPath)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"newPicture", "sse2"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,9 +1,12 @@
 // Converting a decoded 3840 × 1920 video picture (YUV 4:2:0 planes, 8 and
 // 10 bits) to RGBA, as the software renderer does once per new picture:
-// PlanePicture::ToRgba against its peer in the same run, the per-pixel
+// PlanePicture::ToRgba against its peers in the same run: the per-pixel
 // floating-point conversion it replaced (kept here only as the yardstick),
 // at the picture's own size and sampled down to 2048 × 1024, and on two and
-// four threads.
+// four threads; and into a kept store on the portable and the SSE2 path
+// against libswscale's conversion of the same planes on one thread (FFmpeg
+// is a peer here only: engine/ converts on its own, the same bytes on every
+// CPU).
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +17,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/PixelPath.h"
 #include "engine/PlanePicture.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -105,6 +115,84 @@ void FloatPerPixel(benchmark::State& state) {
         benchmark::DoNotOptimize(rgba.data());
     }
 }
+
+// Arguments: bit depth, path (0 portable, 1 SSE2). The store is kept from
+// picture to picture, as the software renderer keeps it.
+void ToRgbaKept(benchmark::State& state) {
+    const auto picture = Picture(static_cast<int>(state.range(0)));
+    const PixelPath path = state.range(1) == 0 ? PixelPath::Portable : PixelPath::Simd;
+    if (!HasPixelPath(path)) {
+        state.SkipWithError("no vector path in this build");
+        return;
+    }
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture->width) * picture->height * 4);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(picture->ToRgba(rgba, picture->width, picture->height, 1, path));
+        benchmark::ClobberMemory();
+    }
+}
+
+struct SwsContextFree {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+
+// libswscale's unscaled YUV 4:2:0 to RGBA on one thread, BT.709 limited range
+// as the picture is marked, rows written from the bottom as ToRgba writes them.
+std::unique_ptr<SwsContext, SwsContextFree> Scaler(const PlanePicture& p) {
+    std::unique_ptr<SwsContext, SwsContextFree> c(sws_alloc_context());
+    const AVPixelFormat from = p.bitDepth == 8 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV420P10LE;
+    av_opt_set_int(c.get(), "srcw", p.width, 0);
+    av_opt_set_int(c.get(), "srch", p.height, 0);
+    av_opt_set_int(c.get(), "src_format", from, 0);
+    av_opt_set_int(c.get(), "dstw", p.width, 0);
+    av_opt_set_int(c.get(), "dsth", p.height, 0);
+    av_opt_set_int(c.get(), "dst_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(c.get(), "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(c.get(), "threads", 1, 0);
+    if (sws_init_context(c.get(), nullptr, nullptr) < 0) {
+        return nullptr;
+    }
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(c.get(), bt709, p.fullRange ? 1 : 0, bt709, 1, 0, 1 << 16, 1 << 16);
+    return c;
+}
+
+void Swscale(benchmark::State& state) {
+    const auto picture = Picture(static_cast<int>(state.range(0)));
+    const auto scaler = Scaler(*picture);
+    if (!scaler) {
+        state.SkipWithError("libswscale refused the conversion");
+        return;
+    }
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture->width) * picture->height * 4);
+    const int rowBytes = picture->width * 4;
+    const std::uint8_t* planes[4] = {picture->planes[0].data, picture->planes[1].data, picture->planes[2].data,
+                                     nullptr};
+    const int strides[4] = {picture->planes[0].stride, picture->planes[1].stride, picture->planes[2].stride, 0};
+    std::uint8_t* last = rgba.data() + static_cast<std::size_t>(picture->height - 1) * rowBytes;
+    std::uint8_t* to[4] = {last, nullptr, nullptr, nullptr};
+    const int toStrides[4] = {-rowBytes, 0, 0, 0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sws_scale(scaler.get(), planes, strides, 0, picture->height, to, toStrides));
+        benchmark::ClobberMemory();
+    }
+    // The same conversion: how far its bytes lie from ours.
+    const auto ours = picture->ToRgba(picture->width, picture->height);
+    int largest = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const int d = std::abs(static_cast<int>(ours[i]) - static_cast<int>(rgba[i]));
+        largest = std::max(largest, d);
+        sum += d;
+    }
+    state.counters["largestDiff"] = largest;
+    state.counters["meanDiff"] = sum / static_cast<double>(ours.size());
+}
+
+void Peers(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
+
+BENCHMARK(ToRgbaKept)->ArgsProduct({{8, 10}, {0, 1}})->ArgNames({"bits", "sse2"})->Apply(Peers);
+BENCHMARK(Swscale)->Arg(8)->Arg(10)->ArgName("bits")->Apply(Peers);
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const int depth : {8, 10}) {

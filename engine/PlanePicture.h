@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
+
+#include "engine/PixelPath.h"
 
 namespace obl {
 
@@ -50,6 +53,13 @@ struct PlanePicture {
     /// `threads` shares the rows out among that many threads, the caller's
     /// own among them.
     std::vector<std::uint8_t> ToRgba(int toWidth, int toHeight, int threads = 1) const;
+    /// The same into `rgba`, toWidth × toHeight × 4 bytes, all of them
+    /// written: a caller converting picture after picture keeps one store
+    /// and does not clear it each time. False, and nothing written, for an
+    /// invalid picture or size or a store of another size. Every `path`
+    /// gives the same bytes.
+    [[nodiscard]] bool ToRgba(std::span<std::uint8_t> rgba, int toWidth, int toHeight, int threads = 1,
+                              PixelPath path = kNativePixelPath) const;
 };
 
 }  // namespace obl

@@ -199,6 +199,7 @@ std::string ServerConfig::Usage() {
            "  --max-connections N    open connections at most (default: 1000)\n"
            "  --db-timeout SECONDS   time limit of each PostgreSQL statement (default: 5)\n"
            "  --help                 this text\n"
+           "  --version              the version\n"
            "\n"
            "reports: prints the latest report per device and slot.\n"
            "name: gives a device the name the status page shows (\"\" removes it).\n";

@@ -1,6 +1,7 @@
 // obl-server: serves experience manifests and video files to the headsets and
 // keeps their transfer reports. See ServerConfig.h for the command line.
 
+#include "base/Version.h"
 #include "server/AccessLog.h"
 #include "server/ContentServer.h"
 #include "server/Database.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -108,6 +110,10 @@ int Serve(const ServerConfig& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "obl-server " << obl::Version() << "\n";
+        return 0;
+    }
     std::string error;
     const auto config = ServerConfig::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!config) {

@@ -45,9 +45,17 @@ struct TexelPos {
     std::int64_t y;
 };
 
+// Down the column first, then across the row, each weighing truncated: the
+// order both paths keep, so that every CPU shows the same bytes.
+inline std::uint32_t PortableBilinear(std::uint32_t topLeft, std::uint32_t topRight, std::uint32_t bottomLeft,
+                                      std::uint32_t bottomRight, std::uint32_t wx, std::uint32_t wy) {
+    return Lerp(Lerp(topLeft, bottomLeft, wy), Lerp(topRight, bottomRight, wy), wx);
+}
+
 #if defined(__SSE2__)
 // Both texels of a row in one load, all four channels of both at once.
-inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx, std::uint32_t wy) {
+inline std::uint32_t Sse2Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx,
+                                  std::uint32_t wy) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
@@ -62,14 +70,22 @@ inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* botto
     h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
 }
-#else
-inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx, std::uint32_t wy) {
-    return Lerp(Lerp(Load(top), Load(top + 4), wx), Lerp(Load(bottom), Load(bottom + 4), wx), wy);
-}
 #endif
+
+// Two neighbouring texels of a row and the two below them.
+template <PixelPath Path>
+inline std::uint32_t Bilinear(const std::uint8_t* top, const std::uint8_t* bottom, std::uint32_t wx, std::uint32_t wy) {
+#if defined(__SSE2__)
+    if constexpr (Path == PixelPath::Simd) {
+        return Sse2Bilinear(top, bottom, wx, wy);
+    }
+#endif
+    return PortableBilinear(Load(top), Load(top + 4), Load(bottom), Load(bottom + 4), wx, wy);
+}
 
 // Bilinear in fixed point on packed pixels, wrapping around horizontally:
 // the 360° picture's sampling.
+template <PixelPath Path>
 inline std::uint32_t SampleWrapped(const std::uint8_t* rgba, int width, int height, TexelPos t) {
     const std::int64_t full = static_cast<std::int64_t>(width) << 16;
     // Within a turn and a half either way of the picture (the seam's short
@@ -87,15 +103,11 @@ inline std::uint32_t SampleWrapped(const std::uint8_t* rgba, int width, int heig
     const int y1 = y0 + 1 < height ? y0 + 1 : y0;
     const std::uint8_t* r0 = rgba + static_cast<std::size_t>(y0) * width * 4;
     const std::uint8_t* r1 = rgba + static_cast<std::size_t>(y1) * width * 4;
-#if defined(__SSE2__)
-    // The seam's column takes the packed path below.
+    // The seam's column pairs the last texel with the first.
     if (x1 != 0) {
-        return Bilinear(r0 + x0 * 4, r1 + x0 * 4, wx, wy);
+        return Bilinear<Path>(r0 + x0 * 4, r1 + x0 * 4, wx, wy);
     }
-#endif
-    const std::uint32_t top = Lerp(Load(r0 + x0 * 4), Load(r0 + x1 * 4), wx);
-    const std::uint32_t bottom = Lerp(Load(r1 + x0 * 4), Load(r1 + x1 * 4), wx);
-    return Lerp(top, bottom, wy);
+    return PortableBilinear(Load(r0 + x0 * 4), Load(r0 + x1 * 4), Load(r1 + x0 * 4), Load(r1 + x1 * 4), wx, wy);
 }
 
 // A tint channel as a factor of 256 (above 256 brightens, clamped at white).
@@ -324,6 +336,9 @@ HeadViewRenderer::HeadViewRenderer(Options options) : _options(options) {
     _options.width = std::max(1, _options.width);
     _options.height = std::max(1, _options.height);
     _options.threads = std::max(1, _options.threads);
+    if (!HasPixelPath(_options.pixelPath)) {
+        _options.pixelPath = PixelPath::Portable;
+    }
     _image.width = _options.width;
     _image.height = _options.height;
     _image.rgba.assign(static_cast<std::size_t>(_image.width) * _image.height * 4, 255);
@@ -375,10 +390,16 @@ std::shared_ptr<const Pixels> HeadViewRenderer::AsRgba(const std::shared_ptr<con
         return pixels;
     }
     if (_converted.first != pixels->planes) {
-        auto rgba = std::make_shared<Pixels>();
+        // The last picture's store is written over when nobody else holds it
+        // any more: a 4K picture's 29 MB are not cleared and faulted in anew.
+        std::shared_ptr<Pixels> rgba =
+            _converted.second.use_count() == 1 ? std::move(_converted.second) : std::make_shared<Pixels>();
         rgba->width = pixels->width;
         rgba->height = pixels->height;
-        rgba->rgba = pixels->planes->ToRgba(pixels->width, pixels->height, _options.threads);
+        rgba->rgba.resize(static_cast<std::size_t>(rgba->width) * static_cast<std::size_t>(rgba->height) * 4);
+        if (!pixels->planes->ToRgba(rgba->rgba, rgba->width, rgba->height, _options.threads, _options.pixelPath)) {
+            rgba->rgba.clear();
+        }
         _converted = {pixels->planes, std::move(rgba)};
     }
     return _converted.second;
@@ -482,6 +503,7 @@ bool Inside(TexelPos t, const Pixels& p) {
 
 // A span whose ends are both inside: so is every pixel between them, and
 // nothing needs wrapping or clamping.
+template <PixelPath Path>
 void InsideSpan(const Pixels& p, TexelPos t, std::int64_t dx, std::int64_t dy, int n, std::uint8_t* out) {
     const std::size_t stride = static_cast<std::size_t>(p.width) * 4;
     const std::uint8_t* base = p.data();
@@ -489,11 +511,12 @@ void InsideSpan(const Pixels& p, TexelPos t, std::int64_t dx, std::int64_t dy, i
         const std::uint8_t* top = base + static_cast<std::size_t>(t.y >> 16) * stride + (t.x >> 16) * 4;
         const auto wx = static_cast<std::uint32_t>((t.x >> 8) & 255);
         const auto wy = static_cast<std::uint32_t>((t.y >> 8) & 255);
-        Store(out + k * 4, Bilinear(top, top + stride, wx, wy) | 0xFF000000u);
+        Store(out + k * 4, Bilinear<Path>(top, top + stride, wx, wy) | 0xFF000000u);
     }
 }
 
 // One row of the 360° picture, times the tint.
+template <PixelPath Path>
 void SurfaceRow(const Pixels& surface, const int tint[3], bool tinted, Vec3 d, Vec3 step, int w, std::uint8_t* row) {
     const std::int64_t full = static_cast<std::int64_t>(surface.width) << 16;
     TexelPos from = TexelOf(d, surface);
@@ -511,11 +534,11 @@ void SurfaceRow(const Pixels& surface, const int tint[3], bool tinted, Vec3 d, V
         const int n = std::min(kSpan, w - x0);
         std::uint8_t* out = row + static_cast<std::size_t>(x0) * 4;
         if (Inside(from, surface) && Inside(to, surface)) {
-            InsideSpan(surface, from, dx, dy, n, out);
+            InsideSpan<Path>(surface, from, dx, dy, n, out);
         } else {
             TexelPos t = from;
             for (int k = 0; k < n; ++k, t.x += dx, t.y += dy) {
-                Store(out + k * 4, SampleWrapped(surface.data(), surface.width, surface.height, t) | 0xFF000000u);
+                Store(out + k * 4, SampleWrapped<Path>(surface.data(), surface.width, surface.height, t) | 0xFF000000u);
             }
         }
         if (tinted) {
@@ -623,8 +646,10 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = _image.rgba.data() + static_cast<std::size_t>(y) * w * 4;
         const Vec3 d = lens.Ray(0.5f, y + 0.5f);
-        if (surface) {
-            SurfaceRow(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
+        if (surface && _options.pixelPath == PixelPath::Simd) {
+            SurfaceRow<PixelPath::Simd>(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
+        } else if (surface) {
+            SurfaceRow<PixelPath::Portable>(*surface, tint, tinted, toSurface * d, surfaceStep, w, row);
         } else {
             EmptyRow(view.tint, d, step, w, row);
         }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/PixelPath.h"
 #include "view/HeadView.h"
 #include "view/TextRasterizer.h"
 
@@ -32,6 +33,9 @@ public:
         /// Across the wider side of the picture, in degrees.
         float fieldOfView = 100.0f;
         int threads = 1;
+        /// How pixels are weighed and converted; every path draws the same
+        /// bytes (tests and benches hold the portable one against the vector one).
+        PixelPath pixelPath = kNativePixelPath;
     };
 
     explicit HeadViewRenderer(Options options);
@@ -56,7 +60,7 @@ private:
     Options _options;
     TextRasterizer _text;
     RgbaImage _image;
-    std::pair<std::shared_ptr<const PlanePicture>, std::shared_ptr<const Pixels>> _converted;
+    std::pair<std::shared_ptr<const PlanePicture>, std::shared_ptr<Pixels>> _converted;
     std::shared_ptr<const Pixels> _surface;
 };
 

@@ -6,6 +6,7 @@
 
 #include "base/ParseNumber.h"
 #include "base/Result.h"
+#include "base/Version.h"
 #include "scenes/DownloaderLimits.h"
 
 namespace obl::app {
@@ -294,6 +295,9 @@ ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) {
     if (IsHelp(args[0]) || args[0] == "help") {
         return HelpWith(Help());
     }
+    if (args[0] == "--version" && args.size() == 1) {
+        return HelpWith(std::string("obl ") + Version() + "\n");
+    }
     if (args[0] == "sync") {
         return ParseSync(args);
     }
@@ -307,7 +311,7 @@ std::string CommandLine::Help() {
     return "usage: obl [demo]\n"
            "       obl run --base-url URL [options]\n"
            "       obl sync --experience ID --base-url URL [options]\n"
-           "       obl --help | obl run --help | obl sync --help\n"
+           "       obl --help | obl run --help | obl sync --help | obl --version\n"
            "\n"
            "Without a command (or with demo) obl runs the engine on real time for a few\n"
            "hundred frames with an empty start scene.\n"

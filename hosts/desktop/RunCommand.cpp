@@ -22,10 +22,10 @@
 #include "hosts/openxr/XrFrameClock.h"
 #include "hosts/openxr/XrHost.h"
 #include "hosts/openxr/XrRunLoop.h"
+#include "hosts/openxr/XrSettingsScope.h"
 #include "media/audio/AudioOutput.h"
-#include "media/video/FfmpegVideoBackend.h"
+#include "media/video/FfmpegVideoScope.h"
 #include "media/video/PictureTally.h"
-#include "platform/xr/XRSettings.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SoundFolder.h"
 #include "view/PictureRenderer.h"
@@ -33,29 +33,6 @@
 namespace obl::app {
 
 namespace {
-
-// Every video player of the run decodes real files; the factory goes with it.
-struct FfmpegVideoForTheRun {
-    FfmpegVideoForTheRun() { media::FfmpegVideoBackend::InstallAsDefault(); }
-    ~FfmpegVideoForTheRun() { VideoPlayer::SetDefaultBackendFactory({}); }
-    FfmpegVideoForTheRun(const FfmpegVideoForTheRun&) = delete;
-    FfmpegVideoForTheRun& operator=(const FfmpegVideoForTheRun&) = delete;
-};
-
-// What the picture-quality line reports of an OpenXR run: the real swapchain.
-struct XrSettingsForTheRun {
-    explicit XrSettingsForTheRun(const openxr::XrHost& host) {
-        xr::XRSettings& s = xr::XRSettings::Current();
-        s.loadedDeviceName = host.SystemName();
-        s.enabled = true;
-        s.eyeTextureWidth = host.Eyes()[0].width;
-        s.eyeTextureHeight = host.Eyes()[0].height;
-        s.eyeTextureResolutionScale = host.Scale();
-    }
-    ~XrSettingsForTheRun() { xr::XRSettings::Reset(); }
-    XrSettingsForTheRun(const XrSettingsForTheRun&) = delete;
-    XrSettingsForTheRun& operator=(const XrSettingsForTheRun&) = delete;
-};
 
 std::string Resolved(const RunOptions& options, const std::string& file) {
     std::filesystem::path path(file);
@@ -181,11 +158,11 @@ int RunCommand::Run() {
 std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopSignal& stop, const LogRecord& log,
                                          HeadViewWindow* window, openxr::XrHost* xrHost,
                                          std::unique_ptr<openxr::RemoteClient> remote) {
-    const FfmpegVideoForTheRun video;
+    const media::FfmpegVideoScope video;
     // Before the engine: the scenes it builds take their clips from here.
     scenes::SoundFolder sounds(_options.soundsDir);
     SimulatedHeadset headset(xrHost != nullptr);
-    std::optional<XrSettingsForTheRun> xrSettings;
+    std::optional<openxr::XrSettingsScope> xrSettings;
     std::unique_ptr<Clock> runClock = std::make_unique<SteadyClock>();
     openxr::XrFrameClock* xrClock = nullptr;
     if (xrHost) {

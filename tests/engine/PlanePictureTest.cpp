@@ -1,6 +1,7 @@
 // A decoded picture's planes to RGBA: the colour of single codes at the ends
-// of each depth and range, and where every output pixel takes its samples
-// from in pictures of odd sizes with padded rows, on one thread or several.
+// of each depth and range, where every output pixel takes its samples from
+// in pictures of odd sizes with padded rows, on one thread or several, and
+// the same bytes from the portable path as from the vector one.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/PixelPath.h"
 #include "engine/PlanePicture.h"
 
 namespace obl::test {
@@ -198,6 +201,72 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlanePictureLayoutTest,
                                            LayoutCase{"rows_on_three_threads", {10, false, k601}, 5, 3, 1, 9, 7, 3},
                                            LayoutCase{"more_threads_than_rows", {8, false, k709}, 5, 3, 3, 5, 3, 8},
                                            LayoutCase{"one_column", {8, false, k601}, 1, 3, 4, 1, 3}),
+                         [](const auto& info) { return info.param.name; });
+
+struct PathCase {
+    std::string name;
+    Format format;
+    int width, height;
+    int padding;
+    int toWidth, toHeight;
+};
+
+std::ostream& operator<<(std::ostream& out, const PathCase& c) { return out << c.name; }
+
+class PlanePicturePathsTest : public ::testing::TestWithParam<PathCase> {};
+
+// Codes from a fixed generator over the whole word, so that 10-bit words
+// past the depth, codes below black and chroma past its ends all occur; the
+// store runs on past the picture, so a path writing past its rows shows.
+TEST_P(PlanePicturePathsTest, ThePortablePathGivesTheSameBytesAsTheNativeOne) {
+    if (!HasPixelPath(PixelPath::Simd)) {
+        GTEST_SKIP() << "only the portable path is built here";
+    }
+    const PathCase& c = GetParam();
+    Planes planes(c.format, c.width, c.height, c.padding, 0xffff);
+    const PlanePicture& picture = planes.picture();
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        const int code = static_cast<int>(state >> 16);
+        // One word in eight past the depth; the others within it.
+        return (state & 7) == 0 ? code : code & ((1 << c.format.bitDepth) - 1);
+    };
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < (p == 0 ? c.height : picture.chromaHeight()); ++y) {
+            for (int x = 0; x < (p == 0 ? c.width : picture.chromaWidth()); ++x) {
+                planes.Set(p, x, y, next());
+            }
+        }
+    }
+    const std::size_t size = static_cast<std::size_t>(c.toWidth) * c.toHeight * 4;
+    constexpr std::size_t kPast = 64;
+    std::vector<std::uint8_t> portable(size + kPast, 0x5a);
+    std::vector<std::uint8_t> native(size + kPast, 0x5a);
+    ASSERT_TRUE(picture.ToRgba(std::span(portable).first(size), c.toWidth, c.toHeight, 1, PixelPath::Portable));
+    ASSERT_TRUE(picture.ToRgba(std::span(native).first(size), c.toWidth, c.toHeight, 1, PixelPath::Simd));
+    EXPECT_EQ(std::vector<std::uint8_t>(native.begin() + size, native.end()), std::vector<std::uint8_t>(kPast, 0x5a))
+        << "written past the picture";
+    for (std::size_t i = 0; i < size; ++i) {
+        ASSERT_EQ(native[i], portable[i])
+            << "pixel " << i / 4 % c.toWidth << "," << i / 4 / c.toWidth << " channel " << i % 4;
+    }
+}
+
+// Widths around the sixteen pixels the SSE2 path takes at a time and the
+// thirty-two of its AVX2 blocks (where the CPU has AVX2, a row of 53 takes
+// one of each and five pixels more).
+INSTANTIATE_TEST_SUITE_P(Paths, PlanePicturePathsTest,
+                         ::testing::Values(PathCase{"one_pixel", {8, false, k601}, 1, 1, 0, 1, 1},
+                                           PathCase{"fifteen_wide_8bit", {8, false, k709}, 15, 3, 1, 15, 3},
+                                           PathCase{"sixteen_wide_8bit_full", {8, true, k601}, 16, 2, 0, 16, 2},
+                                           PathCase{"seventeen_wide_10bit", {10, false, k709}, 17, 5, 3, 17, 5},
+                                           PathCase{"thirty_three_wide_10bit_full", {10, true, k709}, 33, 4, 0, 33, 4},
+                                           PathCase{"both_blocks_8bit", {8, false, k709}, 53, 3, 1, 53, 3},
+                                           PathCase{"both_blocks_10bit", {10, false, k601}, 53, 3, 0, 53, 3},
+                                           PathCase{"wide_odd_8bit", {8, false, k709}, 101, 7, 5, 101, 7},
+                                           PathCase{"wide_10bit_601", {10, false, k601}, 130, 3, 2, 130, 3},
+                                           PathCase{"sampled_down_10bit", {10, false, k709}, 101, 7, 5, 37, 5}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(PlanePictureTest, AnInvalidPictureOrSizeConvertsToNothing) {

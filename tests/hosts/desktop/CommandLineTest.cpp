@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Version.h"
 #include "hosts/desktop/ApiToken.h"
 #include "hosts/desktop/CommandLine.h"
+
 #include "hosts/desktop/DataFolder.h"
 #include "tests/support/ResultFailure.h"
 #include "tests/support/TempDir.h"
@@ -141,6 +143,13 @@ TEST(CommandLineTest, DemoAndHelp) {
     EXPECT_EQ(sync.kind, Kind::Help);
     EXPECT_NE(sync.text.find("OBL_API_TOKEN"), std::string::npos);
     EXPECT_NE(sync.text.find("--token-file"), std::string::npos);
+}
+
+TEST(CommandLineTest, VersionPrintsTheProjectsVersionAndTakesNothingElse) {
+    const ParsedCommand version = CommandLine::Parse({"--version"});
+    EXPECT_EQ(version.kind, Kind::Help);
+    EXPECT_EQ(version.text, std::string("obl ") + Version() + "\n");
+    EXPECT_EQ(CommandLine::Parse({"--version", "run"}).kind, Kind::UsageError);
 }
 
 struct BadCase {
