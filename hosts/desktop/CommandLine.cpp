@@ -216,6 +216,12 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
             return Unexpected("obl run: --xr-scale needs a factor from 0.1 to 16, not '" + value + "'");
         }
         o.xrScale = *f;
+    } else if (name == "--xr-refresh") {
+        const auto hz = ParseNumber<float>(value);
+        if (!hz || *hz < 1.0f || *hz > 1000.0f) {
+            return Unexpected("obl run: --xr-refresh needs a refresh rate in Hz, not '" + value + "'");
+        }
+        o.xrRefresh = *hz;
     } else if (name == "--xr-remote-port") {
         const auto port = ParseNumber<int>(value);
         if (!port || *port < 1 || *port > 65535) {
@@ -232,7 +238,7 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     const OptionForm form{"obl run",
                           {"--base-url", "--data-dir", "--ca-file", "--token-file", "--set", "--scenario",
                            "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out",
-                           "--audio-device", "--xr-scale", "--xr-remote-port"},
+                           "--audio-device", "--xr-scale", "--xr-refresh", "--xr-remote-port"},
                           {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
                           &CommandLine::RunHelp,
                           {"--audio-device"}};
@@ -271,8 +277,8 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     if (out.run.audioOut && out.run.audioDevice) {
         return UsageErrorWith("obl run: --audio-out and --audio-device exclude each other");
     }
-    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrRemotePort || out.run.frameStats)) {
-        return UsageErrorWith("obl run: --xr-scale, --xr-remote-port and --frame-stats need --xr");
+    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrRefresh || out.run.xrRemotePort || out.run.frameStats)) {
+        return UsageErrorWith("obl run: --xr-scale, --xr-refresh, --xr-remote-port and --frame-stats need --xr");
     }
     if (out.run.xr && out.run.window) {
         return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no --window");
@@ -366,7 +372,8 @@ std::string CommandLine::RunHelp() {
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
            "               [--renderer vulkan|software] [--sounds DIR]\n"
            "               [--audio-out FILE.wav | --audio-device [NAME]]\n"
-           "               [--xr [--xr-scale F] [--xr-remote-port PORT] [--frame-stats]]\n"
+           "               [--xr [--xr-scale F] [--xr-refresh HZ] [--xr-remote-port PORT]\n"
+           "                     [--frame-stats]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -410,6 +417,8 @@ std::string CommandLine::RunHelp() {
            "                      states drive the app, which draws into its swapchains;\n"
            "                      snapshots are both eyes side by side\n"
            "  --xr-scale F        eye textures F times the runtime's recommended size\n"
+           "  --xr-refresh HZ     the display refresh rate to ask for, one the runtime\n"
+           "                      lists (default: the highest of 72 and 90 Hz it lists)\n"
            "  --xr-remote-port PORT\n"
            "                      the scenario's head, hand and controller steps act\n"
            "                      through the test runtime's remote driver on that\n"

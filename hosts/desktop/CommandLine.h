@@ -73,6 +73,7 @@ struct RunOptions {
     bool xr = false;
     /// Eye textures this many times the runtime's recommended size.
     float xrScale = 1.0f;
+    std::optional<float> xrRefresh;
     /// The test runtime's remote driver, for the scenario's device steps.
     std::optional<int> xrRemotePort;
     /// With xr: the main thread's work per frame, printed at the end.

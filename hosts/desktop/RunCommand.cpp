@@ -120,7 +120,8 @@ int RunCommand::Run() {
             }
         }
         openxr::XrStartFailure failure;
-        if (!(xrHost = openxr::XrHost::Create({.scale = _options.xrScale}, failure))) {
+        if (!(xrHost =
+                  openxr::XrHost::Create({.scale = _options.xrScale, .refreshRate = _options.xrRefresh}, failure))) {
             _err << "obl run: " << failure.message << '\n';
             return UsageError;
         }

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "hosts/openxr/FloorSpace.h"
 #include "hosts/openxr/InteractionProfiles.h"
+#include "hosts/openxr/RefreshRate.h"
 #include "hosts/openxr/XrPose.h"
 #include "hosts/openxr/XrResultName.h"
 
@@ -112,6 +113,7 @@ std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
         extensions.push_back(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
     }
     std::vector<const char*> wanted = InteractionProfiles::Extensions();
+    wanted.push_back(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
     if (!OlderLayerInTheWay()) {
         wanted.push_back(kLocalFloorExtension);
     }
@@ -157,6 +159,9 @@ std::optional<std::string> XrHost::CreateSession() {
     if (const XrResult r = xrCreateSession(_instance, &info, &_session); XR_FAILED(r)) {
         return "the OpenXR runtime refused the session: " + XrResultName(r);
     }
+    if (auto why = ChooseRefreshRate()) {
+        return why;
+    }
     _calls = XrFrameCalls::Runtime(_session);
     _cycle.emplace(*_calls);
     if (auto why = CreateSpaces()) {
@@ -177,6 +182,38 @@ std::optional<std::string> XrHost::CreateSession() {
         Log::Error("obl: the head view cannot be drawn on the runtime's Vulkan device (" + _graphics->RendererError() +
                    "); the eyes show a plain colour");
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> XrHost::ChooseRefreshRate() {
+    std::vector<float> offered;
+    PFN_xrRequestDisplayRefreshRateFB request = nullptr;
+    if (Enabled(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME)) {
+        PFN_xrEnumerateDisplayRefreshRatesFB enumerate = nullptr;
+        xrGetInstanceProcAddr(_instance, "xrEnumerateDisplayRefreshRatesFB",
+                              reinterpret_cast<PFN_xrVoidFunction*>(&enumerate));
+        xrGetInstanceProcAddr(_instance, "xrRequestDisplayRefreshRateFB",
+                              reinterpret_cast<PFN_xrVoidFunction*>(&request));
+        uint32_t count = 0;
+        if (enumerate && request && XR_SUCCEEDED(enumerate(_session, 0, &count, nullptr))) {
+            offered.resize(count);
+            enumerate(_session, count, &count, offered.data());
+            offered.resize(count);
+        }
+    }
+    const RefreshRate rate = RefreshRate::Choose(offered, _options.refreshRate);
+    if (rate.error) {
+        return rate.error;
+    }
+    if (!rate.chosen) {
+        return std::nullopt;
+    }
+    if (const XrResult r = request(_session, *rate.chosen); XR_FAILED(r)) {
+        Log::Warning("obl: the OpenXR runtime refused the refresh rate: " + XrResultName(r));
+        return std::nullopt;
+    }
+    Log::Info("obl: display refresh rate " + RefreshRate::List({*rate.chosen}) + " (the OpenXR runtime offers " +
+              RefreshRate::List(offered) + ")");
     return std::nullopt;
 }
 

@@ -30,6 +30,9 @@ struct XrHostOptions {
     /// Added to a LOCAL space's height, where the runtime has neither
     /// LOCAL_FLOOR nor STAGE.
     float standingHeight = 1.6f;
+    /// The display refresh rate to ask for (Hz); none: the highest of 72
+    /// and 90 the runtime lists (RefreshRate).
+    std::optional<float> refreshRate;
 };
 
 /// Why the host could not start, and the exit code it means.
@@ -113,6 +116,7 @@ private:
     std::optional<std::string> CreateInstance(bool& noRuntime);
     std::optional<std::string> CreateSession();
     std::optional<std::string> CreateSpaces();
+    std::optional<std::string> ChooseRefreshRate();
     void Carry(const std::vector<SessionAction>& actions, Events& events);
     bool Enabled(const char* extension) const;
     TrackedPose Head(XrTime time) const;

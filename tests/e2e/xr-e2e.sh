@@ -74,6 +74,10 @@ case "$case_name" in
         wait "$squatter" 2> /dev/null || true
         [ "$rc" -eq 2 ] || fail "obl run --xr with the remote driver's port taken: exit $rc, expected 2"
         expect_text "$WORK/err" "obl run: the remote driver's port $port is taken by another program; the runtime could not listen on it"
+        # A refresh rate the runtime does not list is named before the run.
+        app_run "$scenarios/xr-haende.scenario" --xr-refresh 91
+        expect_run_rc 2
+        expect_text "$SYNC_ERR" "obl run: the OpenXR runtime offers no 91 Hz refresh rate, only "
         # A step the runtime cannot carry fails, never silently.
         app_run "$scenarios/xr-gelenke.scenario"
         expect_run_rc 1
