@@ -120,8 +120,9 @@ int RunCommand::Run() {
             }
         }
         openxr::XrStartFailure failure;
-        if (!(xrHost =
-                  openxr::XrHost::Create({.scale = _options.xrScale, .refreshRate = _options.xrRefresh}, failure))) {
+        if (!(xrHost = openxr::XrHost::Create(
+                  {.scale = _options.xrScale, .eyePixels = _options.xrEyePixels, .refreshRate = _options.xrRefresh},
+                  failure))) {
             _err << "obl run: " << failure.message << '\n';
             return UsageError;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "hosts/openxr/XrResultName.h"
@@ -166,7 +167,7 @@ std::optional<std::string> XrGraphics::CreateCommands() {
 }
 
 std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session,
-                                                        float scale) {
+                                                        float scale, std::optional<std::array<int, 2>> pixels) {
     uint32_t viewCount = 0;
     xrEnumerateViewConfigurationViews(instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 0, &viewCount,
                                       nullptr);
@@ -195,13 +196,18 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
     for (std::size_t e = 0; e < 2; ++e) {
         Eye& eye = _eyes[e];
         const XrViewConfigurationView& v = views[e];
-        eye.width = std::max(1, static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)));
-        eye.height = std::max(1, static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)));
+        eye.recommendedWidth = static_cast<int>(v.recommendedImageRectWidth);
+        eye.width =
+            pixels ? (*pixels)[0] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)));
+        eye.height =
+            pixels ? (*pixels)[1] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)));
         if (eye.width > static_cast<int>(v.maxImageRectWidth) || eye.height > static_cast<int>(v.maxImageRectHeight)) {
-            return "an eye of " + std::to_string(eye.width) + "x" + std::to_string(eye.height) + " (" +
-                   std::to_string(scale) + " times the recommended " + std::to_string(v.recommendedImageRectWidth) +
-                   "x" + std::to_string(v.recommendedImageRectHeight) + ") is larger than the runtime allows (" +
-                   std::to_string(v.maxImageRectWidth) + "x" + std::to_string(v.maxImageRectHeight) + ")";
+            char asked[64];
+            std::snprintf(asked, sizeof asked, pixels ? "" : " (%g times the recommended %ux%u)",
+                          static_cast<double>(scale), v.recommendedImageRectWidth, v.recommendedImageRectHeight);
+            return "an eye of " + std::to_string(eye.width) + "x" + std::to_string(eye.height) + asked +
+                   " is larger than the runtime allows (" + std::to_string(v.maxImageRectWidth) + "x" +
+                   std::to_string(v.maxImageRectHeight) + ")";
         }
         XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
         info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |

@@ -167,7 +167,7 @@ std::optional<std::string> XrHost::CreateSession() {
     if (auto why = CreateSpaces()) {
         return why;
     }
-    if (auto why = _graphics->CreateSwapchains(_instance, _system, _session, _options.scale)) {
+    if (auto why = _graphics->CreateSwapchains(_instance, _system, _session, _options.scale, _options.eyePixels)) {
         return why;
     }
     _input = std::make_unique<XrInput>();

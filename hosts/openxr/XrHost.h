@@ -27,6 +27,8 @@ namespace obl::openxr {
 struct XrHostOptions {
     /// Times the runtime's recommended eye size.
     float scale = 1.0f;
+    /// Each eye's size in pixels instead, as a headset's.
+    std::optional<std::array<int, 2>> eyePixels;
     /// Added to a LOCAL space's height, where the runtime has neither
     /// LOCAL_FLOOR nor STAGE.
     float standingHeight = 1.6f;
@@ -109,7 +111,12 @@ public:
     /// Each hand's interaction profile as the runtime last reported it, empty for none.
     const std::array<std::string, 2>& Profiles() const { return _input->Profiles(); }
     const std::array<XrGraphics::Eye, 2>& Eyes() const { return _graphics->Eyes(); }
-    float Scale() const { return _options.scale; }
+    /// The eyes' size over the runtime's recommended one.
+    float Scale() const {
+        const XrGraphics::Eye& eye = Eyes()[0];
+        return eye.recommendedWidth > 0 ? static_cast<float>(eye.width) / static_cast<float>(eye.recommendedWidth)
+                                        : _options.scale;
+    }
 
 private:
     explicit XrHost(const XrHostOptions& options) : _options(options) {}
