@@ -48,6 +48,10 @@ case "$case_name" in
             fail "no PNG snapshot"
         [ "$got" = "$((${eye%x*} * 2))x${eye#*x}" ] || fail "snapshot $got, expected both eyes of $eye side by side"
         [ -f "$WORK/bilder/view-000000.png" ] || fail "no periodic snapshot"
+        if [ "${OBL_XR_COMPOSITOR:-null}" = window ]; then
+            # No headset display here: the runtime composes into a window.
+            expect_text "$SYNC_ERR" "No non-desktop output available"
+        fi
         ;;
     fehler)
         # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
