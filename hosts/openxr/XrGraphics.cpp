@@ -46,6 +46,25 @@ void Barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImag
                          nullptr, 0, nullptr, 1, &b);
 }
 
+/// Why an eye of this size cannot be had, if it cannot; `scale` when the
+/// size came from one.
+std::optional<std::string> BeyondTheLargest(const XrViewConfigurationView& v, int width, int height,
+                                            std::optional<float> scale) {
+    if (width <= static_cast<int>(v.maxImageRectWidth) && height <= static_cast<int>(v.maxImageRectHeight)) {
+        return std::nullopt;
+    }
+    std::string from;
+    if (scale) {
+        char text[80];
+        std::snprintf(text, sizeof text, " (%g times the recommended %ux%u)", static_cast<double>(*scale),
+                      v.recommendedImageRectWidth, v.recommendedImageRectHeight);
+        from = text;
+    }
+    return "an eye of " + std::to_string(width) + "x" + std::to_string(height) + from +
+           " is larger than the runtime allows (" + std::to_string(v.maxImageRectWidth) + "x" +
+           std::to_string(v.maxImageRectHeight) + ")";
+}
+
 }  // namespace
 
 XrGraphics::~XrGraphics() {
@@ -201,13 +220,8 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
             pixels ? (*pixels)[0] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)));
         eye.height =
             pixels ? (*pixels)[1] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)));
-        if (eye.width > static_cast<int>(v.maxImageRectWidth) || eye.height > static_cast<int>(v.maxImageRectHeight)) {
-            char asked[64];
-            std::snprintf(asked, sizeof asked, pixels ? "" : " (%g times the recommended %ux%u)",
-                          static_cast<double>(scale), v.recommendedImageRectWidth, v.recommendedImageRectHeight);
-            return "an eye of " + std::to_string(eye.width) + "x" + std::to_string(eye.height) + asked +
-                   " is larger than the runtime allows (" + std::to_string(v.maxImageRectWidth) + "x" +
-                   std::to_string(v.maxImageRectHeight) + ")";
+        if (auto why = BeyondTheLargest(v, eye.width, eye.height, pixels ? std::nullopt : std::optional(scale))) {
+            return why;
         }
         XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
         info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |

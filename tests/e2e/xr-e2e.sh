@@ -82,6 +82,10 @@ case "$case_name" in
         app_run "$scenarios/xr-haende.scenario" --xr-refresh 91
         expect_run_rc 2
         expect_text "$SYNC_ERR" "obl run: the OpenXR runtime offers no 91 Hz refresh rate, only "
+        # An eye larger than the runtime's largest swapchain, named with both sizes.
+        app_run "$scenarios/xr-haende.scenario" --xr-scale 8000x10
+        expect_run_rc 2
+        expect_text "$SYNC_ERR" "obl run: an eye of 8000x10 is larger than the runtime allows ("
         # A step the runtime cannot carry fails, never silently.
         app_run "$scenarios/xr-gelenke.scenario"
         expect_run_rc 1
