@@ -254,6 +254,7 @@ std::optional<int> RunCommand::RunInRuntime(openxr::XrRunLoop& loop, Engine& eng
     view.Flush();
     if (_options.frameStats) {
         _err << loop.Stats().Report("obl run:");
+        _err << "obl run: frames the OpenXR runtime discarded: " << loop.DiscardedFrames() << '\n';
     }
     if (runner && stop.Requested()) {
         runner->Interrupt(stop.Signal(), StopSignal::Name(stop.Signal()));

@@ -34,6 +34,7 @@ case "$case_name" in
         app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge" --frame-stats
         expect_run_rc 0
         expect_text "$SYNC_ERR" "obl run: main thread per XR frame (without the wait in xrWaitFrame): "
+        expect_text "$SYNC_ERR" "obl run: frames the OpenXR runtime discarded: 0"
         # Each video that played says what became of its pictures.
         grep -qE "^obl run: video [^ ]+\.mp4: [0-9]+ pictures shown, [0-9]+ skipped, [0-9]+ late$" "$SYNC_ERR" ||
             fail "no picture counts of a video in the frame statistics"
