@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/Canvas.h"
+#include "engine/ColliderShape.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/Image.h"
@@ -130,6 +131,30 @@ void BM_Render(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+// Both tracked hands in view, as the hand model draws them: 24 bones and 5
+// fingertips each, and a beam; against BM_Render's view without them.
+void BM_RenderWithHands(benchmark::State& state) {
+    Scene scene;
+    view::HeadView view = scene.capture.Capture(scene.engine, {0, 1.6f, 0}, Quat::Identity());
+    for (int side : {-1, 1}) {
+        for (int i = 0; i < 29; ++i) {
+            ColliderShape s;
+            s.kind = i < 24 ? ColliderShape::Kind::Box : ColliderShape::Kind::Sphere;
+            s.center = {0.12f * static_cast<float>(side) + 0.01f * static_cast<float>(i % 5), 1.3f + 0.004f * i, 0.45f};
+            s.halfExtents = {0.007f, 0.007f, 0.02f};
+            s.radius = 0.008f;
+            view.solids.push_back({s, {0.86f, 0.7f, 0.6f, 1.0f}});
+        }
+    }
+    view::HeadViewRenderer renderer(
+        {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 100.0f, static_cast<int>(state.range(2))});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer.Render(view).rgba.data());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderWithHands)->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Render)
     ->Args({1280, 720, 1})
     ->Args({1280, 720, 4})

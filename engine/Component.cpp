@@ -17,6 +17,7 @@ Component::~Component() {
     }
     if (_enableCalled) {
         AudioBus::RemoveFilter(*this);
+        _gameObject->engine().Left(*this);
     }
     _gameObject->engine().Unregister(*this);
 }
@@ -77,6 +78,8 @@ void Component::RunEnable() {
         return;
     }
     _enableCalled = true;
+    // Listed before its hook runs, so a hook that disables it finds it there.
+    engine().Joined(*this);
     Engine::Guard(*this, "OnEnable", &Component::OnEnable);
     if (IsAudioFilter()) {
         AudioBus::AddFilter(*this);
@@ -88,6 +91,7 @@ void Component::RunDisable() {
         return;
     }
     _enableCalled = false;
+    engine().Left(*this);
     // Off the audio thread's list before anything of the filter goes away.
     if (IsAudioFilter()) {
         AudioBus::RemoveFilter(*this);

@@ -24,6 +24,7 @@
 // and engine() are valid for the component's whole life, OnDestroy and the
 // destructor included.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -100,6 +101,8 @@ private:
     bool Ticks() const { return _started && !_destroyed && isActiveAndEnabled(); }
 
     SceneObject* _gameObject = nullptr;
+    /// Its place among all components added to the engine, for the live lists.
+    std::uint64_t _order = 0;
     bool _enabled = true;
     bool _awoken = false;
     bool _enableCalled = false;

@@ -201,16 +201,25 @@ SceneObject* Engine::FindObject(std::string_view name) const {
 
 Camera* Engine::MainCamera() const {
     OBL_ASSERT_MAIN_THREAD();
-    for (Component* c : _components) {
-        if (!c || !c->isActiveAndEnabled()) {
-            continue;
-        }
-        auto* cam = dynamic_cast<Camera*>(c);
-        if (cam && cam->gameObject().tag == "MainCamera") {
-            return cam;
+    for (Camera& cam : Live<Camera>()) {
+        if (cam.isActiveAndEnabled() && cam.gameObject().tag == "MainCamera") {
+            return &cam;
         }
     }
     return nullptr;
+}
+
+void Engine::Register(Component& c) {
+    c._order = _nextOrder++;
+    _components.push_back(&c);
+}
+
+void Engine::FillLiveList(LiveComponents::List& list) const {
+    for (Component* c : _components) {
+        if (c && c->_enableCalled && list.Holds(*c)) {
+            list.Join(*c, c->_order);
+        }
+    }
 }
 
 void Engine::Unregister(Component& c) {

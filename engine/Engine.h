@@ -18,9 +18,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Clock.h"
+#include "engine/LiveComponents.h"
 #include "engine/Ref.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneObject.h"
@@ -125,8 +127,24 @@ public:
     SceneObject* FindObject(std::string_view name) const;
     /// The enabled camera whose object is tagged "MainCamera", or nullptr.
     Camera* MainCamera() const;
-    /// Calls `f` for every live component, in the order they were added (the
-    /// host's views look things up this way). `f` must not add components.
+    /// The live components of type T or derived from it, in the order they
+    /// were added, for one pass: what a pass sees while hooks add, disable or
+    /// destroy components is ruled in LiveComponents.h. What runs every frame
+    /// looks things up this way.
+    template <class T>
+    LiveRange<T> Live() const {
+        static_assert(std::is_base_of_v<Component, T>, "Live lists hold components");
+        OBL_ASSERT_MAIN_THREAD();
+        LiveComponents::List* list = _live.Find<T>();
+        if (!list) {
+            list = &_live.Make<T>();
+            FillLiveList(*list);
+        }
+        return LiveRange<T>(*list);
+    }
+    /// Calls `f` for every component not destroyed, live or not, in the order
+    /// they were added (a walk of the whole scene: for what runs once a
+    /// scene, not every frame). `f` must not add components.
     template <class F>
     void ForEachComponent(F&& f) const {
         OBL_ASSERT_MAIN_THREAD();
@@ -196,8 +214,12 @@ private:
 
     bool InAwakeBatch() const { return _awakeBatchDepth > 0; }
     void QueueAwake(Component& c) { _pendingAwake.emplace_back(&c); }
-    void Register(Component& c) { _components.push_back(&c); }
+    void Register(Component& c);
     void Unregister(Component& c);
+    // A component's lifecycle reports here when it becomes live and stops.
+    void Joined(Component& c) { _live.Join(c, c._order); }
+    void Left(const Component& c) { _live.Leave(c, c._order); }
+    void FillLiveList(LiveComponents::List& list) const;
     std::unique_ptr<SceneObject> DetachRoot(SceneObject& root);
     void AdoptRoot(std::unique_ptr<SceneObject> root) { _roots.push_back(std::move(root)); }
     /// Runs a hook, catching and logging what escapes it.
@@ -231,8 +253,12 @@ private:
     SceneInfo _active;
     std::optional<int> _pendingLoad;
 
+    // Before the objects: a component freed with them leaves its lists.
+    // Mutable: asking for a type makes its list, which changes no state.
+    mutable LiveComponents _live;
     std::vector<std::unique_ptr<SceneObject>> _roots;
     std::vector<Component*> _components;
+    std::uint64_t _nextOrder = 0;
     bool _componentsDirty = false;
     std::vector<Ref<Component>> _pendingAwake;
     int _awakeBatchDepth = 0;

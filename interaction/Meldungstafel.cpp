@@ -23,14 +23,13 @@ namespace {
 
 constexpr Vec2 kPanelSize{900.0f, 280.0f};
 constexpr float kScale = 0.001f;  // one canvas unit is 1 mm
-constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Vec2 kTextInsetLowerLeft{30.0f, 20.0f};
 constexpr Vec2 kTextInsetUpperRight{-30.0f, -20.0f};
 constexpr Vec3 kPlaceWithoutHead{0.0f, 1.5f, 2.0f};
 
 constexpr const char* kNoFont = "keine eingebaute Schrift verfügbar";
 
-Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_ptr<Font> font,
+Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_ptr<Font> font, float opacity,
                                 Ref<SceneObject>& wurzel) {
     SceneObject& canvasObj = e.CreateObject(name);
     wurzel = canvasObj;
@@ -41,7 +40,7 @@ Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_
 
     SceneObject& panel = e.CreateObject("Panel", &canvasObj);
     RectTransform::Of(panel).Stretch();
-    panel.AddComponent<Image>().color = kPanelColor;
+    panel.AddComponent<Image>().color = Color{0.0f, 0.0f, 0.0f, opacity};
 
     SceneObject& textObj = e.CreateObject("Text", &panel);
     Text& text = textObj.AddComponent<Text>();
@@ -58,8 +57,8 @@ Meldungstafel::Parts BuildParts(Engine& e, const std::string& name, std::shared_
 
 }  // namespace
 
-std::optional<Meldungstafel::Parts> Meldungstafel::Build(Engine& engine, const std::string& name,
-                                                         const Object* kontext) {
+std::optional<Meldungstafel::Parts> Meldungstafel::Build(Engine& engine, const std::string& name, const Object* kontext,
+                                                         float opacity) {
     OBL_ASSERT_MAIN_THREAD();
     // Without a font the text draws nothing, and a blank black panel would
     // tell the user less than the log does.
@@ -70,7 +69,7 @@ std::optional<Meldungstafel::Parts> Meldungstafel::Build(Engine& engine, const s
     }
     Ref<SceneObject> wurzel;
     try {
-        return BuildParts(engine, name, std::move(font), wurzel);
+        return BuildParts(engine, name, std::move(font), opacity, wurzel);
     } catch (...) {
         // The engine failing to make an object is not foreseen; the message
         // still reaches the log.
@@ -99,7 +98,7 @@ void Meldungstafel::Show(Engine& engine, const std::string& name, const Object* 
                          Ref<Text>& text, const std::string& inhalt, const meta::CameraRig* rig, Placement platz) {
     OBL_ASSERT_MAIN_THREAD();
     if (!text) {
-        const auto teile = Build(engine, name, kontext);
+        const auto teile = Build(engine, name, kontext, platz.opacity);
         canvas.Reset(teile ? teile->canvas : nullptr);
         text.Reset(teile ? teile->text : nullptr);
         Place(canvas, rig, platz);

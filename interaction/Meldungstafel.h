@@ -29,6 +29,8 @@ public:
 
     /// The text's size, in canvas units.
     static constexpr int kFontSize = 30;
+    /// The message panels' backing: black at 85 %.
+    static constexpr float kPanelOpacity = 0.85f;
 
     /// The built panel: its canvas (on the root object `name`) and its text.
     struct Parts {
@@ -38,17 +40,19 @@ public:
 
     /// Where the panel stands relative to the head: `abstand` metres ahead
     /// along the head's horizontal viewing direction and `height` metres above
-    /// eye height (negative: below).
+    /// eye height (negative: below); and how opaque its black backing is.
     struct Placement {
         float abstand = 1.4f;
         float height = -0.05f;
+        float opacity = kPanelOpacity;
     };
 
     /// Builds the panel as a root object `name` with an empty text. When a
     /// step fails (no built-in font), logs the error "Meldungstafel konnte
     /// nicht aufgebaut werden: …" about `kontext`, destroys what was built and
     /// returns nothing; the caller may try again with its next message.
-    static std::optional<Parts> Build(Engine& engine, const std::string& name, const Object* kontext);
+    static std::optional<Parts> Build(Engine& engine, const std::string& name, const Object* kontext,
+                                      float opacity = kPanelOpacity);
 
     /// Puts the panel's transform in front of the head of `rig` (see
     /// HeadAnchor), turned about the vertical axis only to face along the

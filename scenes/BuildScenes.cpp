@@ -35,9 +35,10 @@ void AddBuildScenes(Engine& e, const std::function<void(Engine&)>& afterBuild, S
         sounds = SilenceFor;
     }
     Add(
-        e, StartData().scene, [](Engine& engine) { StartScene::Build(engine, StartData()); }, afterBuild);
+        e, StartData().scene, [sounds](Engine& engine) { StartScene::Build(engine, StartData(), sounds); }, afterBuild);
     Add(
-        e, SchoolData().scene, [](Engine& engine) { SchoolScene::Build(engine, SchoolData()); }, afterBuild);
+        e, SchoolData().scene, [sounds](Engine& engine) { SchoolScene::Build(engine, SchoolData(), sounds); },
+        afterBuild);
     Add(
         e, StovesData().scene,
         [sounds = std::move(sounds)](Engine& engine) { StovesScene::Build(engine, StovesData(), sounds); }, afterBuild);

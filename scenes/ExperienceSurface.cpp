@@ -7,19 +7,19 @@
 namespace obl::scenes {
 
 std::shared_ptr<Material> ExperienceSurface(Engine& engine) {
-    // Both experiences fade their 360° surface through this material's tint.
-    std::shared_ptr<Material> material;
-    engine.ForEachComponent([&](Component& c) {
-        if (material) {
-            return;
+    // Both experiences fade their 360° surface through this material's tint;
+    // a scene holds one of them.
+    for (const SchoolExperience& schule : engine.Live<SchoolExperience>()) {
+        if (schule.videoMaterial) {
+            return schule.videoMaterial;
         }
-        if (auto* schule = dynamic_cast<SchoolExperience*>(&c); schule && schule->videoMaterial) {
-            material = schule->videoMaterial;
-        } else if (auto* oefen = dynamic_cast<GameManager*>(&c); oefen && oefen->videoMaterial) {
-            material = oefen->videoMaterial;
+    }
+    for (const GameManager& oefen : engine.Live<GameManager>()) {
+        if (oefen.videoMaterial) {
+            return oefen.videoMaterial;
         }
-    });
-    return material;
+    }
+    return nullptr;
 }
 
 }  // namespace obl::scenes

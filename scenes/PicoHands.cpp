@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "platform/pico/HandTracking.h"
+#include "scenes/PointerModels.h"
 
 namespace obl::scenes {
 
@@ -27,6 +28,7 @@ PicoHandSteuerung& BuildSide(Engine& e, SceneObject& raum, PicoHandSteuerung::Se
     steuerung.greifpunkt = e.CreateObject("Greifpunkt" + name, &raum).transform();
     steuerung.tippPunkt = e.CreateObject("TippPunkt" + name, &raum).transform();
     steuerung.zeigepunkt = e.CreateObject("Zeigepunkt" + name, &raum).transform();
+    BuildPointerModels(e, steuerung);
     return steuerung;
 }
 

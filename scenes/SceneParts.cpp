@@ -13,8 +13,12 @@
 #include "engine/SceneObject.h"
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
+#include "interaction/HoverFrame.h"
+#include "interaction/ReadablePanel.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
+#include "platform/meta/RayInteractable.h"
+#include "platform/xr/HoverTarget.h"
 #include "scenes/GeneratedPictures.h"
 #include "scenes/PicoHands.h"
 
@@ -23,12 +27,28 @@ namespace obl::scenes {
 namespace {
 
 constexpr float kCanvasScale = 0.001f;  // one canvas unit is 1 mm
-constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Color kRingColor{0.35f, 0.8f, 1.0f, 1.0f};
+// Light, so it reads on the dark panels; its own, apart from the green of a
+// right answer.
+constexpr Color kHoverFrameColor{0.85f, 0.93f, 1.0f, 1.0f};
+constexpr float kHoverFrameWidth = 8.0f;
+// Below the sounds folder, beside the experiences' own clips.
+constexpr const char* kDownloadSuccessFile = "download/erfolg.wav";
+constexpr const char* kDownloadErrorFile = "download/fehler.wav";
+
+/// The download's sign of life and its ending sounds, each on a source of
+/// its own so that a ping never cuts off the success or error clip.
+void WireDownloadSounds(Engine& e, VideoDownloader& downloader, const SoundSource& sounds) {
+    SceneObject& holder = e.CreateObject("DownloadKlaenge", &downloader.gameObject());
+    downloader.feedbackAudioSource = e.CreateObject("DownloadRueckmeldung", &holder).AddComponent<AudioSource>();
+    downloader.pingAudioSource = e.CreateObject("DownloadPing", &holder).AddComponent<AudioSource>();
+    downloader.erfolgsClip = sounds(kDownloadSuccessFile);
+    downloader.fehlerClip = sounds(kDownloadErrorFile);
+}
 
 }  // namespace
 
-SceneBasics BuildSceneBasics(Engine& e) {
+SceneBasics BuildSceneBasics(Engine& e, const SoundSource& sounds) {
     SceneObject& rigObject = e.CreateObject("KameraRig");
     auto& rig = rigObject.AddComponent<meta::CameraRig>();
     Transform& auge = rig.CreateAnchors();
@@ -43,6 +63,7 @@ SceneBasics BuildSceneBasics(Engine& e) {
 
     auto& downloader = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
     downloader.cameraRig = rig;
+    WireDownloadSounds(e, downloader, sounds);
 
     // Every scene pauses while the headset is off and starts over after a while.
     e.CreateObject("MountHeadsetController").AddComponent<MountHeadsetController>();
@@ -65,7 +86,7 @@ SceneObject& WorldCanvas(Engine& e, const std::string& name, SceneObject& parent
     canvas.rectTransform().SetSizeDelta(size);
     object.transform().localPosition = ort;
     object.transform().localScale = Vec3{kCanvasScale, kCanvasScale, kCanvasScale};
-    object.AddComponent<Image>().color = kPanelColor;
+    object.AddComponent<Image>().color = kReadablePanelColor;
     return object;
 }
 
@@ -87,6 +108,23 @@ Text& TextField(Engine& e, const std::string& name, SceneObject& parent, const U
     feld.alignment = Text::TextAnchor::MiddleCenter;
     feld.color = Color::White();
     return feld;
+}
+
+SceneObject& HoverFrameFor(Engine& e, const std::string& name, SceneObject& parent, const UiRect& rect) {
+    const Vec2 rand{2.0f * kHoverFrameWidth, 2.0f * kHoverFrameWidth};
+    SceneObject& frame = UiElement(e, name, parent, {rect.center, rect.size + rand});
+    Image& bild = frame.AddComponent<Image>();
+    bild.color = kHoverFrameColor;
+    bild.raycastTarget = false;
+    frame.SetActive(false);
+    return frame;
+}
+
+void ShowHoverFrame(SceneObject& target, SceneObject& frame, xr::HoverTarget* xri, meta::RayInteractable* ray) {
+    auto& hover = target.AddComponent<HoverFrame>();
+    hover.frame = frame;
+    hover.xriTreffer = xri;
+    hover.zielTreffer = ray;
 }
 
 Image& Ring(Engine& e, SceneObject& parent, const UiRect& rect) {

@@ -18,6 +18,7 @@
 #include "engine/Text.h"
 #include "engine/VideoPlayer.h"
 #include "interaction/Blickpunkt.h"
+#include "interaction/ReadablePanel.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
@@ -33,7 +34,6 @@ namespace obl::scenes {
 
 namespace {
 
-constexpr Color kPanelColor{0.0f, 0.0f, 0.0f, 0.85f};
 constexpr Color kMarkerColor{1.0f, 1.0f, 1.0f, 0.95f};
 
 /// The direction of a marker as seen from the head, in the anchor's space.
@@ -72,7 +72,7 @@ SceneObject& BuildInfoPoint(Engine& e, SceneObject& gruppe, const std::string& n
     Image& ring = Ring(e, marke, d.ringRect);
 
     SceneObject& tafel = UiElement(e, "Tafel " + nummer, marke, d.panelRect);
-    tafel.AddComponent<Image>().color = kPanelColor;
+    tafel.AddComponent<Image>().color = kReadablePanelColor;
     auto& blende = tafel.AddComponent<CanvasGroup>();
     blende.alpha = 0.0f;
     auto& tafelTreffer = tafel.AddComponent<meta::RayInteractable>();
@@ -99,8 +99,8 @@ SceneObject& BuildInfoPoint(Engine& e, SceneObject& gruppe, const std::string& n
 
 }  // namespace
 
-void SchoolScene::Build(Engine& e, const SchoolSceneData& d) {
-    const SceneBasics g = BuildSceneBasics(e);
+void SchoolScene::Build(Engine& e, const SchoolSceneData& d, const SoundSource& sounds) {
+    const SceneBasics g = BuildSceneBasics(e, sounds);
 
     auto& player = e.CreateObject("VideoPlayer").AddComponent<VideoPlayer>();
     // The picture and the sound stand while the headset is off.

@@ -7,6 +7,8 @@
 // rig. Info markers are named "InfoPunkt <video>-<n>", so a scenario can
 // look at them by name.
 
+#include "scenes/SceneData.h"
+
 namespace obl {
 class Engine;
 }  // namespace obl
@@ -19,8 +21,9 @@ class SchoolScene {
 public:
     SchoolScene() = delete;
 
-    /// Builds the scene into `e` (inside the scene load's AwakeBatch).
-    static void Build(Engine& e, const SchoolSceneData& daten);
+    /// Builds the scene into `e` (inside the scene load's AwakeBatch); the
+    /// download's sounds come from `sounds`.
+    static void Build(Engine& e, const SchoolSceneData& daten, const SoundSource& sounds);
 };
 
 }  // namespace obl::scenes

@@ -6,6 +6,8 @@ namespace {
 
 using Punkt = SchoolSceneData::InfoPointData;
 
+// Every marker stands at least 15° off straight ahead, so a visitor who
+// just looks ahead into a new video opens nothing by accident.
 std::array<std::vector<Punkt>, 9> InfoPointsByVideo() {
     return {{
         // 1 Am Tor mit Direktor
@@ -21,7 +23,7 @@ std::array<std::vector<Punkt>, 9> InfoPointsByVideo() {
         {Punkt{"Ilvane",
                "Ilvane ist Lehrerin an dieser Schule. Sie sammelt ihre Klasse auf dem Hof, bevor es gemeinsam in den "
                "Unterricht geht.",
-               0.0f, -5.0f}},
+               -20.0f, -5.0f}},
         // 3 Schülerin am Tank
         {Punkt{"Der Wassertank",
                "Der große Tank sammelt das Regenwasser vom Schuldach. In der Trockenzeit ist er die wichtigste "
@@ -35,7 +37,7 @@ std::array<std::vector<Punkt>, 9> InfoPointsByVideo() {
         {Punkt{"Das Klassenzimmer",
                "In diesem Raum lernen oft mehr als vierzig Kinder gleichzeitig. Hefte und Stifte werden geteilt, "
                "die Tafel ist das wichtigste Arbeitsmittel.",
-               0.0f, 5.0f}},
+               20.0f, 5.0f}},
         // 5 Brenold am Tank
         {Punkt{"Brenold",
                "Brenold kümmert sich um die Wasserversorgung der Schule. Er prüft den Tank und die Hähne und "
@@ -50,7 +52,7 @@ std::array<std::vector<Punkt>, 9> InfoPointsByVideo() {
         {Punkt{"Der Teich",
                "Der angelegte Teich fängt Regenwasser für die Felder auf. Mit ihm lässt sich auch in der Trockenzeit "
                "Gemüse anbauen.",
-               -10.0f, -10.0f}},
+               -15.0f, -10.0f}},
         // 8 School Garden
         {Punkt{"Der Schulgarten",
                "Im Schulgarten ziehen die Kinder Gemüse, das in der Schulküche gekocht wird. Dabei lernen sie, wie "
@@ -60,7 +62,7 @@ std::array<std::vector<Punkt>, 9> InfoPointsByVideo() {
         {Punkt{"Der Tanz",
                "Zum Abschied des Besuchs tanzen und singen die Kinder. Die Lieder erzählen vom Regen, vom Wasser und "
                "vom gemeinsamen Lernen.",
-               0.0f, 0.0f}},
+               20.0f, 0.0f}},
     }};
 }
 

@@ -22,13 +22,26 @@ namespace {
 
 constexpr Color kButtonColor{0.2f, 0.2f, 0.2f, 0.95f};
 
-/// The label in the upper half of a button, the ring below it.
-UiRect LabelRect(const UiRect& button) {
-    return {{0.0f, button.size.y * 0.22f}, {button.size.x - 20.0f, button.size.y * 0.45f}};
-}
+// A label's line box per unit of font size: DejaVu Sans's 1.164 em and a
+// little air; the ring's distance from the button's left edge and its gap
+// to the label.
+constexpr float kLabelLine = 1.25f;
+constexpr float kRingInset = 10.0f;
+constexpr float kLabelRingGap = 6.0f;
 
-UiRect RingRect(const UiRect& button, const UiRect& ring) {
-    return {{ring.center.x, ring.center.y - button.size.y * 0.22f}, ring.size};
+/// The label centred in the button, the ring at its left, clear of the
+/// label: the label's line keeps the same margin on the right, so that it
+/// stays centred.
+struct LabelAndRing {
+    UiRect label;
+    UiRect ring;
+};
+
+LabelAndRing Layout(const UiRect& button, const UiRect& ring, int fontSize) {
+    const float line = static_cast<float>(fontSize) * kLabelLine;
+    const float side = kRingInset + ring.size.x + kLabelRingGap;
+    return {{{0.0f, 0.0f}, {button.size.x - 2.0f * side, line}},
+            {{-button.size.x / 2.0f + kRingInset + ring.size.x / 2.0f, ring.center.y}, ring.size}};
 }
 
 /// A hit surface for both input stacks on `object`.
@@ -42,11 +55,14 @@ HitTargets AddHitTargets(SceneObject& object) {
 }
 
 VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k, const StartSceneData& d) {
+    SceneObject& frame = HoverFrameFor(e, k.object + "Hover", question, k.rect);
     SceneObject& object = UiElement(e, k.object, question, k.rect);
     object.AddComponent<Image>().color = kButtonColor;
     const HitTargets treffer = AddHitTargets(object);
-    TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.buttonFontSize);
-    Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
+    ShowHoverFrame(object, frame, &treffer.hover, &treffer.ray);
+    const LabelAndRing lage = Layout(k.rect, d.ringRect, d.buttonFontSize);
+    TextField(e, "Beschriftung", object, lage.label, k.beschriftung, d.buttonFontSize);
+    Image& ring = Ring(e, object, lage.ring);
 
     auto& button = object.AddComponent<VerweilKnopf>();
     button.zielTreffer = treffer.ray;
@@ -58,13 +74,14 @@ VerweilKnopf& AnswerButton(Engine& e, SceneObject& question, const ButtonData& k
 ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const StartSceneData::Erlebnis& erlebnis,
                                         const StartSceneData& d) {
     const ButtonData& k = erlebnis.button;
+    SceneObject& frame = HoverFrameFor(e, k.object + "Hover", auswahl, k.rect);
     SceneObject& object = UiElement(e, k.object, auswahl, k.rect);
     object.AddComponent<Image>().color = kButtonColor;
     // The first child, so the label and the ring lie over the picture.
     Image& standbild = UiElement(e, "Standbild", object, {{0.0f, 0.0f}, k.rect.size}).AddComponent<Image>();
     standbild.raycastTarget = false;
-    // Dimmed, so the white label stands out on any picture.
-    standbild.color = {0.55f, 0.55f, 0.55f, 1.0f};
+    // Dimmed, so the white label keeps 4.5:1 even on a white picture.
+    standbild.color = {0.45f, 0.45f, 0.45f, 1.0f};
     standbild.SetEnabled(false);
     auto& still = object.AddComponent<ExperienceStill>();
     still.erlebnisKennung = erlebnis.erlebnisKennung;
@@ -72,8 +89,10 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
     // On its own child: a locked button takes its surface away from the rays
     // and keeps its label.
     const HitTargets treffer = AddHitTargets(UiElement(e, "Trefferflaeche", object, {{0.0f, 0.0f}, k.rect.size}));
-    Text& beschriftung = TextField(e, "Beschriftung", object, LabelRect(k.rect), k.beschriftung, d.tileFontSize);
-    Image& ring = Ring(e, object, RingRect(k.rect, d.ringRect));
+    ShowHoverFrame(object, frame, &treffer.hover, &treffer.ray);
+    const LabelAndRing lage = Layout(k.rect, d.ringRect, d.tileFontSize);
+    Text& beschriftung = TextField(e, "Beschriftung", object, lage.label, k.beschriftung, d.tileFontSize);
+    Image& ring = Ring(e, object, lage.ring);
 
     auto& button = object.AddComponent<ErlebnisSchaltflaeche>();
     button.beschriftung = k.beschriftung;
@@ -88,8 +107,8 @@ ErlebnisSchaltflaeche& ExperienceButton(Engine& e, SceneObject& auswahl, const S
 
 }  // namespace
 
-void StartScene::Build(Engine& e, const StartSceneData& d) {
-    const SceneBasics g = BuildSceneBasics(e);
+void StartScene::Build(Engine& e, const StartSceneData& d, const SoundSource& sounds) {
+    const SceneBasics g = BuildSceneBasics(e, sounds);
     // Outside both roots: deactivating a root ends the routines below it.
     auto& laden = e.CreateObject("StartLaden").AddComponent<StartLaden>();
 

@@ -6,6 +6,8 @@
 // rig and the version overlay. Objects are named after the fields that
 // point at them.
 
+#include "scenes/SceneData.h"
+
 namespace obl {
 class Engine;
 }  // namespace obl
@@ -18,8 +20,9 @@ class StartScene {
 public:
     StartScene() = delete;
 
-    /// Builds the scene into `e` (inside the scene load's AwakeBatch).
-    static void Build(Engine& e, const StartSceneData& daten);
+    /// Builds the scene into `e` (inside the scene load's AwakeBatch); the
+    /// download's sounds come from `sounds`.
+    static void Build(Engine& e, const StartSceneData& daten, const SoundSource& sounds);
 };
 
 }  // namespace obl::scenes

@@ -28,7 +28,9 @@ const StartSceneData& StartData() {
             {{"ErlebnisOefen", "Öfen", {{270.0f, -60.0f}, {440.0f, 260.0f}}}, "Oefen", "oefen"},
         };
 
-        d.ringRect = {{0.0f, 0.0f}, {120.0f, 120.0f}};
+        // Left of the label; "Nein" still fits between it and the margin
+        // that mirrors it.
+        d.ringRect = {{0.0f, 0.0f}, {70.0f, 70.0f}};
         d.versionText = "v1.0.0";
         return d;
     }();

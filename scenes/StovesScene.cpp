@@ -18,6 +18,7 @@
 #include "engine/VideoPlayer.h"
 #include "interaction/Recenterer.h"
 #include "platform/meta/CameraRig.h"
+#include "platform/xr/HoverTarget.h"
 #include "platform/xr/SimpleInteractable.h"
 #include "scenes/SceneParts.h"
 #include "scenes/StovesSceneData.h"
@@ -27,6 +28,7 @@
 #include "stoves/GameManager.h"
 #include "stoves/PlayOnShow.h"
 #include "stoves/ShelfHold.h"
+#include "stoves/SoundDucking.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
 
@@ -58,6 +60,8 @@ void StagePlayers(Engine& e, GameManager& gm, const StovesSceneData& d) {
         player.timeReference = VideoTimeReference::InternalTime;
         player.targetTexture = picture;
         AddVideoAudioSource(player);
+        // Makes room for the count voices (CountVoiceFor).
+        object.AddComponent<SoundDucking>();
         gm.videoPlayers.emplace_back(player);
     }
 }
@@ -129,8 +133,11 @@ struct QuizParts {
 xr::SimpleInteractable& AnswerButton(Engine& e, SceneObject& panel, const std::string& name, const UiRect& rect,
                                      const StovesSceneData::Antwort& antwort, int quiz, GameManager& gm,
                                      const StovesSceneData& d) {
+    SceneObject& frame = HoverFrameFor(e, name + "Hover", panel, rect);
     SceneObject& object = UiElement(e, name, panel, rect);
     object.AddComponent<Image>().color = kButtonColor;
+    // Where the pointers' rays meet the answer.
+    ShowHoverFrame(object, frame, &object.AddComponent<xr::HoverTarget>(), nullptr);
     TextField(e, "Beschriftung", object, {{0.0f, 0.0f}, {rect.size.x - 20.0f, rect.size.y - 10.0f}}, antwort.text,
               d.answerFontSize);
     auto& button = object.AddComponent<xr::SimpleInteractable>();
@@ -206,6 +213,9 @@ void CountVoiceFor(Engine& e, SceneObject& holder, const std::string& name, cons
                          gm.quizGeneralCorrect,  gm.quizGeneralIncorrect, gm.quiz1Correct,
                          gm.quiz1Incorrect,      gm.quiz1Explanation,     gm.quiz2Explanation};
     stimme.voice = object.AddComponent<AudioSource>();
+    for (const Ref<VideoPlayer>& player : gm.videoPlayers) {
+        player->gameObject().GetComponent<SoundDucking>()->voices.emplace_back(*stimme.voice);
+    }
     for (std::size_t i = 0; i < stimme.numbers.size(); ++i) {
         stimme.numbers[i] = sounds(d.clips.numbers[i]);
     }
@@ -230,7 +240,7 @@ void Sounds(Engine& e, GameManager& gm, const StovesSceneData& d, const SoundSou
 }  // namespace
 
 void StovesScene::Build(Engine& e, const StovesSceneData& d, const SoundSource& sounds) {
-    const SceneBasics g = BuildSceneBasics(e);
+    const SceneBasics g = BuildSceneBasics(e, sounds);
     e.CreateObject("PermissionRequester").AddComponent<PermissionRequester>();
 
     auto& gm = e.CreateObject("GameManager").AddComponent<GameManager>();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes short real sample content for both experiences with Debian's ffmpeg
 # and espeak-ng: H.264/AAC MP4, 2:1 like an equirectangular 360° frame, the
-# title drawn into the picture, and the German spoken clips of the stoves
-# experience as WAV files.
+# title drawn into the picture, the German spoken clips of the stoves
+# experience and the download's success and error sounds as WAV files, all
+# sounds brought to one loudness with their peaks below -1 dBFS.
 #   scripts/make-sample-content.sh OUTDIR
 # Result, ready for `obl-server --root OUTDIR` and `obl run --sounds OUTDIR/klaenge`:
 #   OUTDIR/schule         nine videos + slots.json; their sound is first-order
@@ -10,6 +11,7 @@
 #                         left channel, Y (left-right) on the right, W louder
 #   OUTDIR/oefen          five stages + slots.json, ordinary stereo sound
 #   OUTDIR/klaenge/oefen  the spoken clips, 48 kHz 16-bit mono WAV
+#   OUTDIR/klaenge/download  erfolg.wav and fehler.wav, the same format
 # Files that exist are kept, so running it again only fills in what is
 # missing; a folder made by an older version of this script (see the
 # ".sample-content-version" file in it) is made anew.
@@ -68,6 +70,21 @@ CLIPS=(
   "quiz1-erklaerung.wav|Gut getrocknetes Holz hat weniger als zwanzig Prozent Restfeuchte. Es brennt heiß und sauber, feuchtes Holz qualmt und verschmutzt Ofen und Luft."
   "quiz2-erklaerung.wav|Beim Anzünden von oben brennt das Feuer langsam nach unten durch. So entsteht weniger Rauch, und das Holz verbrennt vollständig."
 )
+
+# The download's ending sounds as aevalsrc expressions: a rising fifth for
+# success, a falling one, lower and longer, for an error. Each note fades in
+# and out over a few milliseconds, so it starts and ends without a click.
+# The commas are escaped for ffmpeg's filter graph.
+DOWNLOAD_SOUNDS=(
+  "erfolg.wav|0.5|sin(2*PI*(if(lt(t\,0.18)\,523.25\,783.99))*t)*min(1\,min(mod(t\,0.18)\,0.18-mod(t\,0.18))*80)*lt(t\,0.36)"
+  "fehler.wav|0.7|sin(2*PI*(if(lt(t\,0.3)\,392\,261.63))*t)*min(1\,min(mod(t\,0.3)\,0.3-mod(t\,0.3))*80)*lt(t\,0.6)"
+)
+
+# Every sample sound's integrated loudness (EBU R 128) and the most its peaks
+# may reach. Speech and tones this loud stay well under the ceiling; the
+# limiter only catches a rare outlier, and keeps its level as it is.
+LOUDNESS_LUFS=-20
+PEAK_CEILING_DB=-1.5
 
 # The sound of a sample video, as the channel expressions of ffmpeg's
 # aevalsrc. School: W a tone at 0.5 on the left, Y another at 0.15 on the
@@ -172,20 +189,55 @@ make_experience() {
   mark_folder "$dir" "$version"
 }
 
-# make_clip FILE TEXT KEEP: TEXT spoken by espeak-ng's German voice, at the
-# engine's 48 kHz; written and renamed like the videos.
+# integrated_loudness FILE: FILE's integrated loudness in LUFS, measured by
+# ffmpeg's ebur128 filter. Silence after the sound lets a clip shorter than
+# the meter's 400 ms block be measured; the meter's gate leaves it out.
+integrated_loudness() {
+  ffmpeg -nostdin -hide_banner -nostats -i "$1" -af "apad=pad_dur=1,ebur128" -f null - 2>&1 |
+    awk '/Integrated loudness:/ { getline; print $2 }'
+}
+
+# write_normalised INPUT FILE: INPUT brought to LOUDNESS_LUFS at the engine's
+# 48 kHz mono 16 bit, written under a dot name and renamed, so a server
+# already running never lists a half-written file.
+write_normalised() {
+  local input="$1" file="$2"
+  local tmp loudness gain
+  tmp="$(dirname "$file")/.$(basename "$file").tmp.wav"
+  loudness="$(integrated_loudness "$input")"
+  gain="$(awk -v l="$loudness" -v t="$LOUDNESS_LUFS" 'BEGIN { printf "%.2f", t - l }')"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$input" \
+    -af "volume=${gain}dB,alimiter=limit=${PEAK_CEILING_DB}dB:level=disabled:attack=1:release=50" \
+    -ar 48000 -ac 1 -c:a pcm_s16le -map_metadata -1 -fflags +bitexact "$tmp"
+  mv "$tmp" "$file"
+  echo "made $file"
+}
+
+# make_clip FILE TEXT KEEP: TEXT spoken by espeak-ng's German voice.
 make_clip() {
   local file="$1" text="$2" keep="$3"
-  local tmp
+  local raw
   if [ "$keep" = 1 ] && [ -s "$file" ]; then
     return
   fi
-  tmp="$(dirname "$file")/.$(basename "$file").tmp.wav"
-  espeak-ng -v de -b 1 --stdout "$text" |
-    ffmpeg -nostdin -hide_banner -loglevel error -y -f wav -i - \
-      -ar 48000 -ac 1 -c:a pcm_s16le -map_metadata -1 -fflags +bitexact "$tmp"
-  mv "$tmp" "$file"
-  echo "made $file"
+  raw="$(mktemp --suffix=.wav)"
+  espeak-ng -v de -b 1 -w "$raw" "$text"
+  write_normalised "$raw" "$file"
+  rm -f "$raw"
+}
+
+# make_tone FILE SECONDS EXPRESSION KEEP: a generated sound.
+make_tone() {
+  local file="$1" seconds="$2" expression="$3" keep="$4"
+  local raw
+  if [ "$keep" = 1 ] && [ -s "$file" ]; then
+    return
+  fi
+  raw="$(mktemp --suffix=.wav)"
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "aevalsrc=exprs=0.3*${expression}:sample_rate=48000:duration=${seconds}" -c:a pcm_f32le "$raw"
+  write_normalised "$raw" "$file"
+  rm -f "$raw"
 }
 
 make_clips() {
@@ -193,8 +245,22 @@ make_clips() {
   mkdir -p "$dir"
   folder_is_current "$dir" "$version" || keep=0
   for entry in "${CLIPS[@]}"; do
-    make_clip "$dir/${entry%%|*}" "${entry#*|}" "$keep"
+    run_job make_clip "$dir/${entry%%|*}" "${entry#*|}" "$keep"
   done
+  wait_jobs
+  mark_folder "$dir" "$version"
+}
+
+make_download_sounds() {
+  local dir="$OUT/klaenge/download" version="$1" keep=1 entry file rest
+  mkdir -p "$dir"
+  folder_is_current "$dir" "$version" || keep=0
+  for entry in "${DOWNLOAD_SOUNDS[@]}"; do
+    file="${entry%%|*}"
+    rest="${entry#*|}"
+    run_job make_tone "$dir/$file" "${rest%%|*}" "${rest#*|}" "$keep"
+  done
+  wait_jobs
   mark_folder "$dir" "$version"
 }
 
@@ -205,6 +271,8 @@ make_experience schule schule ambisonic_sound "2 ambisonic W/Y, ${SCHULE_SECONDS
 TITLES=("${OEFEN_TITLES[@]}")
 LENGTHS=("${OEFEN_SECONDS[@]}")
 make_experience oefen stufe stereo_sound "2 stereo, ${OEFEN_SECONDS[*]} s"
-# The texts are part of the mark, so a changed text is spoken anew.
-make_clips "1 espeak-ng de, 48 kHz, $(printf '%s\n' "${CLIPS[@]}" | sha256sum | cut -c1-16)"
+# The texts and the loudness are part of the mark, so a changed text is
+# spoken anew and clips of an older loudness are made again.
+make_clips "2 espeak-ng de, 48 kHz, ${LOUDNESS_LUFS} LUFS, $(printf '%s\n' "${CLIPS[@]}" | sha256sum | cut -c1-16)"
+make_download_sounds "1 ${LOUDNESS_LUFS} LUFS, $(printf '%s\n' "${DOWNLOAD_SOUNDS[@]}" | sha256sum | cut -c1-16)"
 echo "sample content in $OUT: $(du -sh "$OUT" | cut -f1)"

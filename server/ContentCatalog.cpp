@@ -33,7 +33,7 @@ std::string LabelFromFileName(const std::string& fileName) { return fs::path(fil
 
 }  // namespace
 
-ContentCatalog::ContentCatalog(const fs::path& root, AccessLog& log) : _log(log) {
+ContentCatalog::ContentCatalog(const fs::path& root, AccessLog& log) : _warnings(log) {
     std::error_code ec;
     _root = fs::canonical(root, ec);
     if (ec || !fs::is_directory(_root, ec)) {
@@ -134,7 +134,7 @@ std::optional<fs::path> ContentCatalog::Confined(const fs::path& path) const {
         return std::nullopt;
     }
     if (!IsInside(real, _root)) {
-        _log.Warning("outside the content root, not served: " + path.string());
+        _warnings.WarnDistinct("outside the content root, not served: " + path.string());
         return std::nullopt;
     }
     return real;
@@ -205,15 +205,15 @@ std::vector<SlotsFile::Slot> ContentCatalog::DefaultSlots(const fs::path& folder
 std::optional<ContentCatalog::Entry> ContentCatalog::Resolve(const fs::path& folder,
                                                              const SlotsFile::Slot& slot) const {
     if (!SafeName::IstSichererDateiname(slot.fileName)) {
-        _log.Warning("slot " + std::to_string(slot.slot) +
-                     " skipped, name reserved for the device's store: " + (folder / slot.fileName).string());
+        _warnings.WarnDistinct("slot " + std::to_string(slot.slot) +
+                               " skipped, name reserved for the device's store: " + (folder / slot.fileName).string());
         return std::nullopt;
     }
     const auto real = Confined(folder / fs::path(slot.fileName));
     struct stat st {};
     if (!real || ::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        _log.Warning("slot " + std::to_string(slot.slot) +
-                     " skipped, no regular file: " + (folder / slot.fileName).string());
+        _warnings.WarnDistinct("slot " + std::to_string(slot.slot) +
+                               " skipped, no regular file: " + (folder / slot.fileName).string());
         return std::nullopt;
     }
     const std::int64_t mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;

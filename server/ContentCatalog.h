@@ -6,7 +6,8 @@
 // Confinement: a request only ever reaches a file that this catalog lists, and
 // a listed file is used only when its real path (after resolving symlinks) lies
 // inside the content root. A symlink to a file elsewhere is skipped with a
-// warning; to serve another disk, mount or bind it below the root.
+// warning; to serve another disk, mount or bind it below the root. Each such
+// warning goes out once a minute, not on every request that meets it.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/ProblemLog.h"
 #include "server/SlotsFile.h"
 
 namespace obl::server {
@@ -73,7 +75,7 @@ private:
     std::optional<Entry> Resolve(const std::filesystem::path& folder, const SlotsFile::Slot& slot) const;
 
     std::filesystem::path _root;
-    AccessLog& _log;
+    mutable ProblemLog _warnings;
 };
 
 }  // namespace obl::server

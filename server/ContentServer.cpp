@@ -3,12 +3,14 @@
 #include "protocol/SafeName.h"
 #include "protocol/TransferReport.h"
 #include "server/AccessLog.h"
+#include "server/DeviceIdRule.h"
 #include "server/FileResponder.h"
 #include "server/FileUrl.h"
 #include "server/SqlStore.h"
 #include "server/StatusPage.h"
 #include "server/TimeText.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -19,6 +21,9 @@ namespace {
 
 // Beyond this a report is refused at once instead of being read and dropped.
 constexpr std::size_t ImmediateRefusalBytes = std::size_t{1} << 20;
+
+// A device's failure texts are a sentence or two; a longer one is no report.
+constexpr std::size_t MaxErrorBytes = 1024;
 
 constexpr std::string_view FilesPrefix = "/files/";
 constexpr std::string_view DevicePagePrefix = "/status/";
@@ -63,6 +68,16 @@ std::optional<std::pair<std::string, std::string>> FileTarget(std::string_view p
     return std::make_pair(std::string(path.substr(0, slash)), std::string(path.substr(slash + 1)));
 }
 
+// "?seite=N" of the status pages; none when absent or not a page number.
+std::optional<std::size_t> PageNumber(const HttpRequest& req) {
+    const auto text = req.Param("seite");
+    std::size_t value = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc() || value == 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<std::uint64_t> ContentLength(const HttpRequest& req) {
     const auto text = req.Header("Content-Length");
     std::uint64_t value = 0;
@@ -82,6 +97,7 @@ HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
     daemon.maxBodyBytes = TransferReport::MaxBodyBytes;
     daemon.requestDeadline = settings.requestDeadline;
     daemon.maxConnections = settings.maxConnections;
+    daemon.maxConnectionsPerAddress = settings.maxConnectionsPerAddress;
     return daemon;
 }
 
@@ -95,8 +111,10 @@ ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log)
     , _manifests(_digests)
     , _db(db)
     , _reports(db, true)
-    , _seen(_reports, log, _settings.seenWriteEvery)
+    , _seen(_reports, log, _settings.seenWriteEvery, _settings.maxDevices)
     , _problems(log)
+    , _logins(_settings.loginFailures, _settings.loginWindow)
+    , _refused(_settings.maxRefusedIds)
     , _http(DaemonSettings(_settings), *this) {}
 
 ContentServer::~ContentServer() {
@@ -111,20 +129,45 @@ bool ContentServer::AllowsStatus(const HttpRequest& req) const {
     return (_settings.token.Required() && _settings.token.Allows(header)) || login.AllowsBasic(header);
 }
 
-std::optional<HttpReply> ContentServer::Screen(const HttpRequest& req) {
-    if (IsStatusPath(req.path)) {
-        if (!AllowsStatus(req)) {
-            // A browser asks for the login on this challenge.
-            auto reply = HttpReply::Text(401, "log in with the token as password");
-            reply.Header("WWW-Authenticate", "Basic realm=\"obl-server\", charset=\"UTF-8\"");
-            return reply;
-        }
+std::optional<HttpReply> ContentServer::ScreenStatusLogin(const HttpRequest& req) {
+    // Refused before the credentials are looked at: while the address is
+    // held back, a right guess is not told from a wrong one.
+    if (_logins.Refuses(req.remoteAddress)) {
+        auto reply = HttpReply::Text(429, "too many failed logins, try again in a minute");
+        reply.Header("Retry-After", "60");
+        return reply;
+    }
+    if (AllowsStatus(req)) {
         return std::nullopt;
     }
+    // A browser's first request comes without credentials: no failed login.
+    if (req.Header("Authorization") && _logins.Failed(req.remoteAddress)) {
+        _log.Warning("logins from " + req.remoteAddress + " refused for the rest of the minute after " +
+                     std::to_string(_settings.loginFailures) + " failed ones");
+    }
+    // A browser asks for the login on this challenge.
+    auto reply = HttpReply::Text(401, "log in with the token as password");
+    reply.Header("WWW-Authenticate", "Basic realm=\"obl-server\", charset=\"UTF-8\"");
+    return reply;
+}
+
+std::optional<HttpReply> ContentServer::Screen(const HttpRequest& req) {
+    if (IsStatusPath(req.path)) {
+        return ScreenStatusLogin(req);
+    }
+    const auto device = req.Header("X-Device-Id");
     if (!_settings.token.Allows(req.Header("Authorization"))) {
+        // The operator sees such a headset; an id that breaks the rule is
+        // not worth a line on the page.
+        if (device && DeviceIdRule::Allows(*device)) {
+            _refused.Note(std::string(*device), req.remoteAddress, TimeText::UtcNow());
+        }
         auto reply = HttpReply::Text(401, "missing or wrong bearer token");
         reply.Header("WWW-Authenticate", "Bearer realm=\"obl\"");
         return reply;
+    }
+    if (device && !device->empty() && !DeviceIdRule::Allows(*device)) {
+        return HttpReply::Text(400, std::string(DeviceIdRule::Reason));
     }
     if (req.path == "/api/report" && ContentLength(req).value_or(0) > ImmediateRefusalBytes) {
         return HttpReply::Text(413, "report larger than 16 KiB");
@@ -180,7 +223,7 @@ HttpReply ContentServer::HandleManifest(const HttpRequest& req) {
         return HttpReply::Text(404, "unknown experience");
     }
     if (listing.status == ContentCatalog::Status::Broken) {
-        _log.Warning(listing.error);
+        _problems.WarnDistinct(listing.error);
         return HttpReply::Text(500, "experience listing is broken, see server log");
     }
     const auto filesBase = FilesBaseUrl(req);
@@ -213,7 +256,16 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
     if (!report) {
         return HttpReply::Text(400, report.error());
     }
+    if (!DeviceIdRule::Allows(report->deviceId)) {
+        return HttpReply::Text(400, std::string(DeviceIdRule::Reason));
+    }
+    if (report->error.size() > MaxErrorBytes) {
+        return HttpReply::Text(400, "error longer than " + std::to_string(MaxErrorBytes) + " bytes");
+    }
     try {
+        if (auto refusal = RefuseReport(*report)) {
+            return std::move(*refusal);
+        }
         _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
     } catch (const std::exception& e) {
         // The device must not take a lost report for a stored one.
@@ -224,6 +276,25 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
     HttpReply reply;
     reply.status = 204;
     return reply;
+}
+
+std::optional<HttpReply> ContentServer::RefuseReport(const TransferReport& report) {
+    const auto listing = _catalog.Slots(report.experience);
+    if (listing.status == ContentCatalog::Status::UnknownExperience) {
+        return HttpReply::Text(422, "unknown experience");
+    }
+    // A listing that is broken now cannot tell; the report is kept.
+    if (listing.status == ContentCatalog::Status::Found &&
+        std::none_of(listing.slots.begin(), listing.slots.end(),
+                     [&](const ContentCatalog::Entry& e) { return e.slot == report.slot; })) {
+        return HttpReply::Text(422, "slot " + std::to_string(report.slot) + " is not in the manifest");
+    }
+    if (!_reports.Knows(report.deviceId) && _reports.DeviceCount() >= _settings.maxDevices) {
+        _problems.Warn("report of a new device refused, the store holds its limit of " +
+                       std::to_string(_settings.maxDevices) + " devices");
+        return HttpReply::Text(507, "too many devices");
+    }
+    return std::nullopt;
 }
 
 void ContentServer::NoteReportStore(const std::exception* failure) {
@@ -253,41 +324,55 @@ std::vector<StatusPage::Experience> ContentServer::CurrentExperiences() const {
     return experiences;
 }
 
-HttpReply ContentServer::HandleStatus(const HttpRequest& req) {
+std::vector<StatusPage::Device> ContentServer::BuildFleet() {
     const auto now = std::chrono::system_clock::now();
-    std::vector<StatusPage::Device> fleet;
+    auto devices = _reports.Devices();
+    for (const auto& [id, seen] : _seen.Pending()) {
+        auto& known = devices[id];
+        known.lastSeen = std::max(known.lastSeen, seen);
+    }
+    return StatusPage::Fleet(_reports.Latest(), devices, CurrentExperiences(),
+                             TimeText::Utc(now - std::chrono::hours(24)));
+}
+
+HttpReply ContentServer::HandleStatus(const HttpRequest& req) {
+    std::shared_ptr<const std::vector<StatusPage::Device>> fleet;
     try {
-        auto devices = _reports.Devices();
-        for (const auto& [id, seen] : _seen.Pending()) {
-            auto& known = devices[id];
-            known.lastSeen = std::max(known.lastSeen, seen);
-        }
-        fleet = StatusPage::Fleet(_reports.Latest(), devices, CurrentExperiences(),
-                                  TimeText::Utc(now - std::chrono::hours(24)));
+        fleet = _fleet.Get([this] {
+            auto built = BuildFleet();
+            // The build's rows are freed on a worker whose malloc arena would
+            // keep them; each worker in turn would hold a fleet's worth.
+            ::malloc_trim(0);
+            return built;
+        });
     } catch (const SqlStore::Unavailable&) {
         return HttpReply::Text(503, "report store unavailable, see server log");
     }
+    const std::string now = TimeText::UtcNow();
+    StatusPage::Page page;
+    page.size = _settings.statusPageSize;
+    page.number = PageNumber(req).value_or(1);
     HttpReply reply;
     reply.Header("Cache-Control", "no-store");
     if (req.path == "/api/status") {
         reply.Header("Content-Type", "application/json");
-        reply.body = StatusPage::Json(fleet, TimeText::Utc(now));
+        reply.body = StatusPage::Json(*fleet, now, page);
         return reply;
     }
     reply.Header("Content-Type", "text/html; charset=utf-8");
-    // The page needs nothing but its own inline style.
-    reply.Header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    // The page needs nothing but its own inline style, and no other page may frame it.
+    reply.Header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
     if (req.path.starts_with(DevicePagePrefix)) {
         const std::string id = req.path.substr(DevicePagePrefix.size());
         const auto device =
-            std::find_if(fleet.begin(), fleet.end(), [&](const StatusPage::Device& d) { return d.deviceId == id; });
-        if (device == fleet.end()) {
+            std::find_if(fleet->begin(), fleet->end(), [&](const StatusPage::Device& d) { return d.deviceId == id; });
+        if (device == fleet->end()) {
             return HttpReply::Text(404, "no such device");
         }
-        reply.body = StatusPage::DeviceHtml(*device, TimeText::Utc(now));
+        reply.body = StatusPage::DeviceHtml(*device, now);
         return reply;
     }
-    reply.body = StatusPage::Html(fleet, TimeText::Utc(now));
+    reply.body = StatusPage::Html(*fleet, now, page, _refused.List());
     return reply;
 }
 
@@ -362,17 +447,19 @@ void ContentServer::WarmDigests() {
 
 void ContentServer::Finished(const HttpRequest& req, int status, std::uint64_t bytes,
                              std::chrono::microseconds elapsed) {
-    if (status == 401) {
+    if (status == 401 || status == 429) {
         // Anyone can send these, as fast as they like: one line per client
         // address and kind of request a minute.
         const std::string kind = req.path.starts_with(FilesPrefix) ? std::string(FilesPrefix) : req.path;
-        const auto leftOut = _problems.Admit("401 " + req.remoteAddress + " " + req.method + " " + kind);
+        const auto leftOut =
+            _problems.Admit(std::to_string(status) + " " + req.remoteAddress + " " + req.method + " " + kind);
         if (!leftOut) {
             return;
         }
         if (*leftOut > 0) {
             _log.Warning(std::to_string(*leftOut) + " more requests from " + req.remoteAddress + " to " + kind +
-                         " refused for their token in the last minute");
+                         (status == 401 ? " refused for their token" : " refused after failed logins") +
+                         " in the last minute");
         }
     }
     std::string target = req.path;

@@ -5,19 +5,24 @@
 //   GET  /api/manifest?experience=ID   manifest JSON (400 bad id, 404 unknown)
 //   GET  /files/ID/NAME  (and HEAD)    the file, with single-range support
 //   POST /api/report                   one transfer report, answered 204
+//                                      (422 for a slot no manifest lists)
 //   GET  /status, /api/status          the fleet at a glance, HTML and JSON
 //   GET  /status/DEVICE-ID             one headset's slots
 //
 // With a token configured every request needs "Authorization: Bearer <token>"
 // (401 otherwise), checked before anything else of the request is read. The
 // status pages also take HTTP Basic credentials whose password is the token
-// (or the operator token when one is set), so a browser can log in.
+// (or the operator token when one is set), so a browser can log in; an
+// address whose logins keep failing is refused (429) for the rest of the
+// window. Headsets refused for their token are listed on the status page.
 // Connections are multiplexed on a few threads; manifests (which may hash new
 // files) and reports are answered on worker threads.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -27,10 +32,13 @@
 
 #include "server/ContentCatalog.h"
 #include "server/DigestCache.h"
+#include "server/FreshResult.h"
 #include "server/HttpDaemon.h"
 #include "server/ListenAddress.h"
+#include "server/LoginThrottle.h"
 #include "server/ManifestBuilder.h"
 #include "server/ProblemLog.h"
+#include "server/RefusedDevices.h"
 #include "server/ReportStore.h"
 #include "server/SeenDevices.h"
 #include "server/StatusPage.h"
@@ -58,8 +66,22 @@ public:
         std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
         /// Time requests that have begun get to finish after Stop.
         std::chrono::milliseconds drainTimeout{std::chrono::seconds(5)};
-        /// Open connections at most; each holds memory before its token is checked.
+        /// Open connections at most; each holds memory before its token is
+        /// checked. When full, the idlest connection of the address holding
+        /// the most is closed for a new one.
         unsigned maxConnections = 1000;
+        /// Open connections of one client address at most.
+        unsigned maxConnectionsPerAddress = 256;
+        /// Devices the report store takes; reports of new ones beyond are refused (507).
+        std::int64_t maxDevices = 10000;
+        /// Failed status-page logins from one address within the window
+        /// after which it is refused (429) until the window ends.
+        unsigned loginFailures = 10;
+        std::chrono::milliseconds loginWindow{std::chrono::minutes(1)};
+        /// Headsets on one page of the status page.
+        std::size_t statusPageSize = 100;
+        /// Ids of headsets refused for their token that the status page lists.
+        std::size_t maxRefusedIds = 1000;
         /// How often the headsets' last manifest requests are written to the database.
         std::chrono::milliseconds seenWriteEvery{std::chrono::seconds(5)};
     };
@@ -111,7 +133,12 @@ private:
     HttpReply HandleReport(const HttpRequest& req);
     HttpReply HandleStatus(const HttpRequest& req);
     bool AllowsStatus(const HttpRequest& req) const;
+    std::optional<HttpReply> ScreenStatusLogin(const HttpRequest& req);
+    /// 422 for a report of an experience or slot that no manifest lists, 507
+    /// for a new device past the limit; none for a report to store.
+    std::optional<HttpReply> RefuseReport(const TransferReport& report);
     std::vector<StatusPage::Experience> CurrentExperiences() const;
+    std::vector<StatusPage::Device> BuildFleet();
     /// Logs a report that could not be stored once per outage, and the end of one.
     void NoteReportStore(const std::exception* failure);
     std::optional<std::string> FilesBaseUrl(const HttpRequest& req) const;
@@ -125,6 +152,11 @@ private:
     ReportStore _reports;
     SeenDevices _seen;
     ProblemLog _problems;
+    LoginThrottle _logins;
+    RefusedDevices _refused;
+    /// The fleet as the status pages show it, built once for the requests
+    /// that wait for it together.
+    FreshResult<std::vector<StatusPage::Device>> _fleet;
     std::atomic<bool> _reportsFailing{false};
     HttpDaemon _http;
     std::mutex _stopMutex;

@@ -1,5 +1,6 @@
 #include "server/HttpDaemon.h"
 
+#include "server/ConnectionTable.h"
 #include "server/HttpText.h"
 #include "server/ListenSocket.h"
 #include "server/RequestDeadline.h"
@@ -33,6 +34,10 @@ constexpr rlim_t ReservedDescriptors = 64;
 // connections then cost a few touched pages each, not the default 8 MiB of
 // address space.
 constexpr std::size_t ConnectionStackBytes = 256 * 1024;
+
+// The library accepts a few more than the limit: a connection evicted to make
+// room is still closing while the new one is taken.
+constexpr unsigned EvictionHeadroom = 64;
 
 unsigned ConnectionLimit() {
     rlimit limit{};
@@ -109,6 +114,7 @@ struct HttpDaemonCallbacks {
             return;
         }
         daemon.Finish(*state, code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
+        daemon._connections->Idle(connection);
         // The next request on a kept-alive connection has its own time limit.
         if (const int fd = SocketOf(connection); fd >= 0 && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
             daemon._deadline->Arm(connection, fd);
@@ -120,9 +126,13 @@ struct HttpDaemonCallbacks {
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             if (const int fd = SocketOf(connection); fd >= 0) {
                 daemon._deadline->Arm(connection, fd);
+                if (const auto evicted = daemon._connections->Open(connection, AddressText(connection), fd)) {
+                    daemon._handler.Problem("server full, closed the idlest connection of " + *evicted);
+                }
             }
         } else {
             daemon._deadline->Disarm(connection);
+            daemon._connections->Close(connection);
         }
     }
 
@@ -150,6 +160,8 @@ int HttpDaemon::Start() {
     _listen = std::make_unique<ListenSocket>(_settings.listen);
     _port = _listen->Port();
     _deadline = std::make_unique<RequestDeadline>(_settings.requestDeadline);
+    const unsigned accepted = std::min(ConnectionLimit(), _settings.maxConnections + EvictionHeadroom);
+    _connections = std::make_unique<ConnectionTable>(accepted > EvictionHeadroom ? accepted - EvictionHeadroom : 1);
     _work = std::make_unique<WorkQueue>(_settings.workerThreads);
     // The library gets its own descriptor of the socket: it closes that one
     // itself, while ours stays valid for refusing connections at shutdown.
@@ -172,8 +184,8 @@ int HttpDaemon::Start() {
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpDaemonCallbacks::OnLog), this},
         {MHD_OPTION_LISTEN_SOCKET, libraryFd, nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(std::min(ConnectionLimit(), _settings.maxConnections)),
-         nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(accepted), nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(_settings.maxConnectionsPerAddress), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_settings.idleTimeout.count()), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(_settings.connectionMemoryBytes), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HttpDaemonCallbacks::OnCompleted), this},
@@ -210,6 +222,7 @@ bool HttpDaemon::Begin(MHD_Connection* connection, const char* url, const char* 
     }
     RequestState& state = *owned;
     *requestContext = owned.release();
+    _connections->Busy(connection);
     if (_draining) {
         _deadline->Disarm(connection);
         return Queue(connection, state, HttpReply::Text(503, "server is shutting down"), true);
@@ -332,6 +345,7 @@ void HttpDaemon::Close() {
         _quiescedFd = -1;
     }
     _deadline.reset();
+    _connections.reset();
     _listen.reset();
 }
 

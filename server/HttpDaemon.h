@@ -32,6 +32,7 @@ struct MHD_Connection;
 
 namespace obl::server {
 
+class ConnectionTable;
 class ListenSocket;
 class RequestDeadline;
 class WorkQueue;
@@ -65,8 +66,12 @@ public:
         std::size_t connectionMemoryBytes = 64 * 1024;
         std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
         std::chrono::seconds idleTimeout{60};
-        /// Open connections at most (also held below the open-file limit).
+        /// Open connections at most (also held below the open-file limit);
+        /// when full, the idlest connection of the address holding the most gives way.
         unsigned maxConnections = 1000;
+        /// Open connections of one client address at most; a school's NAT
+        /// of 64 headsets, each with a download and a report open, passes.
+        unsigned maxConnectionsPerAddress = 256;
     };
 
     /// `handler` must outlive the daemon.
@@ -111,6 +116,7 @@ private:
     Handler& _handler;
     std::unique_ptr<ListenSocket> _listen;
     std::unique_ptr<RequestDeadline> _deadline;
+    std::unique_ptr<ConnectionTable> _connections;
     std::unique_ptr<WorkQueue> _work;
     MHD_Daemon* _daemon = nullptr;
     int _port = 0;

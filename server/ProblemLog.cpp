@@ -36,16 +36,25 @@ std::optional<std::uint64_t> ProblemLog::Admit(std::string kind, Clock::time_poi
 }
 
 void ProblemLog::Warn(std::string_view text, Clock::time_point now) {
-    const auto leftOut = Admit(KindOf(text), now);
-    if (!leftOut) {
-        return;
+    if (const auto leftOut = Admit(KindOf(text), now)) {
+        Line(text.substr(0, MaxLineBytes), *leftOut, text.size() > MaxLineBytes);
     }
-    std::string line(text.substr(0, MaxLineBytes));
-    if (text.size() > MaxLineBytes) {
+}
+
+void ProblemLog::WarnDistinct(std::string_view text, Clock::time_point now) {
+    // The operator's own paths and files: the line is whole, the kind bounded.
+    if (const auto leftOut = Admit(std::string(text.substr(0, MaxLineBytes)), now)) {
+        Line(text, *leftOut, false);
+    }
+}
+
+void ProblemLog::Line(std::string_view text, std::uint64_t leftOut, bool cut) {
+    std::string line(text);
+    if (cut) {
         line += "…";
     }
-    if (*leftOut > 0) {
-        line += " (" + std::to_string(*leftOut) + " more like it left out)";
+    if (leftOut > 0) {
+        line += " (" + std::to_string(leftOut) + " more like it left out)";
     }
     _log.Warning(line);
 }

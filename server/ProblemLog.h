@@ -27,6 +27,9 @@ public:
     /// Logs `text` as a warning unless a message of its kind went out within
     /// the interval; `now` for tests.
     void Warn(std::string_view text, Clock::time_point now = Clock::now());
+    /// As Warn, with the whole text as its kind: each distinct message (a
+    /// path that is not served, a broken listing) once per interval.
+    void WarnDistinct(std::string_view text, Clock::time_point now = Clock::now());
     /// Whether a line of `kind` may go out now: none while one went out
     /// within the interval (it is counted), else how many were left out since.
     std::optional<std::uint64_t> Admit(std::string kind, Clock::time_point now = Clock::now());
@@ -36,6 +39,8 @@ public:
     static std::string KindOf(std::string_view text);
 
 private:
+    void Line(std::string_view text, std::uint64_t leftOut, bool cut);
+
     struct Kind {
         Clock::time_point lastLogged;
         std::uint64_t leftOut = 0;

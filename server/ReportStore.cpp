@@ -74,12 +74,14 @@ std::vector<ReportStore::LatestRow> ReportStore::Latest() {
             " FROM reports r JOIN (SELECT MAX(id) AS id FROM reports GROUP BY device_id, experience, slot) latest"
             " ON r.id = latest.id");
     }
+    // The texts move over: a fleet's latest state is held once, not twice.
     std::vector<LatestRow> rows;
     rows.reserve(found.size());
-    for (const auto& row : found) {
-        rows.push_back({{row.at(0), row.at(1), static_cast<std::int32_t>(std::stol(row.at(2))), row.at(3),
-                         std::stoll(row.at(4)), std::stoll(row.at(5)), row.at(6)},
-                        row.at(7)});
+    for (auto& row : found) {
+        rows.push_back({{std::move(row.at(0)), std::move(row.at(1)), static_cast<std::int32_t>(std::stol(row.at(2))),
+                         std::move(row.at(3)), std::stoll(row.at(4)), std::stoll(row.at(5)), std::move(row.at(6))},
+                        std::move(row.at(7))});
+        row = {};
     }
     // Byte order of the texts, whatever collation the database uses.
     std::sort(rows.begin(), rows.end(), [](const LatestRow& a, const LatestRow& b) {
@@ -101,10 +103,19 @@ void ReportStore::SetName(const std::string& deviceId, const std::string& name) 
         {deviceId, name});
 }
 
-void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByDevice) {
+void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByDevice, std::int64_t maxDevices) {
+    if (newestByDevice.empty()) {
+        return;
+    }
+    // Devices the store knows are always seen; new ones only in the room
+    // left (a device past the bound is seen once it is known).
+    std::int64_t room = maxDevices - DeviceCount();
     std::vector<SqlStore::Step> steps;
     steps.reserve(newestByDevice.size());
     for (const auto& [deviceId, seen] : newestByDevice) {
+        if (!Knows(deviceId) && room-- <= 0) {
+            continue;
+        }
         steps.push_back(
             {"INSERT INTO devices (device_id, last_seen) VALUES ($1, $2)"
              " ON CONFLICT (device_id) DO UPDATE SET last_seen = CASE"
@@ -115,6 +126,20 @@ void ReportStore::RecordSeen(const std::map<std::string, std::string>& newestByD
     if (!steps.empty()) {
         _db.RunInTransaction(steps);
     }
+}
+
+bool ReportStore::Knows(const std::string& deviceId) {
+    return !_db.Run(
+                   "SELECT 1 FROM latest_reports WHERE device_id = $1 UNION ALL"
+                   " SELECT 1 FROM devices WHERE device_id = $1 LIMIT 1",
+                   {deviceId})
+                .empty();
+}
+
+std::int64_t ReportStore::DeviceCount() {
+    const auto rows = _db.Run(
+        "SELECT COUNT(*) FROM (SELECT device_id FROM latest_reports UNION SELECT device_id FROM devices) known");
+    return rows.empty() ? 0 : std::stoll(rows.front().at(0));
 }
 
 std::map<std::string, ReportStore::Device> ReportStore::Devices() {

@@ -47,8 +47,15 @@ public:
     void SetName(const std::string& deviceId, const std::string& name);
 
     /// Records manifest requests: per device id the time of its newest one.
-    /// An older time never replaces a newer one.
-    void RecordSeen(const std::map<std::string, std::string>& newestByDevice);
+    /// An older time never replaces a newer one. Devices the store does not
+    /// know yet are added only while fewer than `maxDevices` are known.
+    void RecordSeen(const std::map<std::string, std::string>& newestByDevice, std::int64_t maxDevices);
+
+    /// True when the store has a report, a name or a sighting of `deviceId`.
+    bool Knows(const std::string& deviceId);
+
+    /// Number of devices with a report, a name or a sighting.
+    std::int64_t DeviceCount();
 
     /// Every device with a name or a recorded manifest request, by id.
     std::map<std::string, Device> Devices();

@@ -1,6 +1,7 @@
 #include "server/SeenDevices.h"
 
 #include "server/AccessLog.h"
+#include "server/DeviceIdRule.h"
 #include "server/ReportStore.h"
 #include "server/SqlStore.h"
 
@@ -11,7 +12,6 @@ namespace {
 // Authenticated headsets only, but each may send any id: the memory held
 // while the database is away stays bounded.
 constexpr std::size_t MaxPending = 100000;
-constexpr std::size_t MaxIdBytes = 200;
 
 void KeepNewest(std::map<std::string, std::string>& into, const std::string& id, const std::string& at) {
     auto& known = into[id];
@@ -22,8 +22,9 @@ void KeepNewest(std::map<std::string, std::string>& into, const std::string& id,
 
 }  // namespace
 
-SeenDevices::SeenDevices(ReportStore& store, AccessLog& log, std::chrono::milliseconds writeEvery)
-    : _store(store), _log(log), _writeEvery(writeEvery), _writer([this] { Run(); }) {}
+SeenDevices::SeenDevices(ReportStore& store, AccessLog& log, std::chrono::milliseconds writeEvery,
+                         std::int64_t maxDevices)
+    : _store(store), _log(log), _writeEvery(writeEvery), _maxDevices(maxDevices), _writer([this] { Run(); }) {}
 
 SeenDevices::~SeenDevices() {
     {
@@ -36,7 +37,7 @@ SeenDevices::~SeenDevices() {
 }
 
 void SeenDevices::Note(std::string_view deviceId, const std::string& at) {
-    if (deviceId.empty() || deviceId.size() > MaxIdBytes) {
+    if (!DeviceIdRule::Allows(deviceId)) {
         return;
     }
     std::lock_guard lock(_mutex);
@@ -61,7 +62,7 @@ void SeenDevices::Write() {
         return;
     }
     try {
-        _store.RecordSeen(batch);
+        _store.RecordSeen(batch, _maxDevices);
         return;
     } catch (const SqlStore::Unavailable&) {
         // The store logs the outage; the batch waits for the next write.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,8 +22,9 @@ class ReportStore;
 
 class SeenDevices {
 public:
-    /// Starts the writer. `store` and `log` must outlive this.
-    SeenDevices(ReportStore& store, AccessLog& log, std::chrono::milliseconds writeEvery);
+    /// Starts the writer. `store` and `log` must outlive this. New devices
+    /// are written while the store knows fewer than `maxDevices`.
+    SeenDevices(ReportStore& store, AccessLog& log, std::chrono::milliseconds writeEvery, std::int64_t maxDevices);
     /// Writes what is pending once more, then stops.
     ~SeenDevices();
     SeenDevices(const SeenDevices&) = delete;
@@ -44,6 +46,7 @@ private:
     ReportStore& _store;
     AccessLog& _log;
     std::chrono::milliseconds _writeEvery;
+    std::int64_t _maxDevices;
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     // Guarded by _mutex.

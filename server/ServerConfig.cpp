@@ -22,14 +22,19 @@ bool SetUrl(std::optional<std::string>& field, const std::string& value, std::st
     return true;
 }
 
-bool SetMaxConnections(ServerConfig& config, const std::string& value, std::string& error) {
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), config.maxConnections);
-    if (ec != std::errc() || end != value.data() + value.size() || config.maxConnections < 1 ||
-        config.maxConnections > 1000000) {
-        error = "--max-connections must be a number from 1 to 1000000";
-        return false;
-    }
-    return true;
+// A whole number from 1 to 1000000 for the option `name`.
+template <typename Number>
+Setter CountOption(Number ServerConfig::*field, const char* name) {
+    return [field, name](ServerConfig& config, const std::string& value, std::string& error) {
+        Number number = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec != std::errc() || end != value.data() + value.size() || number < 1 || number > 1000000) {
+            error = std::string(name) + " must be a number from 1 to 1000000";
+            return false;
+        }
+        config.*field = number;
+        return true;
+    };
 }
 
 bool SetDbTimeout(ServerConfig& config, const std::string& value, std::string& error) {
@@ -97,7 +102,10 @@ const std::map<std::string, Setter>& Options() {
              c.operatorTokenFile = v;
              return true;
          }},
-        {"--max-connections", SetMaxConnections},
+        {"--max-connections", CountOption(&ServerConfig::maxConnections, "--max-connections")},
+        {"--max-connections-per-address",
+         CountOption(&ServerConfig::maxConnectionsPerAddress, "--max-connections-per-address")},
+        {"--max-devices", CountOption(&ServerConfig::maxDevices, "--max-devices")},
         {"--db-timeout", SetDbTimeout},
     };
     return options;
@@ -109,6 +117,10 @@ bool Validate(const ServerConfig& config, bool sawListen, std::string& error) {
     }
     if (config.root.empty() || !sawListen) {
         error = "--root and --listen are required (see --help)";
+        return false;
+    }
+    if (config.noToken && config.tokenFile) {
+        error = "--no-token and --token-file contradict each other";
         return false;
     }
     if (config.tlsCert.has_value() != config.tlsKey.has_value()) {
@@ -147,6 +159,10 @@ std::optional<ServerConfig> ServerConfig::Parse(const std::vector<std::string>& 
         if (arg == "--help" || arg == "-h") {
             config.command = Command::Help;
             return config;
+        }
+        if (arg == "--no-token") {
+            config.noToken = true;
+            continue;
         }
         if (arg == "--token") {
             error = "the token is not taken from the command line; use OBL_API_TOKEN or --token-file";
@@ -196,7 +212,15 @@ std::string ServerConfig::Usage() {
            "  --operator-token-file FILE\n"
            "                         token of the status pages' browser login (user name\n"
            "                         free, the token as password); default: the bearer token\n"
-           "  --max-connections N    open connections at most (default: 1000)\n"
+           "  --max-connections N    open connections at most (default: 1000); when full,\n"
+           "                         the idlest connection of the address holding the most\n"
+           "                         is closed for a new one\n"
+           "  --max-connections-per-address N\n"
+           "                         open connections of one client address at most\n"
+           "                         (default: 256)\n"
+           "  --max-devices N        devices the report store takes (default: 10000)\n"
+           "  --no-token             serve without a token on a non-loopback address\n"
+           "                         (otherwise refused there)\n"
            "  --db-timeout SECONDS   time limit of each PostgreSQL statement (default: 5)\n"
            "  --help                 this text\n"
            "  --version              the version\n"

@@ -4,11 +4,13 @@
 //              [--files-base-url URL] [--db FILE] [--token-file FILE]
 //              [--tls-cert FILE --tls-key FILE] [--threads N]
 //              [--operator-token-file FILE] [--max-connections N] [--db-timeout SECONDS]
+//              [--max-connections-per-address N] [--max-devices N] [--no-token]
 //   obl-server reports [--db FILE|URL]
 //   obl-server name DEVICE-ID NAME [--db FILE|URL]
 // The token never comes from an argument (it would show in the process list).
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,10 @@ struct ServerConfig {
     int threads = 8;                                         ///< workers for manifests, reports and status pages
     std::optional<std::filesystem::path> operatorTokenFile;  ///< the status pages' login instead of the token
     unsigned maxConnections = 1000;
+    unsigned maxConnectionsPerAddress = 256;
+    std::int64_t maxDevices = 10000;
+    /// Serve without a token on an address other machines reach, said on purpose.
+    bool noToken = false;
     /// Time limit of each database statement (PostgreSQL); connecting gets at most 2 s of it.
     std::chrono::milliseconds dbTimeout{std::chrono::seconds(5)};
     /// For `name`: the device and the name it is given.

@@ -5,9 +5,11 @@
 #include "server/TimeText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <tuple>
 
 namespace obl::server {
@@ -45,45 +47,118 @@ int Rank(const StatusPage::Device& d) {
     return d.ready ? 3 : 2;
 }
 
-std::string Percent(int done, int listed) { return std::to_string(done) + " von " + std::to_string(listed); }
+// A cut cause stays on one line; the headset's page has the whole text.
+constexpr std::size_t CauseCharacters = 48;
+constexpr std::size_t NameCharacters = 28;
 
+const char* KindOf(const StatusPage::Device& d) {
+    static constexpr const char* Kinds[] = {"failed", "stale", "pending", "ready"};
+    return Kinds[Rank(d)];
+}
+
+// One line per headset at 1280×800 (30 and more on a screen): small type,
+// tight cells, nothing but the cause may wrap. Below 600 px each headset is
+// a card of its own, and long texts wrap instead of widening the page.
 constexpr const char* Style =
-    "body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
-    "th,td{border:1px solid #bbb;padding:.3em .6em;text-align:left;vertical-align:top}"
+    "body{font-family:sans-serif;font-size:13px;line-height:1.25;margin:.6em}"
+    "h1{font-size:1.3em;margin:.2em 0}h2{font-size:1.1em;margin:1em 0 .3em}p{margin:.3em 0}"
+    "table{border-collapse:collapse;max-width:100%}"
+    "th,td{border:1px solid #bbb;padding:1px .5em;text-align:left;vertical-align:top}"
+    "td{overflow-wrap:anywhere;white-space:nowrap}"
     "tr.failed{background:#fdd}tr.stale{background:#fec}tr.ready td.state{color:#070}"
-    ".error{color:#a00}.id{color:#666;font-size:.85em}";
+    ".cell{margin-right:.8em}.error{color:#a00}.id{color:#666;font-size:.85em}nav a{margin-right:1em}"
+    "@media (max-width:600px){table,thead,tbody,tr,th,td{display:block}thead{display:none}"
+    "tr{border:1px solid #bbb;margin:0 0 .5em;padding:.3em}td{border:none;padding:1px 0}"
+    "td{white-space:normal}}";
 
 std::string PageHead(const std::string& title) {
     return "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
            "<meta http-equiv=\"refresh\" content=\"30\"><title>" +
            title + "</title><style>" + Style + "</style></head><body>\n";
 }
 
+std::string DeviceLink(const StatusPage::Device& d) {
+    return "/status/" + StatusPage::EscapeHtml(FileUrl::PercentEncode(d.deviceId));
+}
+
 std::string FleetRow(const StatusPage::Device& d) {
-    const char* kind = d.failure ? "failed" : d.stale ? "stale" : d.ready ? "ready" : "pending";
-    std::string row = std::string("<tr class=\"") + kind + "\" data-device=\"" + Shown(d.deviceId) + "\">";
-    row += "<td class=\"name\"><a href=\"/status/" + StatusPage::EscapeHtml(FileUrl::PercentEncode(d.deviceId)) +
-           "\">" + Shown(StatusPage::Label(d)) + "</a>";
+    std::string row = std::string("<tr class=\"") + KindOf(d) + "\" data-device=\"" + Shown(d.deviceId) + "\">";
+    row += "<td class=\"name\" title=\"" + Shown(StatusPage::Label(d)) + "\"><a href=\"" + DeviceLink(d) + "\">" +
+           Shown(StatusPage::Shortened(StatusPage::Label(d), NameCharacters)) + "</a>";
     if (!d.name.empty()) {
         row += " <span class=\"id\">" + Shown(d.deviceId.substr(0, 8)) + "</span>";
     }
     row += "</td><td class=\"state\">";
-    for (std::size_t i = 0; i < d.progress.size(); ++i) {
-        const auto& p = d.progress[i];
-        row += (i > 0 ? "<br>" : "") + Shown(p.experience) + ": " + Percent(p.done, p.listed);
+    for (const auto& p : d.progress) {
+        row += "<span class=\"cell\">" + Shown(p.experience) + " " + std::to_string(p.done) + "/" +
+               std::to_string(p.listed) + "</span>";
     }
-    row += "</td><td class=\"seen\">" + When(d.lastSeen) + (d.stale ? " (seit über einem Tag still)" : "") + "</td>";
+    row += "</td><td class=\"seen\">" + When(d.lastSeen) + (d.stale ? " (still)" : "") + "</td>";
     row += "<td class=\"error\">";
     if (d.failure) {
-        row += Shown(d.failure->report.experience) + " " + std::to_string(d.failure->report.slot) + ": " +
-               Shown(d.failure->report.error) + ", " + When(d.failure->receivedAt);
+        const auto& f = *d.failure;
+        row += Shown(f.report.experience) + " " + std::to_string(f.report.slot) + ": <a href=\"" + DeviceLink(d) +
+               "\">" + Shown(StatusPage::Shortened(StatusPage::CauseOf(f), CauseCharacters)) + "</a>";
     }
     return row + "</td></tr>\n";
 }
 
+std::string Summary(const std::vector<StatusPage::Device>& fleet, const std::string& now) {
+    std::array<std::size_t, 4> byRank{};
+    for (const auto& d : fleet) {
+        ++byRank[static_cast<std::size_t>(Rank(d))];
+    }
+    return "<p id=\"summary\"><strong>" + std::to_string(byRank[3]) + " von " + std::to_string(fleet.size()) +
+           " Brillen bereit</strong>, " + std::to_string(byRank[2]) + " unfertig, " + std::to_string(byRank[0]) +
+           " mit Fehler, " + std::to_string(byRank[1]) + " seit über einem Tag still · Stand " + When(now) + "</p>\n";
+}
+
+std::size_t PageCount(std::size_t devices, std::size_t size) {
+    return std::max<std::size_t>(1, (devices + size - 1) / size);
+}
+
+std::string PageLinks(std::size_t number, std::size_t pages) {
+    if (pages <= 1) {
+        return "";
+    }
+    std::string nav = "<nav>Seite " + std::to_string(number) + " von " + std::to_string(pages);
+    if (number > 1) {
+        nav += " <a href=\"/status?seite=" + std::to_string(number - 1) + "\">vorige</a>";
+    }
+    if (number < pages) {
+        nav += " <a href=\"/status?seite=" + std::to_string(number + 1) + "\">nächste</a>";
+    }
+    return nav + "</nav>\n";
+}
+
+std::string RefusedSection(const std::vector<RefusedDevices::Entry>& refused) {
+    if (refused.empty()) {
+        return "";
+    }
+    std::string section =
+        "<h2 id=\"refused\">Zugang verweigert (falscher Zugangsschlüssel)</h2>\n"
+        "<table id=\"refused-devices\"><thead><tr><th>Brille</th><th>Adresse</th><th>Zuletzt</th>"
+        "<th>Anfragen</th></tr></thead><tbody>\n";
+    for (const auto& r : refused) {
+        section += "<tr><td title=\"" + Shown(r.deviceId) + "\">" + Shown(StatusPage::Shortened(r.deviceId, 16)) +
+                   "</td><td>" + Shown(r.address) + "</td><td>" + When(r.lastAt) + "</td><td>" +
+                   std::to_string(r.count) + "</td></tr>\n";
+    }
+    return section + "</tbody></table>\n";
+}
+
+// The headsets of one page; the page number is held to the pages there are.
+std::pair<std::size_t, std::size_t> PageRange(std::size_t devices, const StatusPage::Page& page) {
+    const std::size_t size = std::max<std::size_t>(page.size, 1);
+    const std::size_t number = std::clamp<std::size_t>(page.number, 1, PageCount(devices, size));
+    const std::size_t begin = std::min(devices, (number - 1) * size);
+    return {begin, std::min(devices, begin + size)};
+}
+
 }  // namespace
 
-std::vector<StatusPage::Device> StatusPage::Fleet(const std::vector<ReportStore::LatestRow>& latest,
+std::vector<StatusPage::Device> StatusPage::Fleet(std::vector<ReportStore::LatestRow> latest,
                                                   const std::map<std::string, ReportStore::Device>& devices,
                                                   const std::vector<Experience>& experiences,
                                                   const std::string& staleBefore) {
@@ -94,14 +169,25 @@ std::vector<StatusPage::Device> StatusPage::Fleet(const std::vector<ReportStore:
         d.name = known.name;
         d.lastSeen = known.lastSeen;
     }
-    for (const auto& row : latest) {
+    // A failure of a slot no manifest lists now (an experience or slot since
+    // removed) would keep a headset red for ever.
+    std::set<std::pair<std::string, std::int32_t>> listed;
+    for (const auto& e : experiences) {
+        for (const auto& entry : e.slots) {
+            listed.insert({e.id, entry.slot});
+        }
+    }
+    for (auto& row : latest) {
         auto& d = byId[row.report.deviceId];
-        d.deviceId = row.report.deviceId;
+        if (d.deviceId.empty()) {
+            d.deviceId = row.report.deviceId;
+        }
         d.lastSeen = std::max(d.lastSeen, row.receivedAt);
-        d.slots.push_back(row);
-        if (row.report.event != "done" && (!d.failure || d.failure->receivedAt < row.receivedAt)) {
+        if (row.report.event != "done" && listed.contains({row.report.experience, row.report.slot}) &&
+            (!d.failure || d.failure->receivedAt < row.receivedAt)) {
             d.failure = row;
         }
+        d.slots.push_back(std::move(row));
     }
     std::vector<Device> fleet;
     for (auto& [id, d] : byId) {
@@ -128,28 +214,29 @@ std::vector<StatusPage::Device> StatusPage::Fleet(const std::vector<ReportStore:
     return fleet;
 }
 
-std::string StatusPage::Html(const std::vector<Device>& fleet, const std::string& now) {
-    const auto count = [&](auto pred) { return std::count_if(fleet.begin(), fleet.end(), pred); };
-    const auto ready = count([](const Device& d) { return d.ready && !d.failure; });
-    const auto failed = count([](const Device& d) { return d.failure.has_value(); });
-    const auto stale = count([](const Device& d) { return d.stale; });
-    std::string page = PageHead("Brillen – obl-server") + "<h1>Brillen</h1>\n";
-    page += "<p id=\"summary\"><strong>" + std::to_string(ready) + " von " + std::to_string(fleet.size()) +
-            " Brillen bereit</strong>";
-    if (failed > 0) {
-        page += ", " + std::to_string(failed) + " mit Fehler";
-    }
-    if (stale > 0) {
-        page += ", " + std::to_string(stale) + " seit über einem Tag still";
-    }
-    page += " · Stand " + When(now) + "</p>\n";
-    page +=
+std::string StatusPage::Html(const std::vector<Device>& fleet, const std::string& now, const Page& page,
+                             const std::vector<RefusedDevices::Entry>& refused) {
+    const auto [begin, end] = PageRange(fleet.size(), page);
+    const std::size_t size = std::max<std::size_t>(page.size, 1);
+    std::string html = PageHead("Brillen – obl-server") + "<h1>Brillen</h1>\n" + Summary(fleet, now);
+    const std::string links = PageLinks(begin / size + 1, PageCount(fleet.size(), size));
+    html += links;
+    html +=
         "<table id=\"devices\"><thead><tr><th>Brille</th><th>Videos</th><th>Zuletzt gesehen</th>"
         "<th>Letzter Fehler</th></tr></thead><tbody>\n";
-    for (const auto& d : fleet) {
-        page += FleetRow(d);
+    for (std::size_t i = begin; i < end; ++i) {
+        html += FleetRow(fleet[i]);
     }
-    return page + "</tbody></table>\n</body></html>\n";
+    html += "</tbody></table>\n" + links + RefusedSection(refused);
+    return html + "</body></html>\n";
+}
+
+std::string StatusPage::Html(const std::vector<Device>& fleet, const std::string& now) {
+    return Html(fleet, now, Page{}, {});
+}
+
+std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string& now) {
+    return Json(fleet, now, Page{});
 }
 
 std::string StatusPage::DeviceHtml(const Device& d, const std::string& now) {
@@ -169,16 +256,18 @@ std::string StatusPage::DeviceHtml(const Device& d, const std::string& now) {
         page += std::string("<tr class=\"") + (r.event == "done" ? "done" : "failed") + "\"><td>" +
                 Shown(r.experience) + "</td><td>" + std::to_string(r.slot) + "</td><td>" +
                 (r.event == "done" ? "geladen" : "fehlgeschlagen") + "</td><td>" + Size(r.bytes) + "</td><td>" +
-                duration + "</td><td class=\"error\">" + Shown(r.error) + "</td><td>" + When(row.receivedAt) +
-                "</td></tr>\n";
+                duration + "</td><td class=\"error\">" + Shown(r.event == "done" ? r.error : CauseOf(row)) +
+                "</td><td>" + When(row.receivedAt) + "</td></tr>\n";
     }
     return page + "</tbody></table>\n</body></html>\n";
 }
 
-std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string& now) {
+std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string& now, const Page& page) {
     using nlohmann::ordered_json;
+    const auto [begin, end] = PageRange(fleet.size(), page);
     ordered_json devices = ordered_json::array();
-    for (const auto& d : fleet) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const Device& d = fleet[i];
         ordered_json progress = ordered_json::array();
         for (const auto& p : d.progress) {
             progress.push_back({{"experience", p.experience}, {"done", p.done}, {"listed", p.listed}});
@@ -202,8 +291,25 @@ std::string StatusPage::Json(const std::vector<Device>& fleet, const std::string
                            {"experiences", std::move(progress)},
                            {"slots", std::move(slots)}});
     }
-    ordered_json status = {{"generatedAt", now}, {"devices", std::move(devices)}};
+    const std::size_t size = std::max<std::size_t>(page.size, 1);
+    ordered_json status = {{"generatedAt", now},
+                           {"page", begin / size + 1},
+                           {"pages", PageCount(fleet.size(), size)},
+                           {"total", fleet.size()},
+                           {"devices", std::move(devices)}};
     return status.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+const std::string& StatusPage::CauseOf(const ReportStore::LatestRow& row) { return row.report.error; }
+
+std::string StatusPage::Shortened(std::string_view text, std::size_t characters) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == characters) {
+            return std::string(text.substr(0, at)) + "…";
+        }
+    }
+    return std::string(text);
 }
 
 std::string StatusPage::Label(const Device& device) {

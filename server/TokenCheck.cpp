@@ -46,13 +46,15 @@ TokenCheck TokenCheck::Load(const char* environmentValue, const std::optional<st
     if (fromEnvironment && tokenFile) {
         throw std::runtime_error("give the token either in OBL_API_TOKEN or with --token-file, not both");
     }
-    if (tokenFile) {
-        return TokenCheck(ReadTokenFile(*tokenFile));
+    if (!tokenFile && !fromEnvironment) {
+        return TokenCheck();
     }
-    if (fromEnvironment) {
-        return TokenCheck(environmentValue);
+    const std::string token = tokenFile ? ReadTokenFile(*tokenFile) : std::string(environmentValue);
+    if (token.size() < MinLength) {
+        throw TooShort("the token must be at least " + std::to_string(MinLength) + " characters long, this one has " +
+                       std::to_string(token.size()));
     }
-    return TokenCheck();
+    return TokenCheck(token);
 }
 
 bool TokenCheck::Allows(std::optional<std::string_view> authorizationHeader) const {

@@ -5,14 +5,25 @@
 // token away.
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 namespace obl::server {
 
 class TokenCheck {
 public:
+    /// Shorter tokens are refused at start: a guess per request must not be
+    /// able to find one.
+    static constexpr std::size_t MinLength = 16;
+
+    /// The configured token breaks the length rule.
+    struct TooShort : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
     /// No token configured: every request is allowed.
     TokenCheck() = default;
     /// Requests must carry "Authorization: Bearer <token>". `token` non-empty.
@@ -21,7 +32,8 @@ public:
     /// The configured token from the environment value of OBL_API_TOKEN (null
     /// or empty: not set) or from a token file (trailing whitespace and line
     /// ends removed). Throws std::runtime_error when the file cannot be read,
-    /// holds no token, or both sources are given.
+    /// holds no token, or both sources are given; TooShort for a token of
+    /// fewer than MinLength characters.
     static TokenCheck Load(const char* environmentValue, const std::optional<std::filesystem::path>& tokenFile);
 
     bool Required() const { return _required; }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -23,6 +24,11 @@ namespace {
 using namespace obl::server;
 
 constexpr int ExitUsage = 2;
+
+// A setting that cannot be served with: the operator must change it.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The SQLite file, or a PostgreSQL database shared by several servers.
 std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode mode, AccessLog* log = nullptr) {
@@ -69,23 +75,44 @@ int PrintReports(const ServerConfig& config) {
 }
 
 ContentServer::Settings SettingsFrom(const ServerConfig& config) {
-    return {config.root,
-            config.listen,
-            config.publicUrl,
-            config.filesBaseUrl,
-            TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile),
-            config.operatorTokenFile ? TokenCheck::Load(nullptr, config.operatorTokenFile) : TokenCheck(),
-            config.tlsCert,
-            config.tlsKey,
-            config.threads,
-            std::chrono::seconds(10),
-            std::chrono::seconds(5),
-            config.maxConnections};
+    ContentServer::Settings settings{
+        config.root,
+        config.listen,
+        config.publicUrl,
+        config.filesBaseUrl,
+        TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile),
+        config.operatorTokenFile ? TokenCheck::Load(nullptr, config.operatorTokenFile) : TokenCheck(),
+        config.tlsCert,
+        config.tlsKey,
+        config.threads,
+        std::chrono::seconds(10),
+        std::chrono::seconds(5),
+        config.maxConnections};
+    settings.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    settings.maxDevices = config.maxDevices;
+    return settings;
+}
+
+// Other machines reach a listener off loopback: without a token, anyone
+// there reads the fleet and writes reports, so that takes saying so.
+void CheckTokenRule(const ServerConfig& config, const ContentServer::Settings& settings, AccessLog& log) {
+    if (config.noToken && settings.token.Required()) {
+        throw UsageError("--no-token and OBL_API_TOKEN contradict each other");
+    }
+    if (config.listen.IsLoopback() || settings.token.Required()) {
+        return;
+    }
+    if (!config.noToken) {
+        throw UsageError("listening on " + config.listen.host +
+                         " needs a token (OBL_API_TOKEN or --token-file), or --no-token to serve without one");
+    }
+    log.Warning("serving " + config.listen.host + " without a token: anyone who reaches it reads the fleet's status");
 }
 
 int Serve(const ServerConfig& config) {
     AccessLog log(std::cerr);
     const auto settings = SettingsFrom(config);
+    CheckTokenRule(config, settings, log);
     const auto db = OpenStore(config, Database::Mode::CreateOrOpen, &log);
     ContentServer server(settings, *db, log);
     ShutdownSignal signal;
@@ -132,6 +159,12 @@ int main(int argc, char** argv) {
             case ServerConfig::Command::Serve:
                 return Serve(*config);
         }
+    } catch (const TokenCheck::TooShort& e) {
+        std::cerr << "obl-server: " << e.what() << "\n";
+        return ExitUsage;
+    } catch (const UsageError& e) {
+        std::cerr << "obl-server: " << e.what() << "\n";
+        return ExitUsage;
     } catch (const std::exception& e) {
         std::cerr << "obl-server: " << e.what() << "\n";
         return 1;

@@ -43,6 +43,7 @@
 #include "engine/VideoPlayer.h"
 #include "experience/ExperienceState.h"
 #include "interaction/Meldungstafel.h"
+#include "interaction/ReadablePanel.h"
 #include "stoves/Stick.h"
 #include "stoves/StickCounter.h"
 
@@ -163,8 +164,9 @@ public:
     void OnFireStickCountChanged(int count);
 
     /// The stage-failure panel: nearer than the school's twin, so its text
-    /// (the message panel's fixed size) is 1.3° high and reads with ease.
-    static constexpr Meldungstafel::Placement kDropoutPanelPlacement{1.5f, 0.2f};
+    /// (the message panel's fixed size) is 1.3° high and reads with ease;
+    /// its backing is ours, so it reads over bright video too.
+    static constexpr Meldungstafel::Placement kDropoutPanelPlacement{1.5f, 0.2f, kReadablePanelOpacity};
 
     // --- how long a stage's sounds may take (GameManager_SoundLengths.cpp) -------
     /// The basket's reminder comes this long after the task was shown, in video time.

@@ -13,6 +13,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/RectTransform.h"
 #include "engine/RenderTexture.h"
+#include "engine/ShapeRenderer.h"
 #include "engine/SphereCollider.h"
 #include "engine/Texture2D.h"
 #include "engine/VideoPlayer.h"
@@ -88,8 +89,6 @@ bool AroundEye(const ColliderShape& shape, Vec3 eye) {
            std::abs(l.z) <= shape.halfExtents.z;
 }
 
-bool Shown(const Component& c) { return c.enabled() && c.gameObject().activeInHierarchy(); }
-
 }  // namespace
 
 HeadView HeadViewCapture::Capture(Engine& engine, Vec3 eye, Quat rotation) {
@@ -114,21 +113,20 @@ HeadView HeadViewCapture::Capture(Engine& engine, Vec3 eye, Quat rotation) {
 }
 
 void HeadViewCapture::CaptureParticles(Engine& engine, HeadView& view) {
-    engine.ForEachComponent([&](Component& c) {
-        auto* system = dynamic_cast<ParticleSystem*>(&c);
-        if (!system || !Shown(*system) || !system->isPlaying()) {
-            return;
+    for (const ParticleSystem& system : engine.Live<ParticleSystem>()) {
+        if (!system.isPlaying()) {
+            continue;
         }
-        for (int i = 0; i < system->maxParticles; ++i) {
-            const std::optional<ParticleSystem::ParticleState> particle = system->Particle(i);
+        for (int i = 0; i < system.maxParticles; ++i) {
+            const std::optional<ParticleSystem::ParticleState> particle = system.Particle(i);
             if (!particle || particle->alpha <= 0.0f) {
                 continue;
             }
-            Color color = system->startColor;
+            Color color = system.startColor;
             color.a *= particle->alpha;
-            view.sprites.push_back({particle->position, system->startSize, color});
+            view.sprites.push_back({particle->position, system.startSize, color});
         }
-    });
+    }
 }
 
 void HeadViewCapture::CaptureSurface(Engine& engine, HeadView& view) {
@@ -139,16 +137,13 @@ void HeadViewCapture::CaptureSurface(Engine& engine, HeadView& view) {
     }
     // The player that writes the picture turns it with its object.
     const VideoPlayer* source = nullptr;
-    engine.ForEachComponent([&](Component& c) {
-        auto* player = dynamic_cast<VideoPlayer*>(&c);
-        if (source || !player || !Shown(*player) || !player->targetTexture) {
-            return;
+    for (const VideoPlayer& player : engine.Live<VideoPlayer>()) {
+        if (player.targetTexture && (!texture || player.targetTexture == texture)) {
+            texture = player.targetTexture;
+            source = &player;
+            break;
         }
-        if (!texture || player->targetTexture == texture) {
-            texture = player->targetTexture;
-            source = player;
-        }
-    });
+    }
     if (source) {
         view.surfaceRotation = source->transform().rotation();
     }
@@ -158,34 +153,37 @@ void HeadViewCapture::CaptureSurface(Engine& engine, HeadView& view) {
 }
 
 void HeadViewCapture::CaptureSolids(Engine& engine, HeadView& view) {
-    engine.ForEachComponent([&](Component& c) {
-        auto* collider = dynamic_cast<Collider*>(&c);
+    for (const Collider& collider : engine.Live<Collider>()) {
         // Flat pictures (UI elements, quads) are drawn as what they show, not as volumes.
-        if (!collider || !Shown(*collider) || collider->gameObject().GetComponent<RectTransform>() ||
-            collider->gameObject().GetComponent<MeshRenderer>()) {
-            return;
+        if (collider.gameObject().GetComponent<RectTransform>() || collider.gameObject().GetComponent<MeshRenderer>()) {
+            continue;
         }
-        ColliderShape shape = collider->WorldShape();
+        ColliderShape shape = collider.WorldShape();
         // Volumes around the head (the rig's own colliders) would only hide the view.
         if (AroundEye(shape, view.eye)) {
-            return;
+            continue;
         }
         Solid solid{shape};
-        if (collider->isTrigger) {
+        if (collider.isTrigger) {
             solid.color.a = 0.35f;
         }
         view.solids.push_back(solid);
-    });
+    }
+    // The visitor's own hands, controllers and pointers.
+    for (const ShapeRenderer& body : engine.Live<ShapeRenderer>()) {
+        if (body.color.a > 0.0f) {
+            view.solids.push_back({body.WorldShape(), body.color});
+        }
+    }
 }
 
 void HeadViewCapture::CaptureMeshes(Engine& engine, Vec3 eye, std::vector<Layer>& layers) {
-    engine.ForEachComponent([&](Component& c) {
-        auto* mesh = dynamic_cast<MeshRenderer*>(&c);
-        if (!mesh || !Shown(*mesh) || !mesh->sharedMaterial) {
-            return;
+    for (const MeshRenderer& mesh : engine.Live<MeshRenderer>()) {
+        if (!mesh.sharedMaterial) {
+            continue;
         }
-        const Material& material = *mesh->sharedMaterial;
-        const Frame f = WorldFrame(mesh->gameObject());
+        const Material& material = *mesh.sharedMaterial;
+        const Frame f = WorldFrame(mesh.gameObject());
         Quad quad;
         quad.size = {1.0f, 1.0f};
         quad.right = f.x;
@@ -198,19 +196,17 @@ void HeadViewCapture::CaptureMeshes(Engine& engine, Vec3 eye, std::vector<Layer>
         Layer& layer = layers.emplace_back();
         layer.distance = (f.origin - eye).Magnitude();
         layer.quads.push_back(std::move(quad));
-    });
+    }
 }
 
 void HeadViewCapture::CaptureCanvases(Engine& engine, Vec3 eye, std::vector<Layer>& layers) {
     std::vector<const Canvas*> canvases;
-    engine.ForEachComponent([&](Component& c) {
-        auto* canvas = dynamic_cast<Canvas*>(&c);
+    for (const Canvas& canvas : engine.Live<Canvas>()) {
         // Overlay canvases are not seen in a headset; nested canvases are drawn with their root.
-        if (canvas && Shown(*canvas) && canvas->renderMode == Canvas::RenderMode::WorldSpace &&
-            !InsideCanvas(canvas->gameObject())) {
-            canvases.push_back(canvas);
+        if (canvas.renderMode == Canvas::RenderMode::WorldSpace && !InsideCanvas(canvas.gameObject())) {
+            canvases.push_back(&canvas);
         }
-    });
+    }
     for (const Canvas* canvas : canvases) {
         Layer& layer = layers.emplace_back();
         layer.sortingOrder = canvas->sortingOrder;

@@ -1,8 +1,10 @@
 #pragma once
 // Copies from the engine's scene what the head-view renderer needs: the 360°
 // surface with its tint, the world-space canvases in their order (images,
-// texts, group alphas), the colliders of 3D objects as plain volumes and the
-// particles of playing bursts.
+// texts, group alphas), the colliders of 3D objects and the shape renderers
+// (hands, controllers, pointer rays) as plain volumes and the particles of
+// playing bursts. It visits the live components of each kind it draws
+// (Engine::Live), not the whole scene.
 // Main thread only; the copy it returns belongs to the caller and may go to
 // any thread. Pictures of textures that did not change since the last copy
 // are shared, not copied again; render textures (video frames) lend their

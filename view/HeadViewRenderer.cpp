@@ -576,13 +576,51 @@ void EmptyRow(const Color& tint, Vec3 d, Vec3 step, int w, std::uint8_t* row) {
     }
 }
 
+/// The solids a row of rays can meet: the row's rays lie in one plane
+/// through the eye, so a solid whose bounding ball lies off that plane is
+/// out of it. Many small bodies (a hand's bones) then cost only the rows
+/// they stand in.
+struct NearSolid {
+    const Solid* solid;
+    /// From the bounding ball's centre to the eye, and its square less the
+    /// ball's: a ray that misses the ball misses the solid.
+    Vec3 fromCentre;
+    float outside;
+};
+
+std::vector<NearSolid> SolidsNearRow(const HeadView& view, Vec3 d, Vec3 step) {
+    std::vector<NearSolid> near;
+    const Vec3 n = Cross(d, step).Normalized();
+    for (const Solid& s : view.solids) {
+        const ColliderShape& shape = s.shape;
+        // A little over, so that rounding never culls a ray that would hit.
+        const float reach =
+            (shape.kind == ColliderShape::Kind::Sphere ? shape.radius : shape.halfExtents.Magnitude()) * 1.001f + 1e-6f;
+        const Vec3 fromCentre = view.eye - shape.center;
+        if (std::abs(Dot(fromCentre, n)) <= reach) {
+            near.push_back({&s, fromCentre, Dot(fromCentre, fromCentre) - reach * reach});
+        }
+    }
+    return near;
+}
+
 void SolidsRow(const HeadView& view, Vec3 d, Vec3 step, int w, std::uint8_t* row) {
     const Vec3 light = Vec3{0.3f, 0.8f, -0.5f}.Normalized();
+    const std::vector<NearSolid> near = SolidsNearRow(view, d, step);
+    if (near.empty()) {
+        return;
+    }
     for (int x = 0; x < w; ++x, d += step) {
         float best = 1e30f;
         const Solid* hit = nullptr;
         Vec3 normal;
-        for (const Solid& s : view.solids) {
+        const float dd = Dot(d, d);
+        for (const NearSolid& candidate : near) {
+            const float b = Dot(candidate.fromCentre, d);
+            if (b * b < dd * candidate.outside) {
+                continue;
+            }
+            const Solid& s = *candidate.solid;
             float t;
             Vec3 nrm;
             if (HitSolid(s, view.eye, d, t, nrm) && t < best) {

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace obl::view {
 
@@ -64,6 +67,151 @@ struct Line {
     int ascender = 0;
     int height = 0;
 };
+
+/// A word with the spaces that follow it, or a line break.
+struct Word {
+    bool newline = false;
+    int ascender = 0;
+    int height = 0;
+    std::vector<Placed> glyphs;
+    int width = 0;
+};
+
+/// How many lines greedy wrapping at `limit` makes of `words` (one
+/// paragraph, no line breaks).
+int GreedyLines(std::span<const Word> words, float limit) {
+    int lines = 1;
+    int width = 0;
+    for (const Word& w : words) {
+        if (w.glyphs.empty()) {
+            continue;
+        }
+        if (width > 0 && width + w.width > limit) {
+            ++lines;
+            width = 0;
+        }
+        width += w.width;
+    }
+    return lines;
+}
+
+/// The narrowest limit at which greedy wrapping makes no more lines than at
+/// `maxWidth`: the same lines, as even as they come, so that a wrapped text
+/// does not leave one word alone on its last line when it could share.
+float BalancedLimit(std::span<const Word> words, float maxWidth) {
+    const int lines = GreedyLines(words, maxWidth);
+    if (lines < 2) {
+        return maxWidth;
+    }
+    int low = 0;
+    int high = static_cast<int>(std::floor(maxWidth));
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (GreedyLines(words, static_cast<float>(mid)) <= lines) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return std::min(maxWidth, static_cast<float>(high));
+}
+
+void DropTrailingSpaces(Line& line) {
+    // The space that ended the line does not count for its alignment.
+    while (!line.glyphs.empty() && line.glyphs.back().cp == U' ') {
+        line.width = line.glyphs.back().x;
+        line.glyphs.pop_back();
+    }
+}
+
+void Append(Line& line, const Word& word) {
+    for (Placed p : word.glyphs) {
+        p.x += line.width;
+        line.glyphs.push_back(p);
+    }
+    line.width += word.width;
+    line.ascender = std::max(line.ascender, word.ascender);
+    line.height = std::max(line.height, word.height);
+}
+
+/// Breaks each paragraph of `words` into lines no wider than `maxWidth`
+/// (a word wider than that stands alone), balanced.
+std::vector<Line> BreakLines(std::span<const Word> words, bool wrap, float maxWidth) {
+    std::vector<Line> lines(1);
+    std::size_t begin = 0;
+    while (begin <= words.size()) {
+        std::size_t end = begin;
+        while (end < words.size() && !words[end].newline) {
+            ++end;
+        }
+        const std::span<const Word> paragraph = words.subspan(begin, end - begin);
+        const float limit = wrap ? BalancedLimit(paragraph, maxWidth) : maxWidth;
+        for (const Word& w : paragraph) {
+            if (w.glyphs.empty()) {
+                continue;
+            }
+            if (wrap && !lines.back().glyphs.empty() && lines.back().width + w.width > limit) {
+                DropTrailingSpaces(lines.back());
+                lines.emplace_back();
+            }
+            Append(lines.back(), w);
+        }
+        if (end == words.size()) {
+            break;
+        }
+        // An empty line keeps the height of the text it stands in.
+        const Word& brk = words[end];
+        lines.back().ascender = std::max(lines.back().ascender, brk.ascender);
+        lines.back().height = std::max(lines.back().height, brk.height);
+        Line& next = lines.emplace_back();
+        next.ascender = brk.ascender;
+        next.height = brk.height;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+/// What laying out needs of the font faces.
+struct FontMeasure {
+    std::function<std::pair<int, int>(int face, int px)> metrics;
+    std::function<int(int face, int px, char32_t cp)> advance;
+};
+
+/// The words of `block` at `scale`, measured by `font`.
+std::vector<Word> Words(const TextBlock& block, float scale, const FontMeasure& font) {
+    // Each word with the height of its own glyphs, so a line takes the
+    // height of the words that land on it.
+    std::vector<Word> words(1);
+    for (const auto& run : block.runs) {
+        const float units =
+            run.size ? (run.sizeRelative ? *run.size * block.fontSize : *run.size) : static_cast<float>(block.fontSize);
+        const int px = std::max(1, static_cast<int>(std::lround(units * scale)));
+        const int faceIndex = (run.bold ? 1 : 0) + (run.italic ? 2 : 0);
+        Color color = run.color.value_or(block.color);
+        color.a *= run.color ? block.color.a : 1.0f;
+        const auto [ascender, descender] = font.metrics(faceIndex, px);
+        const int lineHeight = static_cast<int>(std::lround((ascender - descender) * block.lineSpacing));
+        for (char32_t cp : DecodeUtf8(run.text)) {
+            if (cp == U'\n') {
+                Word& brk = words.emplace_back();
+                brk.newline = true;
+                brk.ascender = ascender;
+                brk.height = lineHeight;
+                words.emplace_back();
+                continue;
+            }
+            Word& word = words.back();
+            word.ascender = std::max(word.ascender, ascender);
+            word.height = std::max(word.height, lineHeight);
+            word.glyphs.push_back({cp, faceIndex, px, color, word.width});
+            word.width += font.advance(faceIndex, px, cp);
+            if (cp == U' ') {
+                words.emplace_back();
+            }
+        }
+    }
+    return words;
+}
 
 int Column(Text::TextAnchor a) { return static_cast<int>(a) % 3; }
 int Row(Text::TextAnchor a) { return static_cast<int>(a) / 3; }
@@ -157,73 +305,13 @@ std::optional<TextRasterizer::Raster> TextRasterizer::Draw(const TextBlock& bloc
     if (!available() || scale <= 0.0f) {
         return std::nullopt;
     }
-    const float maxWidth = size.x * scale;
-    std::vector<Line> lines(1);
-    std::vector<Placed> word;
-    int wordWidth = 0;
-    auto finishLine = [&] { lines.emplace_back(); };
-    // A word's height goes with it to whichever line it lands on, so a line
-    // that a wrap starts has the height of the words it holds.
-    int wordAscender = 0;
-    int wordHeight = 0;
-    auto place = [&](std::vector<Placed>& glyphs, int& width, Line& line) {
-        for (Placed p : glyphs) {
-            p.x += line.width;
-            line.glyphs.push_back(p);
-        }
-        line.width += width;
-        line.ascender = std::max(line.ascender, wordAscender);
-        line.height = std::max(line.height, wordHeight);
-        glyphs.clear();
-        width = 0;
-        wordAscender = 0;
-        wordHeight = 0;
-    };
-    auto addWord = [&] {
-        Line* line = &lines.back();
-        if (block.wrap && !line->glyphs.empty() && line->width + wordWidth > maxWidth) {
-            // The space that ended the line does not count for its alignment.
-            while (!line->glyphs.empty() && line->glyphs.back().cp == U' ') {
-                line->width = line->glyphs.back().x;
-                line->glyphs.pop_back();
-            }
-            finishLine();
-            line = &lines.back();
-        }
-        place(word, wordWidth, *line);
-    };
-    for (const auto& run : block.runs) {
-        const float units =
-            run.size ? (run.sizeRelative ? *run.size * block.fontSize : *run.size) : static_cast<float>(block.fontSize);
-        const int px = std::max(1, static_cast<int>(std::lround(units * scale)));
-        const int faceIndex = (run.bold ? 1 : 0) + (run.italic ? 2 : 0);
-        Color color = run.color.value_or(block.color);
-        color.a *= run.color ? block.color.a : 1.0f;
-        Face* face = FaceFor(run.bold, run.italic);
-        const Metrics m = MetricsOf(*face, px);
-        const int lineHeight = static_cast<int>(std::lround((m.ascender - m.descender) * block.lineSpacing));
-        for (char32_t cp : DecodeUtf8(run.text)) {
-            if (cp == U'\n') {
-                addWord();
-                // An empty line keeps the height of the text it stands in.
-                lines.back().ascender = std::max(lines.back().ascender, m.ascender);
-                lines.back().height = std::max(lines.back().height, lineHeight);
-                finishLine();
-                lines.back().ascender = m.ascender;
-                lines.back().height = lineHeight;
-                continue;
-            }
-            wordAscender = std::max(wordAscender, m.ascender);
-            wordHeight = std::max(wordHeight, lineHeight);
-            const Glyph& g = GlyphOf(*face, px, cp);
-            word.push_back({cp, faceIndex, px, color, wordWidth});
-            wordWidth += g.advance;
-            if (cp == U' ') {
-                addWord();
-            }
-        }
-    }
-    addWord();
+    const FontMeasure font{
+        [this](int face, int px) {
+            const Metrics m = MetricsOf(*FaceFor(face & 1, face & 2), px);
+            return std::pair{m.ascender, m.descender};
+        },
+        [this](int face, int px, char32_t cp) { return GlyphOf(*FaceFor(face & 1, face & 2), px, cp).advance; }};
+    const std::vector<Line> lines = BreakLines(Words(block, scale, font), block.wrap, size.x * scale);
 
     const int rectW = static_cast<int>(std::ceil(size.x * scale));
     const int rectH = static_cast<int>(std::ceil(size.y * scale));

@@ -2,7 +2,9 @@
 # Whole-process benchmark of obl-server against nginx (sendfile on) at fleet
 # scale, on loopback (not run by CI):
 #   - one client fetching 1 GiB, and 16 parallel clients of 256 MiB each;
-#   - fleets of 50, 100 and 200 real `obl sync` processes, each syncing an
+#   - fleets of 50, 100 and 200 real `obl sync` processes, each with a device
+#     id of its own (OBL_DEVICE_ID) so the reports fill the store as a real
+#     fleet's do, each syncing an
 #     experience of 5 files of FLEET_FILE_MIB (default 20) MiB (for nginx the
 #     manifests and reports go to a second obl-server, whose --files-base-url
 #     points the files at nginx; its CPU counts on nginx's side);
@@ -60,12 +62,15 @@ cat "$WORK/root/big/big.mp4" "$WORK/root/fleet/"* > /dev/null
 SERVER_PORT="$(free_port)"
 NGINX_PORT="$(free_port)"
 MANIFEST_PORT="$(free_port)"
-"$SERVER" --root "$WORK/root" --listen "127.0.0.1:$SERVER_PORT" --db "$WORK/a.db" 2>"$WORK/server.log" &
+# Every simulated headset shares 127.0.0.1, where a real fleet has an address
+# (or a school's NAT) per group: the per-address limit is the only one raised.
+LIMITS=(--max-connections-per-address 1000)
+"$SERVER" --root "$WORK/root" --listen "127.0.0.1:$SERVER_PORT" --db "$WORK/a.db" "${LIMITS[@]}" 2>"$WORK/server.log" &
 OBL_PID=$!
 PIDS+=("$OBL_PID")
 # The manifests for the nginx runs: file URLs point at nginx.
 "$SERVER" --root "$WORK/root" --listen "127.0.0.1:$MANIFEST_PORT" --db "$WORK/b.db" \
-  --files-base-url "http://127.0.0.1:$NGINX_PORT" 2>"$WORK/manifest.log" &
+  --files-base-url "http://127.0.0.1:$NGINX_PORT" "${LIMITS[@]}" 2>"$WORK/manifest.log" &
 MANIFEST_PID=$!
 PIDS+=("$MANIFEST_PID")
 mkdir -p "$WORK/nginx"
@@ -148,7 +153,7 @@ fleet() { # BASE_URL COUNT
   local i pids=() failed=()
   rm -rf "$WORK/data"
   for i in $(seq 1 "$2"); do
-    "$OBL" sync --experience fleet --base-url "$1" --data-dir "$WORK/data/$i" >/dev/null 2>"$WORK/sync-$i.err" &
+    OBL_DEVICE_ID="bench-headset-$i" "$OBL" sync --experience fleet --base-url "$1" --data-dir "$WORK/data/$i" >/dev/null 2>"$WORK/sync-$i.err" &
     pids+=($!)
   done
   for i in $(seq 1 "$2"); do wait "${pids[i - 1]}" || failed+=("$i"); done

@@ -22,6 +22,7 @@
 //   hand SIDE open                    hand SIDE fist|pinch [STRENGTH]
 //   hand SIDE at X Y Z                hand-joints SIDE COUNT
 //   controller SIDE at X Y Z          controller SIDE grip|trigger down|up
+//   controller SIDE aim X Y Z (turns it to point at that place)
 // SIDE is left or right; STRENGTH 0 … 1 (default 1: a full fist, thumb and
 // index touching); COUNT the joints the hand tracking hands out, 0 … 26;
 // X Y Z metres in the tracking space.
@@ -82,6 +83,7 @@ struct ScenarioStep {
         HandAt,
         HandJoints,
         ControllerAt,
+        ControllerAim,
         ControllerButton,
     };
     static constexpr double DefaultTimeout = 10.0;

@@ -26,7 +26,7 @@ std::optional<HandSide> Side(const Words& w) {
 /// "at X Y Z" from words[1] on.
 Result<void> Place(const std::string& name, const Words& w, ScenarioStep& step) {
     if (w.size() != 5) {
-        return Unexpected(name + " at needs X Y Z in metres");
+        return Unexpected(name + " " + w[1] + " needs X Y Z in metres");
     }
     for (std::size_t i = 0; i < 3; ++i) {
         const auto v = ParseNumber<double>(w[i + 2]);
@@ -91,7 +91,7 @@ Result<void> ReadGesture(const Words& w, ScenarioStep& step) {
 Result<void> ReadButton(const Words& w, ScenarioStep& step) {
     step.kind = Kind::ControllerButton;
     if (w.size() != 3 || (w[1] != "grip" && w[1] != "trigger") || (w[2] != "down" && w[2] != "up")) {
-        return Unexpected("controller needs grip or trigger with down or up, or at X Y Z");
+        return Unexpected("controller needs grip or trigger with down or up, at X Y Z or aim X Y Z");
     }
     step.pico.button = w[1] == "grip" ? ControllerButton::Grip : ControllerButton::Trigger;
     step.on = w[2] == "down";
@@ -108,6 +108,10 @@ Result<void> SideThen(const std::string& name, const Words& w, ScenarioStep& ste
     step.pico.side = *side;
     if (w.size() >= 2 && w[1] == "at") {
         step.kind = atKind;
+        return Place(name, w, step);
+    }
+    if (atKind == Kind::ControllerAt && w.size() >= 2 && w[1] == "aim") {
+        step.kind = Kind::ControllerAim;
         return Place(name, w, step);
     }
     return otherwise(w, step);
@@ -153,6 +157,7 @@ bool IsPicoStep(ScenarioStep::Kind kind) {
         case Kind::HandAt:
         case Kind::HandJoints:
         case Kind::ControllerAt:
+        case Kind::ControllerAim:
         case Kind::ControllerButton:
             return true;
         default:
@@ -181,6 +186,9 @@ void RunPicoStep(const ScenarioStep& step, SimulatedPicoInput& input) {
             break;
         case Kind::ControllerAt:
             input.PlaceController(p.side, place);
+            break;
+        case Kind::ControllerAim:
+            input.AimController(p.side, place);
             break;
         case Kind::ControllerButton:
             input.SetButton(p.side, p.button, step.on);

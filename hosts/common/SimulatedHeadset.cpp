@@ -81,7 +81,7 @@ void SimulatedHeadset::PlaceHead(Engine& engine) const { openxr::HeadRays::Place
 void SimulatedHeadset::CastRays(Engine& engine) {
     meta::RayInteractable* gazed = openxr::HeadRays::FirstHit(engine, _position, _rotation * Vec3::Forward());
     _gazed = gazed;
-    openxr::HeadRays::SetHovered(engine, gazed, _aimed.Get());
+    _hover.Set(engine, gazed, _aimed.Get());
 }
 
 }  // namespace obl::app

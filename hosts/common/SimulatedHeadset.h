@@ -21,6 +21,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "hosts/common/SimulatedPicoInput.h"
+#include "hosts/openxr/HeadRays.h"
 #include "platform/meta/DisplayService.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
@@ -35,6 +36,8 @@ namespace obl::app {
 class SimulatedHeadset {
 public:
     static constexpr float StandingHeight = 1.6f;
+    /// The head view's field of view across its wider side, in degrees.
+    static constexpr float FieldOfView = 100.0f;
 
     /// `throughRuntime`: the scripted user of an OpenXR run (see above).
     explicit SimulatedHeadset(bool throughRuntime = false);
@@ -84,6 +87,7 @@ private:
     Ref<meta::RayInteractable> _gazed;
     Ref<meta::RayInteractable> _aimed;
     Ref<xr::HoverTarget> _xrAimed;
+    openxr::RayHover _hover;
     SimulatedPicoInput _pico;
 };
 

@@ -28,12 +28,12 @@ HandSide SideOf(const pico::HandTracking& hand) {
 
 HandSide SideOf(const PicoHandSteuerung& control) { return control.IstLinkeHand() ? HandSide::Left : HandSide::Right; }
 
-/// A tracked device looking ahead (the hands are never turned).
-xr::InputDeviceState Tracked(Vec3 position) {
+/// A tracked device; the hands always look ahead, a controller as aimed.
+xr::InputDeviceState Tracked(Vec3 position, Quat rotation = Quat::Identity()) {
     xr::InputDeviceState s;
     s.isTracked = true;
     s.devicePosition = position;
-    s.deviceRotation = Quat::Identity();
+    s.deviceRotation = rotation;
     return s;
 }
 
@@ -56,6 +56,14 @@ const char* ToString(HandSide side) { return side == HandSide::Left ? "left" : "
 SimulatedPicoInput::SimulatedPicoInput() { xr::InputDevices::Reset(); }
 
 SimulatedPicoInput::~SimulatedPicoInput() { xr::InputDevices::Reset(); }
+
+void SimulatedPicoInput::AimController(HandSide side, Vec3 target) {
+    SimulatedController& c = Controller(side);
+    const Vec3 d = target - c.position;
+    if (d.SqrMagnitude() > 1e-8f) {
+        c.rotation = Quat::LookRotation(d, Vec3::Up());
+    }
+}
 
 void SimulatedPicoInput::SetGesture(HandSide side, HandGesture gesture, float strength) {
     SimulatedHand& hand = Hand(side);
@@ -114,31 +122,31 @@ void SimulatedPicoInput::Apply(Engine& engine) {
     }
     ApplySystem();
     ApplyDevices();
-    engine.ForEachComponent([this](Component& c) {
-        if (auto* hand = dynamic_cast<pico::HandTracking*>(&c)) {
-            ApplyHand(*hand);
-        }
-    });
+    for (pico::HandTracking& hand : engine.Live<pico::HandTracking>()) {
+        ApplyHand(hand);
+    }
 }
 
 void SimulatedPicoInput::TraceInput(Engine& engine) {
-    engine.ForEachComponent([this](Component& c) {
-        auto* control = dynamic_cast<PicoHandSteuerung*>(&c);
-        if (!control || !control->isActiveAndEnabled()) {
-            return;
+    for (PicoHandSteuerung& control : engine.Live<PicoHandSteuerung>()) {
+        if (control.isActiveAndEnabled()) {
+            TraceSelect(control);
         }
-        const xr::InteractionState& select = control->currentControllerState().selectInteractionState;
-        Trace& last = _traced[Index(SideOf(*control))];
-        // Two decimals are what the line shows; smaller changes are noise.
-        if (select.active == last.pressed && std::lround(select.value * 100) == std::lround(last.value * 100)) {
-            return;
-        }
-        last = {select.active, select.value};
-        char text[96];
-        std::snprintf(text, sizeof text, "obl: PICO %s: select %s, value %.2f", ToString(control->seite),
-                      select.active ? "down" : "up", static_cast<double>(select.value));
-        Log::Info(text + GrabPointText(*control), control);
-    });
+    }
+}
+
+void SimulatedPicoInput::TraceSelect(const PicoHandSteuerung& control) {
+    const xr::InteractionState& select = control.currentControllerState().selectInteractionState;
+    Trace& last = _traced[Index(SideOf(control))];
+    // Two decimals are what the line shows; smaller changes are noise.
+    if (select.active == last.pressed && std::lround(select.value * 100) == std::lround(last.value * 100)) {
+        return;
+    }
+    last = {select.active, select.value};
+    char text[96];
+    std::snprintf(text, sizeof text, "obl: PICO %s: select %s, value %.2f", ToString(control.seite),
+                  select.active ? "down" : "up", static_cast<double>(select.value));
+    Log::Info(text + GrabPointText(control), &control);
 }
 
 void SimulatedPicoInput::ApplySystem() const {
@@ -157,7 +165,7 @@ void SimulatedPicoInput::ApplyDevices() const {
             continue;
         }
         const SimulatedController& controller = Controller(side);
-        xr::InputDeviceState s = Tracked(controller.position);
+        xr::InputDeviceState s = Tracked(controller.position, controller.rotation);
         s.gripButton = controller.grip;
         s.triggerButton = controller.trigger;
         xr::InputDevices::Connect(NodeOf(side), s);

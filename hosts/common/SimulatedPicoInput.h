@@ -21,6 +21,7 @@
 
 namespace obl {
 class Engine;
+class PicoHandSteuerung;
 namespace pico {
 class HandTracking;
 }  // namespace pico
@@ -40,6 +41,8 @@ struct SimulatedHand {
 
 struct SimulatedController {
     Vec3 position;
+    /// Looking ahead until aimed.
+    Quat rotation = Quat::Identity();
     bool grip = false;
     bool trigger = false;
 };
@@ -63,6 +66,8 @@ public:
     void SetGesture(HandSide side, HandGesture gesture, float strength);
     void PlaceHand(HandSide side, Vec3 position) { Hand(side).position = position; }
     void PlaceController(HandSide side, Vec3 position) { Controller(side).position = position; }
+    /// Turns the controller so that it points at `target` (tracking space).
+    void AimController(HandSide side, Vec3 target);
     void SetButton(HandSide side, ControllerButton button, bool down);
     /// 0 … 26 joints; more are clamped.
     void SetJointCount(HandSide side, int count);
@@ -104,6 +109,7 @@ private:
     void ApplySystem() const;
     void ApplyDevices() const;
     void ApplyHand(pico::HandTracking& hand) const;
+    void TraceSelect(const PicoHandSteuerung& control);
 
     pico::ScopedPicoSimulation _system;
     std::optional<InputMode> _mode;

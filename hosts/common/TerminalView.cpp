@@ -23,11 +23,11 @@ std::string TerminalView::Line(const Text& text) { return TerminalLine(text.Plai
 
 std::vector<std::string> TerminalView::VisibleLines(const Engine& engine) {
     std::vector<std::string> lines;
-    engine.ForEachComponent([&](Component& c) {
-        if (const auto* text = dynamic_cast<const Text*>(&c); text && IsVisible(*text)) {
-            lines.push_back(Line(*text));
+    for (const Text& text : engine.Live<Text>()) {
+        if (IsVisible(text)) {
+            lines.push_back(Line(text));
         }
-    });
+    }
     return lines;
 }
 
@@ -36,11 +36,11 @@ void TerminalView::Observe(Engine& engine) {
     for (Shown& s : _shown) {
         s.seen = false;
     }
-    engine.ForEachComponent([this](Component& c) {
-        if (const auto* text = dynamic_cast<const Text*>(&c); text && IsVisible(*text) && !IsPanelText(*text)) {
-            ObserveText(*text);
+    for (const Text& text : engine.Live<Text>()) {
+        if (IsVisible(text) && !IsPanelText(text)) {
+            ObserveText(text);
         }
-    });
+    }
     DropUnseen();
 }
 
@@ -55,20 +55,16 @@ void TerminalView::ObserveDownloaders(Engine& engine) {
         p.seen = false;
     }
     const double now = engine.time().realtimeSinceStartup;
-    engine.ForEachComponent([&](Component& c) {
-        auto* downloader = dynamic_cast<VideoDownloader*>(&c);
-        if (!downloader) {
-            return;
-        }
+    for (VideoDownloader& downloader : engine.Live<VideoDownloader>()) {
         auto it = std::find_if(_panels.begin(), _panels.end(),
-                               [downloader](const Panel& p) { return p.downloader.Get() == downloader; });
+                               [&downloader](const Panel& p) { return p.downloader.Get() == &downloader; });
         if (it == _panels.end()) {
-            _panels.push_back({downloader, std::make_unique<TerminalDisplay>(_out), false});
+            _panels.push_back({&downloader, std::make_unique<TerminalDisplay>(_out), false});
             it = _panels.end() - 1;
         }
         it->seen = true;
-        it->display->Observe(*downloader, now);
-    });
+        it->display->Observe(downloader, now);
+    }
     // A downloader that went with its scene has shown its last line.
     for (Panel& p : _panels) {
         if (!p.seen) {

@@ -3,8 +3,8 @@
 // of the active scene goes to the output when it appears or changes, one
 // line each, line breaks inside a text shown as " / " and other control
 // characters escaped, so that a server's text cannot steer the terminal.
-// The download display's lines come through TerminalDisplay, exactly as
-// `obl sync` prints them. A text is visible when its object and all parents are
+// The download display's lines of each live downloader come through
+// TerminalDisplay, exactly as `obl sync` prints them. A text is visible when its object and all parents are
 // active, its component is enabled, its canvas groups leave an alpha above
 // 0 and it is not empty. Looking costs no allocation while nothing changes.
 // Main thread only.

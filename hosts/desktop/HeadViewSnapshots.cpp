@@ -58,7 +58,7 @@ void HeadViewSnapshots::Take(Engine& engine, const SimulatedHeadset& headset, co
         }
         _worker = std::make_unique<view::SnapshotWorker>(view::PictureRendererChoice{
             _options.vulkanPictures ? view::RendererKind::kVulkan : view::RendererKind::kSoftware,
-            {_options.viewWidth, _options.viewHeight, 100.0f, 2}});
+            {_options.viewWidth, _options.viewHeight, SimulatedHeadset::FieldOfView, 2}});
     }
     // A periodic picture the worker has no time for is not even copied.
     if (skippable && !_worker->Idle()) {

@@ -16,7 +16,7 @@ namespace obl::app {
 
 namespace {
 
-constexpr float kFieldOfView = 100.0f;
+constexpr float kFieldOfView = SimulatedHeadset::FieldOfView;
 // The live picture shares the machine with the app itself.
 constexpr int kRenderThreads = 2;
 

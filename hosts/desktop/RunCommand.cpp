@@ -1,10 +1,14 @@
 #include "hosts/desktop/RunCommand.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
+#include "base/MathConstants.h"
 #include "content/VideoDownloader.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/SteadyClock.h"
@@ -26,6 +30,7 @@
 #include "media/audio/AudioOutput.h"
 #include "media/video/FfmpegVideoScope.h"
 #include "media/video/PictureTally.h"
+#include "platform/xr/XRSettings.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SoundFolder.h"
 #include "view/PictureRenderer.h"
@@ -33,6 +38,31 @@
 namespace obl::app {
 
 namespace {
+
+/// On the desktop the simulated headset's eye is the head view's picture,
+/// so the quality line measures the pixels a visitor of the pictures sees.
+struct DesktopEyeForTheRun {
+    explicit DesktopEyeForTheRun(const RunOptions& options) {
+        xr::XRSettings& s = xr::XRSettings::Current();
+        s.loadedDeviceName = "Simuliertes Headset";
+        s.eyeTextureWidth = options.viewWidth;
+        s.eyeTextureHeight = options.viewHeight;
+    }
+    ~DesktopEyeForTheRun() { xr::XRSettings::Reset(); }
+    DesktopEyeForTheRun(const DesktopEyeForTheRun&) = delete;
+    DesktopEyeForTheRun& operator=(const DesktopEyeForTheRun&) = delete;
+};
+
+/// The main camera's vertical field of view that gives the head view's
+/// across its wider side.
+float VerticalFieldOfView(const RunOptions& options) {
+    const float w = static_cast<float>(options.viewWidth);
+    const float h = static_cast<float>(options.viewHeight);
+    if (h >= w) {
+        return SimulatedHeadset::FieldOfView;
+    }
+    return 2.0f * std::atan(std::tan(SimulatedHeadset::FieldOfView * 0.5f * kDeg2Rad) * h / w) * kRad2Deg;
+}
 
 std::string Resolved(const RunOptions& options, const std::string& file) {
     std::filesystem::path path(file);
@@ -68,6 +98,13 @@ bool RunCommand::Prepare() {
     return true;
 }
 
+bool RunCommand::TakesSnapshots() const {
+    // A snapshot step with an absolute path needs no --snapshots folder, and
+    // is drawn by the chosen renderer all the same.
+    return _scenario && std::any_of(_scenario->steps.begin(), _scenario->steps.end(),
+                                    [](const ScenarioStep& s) { return s.kind == ScenarioStep::Kind::Snapshot; });
+}
+
 void RunCommand::Configure(Engine& engine) {
     engine.ForEachComponent([this](Component& c) {
         if (auto* downloader = dynamic_cast<VideoDownloader*>(&c)) {
@@ -76,6 +113,10 @@ void RunCommand::Configure(Engine& engine) {
             if (_options.caFile) {
                 downloader->caFile = *_options.caFile;
             }
+        }
+        // Not yet the main camera: the scene has not woken.
+        if (auto* camera = dynamic_cast<Camera*>(&c); camera && !_options.xr) {
+            camera->fieldOfView = VerticalFieldOfView(_options);
         }
     });
     for (const auto& root : engine.Roots()) {
@@ -96,7 +137,7 @@ int RunCommand::Run() {
     LogRecord log;
     const StopSignal stop;
     // In an OpenXR run the runtime's device draws, and the snapshots come from its swapchains.
-    if (!_options.xr && (_options.window || _options.snapshotDir)) {
+    if (!_options.xr && (_options.window || _options.snapshotDir || TakesSnapshots())) {
         const view::RendererSelection chosen = view::SelectRenderer(_options.renderer);
         if (chosen.error) {
             _err << "obl run: " << *chosen.error << '\n';
@@ -165,8 +206,12 @@ std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopS
     scenes::SoundFolder sounds(_options.soundsDir);
     SimulatedHeadset headset(xrHost != nullptr);
     std::optional<openxr::XrSettingsScope> xrSettings;
+    std::optional<DesktopEyeForTheRun> desktopEye;
     std::unique_ptr<Clock> runClock = std::make_unique<SteadyClock>();
     openxr::XrFrameClock* xrClock = nullptr;
+    if (!xrHost) {
+        desktopEye.emplace(_options);
+    }
     if (xrHost) {
         xrSettings.emplace(*xrHost);
         auto frameClock = std::make_unique<openxr::XrFrameClock>();
@@ -175,6 +220,10 @@ std::optional<int> RunCommand::RunScenes(const std::string& dataDir, const StopS
     }
     Engine engine(std::move(runClock));
     engine.persistentDataPath = dataDir;
+    if (!xrHost) {
+        engine.screenWidth = _options.viewWidth;
+        engine.screenHeight = _options.viewHeight;
+    }
     scenes::AddBuildScenes(
         engine, [this](Engine& e) { Configure(e); }, sounds.Source());
 

@@ -50,6 +50,8 @@ public:
 private:
     /// Reads the --set overrides and the scenario; false after a usage error.
     bool Prepare();
+    /// Whether the scenario asks for pictures of the head view.
+    bool TakesSnapshots() const;
     /// After a scene's build, before it wakes: the connection settings of
     /// every downloader, then the overrides.
     void Configure(Engine& engine);

@@ -17,29 +17,26 @@ template <typename T>
 T* Nearest(Engine& engine, Vec3 origin, Vec3 direction) {
     T* nearest = nullptr;
     float nearestDistance = INFINITY;
-    engine.ForEachComponent([&](Component& c) {
-        auto* target = dynamic_cast<T*>(&c);
-        if (!target || !target->isActiveAndEnabled()) {
-            return;
+    for (T& target : engine.Live<T>()) {
+        if (!target.isActiveAndEnabled()) {
+            continue;
         }
-        if (const auto d = meta::RaySurface::Hit(origin, direction, target->gameObject()); d && *d < nearestDistance) {
-            nearest = target;
+        if (const auto d = meta::RaySurface::Hit(origin, direction, target.gameObject()); d && *d < nearestDistance) {
+            nearest = &target;
             nearestDistance = *d;
         }
-    });
+    }
     return nearest;
 }
 
 }  // namespace
 
 void HeadRays::PlaceHead(Engine& engine, Vec3 position, Quat rotation) {
-    engine.ForEachComponent([&](Component& c) {
-        if (auto* rig = dynamic_cast<meta::CameraRig*>(&c)) {
-            if (Transform* eye = rig->CenterEyeAnchor()) {
-                eye->SetPositionAndRotation(position, rotation);
-            }
+    for (meta::CameraRig& rig : engine.Live<meta::CameraRig>()) {
+        if (Transform* eye = rig.CenterEyeAnchor()) {
+            eye->SetPositionAndRotation(position, rotation);
         }
-    });
+    }
 }
 
 meta::RayInteractable* HeadRays::FirstHit(Engine& engine, Vec3 origin, Vec3 direction) {
@@ -50,13 +47,22 @@ xr::HoverTarget* HeadRays::FirstHoverHit(Engine& engine, Vec3 origin, Vec3 direc
     return Nearest<xr::HoverTarget>(engine, origin, direction);
 }
 
-void HeadRays::SetHovered(Engine& engine, const meta::RayInteractable* gazed, const meta::RayInteractable* aimed) {
-    engine.ForEachComponent([&](Component& c) {
-        if (auto* target = dynamic_cast<meta::RayInteractable*>(&c)) {
-            const bool hovered = target == gazed || target == aimed;
-            target->SetState(hovered ? meta::InteractableState::Hover : meta::InteractableState::Normal);
+void RayHover::Set(Engine& engine, meta::RayInteractable* gazed, meta::RayInteractable* aimed) {
+    const auto hovered = [&](const meta::RayInteractable* t) { return t && (t == gazed || t == aimed); };
+    for (meta::RayInteractable& target : engine.Live<meta::RayInteractable>()) {
+        target.SetState(hovered(&target) ? meta::InteractableState::Hover : meta::InteractableState::Normal);
+    }
+    for (Ref<meta::RayInteractable>& last : _hovered) {
+        if (meta::RayInteractable* t = last.Get(); t && !hovered(t)) {
+            t->SetState(meta::InteractableState::Normal);
         }
-    });
+    }
+    for (meta::RayInteractable* t : {gazed, aimed}) {
+        if (t) {
+            t->SetState(meta::InteractableState::Hover);
+        }
+    }
+    _hovered = {Ref<meta::RayInteractable>(gazed), Ref<meta::RayInteractable>(aimed)};
 }
 
 }  // namespace obl::openxr

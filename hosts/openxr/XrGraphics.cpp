@@ -135,6 +135,10 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
         return std::string("the runtime's Vulkan device has no graphics queue");
     }
     _queueFamily = *graphics;
+    _optionalExtensions = view::VulkanContext::OptionalDeviceExtensions(_physical);
+    for (const std::string& e : _optionalExtensions) {
+        deviceExtensions.push_back(e.c_str());
+    }
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queueInfo.queueFamilyIndex = _queueFamily;
@@ -165,7 +169,7 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
 }
 
 void XrGraphics::CreateRenderer() {
-    _context = view::VulkanContext::Adopt({_instance, _physical, _device, _queueFamily, 0});
+    _context = view::VulkanContext::Adopt({_instance, _physical, _device, _queueFamily, 0}, _optionalExtensions);
     auto renderer = std::make_unique<view::VulkanHeadViewRenderer>(*_context);
     if (!renderer->ready()) {
         // The session goes on with plain eyes; the caller logs why.

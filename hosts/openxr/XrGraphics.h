@@ -86,6 +86,8 @@ private:
     VkDevice _device = VK_NULL_HANDLE;
     VkQueue _queue = VK_NULL_HANDLE;
     uint32_t _queueFamily = 0;
+    // Of the renderer's optional device extensions, those the device was made with.
+    std::vector<std::string> _optionalExtensions;
     XrGraphicsBindingVulkan2KHR _binding{};
     VkCommandPool _pool = VK_NULL_HANDLE;
     std::array<std::vector<Slot>, 2> _slots;

@@ -52,7 +52,7 @@ void XrHeadset::PointRays(Engine& engine, const XrFrameInput& frame) {
     const TrackedPose& right = frame.controllers[1].aim;
     meta::RayInteractable* aimed =
         right.valid ? HeadRays::FirstHit(engine, right.position, right.rotation * Vec3::Forward()) : nullptr;
-    HeadRays::SetHovered(engine, gazed, aimed);
+    _hover.Set(engine, gazed, aimed);
     const TrackedPose& left = frame.controllers[0].aim;
     xr::HoverTarget* pointed =
         left.valid ? HeadRays::FirstHoverHit(engine, left.position, left.rotation * Vec3::Forward()) : nullptr;
@@ -98,35 +98,33 @@ void XrHeadset::ApplyPico(Engine& engine, const XrFrameInput& frame, const PicoC
     system.activeInputDevice =
         handTracked ? pico::ActiveInputDevice::HandTracking : pico::ActiveInputDevice::Controller;
     system.controllerDevice = ControllerDevice(frame, choice);
-    engine.ForEachComponent([&](Component& component) {
-        auto* hand = dynamic_cast<pico::HandTracking*>(&component);
-        if (!hand) {
-            return;
+    for (pico::HandTracking& hand : engine.Live<pico::HandTracking>()) {
+        const std::size_t i = hand.handType == pico::HandType::HandLeft ? 0 : 1;
+        ApplyHand(hand, frame.hands[i], frame.controllers[i].aim);
+    }
+}
+
+void XrHeadset::ApplyHand(pico::HandTracking& hand, const HandFrame& tracked, const TrackedPose& aim) {
+    hand.computed = tracked.active;
+    hand.aimRayValid = tracked.active;
+    if (!tracked.active) {
+        hand.pinching = false;
+        hand.pinchStrength = 0.0f;
+        return;
+    }
+    for (int j = 0; j < pico::HandTracking::JointCount; ++j) {
+        if (Transform* joint = hand.Joint(j)) {
+            joint->localPosition = tracked.joints[static_cast<std::size_t>(j)].position;
+            joint->localRotation = tracked.joints[static_cast<std::size_t>(j)].rotation;
         }
-        const std::size_t i = hand->handType == pico::HandType::HandLeft ? 0 : 1;
-        const HandFrame& tracked = frame.hands[i];
-        hand->computed = tracked.active;
-        hand->aimRayValid = tracked.active;
-        if (!tracked.active) {
-            hand->pinching = false;
-            hand->pinchStrength = 0.0f;
-            return;
-        }
-        for (int j = 0; j < pico::HandTracking::JointCount; ++j) {
-            if (Transform* joint = hand->Joint(j)) {
-                joint->localPosition = tracked.joints[static_cast<std::size_t>(j)].position;
-                joint->localRotation = tracked.joints[static_cast<std::size_t>(j)].rotation;
-            }
-        }
-        hand->pinchStrength =
-            pico::HandPinch::Strength(tracked.joints[static_cast<int>(pico::HandJoint::ThumbTip)].position,
-                                      tracked.joints[static_cast<int>(pico::HandJoint::IndexTip)].position);
-        hand->pinching = hand->pinchStrength >= pico::HandPinch::Made;
-        const TrackedPose& aim = frame.controllers[i].aim;
-        const TrackedPose& palm = tracked.joints[static_cast<int>(pico::HandJoint::Palm)];
-        hand->aimRayPose =
-            aim.valid ? pico::HandPose{aim.position, aim.rotation} : pico::HandPose{palm.position, palm.rotation};
-    });
+    }
+    hand.pinchStrength =
+        pico::HandPinch::Strength(tracked.joints[static_cast<int>(pico::HandJoint::ThumbTip)].position,
+                                  tracked.joints[static_cast<int>(pico::HandJoint::IndexTip)].position);
+    hand.pinching = hand.pinchStrength >= pico::HandPinch::Made;
+    const TrackedPose& palm = tracked.joints[static_cast<int>(pico::HandJoint::Palm)];
+    hand.aimRayPose =
+        aim.valid ? pico::HandPose{aim.position, aim.rotation} : pico::HandPose{palm.position, palm.rotation};
 }
 
 }  // namespace obl::openxr

@@ -9,6 +9,7 @@
 // tracked. Main thread only.
 
 #include "engine/Ref.h"
+#include "hosts/openxr/HeadRays.h"
 #include "hosts/openxr/XrFrameInput.h"
 #include "hosts/openxr/XrUserSource.h"
 #include "platform/meta/RayInteractable.h"
@@ -16,6 +17,9 @@
 
 namespace obl {
 class Engine;
+namespace pico {
+class HandTracking;
+}  // namespace pico
 }  // namespace obl
 
 namespace obl::openxr {
@@ -34,10 +38,12 @@ public:
 private:
     void PointRays(Engine& engine, const XrFrameInput& frame);
     void ApplyPico(Engine& engine, const XrFrameInput& frame, const PicoChoice& choice) const;
+    static void ApplyHand(pico::HandTracking& hand, const HandFrame& tracked, const TrackedPose& aim);
 
     TrackedPose _head{true, {0.0f, 1.6f, 0.0f}, Quat::Identity()};
     Ref<meta::RayInteractable> _gazed;
     Ref<xr::HoverTarget> _pointed;
+    RayHover _hover;
 };
 
 }  // namespace obl::openxr

@@ -14,9 +14,7 @@ struct HandPinch {
     /// From this strength on the SDK reports the pinch as made.
     static constexpr float Made = 0.8f;
 
-    static float Strength(Vec3 thumbTip, Vec3 indexTip) {
-        return Clamp01(1.0f - Distance(thumbTip, indexTip) / Reach);
-    }
+    static float Strength(Vec3 thumbTip, Vec3 indexTip) { return Clamp01(1.0f - Distance(thumbTip, indexTip) / Reach); }
 };
 
 }  // namespace obl::pico

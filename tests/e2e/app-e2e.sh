@@ -67,7 +67,7 @@ case "$case_name" in
         app_run "$scenarios/start-ja.scenario" --print-scene
         expect_run_rc 0
         expect_line "$SYNC_OUT" "scene Start"
-        expect_line "$SYNC_OUT" "      JaKnopf [RectTransform, Image, RayInteractable, HoverTarget, VerweilKnopf]"
+        expect_line "$SYNC_OUT" "      JaKnopf [RectTransform, Image, RayInteractable, HoverTarget, HoverFrame, VerweilKnopf]"
         expect_line "$SYNC_OUT" "scene Schule"
         expect_line "$SYNC_OUT" "  SchoolExperience [SchoolExperience]"
         expect_line "$SYNC_OUT" "v1.0.0"

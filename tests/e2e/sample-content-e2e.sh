@@ -2,7 +2,8 @@
 # scripts/make-sample-content.sh as the demo and the end-to-end runs use it:
 # the spoken clips are there as 48 kHz 16-bit WAV, a school video carries W
 # clearly louder on the left than Y on the right (what the ambisonic fold-down
-# expects), a stoves video plain stereo of the agreed length, and a folder left
+# expects), every sample sound as loud as the others within 1 dB with its
+# peaks at -1 dBFS or below, a stoves video plain stereo of the agreed length, and a folder left
 # by an older version of the script is made anew while current files are kept.
 #   tests/e2e/sample-content-e2e.sh
 set -euo pipefail
@@ -24,6 +25,12 @@ rms_db() {
     awk -v ch="$2" '/Channel:/ { c = $NF } /RMS level dB:/ && c == ch { print $NF }'
 }
 
+# loudness FILE: FILE's integrated loudness (LUFS) and sample peak (dBFS).
+loudness() {
+  ffmpeg -nostdin -hide_banner -nostats -i "$1" -af "apad=pad_dur=1,ebur128=peak=sample" -f null - 2>&1 |
+    awk '/Integrated loudness:/ { getline; i = $2 } /Sample peak:/ { getline; p = $2 } END { print i, p }'
+}
+
 # probe FILE ENTRY: one stream or format entry, e.g. "stream=sample_rate".
 probe() {
   ffprobe -v error -select_streams a:0 -show_entries "$2" -of default=nw=1:nk=1 "$1"
@@ -39,8 +46,13 @@ OBL_SAMPLE_SECONDS=1 bash "$script" "$out" > "$work/first.log"
 
 clips=(zaehlen-eins zaehlen-zwei zaehlen-drei lob erinnerung-korb erinnerung-feuer quiz-richtig quiz-falsch
        quiz1-richtig quiz1-falsch quiz1-erklaerung quiz2-erklaerung)
-for clip in "${clips[@]}"; do
-  file="$out/klaenge/oefen/$clip.wav"
+sounds=()
+for clip in "${clips[@]}"; do sounds+=("oefen/$clip"); done
+sounds+=(download/erfolg download/fehler)
+quietest=0
+loudest=-100
+for sound in "${sounds[@]}"; do
+  file="$out/klaenge/$sound.wav"
   [ -s "$file" ] || fail "$file missing"
   [ "$(probe "$file" stream=codec_name)" = pcm_s16le ] || fail "$file is not 16-bit PCM"
   [ "$(probe "$file" stream=sample_rate)" = 48000 ] || fail "$file is not 48 kHz"
@@ -48,7 +60,12 @@ for clip in "${clips[@]}"; do
   check "$duration > 0.2 && $duration < 15" "$file lasts $duration s"
   level="$(rms_db "$file" 1)"
   check "$level > -40" "$file is silent ($level dB)"
+  read -r integrated peak < <(loudness "$file")
+  check "$peak <= -1" "$file peaks at $peak dBFS"
+  quietest="$(awk -v a="$quietest" -v b="$integrated" 'BEGIN { print (b < a ? b : a) }')"
+  loudest="$(awk -v a="$loudest" -v b="$integrated" 'BEGIN { print (b > a ? b : a) }')"
 done
+check "$loudest - $quietest <= 1" "the sample sounds' loudness spreads from $quietest to $loudest LUFS"
 [ ! -e "$out/klaenge/slots.json" ] || fail "the clips' folder must not look like an experience"
 
 w="$(rms_db "$out/schule/schule-01.mp4" 1)"

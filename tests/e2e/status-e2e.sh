@@ -67,14 +67,16 @@ browse() {
 browse /status fleet.html
 DOM="$WORK/fleet.html"
 expect_text "$DOM" '<html lang="de">'
-expect_text "$DOM" '<strong>27 von 31 Brillen bereit</strong>, 3 mit Fehler, 1 seit über einem Tag still'
-grep -q "<td class=\"name\"><a href=\"/status/$DEVICE\">Brille 30</a>" "$DOM" || fail "the synced headset's name"
+expect_text "$DOM" '<strong>27 von 31 Brillen bereit</strong>, 0 unfertig, 3 mit Fehler, 1 seit über einem Tag still'
+grep -q "<td class=\"name\" title=\"Brille 30\"><a href=\"/status/$DEVICE\">Brille 30</a>" "$DOM" ||
+    fail "the synced headset's name"
 # Rows in order: the three failed, then the silent one, then the rest.
 grep -o '<tr class="[a-z]*"' "$DOM" | head -n 5 | tr '\n' ' ' > "$WORK/order"
 expect_text "$WORK/order" '<tr class="failed" <tr class="failed" <tr class="failed" <tr class="stale" <tr class="ready"'
 grep -Eq '<time datetime="[^"]*">[0-3][0-9]\.[01][0-9]\.20[0-9][0-9], [0-2][0-9]:[0-5][0-9]:[0-5][0-9]</time>' "$DOM" ||
     fail "no German date"
-expect_text "$DOM" "oefen 2: Download fehlgeschlagen nach 4 Versuchen: Zugang verweigert (HTTP 401)"
+# The cause shortened to keep the line; the headset's page has it whole.
+expect_text "$DOM" "\">Download fehlgeschlagen nach 4 Versuchen: Zugang…</a>"
 expect_text "$DOM" "&lt;i&gt;evil&lt;/i&gt;"
 expect_text "$DOM" '&lt;b&gt;kaputt&lt;/b&gt; \u202egnp.exe'
 expect_no_text "$DOM" "<i>evil</i>"

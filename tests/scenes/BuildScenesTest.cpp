@@ -43,6 +43,7 @@
 #include "stoves/Fireplace.h"
 #include "stoves/GameManager.h"
 #include "stoves/StickCounter.h"
+#include "tests/scenes/OfflineBuildScenes.h"
 #include "tests/support/EngineFixture.h"
 
 namespace obl::scenes {
@@ -68,16 +69,7 @@ int Count(Engine& e) {
 
 class BuildScenesTest : public test::EngineTest {
 protected:
-    BuildScenesTest() {
-        // Nothing answers there: the start sequence's loads fail at once.
-        AddBuildScenes(engine(), [](Engine& e) {
-            e.ForEachComponent([](Component& c) {
-                if (auto* d = dynamic_cast<VideoDownloader*>(&c)) {
-                    d->baseUrl = "http://127.0.0.1:1";
-                }
-            });
-        });
-    }
+    BuildScenesTest() { AddOfflineBuildScenes(engine()); }
 
     LogCapture log;
 };

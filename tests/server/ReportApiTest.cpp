@@ -17,6 +17,8 @@ std::string Report(const std::string& device, int slot, const std::string& event
 
 class ReportApiTest : public ServerTest {
 protected:
+    void SetUp() override { WriteVideos("schule", 4); }
+
     httplib::Result Post(const std::string& body, const std::string& deviceHeader = "dev-A") {
         return _server->Client()->Post("/api/report", {{"X-Device-Id", deviceHeader}}, body, "application/json");
     }
@@ -147,6 +149,24 @@ TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
     // "Gerät" is five characters wide although it takes six bytes.
     EXPECT_TRUE(first.starts_with("Gerät" + std::string(std::string("evil\\x1b[2J\\x0aline").size() - 5 + 2, ' ')))
         << table;
+}
+
+// Manifest requests of ids never seen before fill the store only up to the
+// device limit; devices it knows are still seen.
+TEST_F(ReportApiTest, SightingsOfNewDevicesStopAtTheDeviceLimit) {
+    Start();
+    ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
+    ReportStore store(_server->Db(), false);
+    store.RecordSeen({{"dev-A", "2025-05-03T09:00:00.000Z"},
+                      {"new-1", "2025-05-03T09:00:00.000Z"},
+                      {"new-2", "2025-05-03T09:00:00.000Z"},
+                      {"new-3", "2025-05-03T09:00:00.000Z"}},
+                     3);
+    EXPECT_EQ(store.DeviceCount(), 3);
+    store.RecordSeen({{"new-1", "2025-05-03T10:00:00.000Z"}, {"new-9", "2025-05-03T10:00:00.000Z"}}, 3);
+    EXPECT_EQ(store.DeviceCount(), 3);
+    EXPECT_FALSE(store.Knows("new-9"));
+    EXPECT_EQ(store.Devices().at("new-1").lastSeen, "2025-05-03T10:00:00.000Z");
 }
 
 }  // namespace

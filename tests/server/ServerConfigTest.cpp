@@ -9,11 +9,29 @@ using Args = std::vector<std::string>;
 
 TEST(ServerConfig, ReadsAFullServeCommandLine) {
     std::string error;
-    const auto config =
-        ServerConfig::Parse({"--root", "/srv/obl", "--listen", "0.0.0.0:443", "--public-url", "https://obl.example/",
-                             "--files-base-url", "https://cdn.example/v//", "--db", "/var/lib/obl.db", "--token-file",
-                             "/etc/obl/token", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--threads", "100"},
-                            error);
+    const auto config = ServerConfig::Parse({"--root",
+                                             "/srv/obl",
+                                             "--listen",
+                                             "0.0.0.0:443",
+                                             "--public-url",
+                                             "https://obl.example/",
+                                             "--files-base-url",
+                                             "https://cdn.example/v//",
+                                             "--db",
+                                             "/var/lib/obl.db",
+                                             "--token-file",
+                                             "/etc/obl/token",
+                                             "--tls-cert",
+                                             "c.pem",
+                                             "--tls-key",
+                                             "k.pem",
+                                             "--threads",
+                                             "100",
+                                             "--max-connections-per-address",
+                                             "64",
+                                             "--max-devices",
+                                             "500"},
+                                            error);
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->command, ServerConfig::Command::Serve);
     EXPECT_EQ(config->root, "/srv/obl");
@@ -24,6 +42,9 @@ TEST(ServerConfig, ReadsAFullServeCommandLine) {
     EXPECT_EQ(config->tokenFile, "/etc/obl/token");
     EXPECT_TRUE(config->UsesTls());
     EXPECT_EQ(config->threads, 100);
+    EXPECT_EQ(config->maxConnectionsPerAddress, 64u);
+    EXPECT_EQ(config->maxDevices, 500);
+    EXPECT_FALSE(config->noToken);
 }
 
 TEST(ServerConfig, DefaultsAndSubcommands) {
@@ -33,6 +54,12 @@ TEST(ServerConfig, DefaultsAndSubcommands) {
     EXPECT_EQ(plain->db, "obl-server.db");
     EXPECT_FALSE(plain->publicUrl);
     EXPECT_FALSE(plain->UsesTls());
+    EXPECT_EQ(plain->maxConnectionsPerAddress, 256u);
+    EXPECT_EQ(plain->maxDevices, 10000);
+    const auto open = ServerConfig::Parse(
+        {"--root", "r", "--listen", "0.0.0.0:443", "--tls-cert", "c", "--tls-key", "k", "--no-token"}, error);
+    ASSERT_TRUE(open) << error;
+    EXPECT_TRUE(open->noToken);
 
     const auto reports = ServerConfig::Parse({"reports", "--db", "x.db"}, error);
     ASSERT_TRUE(reports) << error;
@@ -76,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--frobnicate"}, "unknown argument"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--public-url", "ftp://x"}, "http://"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--threads", "0"}, "--threads"},
+                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--max-devices", "0"}, "--max-devices"},
+                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--max-connections-per-address", "x"},
+                                 "--max-connections-per-address"},
+                      RejectCase{{"--root", "r", "--listen", "127.0.0.1:1", "--no-token", "--token-file", "t"},
+                                 "contradict"},
                       RejectCase{{"--root", "r", "--listen", "127.0.0.1:x"}, "port"}));
 
 }  // namespace

@@ -89,6 +89,13 @@ std::optional<ContentServer::Settings> ServerTest::TlsSettings() const {
     return settings;
 }
 
+void ServerTest::WriteVideos(const std::string& experience, int count) const {
+    for (int slot = 1; slot <= count; ++slot) {
+        WriteFile(Root() / experience / ("film-" + std::string(slot < 10 ? "0" : "") + std::to_string(slot) + ".mp4"),
+                  "video " + std::to_string(slot));
+    }
+}
+
 RunningServer& ServerTest::Start(ContentServer::Settings settings) {
     fs::create_directories(Root());
     _server = std::make_unique<RunningServer>(std::move(settings), DbFile());

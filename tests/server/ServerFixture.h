@@ -87,6 +87,8 @@ protected:
     /// DefaultSettings with a fresh self-signed certificate and key for
     /// localhost; absent when the openssl program cannot make them.
     std::optional<ContentServer::Settings> TlsSettings() const;
+    /// `count` small video files in the folder of `experience`: slots 1 to `count`.
+    void WriteVideos(const std::string& experience, int count) const;
     RunningServer& Start() { return Start(DefaultSettings()); }
     RunningServer& Start(ContentServer::Settings settings);
 

@@ -93,17 +93,20 @@ TEST_F(FleetTest, OneRowPerHeadsetReadyOnlyForTheCurrentFilesWithFailuresAndSile
     const std::string html = StatusPage::Html(fleet, "2025-05-03T10:00:00.000Z");
     EXPECT_NE(html.find("<html lang=\"de\">"), std::string::npos);
     EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"30\">"), std::string::npos);
-    EXPECT_NE(html.find("1 von 5 Brillen bereit</strong>, 1 mit Fehler, 1 seit über einem Tag still"),
+    EXPECT_NE(html.find("1 von 5 Brillen bereit</strong>, 2 unfertig, 1 mit Fehler, 1 seit über einem Tag still"),
               std::string::npos)
         << html;
     EXPECT_NE(html.find(">03.05.2025, 11:30:00</time>"), std::string::npos) << "local time, German order" << html;
     EXPECT_NE(html.find("<a href=\"/status/hs-ready\">Brille 1</a>"), std::string::npos) << html;
-    EXPECT_NE(html.find("oefen: 1 von 2"), std::string::npos) << html;
-    EXPECT_NE(html.find("oefen 2: Download fehlgeschlagen nach 4 Versuchen: HTTP 401"), std::string::npos) << html;
+    EXPECT_NE(html.find("<span class=\"cell\">oefen 1/2</span>"), std::string::npos) << html;
+    // The cause shortened to keep the line; the headset's page has it whole.
+    EXPECT_NE(html.find("oefen 2: <a href=\"/status/hs-failed\">Download fehlgeschlagen nach 4 Versuchen: HTTP 4…</a>"),
+              std::string::npos)
+        << html;
 
     const std::string page = StatusPage::DeviceHtml(fleet[0], "2025-05-03T10:00:00.000Z");
     EXPECT_NE(page.find("<td>oefen</td><td>1</td><td>geladen</td><td>0,0 MB</td>"), std::string::npos) << page;
-    EXPECT_NE(page.find("fehlgeschlagen"), std::string::npos) << page;
+    EXPECT_NE(page.find(">Download fehlgeschlagen nach 4 Versuchen: HTTP 401<"), std::string::npos) << page;
 
     const auto json = nlohmann::json::parse(StatusPage::Json(fleet, "2025-05-03T10:00:00.000Z"));
     EXPECT_EQ(json["devices"][4]["name"], "Brille 1");
@@ -126,7 +129,7 @@ TEST(StatusPage, DeviceTextsNeverBecomeMarkupNorReorderTheText) {
         Latest("<script>alert(1)</script>", "oefen", 1, "failed", 0, "\"><img src=x onerror=alert(2)>&\x1b[2J" + bidi,
                "2025-05-03T09:00:00.000Z"),
     };
-    const auto fleet = StatusPage::Fleet(latest, {}, {}, "");
+    const auto fleet = StatusPage::Fleet(latest, {}, {{"oefen", {Listed(1, 100, FilesAppeared)}}}, "");
     for (const std::string& html : {StatusPage::Html(fleet, "now"), StatusPage::DeviceHtml(fleet.at(0), "now")}) {
         EXPECT_EQ(html.find("<script"), std::string::npos) << html;
         EXPECT_EQ(html.find("<img"), std::string::npos) << html;
@@ -163,6 +166,7 @@ protected:
 TEST_F(StatusApiTest, ServedWithTheTokenOnlyFromTheStoredReports) {
     auto settings = DefaultSettings();
     settings.token = TokenCheck("Status-Token");
+    WriteVideos("oefen", 2);
     auto& server = Start(settings);
     auto client = server.Client();
     const httplib::Headers auth = {{"Authorization", "Bearer Status-Token"}};
@@ -180,7 +184,8 @@ TEST_F(StatusApiTest, ServedWithTheTokenOnlyFromTheStoredReports) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_EQ(page->get_header_value("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'");
+    EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
+              "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
     EXPECT_NE(page->body.find("Kein Speicherplatz"), std::string::npos) << page->body;
     const auto device = client->Get("/status/hs-07", auth);
     ASSERT_TRUE(device);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace obl::server {
 namespace {
 
@@ -16,12 +18,12 @@ TEST(TokenCheck, WithoutTokenEverythingPasses) {
 }
 
 TEST(TokenCheck, AcceptsOnlyTheExactBearerToken) {
-    const TokenCheck check = TokenCheck::Load("s3cret-Token", std::nullopt);
+    const TokenCheck check = TokenCheck::Load("s3cret-Token-2027", std::nullopt);
     ASSERT_TRUE(check.Required());
-    EXPECT_TRUE(check.Allows("Bearer s3cret-Token"));
-    EXPECT_TRUE(check.Allows("bearer s3cret-Token"));
-    for (const char* wrong : {"", "Bearer ", "Bearer s3cret-token", "Bearer s3cret-Token ", "Bearer s3cret",
-                              "Basic s3cret-Token", "s3cret-Token", "Bearers3cret-Token"}) {
+    EXPECT_TRUE(check.Allows("Bearer s3cret-Token-2027"));
+    EXPECT_TRUE(check.Allows("bearer s3cret-Token-2027"));
+    for (const char* wrong : {"", "Bearer ", "Bearer s3cret-token-2027", "Bearer s3cret-Token-2027 ", "Bearer s3cret",
+                              "Basic s3cret-Token-2027", "s3cret-Token-2027", "Bearers3cret-Token-2027"}) {
         EXPECT_FALSE(check.Allows(std::string_view(wrong))) << wrong;
     }
     EXPECT_FALSE(check.Allows(std::nullopt));
@@ -29,14 +31,30 @@ TEST(TokenCheck, AcceptsOnlyTheExactBearerToken) {
 
 TEST(TokenCheck, ReadsATokenFileWithoutItsLineEnd) {
     test::TempFolder temp;
-    test::WriteFile(temp.Path() / "token", "from-file\r\n");
+    test::WriteFile(temp.Path() / "token", "from-the-token-file\r\n");
     const TokenCheck check = TokenCheck::Load(nullptr, temp.Path() / "token");
-    EXPECT_TRUE(check.Allows("Bearer from-file"));
+    EXPECT_TRUE(check.Allows("Bearer from-the-token-file"));
 
     test::WriteFile(temp.Path() / "empty", "\n");
     EXPECT_THROW(TokenCheck::Load(nullptr, temp.Path() / "empty"), std::runtime_error);
     EXPECT_THROW(TokenCheck::Load(nullptr, temp.Path() / "missing"), std::runtime_error);
     EXPECT_THROW(TokenCheck::Load("env", temp.Path() / "token"), std::runtime_error);
+}
+
+TEST(TokenCheck, RefusesATokenShorterThanSixteenCharactersNamingTheRule) {
+    test::TempFolder temp;
+    test::WriteFile(temp.Path() / "short", "fifteen-chars-x\n");
+    for (const auto& load :
+         {std::function<TokenCheck()>([] { return TokenCheck::Load("x", std::nullopt); }),
+          std::function<TokenCheck()>([&] { return TokenCheck::Load(nullptr, temp.Path() / "short"); })}) {
+        try {
+            load();
+            ADD_FAILURE() << "a short token was taken";
+        } catch (const TokenCheck::TooShort& e) {
+            EXPECT_NE(std::string(e.what()).find("at least 16 characters"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(TokenCheck::Load("sixteen-chars-xy", std::nullopt).Required());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The obl-server program as an operator runs it: command line, token from the
-# environment, a port in use refused, a report stored and printed, clean stop
-# on SIGTERM.
+# environment (a short one refused), a listener other machines reach needs a
+# token or --no-token, a port in use refused, a report stored and printed,
+# clean stop on SIGTERM.
 #   tests/server/cli-test.sh PATH/TO/obl-server
 set -euo pipefail
 SERVER="$1"
@@ -25,7 +26,32 @@ grep -q "loopback" "$WORK/err" || fail "error names the loopback rule"
 
 mkdir -p "$WORK/root/oefen"
 printf 'abc' > "$WORK/root/oefen/stufe-01.mp4"
-TOKEN="cli-token-$$"
+
+# exits EXPECTED-CODE RULE-TEXT COMMAND...: the server refuses to start, naming the rule.
+refuses() {
+  local want="$1" rule="$2" code
+  shift 2
+  set +e
+  "$@" 2>"$WORK/err" </dev/null; code=$?
+  set -e
+  [ "$code" -eq "$want" ] || fail "$* should exit $want, got $code"
+  grep -q -- "$rule" "$WORK/err" || fail "$*: the error names \"$rule\": $(cat "$WORK/err")"
+}
+OBL_API_TOKEN="fifteen-chars-x" refuses 2 "at least 16 characters" \
+  "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/short.db"
+if openssl req -x509 -newkey rsa:2048 -nodes -keyout "$WORK/key.pem" -out "$WORK/cert.pem" -days 1 \
+  -subj /CN=localhost -batch >/dev/null 2>&1; then
+  TLS=(--tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem")
+  refuses 2 "needs a token" "$SERVER" --root "$WORK/root" --listen 0.0.0.0:0 --db "$WORK/open.db" "${TLS[@]}"
+  # Said on purpose, it serves, and the log warns.
+  "$SERVER" --root "$WORK/root" --listen 0.0.0.0:0 --db "$WORK/open.db" "${TLS[@]}" --no-token 2>"$WORK/err" &
+  PID=$!
+  for _ in $(seq 1 100); do grep -q "(no token)" "$WORK/err" && break; sleep 0.05; done
+  grep -q "warning: serving 0.0.0.0 without a token" "$WORK/err" || fail "--no-token: $(cat "$WORK/err")"
+  kill -TERM "$PID"; wait "$PID" || fail "--no-token server's exit code"
+  PID=""
+fi
+TOKEN="cli-token-$$-0123456789"
 OBL_API_TOKEN="$TOKEN" "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/obl.db" 2>"$WORK/err" &
 PID=$!
 URL=""

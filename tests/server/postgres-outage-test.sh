@@ -32,7 +32,8 @@ start a --db-timeout 1
 start b --db-timeout 1
 
 # headset URL NAME: syncs until $WORK/stop appears; one line per request:
-# "KIND CODE SECONDS", reports with their slot number, unique per headset.
+# "KIND CODE SECONDS", reports with their number, unique per headset, sent
+# as the duration of a listed slot (the server takes no other slots).
 headset() {
   local url="$1" name="$2" n=0 line code
   while [ ! -e "$WORK/stop" ]; do
@@ -47,7 +48,7 @@ headset() {
     fi
     n=$((n + 1))
     echo "report $(curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 10 -H "X-Device-Id: $name" \
-      --data "{\"deviceId\":\"$name\",\"experience\":\"oefen\",\"slot\":$n,\"event\":\"done\",\"bytes\":1,\"durationMs\":1,\"error\":\"\"}" \
+      --data "{\"deviceId\":\"$name\",\"experience\":\"oefen\",\"slot\":1,\"event\":\"done\",\"bytes\":1,\"durationMs\":$n,\"error\":\"\"}" \
       "$url/api/report" || echo "000 10") $n"
     sleep 0.05
   done > "$WORK/$name.requests"
@@ -93,7 +94,7 @@ grep '^report' "$WORK/all.requests" | grep -v '^report \(204\|503\) ' > "$WORK/b
 for f in "$WORK"/hs-*.requests; do
   name="$(basename "$f" .requests)"
   acked="$(awk '$1 == "report" && $2 == 204 {print $4}' "$f" | sort -n | tr '\n' ' ')"
-  stored="$(psql_obl "SELECT slot FROM reports WHERE device_id = '$name' ORDER BY slot" | tr '\n' ' ')"
+  stored="$(psql_obl "SELECT duration_ms FROM reports WHERE device_id = '$name' ORDER BY duration_ms" | tr '\n' ' ')"
   [ "$acked" = "$stored" ] || fail "$name: acknowledged $acked, stored $stored"
 done
 

@@ -19,6 +19,10 @@ start a
 grep -q "digests of oefen: 1 of 1 files ready, 1 hashed now" "$WORK/a.log" || fail "a did not hash the file"
 start b
 grep -q "digests of oefen: 1 of 1 files ready, 0 hashed now" "$WORK/b.log" || fail "b hashed again instead of sharing"
+# The reports below name 40 slots; the server takes reports only for slots
+# its manifest lists (the listing is read afresh on each request).
+python3 -c 'import json; print(json.dumps([{"slot": i, "label": str(i), "fileName": "stufe-01.mp4"} for i in range(1, 41)]))' \
+  > "$WORK/root/oefen/slots.json"
 
 post() {
   local url="$1" n="$2" i

@@ -73,6 +73,72 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextLinesTest,
                                            LineCase{"LineBreak", "Ja\nNein", 400.0f, 2}),
                          [](const auto& info) { return info.param.name; });
 
+// The words of one inked band: runs of ink parted by gaps of at least
+// `space` columns, as a space parts words and no two letters are parted.
+int WordsInBand(const TextRasterizer::Raster& r, std::pair<int, int> band, int space) {
+    int words = 0;
+    int gap = space;
+    for (int x = 0; x < r.pixels.width; ++x) {
+        bool ink = false;
+        for (int fromTop = band.first; fromTop <= band.second && !ink; ++fromTop) {
+            const int row = r.pixels.height - 1 - fromTop;
+            ink = r.pixels.rgba[(static_cast<std::size_t>(row) * r.pixels.width + x) * 4 + 3] > 0;
+        }
+        if (ink && gap >= space) {
+            ++words;
+        }
+        gap = ink ? 0 : gap + 1;
+    }
+    return words;
+}
+
+struct BalanceCase {
+    const char* name;
+    std::string text;
+    float width;
+    int fontSize;
+    /// The words of each line, as the most even breaks give them.
+    std::vector<int> words;
+};
+
+class LineBalanceTest : public ::testing::TestWithParam<BalanceCase> {};
+
+// A wrapped paragraph keeps the fewest lines it needs and shares its words
+// out among them, so no last line holds one word that could have company.
+TEST_P(LineBalanceTest, WrapsIntoEvenLines) {
+    TextRasterizer rasterizer;
+    if (!rasterizer.available()) {
+        GTEST_SKIP() << "no font";
+    }
+    const BalanceCase& c = GetParam();
+    TextBlock block;
+    block.runs = {Plain(c.text)};
+    block.fontSize = c.fontSize;
+    block.alignment = Text::TextAnchor::MiddleCenter;
+    block.truncate = false;
+    const auto raster = rasterizer.Draw(block, {c.width, 400.0f}, 1.0f);
+    ASSERT_TRUE(raster);
+    std::vector<int> words;
+    for (const auto& band : InkedBands(*raster)) {
+        words.push_back(WordsInBand(*raster, band, c.fontSize / 4));
+    }
+    EXPECT_EQ(words, c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LineBalanceTest,
+    ::testing::Values(
+        // The start question's first sentence on its 940-unit field.
+        BalanceCase{"Question", "Die Videos der Schule sind noch nicht alle auf der Brille.", 940.0f, 40, {5, 6}},
+        // The stoves' stage failure on the message panel's 840 units.
+        BalanceCase{"StageFailure", "Das Video von Station 2 von 5 lässt sich nicht abspielen.", 840.0f, 30, {6, 5}},
+        BalanceCase{"OneLineStaysOne", "Ja Nein", 400.0f, 20, {2}},
+        BalanceCase{"NoBetterBreak", "Ja Nein", 40.0f, 20, {1, 1}},
+        // Each paragraph balanced on its own (every word with a tall letter,
+        // so that a line's i-dots join its band).
+        BalanceCase{"Paragraphs", "Holz Feld Tal Dach\nHolz Feld Tal Dach Blatt", 160.0f, 20, {2, 2, 3, 2}}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(TextRasterizerTest, AnEmptyFirstLineTakesItsHeight) {
     TextRasterizer rasterizer;
     if (!rasterizer.available()) {

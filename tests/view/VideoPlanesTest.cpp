@@ -207,6 +207,32 @@ TEST_F(VideoPlanesUploadTest, ThePlanesAreUploadedOncePerNewPictureThroughTheCap
     }
 }
 
+// Where the device can read host memory (lavapipe can), the decoder's
+// planes are copied by the device where they lie, rows padded as the decoder
+// left them, and the drawing thread copies nothing.
+TEST_F(VideoPlanesUploadTest, ADeviceThatImportsHostMemoryCopiesThePlanesWhereTheDecoderLeftThem) {
+    if (!ctx().hostImport()) {
+        GTEST_SKIP() << "this device imports no host memory";
+    }
+    const obl::test::TempDir dir;
+    const Encoding eightBit{"yuv420p", "yuv420p", "bt601", "smpte170m", false, 8, PlanePicture::Matrix::Bt601};
+    const auto picture = FirstPicture(MakeClip(dir, eightBit));
+    ASSERT_TRUE(picture && picture->planes);
+    VulkanHeadViewRenderer gpu(ctx());
+    ASSERT_TRUE(gpu.ready()) << gpu.error();
+    auto surface = std::make_shared<Pixels>();
+    surface->width = picture->planes->width;
+    surface->height = picture->planes->height;
+    surface->planes = picture->planes;
+    HeadView view;
+    view.surface = surface;
+    const Quat ahead = Quat::Euler(0, 90.0f, 0);
+    ExpectColourAtCentre(gpu.ReadBack(view, {Vec3::Zero(), ahead, Fov::Symmetric(32, 32, 40.0f)}, 32, 32), kMark,
+                         "Vulkan");
+    EXPECT_EQ(gpu.counters().bytesLent, picture->planes->sampleBytes());
+    EXPECT_EQ(gpu.counters().bytesUploaded, picture->planes->sampleBytes() + 4);  // and the white pixel
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encodings, VideoPlanesTest,
     ::testing::Values(

@@ -1,5 +1,8 @@
 #include "view/vulkan/VulkanContext.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -51,6 +54,20 @@ int Preference(VkPhysicalDeviceType type) {
 }  // namespace
 
 VulkanRequirements VulkanContext::Requirements() { return {}; }
+
+std::vector<std::string> VulkanContext::OptionalDeviceExtensions(VkPhysicalDevice device) {
+    std::uint32_t count = 0;
+    vkEnumerateDeviceExtensionProperties(device, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> offered(count);
+    vkEnumerateDeviceExtensionProperties(device, nullptr, &count, offered.data());
+    std::vector<std::string> wanted;
+    for (const VkExtensionProperties& e : offered) {
+        if (std::strcmp(e.extensionName, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME) == 0) {
+            wanted.emplace_back(e.extensionName);
+        }
+    }
+    return wanted;
+}
 
 VulkanContext::Created VulkanContext::Create(const Options& options) {
     std::unique_ptr<VulkanContext> ctx(new VulkanContext());
@@ -130,20 +147,29 @@ VulkanContext::Created VulkanContext::Create(const Options& options) {
     queue.queueFamilyIndex = ctx->_queueFamily;
     queue.queueCount = 1;
     queue.pQueuePriorities = &priority;
+    const std::vector<std::string> optional = OptionalDeviceExtensions(ctx->_physicalDevice);
+    std::vector<const char*> deviceExtensions;
+    for (const std::string& e : optional) {
+        deviceExtensions.push_back(e.c_str());
+    }
     VkDeviceCreateInfo deviceInfo{};
     deviceInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queue;
+    deviceInfo.enabledExtensionCount = static_cast<std::uint32_t>(deviceExtensions.size());
+    deviceInfo.ppEnabledExtensionNames = deviceExtensions.data();
     if (VkResult r = vkCreateDevice(ctx->_physicalDevice, &deviceInfo, nullptr, &ctx->_device); r != VK_SUCCESS) {
         ctx->_device = VK_NULL_HANDLE;
         return {nullptr, Failed("vkCreateDevice", r)};
     }
     vkGetDeviceQueue(ctx->_device, ctx->_queueFamily, 0, &ctx->_queue);
     ctx->Describe(ctx->_physicalDevice);
+    ctx->EnableOptional(optional);
     return {std::move(ctx), {}};
 }
 
-std::unique_ptr<VulkanContext> VulkanContext::Adopt(const AdoptedVulkan& adopted) {
+std::unique_ptr<VulkanContext> VulkanContext::Adopt(const AdoptedVulkan& adopted,
+                                                    const std::vector<std::string>& optionalExtensions) {
     std::unique_ptr<VulkanContext> ctx(new VulkanContext());
     ctx->_instance = adopted.instance;
     ctx->_physicalDevice = adopted.physicalDevice;
@@ -151,7 +177,42 @@ std::unique_ptr<VulkanContext> VulkanContext::Adopt(const AdoptedVulkan& adopted
     ctx->_queueFamily = adopted.queueFamily;
     vkGetDeviceQueue(ctx->_device, adopted.queueFamily, adopted.queueIndex, &ctx->_queue);
     ctx->Describe(ctx->_physicalDevice);
+    ctx->EnableOptional(optionalExtensions);
     return ctx;
+}
+
+void VulkanContext::EnableOptional(const std::vector<std::string>& enabled) {
+    if (std::find(enabled.begin(), enabled.end(), VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME) == enabled.end()) {
+        return;
+    }
+    _hostPointerProperties = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+        vkGetDeviceProcAddr(_device, "vkGetMemoryHostPointerPropertiesEXT"));
+    VkPhysicalDeviceExternalMemoryHostPropertiesEXT host{};
+    host.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT;
+    VkPhysicalDeviceProperties2 properties{};
+    properties.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
+    properties.pNext = &host;
+    vkGetPhysicalDeviceProperties2(_physicalDevice, &properties);
+    // The import rounds a picture's planes out to whole alignment units; past
+    // a page that could reach memory the process has not mapped.
+    const auto page = static_cast<VkDeviceSize>(sysconf(_SC_PAGESIZE));
+    const VkDeviceSize alignment = host.minImportedHostPointerAlignment;
+    if (_hostPointerProperties && alignment > 0 && alignment <= page && page % alignment == 0) {
+        _hostImportAlignment = alignment;
+    }
+}
+
+std::uint32_t VulkanContext::HostPointerMemoryTypes(const void* pointer) const {
+    if (!_hostPointerProperties) {
+        return 0;
+    }
+    VkMemoryHostPointerPropertiesEXT properties{};
+    properties.sType = VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT;
+    if (_hostPointerProperties(_device, VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT, pointer, &properties) !=
+        VK_SUCCESS) {
+        return 0;
+    }
+    return properties.memoryTypeBits;
 }
 
 void VulkanContext::Describe(VkPhysicalDevice device) {

@@ -61,10 +61,18 @@ public:
     };
 
     static VulkanRequirements Requirements();
+    /// The device extensions of `device` the renderer uses when they are
+    /// there: VK_EXT_external_memory_host, so that a video picture's planes
+    /// are copied from where the decoder left them instead of through a
+    /// staging copy on the drawing thread.
+    static std::vector<std::string> OptionalDeviceExtensions(VkPhysicalDevice device);
     /// The first queue family of `device` that can draw, if any.
     static std::optional<std::uint32_t> GraphicsQueueFamily(VkPhysicalDevice device);
     [[nodiscard]] static Created Create(const Options& options);
-    [[nodiscard]] static std::unique_ptr<VulkanContext> Adopt(const AdoptedVulkan& adopted);
+    /// `optionalExtensions`: those of OptionalDeviceExtensions() the adopter
+    /// made the device with.
+    [[nodiscard]] static std::unique_ptr<VulkanContext> Adopt(const AdoptedVulkan& adopted,
+                                                              const std::vector<std::string>& optionalExtensions = {});
 
     ~VulkanContext();
     VulkanContext(const VulkanContext&) = delete;
@@ -80,6 +88,12 @@ public:
     bool softwareDevice() const { return _softwareDevice; }
     const VkPhysicalDeviceProperties& properties() const { return _properties; }
 
+    /// Whether host memory can be imported as buffers, and the alignment of
+    /// such memory's start and size (at most a page, or there is no import).
+    bool hostImport() const { return _hostImportAlignment != 0; }
+    VkDeviceSize hostImportAlignment() const { return _hostImportAlignment; }
+    /// The memory types host memory at `pointer` can be imported as (0: none).
+    std::uint32_t HostPointerMemoryTypes(const void* pointer) const;
     /// A memory type of `typeBits` with all of `flags`, or absent (UINT32_MAX).
     std::uint32_t MemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags flags) const;
 
@@ -90,6 +104,7 @@ public:
 private:
     VulkanContext() = default;
     void Describe(VkPhysicalDevice device);
+    void EnableOptional(const std::vector<std::string>& enabled);
     static VkBool32 OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
                               const VkDebugUtilsMessengerCallbackDataEXT* data, void* self);
 
@@ -104,6 +119,8 @@ private:
     bool _softwareDevice = false;
     VkPhysicalDeviceProperties _properties{};
     VkPhysicalDeviceMemoryProperties _memory{};
+    VkDeviceSize _hostImportAlignment = 0;
+    PFN_vkGetMemoryHostPointerPropertiesEXT _hostPointerProperties = nullptr;
 
     // The layer may call back from any thread the driver uses.
     mutable std::mutex _messagesMutex;

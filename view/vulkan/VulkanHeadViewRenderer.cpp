@@ -540,6 +540,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         slot.staging.buffers.erase(slot.staging.buffers.begin(), slot.staging.buffers.end() - 1);
     }
     slot.staging.used = 0;
+    slot.staging.lent.clear();
     VkFence fence = slot.fence.get();
     vkResetFences(ctx.device(), 1, &fence);
     vkResetCommandPool(ctx.device(), slot.pool.get(), 0);
@@ -581,6 +582,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
         RecordCopyOut(slot, targets[0]);
     }
     counters.bytesUploaded = pictures.bytesUploaded();
+    counters.bytesLent = pictures.bytesLent();
     return Submit(slot, {});
 }
 

@@ -52,6 +52,9 @@ struct VulkanTarget {
 
 struct VulkanFrameCounters {
     std::uint64_t bytesUploaded = 0;
+    /// Of those, video planes the device copied straight from the decoder's
+    /// memory (no copy on the drawing thread).
+    std::uint64_t bytesLent = 0;
     std::uint32_t renderPasses = 0;
     std::uint32_t drawCalls = 0;
     std::uint32_t pipelineSwitches = 0;

@@ -1,5 +1,7 @@
 #include "view/vulkan/VulkanMemory.h"
 
+#include <cstdint>
+
 namespace obl::view {
 
 namespace {
@@ -48,6 +50,60 @@ std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize 
     out.memory = VulkanMemory(device, memory);
     if (vkBindBufferMemory(device, raw, memory, 0) != VK_SUCCESS ||
         vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &out.mapped) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, const void* data, VkDeviceSize bytes) {
+    const VkDeviceSize align = ctx.hostImportAlignment();
+    if (align == 0 || !data || bytes == 0) {
+        return std::nullopt;
+    }
+    // Whole alignment units around the bytes; the device only reads them.
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t base = address / align * align;
+    const VkDeviceSize size = (address + bytes - base + align - 1) / align * align;
+    void* host = reinterpret_cast<void*>(base);  // NOLINT(performance-no-int-to-ptr)
+    const std::uint32_t importable = ctx.HostPointerMemoryTypes(host);
+    VkDevice device = ctx.device();
+    VkExternalMemoryBufferCreateInfo external{};
+    external.sType = VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO;
+    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+    VkBufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.pNext = &external;
+    info.size = size;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VkBuffer raw = VK_NULL_HANDLE;
+    if (importable == 0 || vkCreateBuffer(device, &info, nullptr, &raw) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    ImportedHostBuffer out;
+    out.buffer = VulkanBuffer(device, raw);
+    out.offset = address - base;
+    VkMemoryRequirements req;
+    vkGetBufferMemoryRequirements(device, raw, &req);
+    const std::uint32_t type = ctx.MemoryType(req.memoryTypeBits & importable, 0);
+    if (type == UINT32_MAX || req.size > size) {
+        return std::nullopt;
+    }
+    VkImportMemoryHostPointerInfoEXT import{};
+    import.sType = VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT;
+    import.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+    import.pHostPointer = host;
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.pNext = &import;
+    alloc.allocationSize = size;
+    alloc.memoryTypeIndex = type;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    if (vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
+        return std::nullopt;
+    }
+    out.memory = VulkanMemory(device, memory);
+    if (vkBindBufferMemory(device, raw, memory, 0) != VK_SUCCESS) {
         return std::nullopt;
     }
     return out;

@@ -24,6 +24,18 @@ struct DeviceImage {
     VkExtent2D extent{0, 0};
 };
 
+/// Host memory lent to the device as a transfer source, not copied. The
+/// import starts at the aligned address at or below the lent bytes; the
+/// memory must stay while the device may read it.
+struct ImportedHostBuffer {
+    VulkanMemory memory;
+    VulkanBuffer buffer;
+    /// Where the lent bytes start in the buffer.
+    VkDeviceSize offset = 0;
+};
+
+/// Absent when the context cannot import or the device refuses this memory.
+std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, const void* data, VkDeviceSize bytes);
 /// Absent when the device has no host-visible coherent memory or is out of memory.
 std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
 std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,

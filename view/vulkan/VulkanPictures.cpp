@@ -1,6 +1,7 @@
 #include "view/vulkan/VulkanPictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <sstream>
@@ -15,6 +16,32 @@ constexpr std::uint32_t kMaxPictures = 1024;
 constexpr std::uint64_t kKeepFrames = 90;
 constexpr std::size_t kSparePerSize = 3;
 constexpr VkDeviceSize kMinStaging = 4u << 20;
+
+// One plane of a video picture and where it goes in the packed image: luma
+// above, the two chroma planes side by side below it.
+struct PlanePart {
+    const PlanePicture::Plane& plane;
+    int width, height, x, y;
+};
+
+std::array<PlanePart, 3> PartsOf(const PlanePicture& planes) {
+    return {{
+        {planes.planes[0], planes.width, planes.height, 0, 0},
+        {planes.planes[1], planes.chromaWidth(), planes.chromaHeight(), 0, planes.height},
+        {planes.planes[2], planes.chromaWidth(), planes.chromaHeight(), planes.chromaWidth(), planes.height},
+    }};
+}
+
+// `rowLength` in samples; 0 for rows packed without padding.
+VkBufferImageCopy RegionOf(const PlanePart& part, VkDeviceSize offset, std::uint32_t rowLength) {
+    VkBufferImageCopy copy{};
+    copy.bufferOffset = offset;
+    copy.bufferRowLength = rowLength;
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageOffset = {part.x, part.y, 0};
+    copy.imageExtent = {static_cast<std::uint32_t>(part.width), static_cast<std::uint32_t>(part.height), 1};
+    return copy;
+}
 
 VulkanSampler MakeSampler(VkDevice device, VkSamplerAddressMode u) {
     VkSamplerCreateInfo info{};
@@ -97,6 +124,7 @@ void VulkanPictures::BeginFrame(std::uint64_t frame, std::uint64_t completed) {
     _frame = frame;
     _completed = completed;
     _bytesUploaded = 0;
+    _bytesLent = 0;
     for (auto it = _entries.begin(); it != _entries.end();) {
         Entry& e = *it->second;
         const bool gone = e.source.expired() || e.lastUsed + kKeepFrames < frame;
@@ -187,7 +215,7 @@ std::optional<VkDeviceSize> VulkanPictures::Reserve(VulkanStaging& staging, VkDe
 bool VulkanPictures::Upload(Entry& entry, const Pixels& pixels, VulkanStaging& staging, VkCommandBuffer cmd) {
     if (pixels.planes) {
         if (entry.use == Use::kSurface) {
-            return UploadPlanes(entry, *pixels.planes, staging, cmd);
+            return LendPlanes(entry, pixels.planes, staging, cmd) || UploadPlanes(entry, *pixels.planes, staging, cmd);
         }
         Pixels rgba;
         rgba.width = pixels.width;
@@ -219,17 +247,9 @@ bool VulkanPictures::Upload(Entry& entry, const Pixels& pixels, VulkanStaging& s
 bool VulkanPictures::UploadPlanes(Entry& entry, const PlanePicture& planes, VulkanStaging& staging,
                                   VkCommandBuffer cmd) {
     const std::size_t sample = static_cast<std::size_t>(planes.bytesPerSample());
-    struct Part {
-        const PlanePicture::Plane& plane;
-        int width, height, x, y;
-    };
-    const Part parts[3] = {
-        {planes.planes[0], planes.width, planes.height, 0, 0},
-        {planes.planes[1], planes.chromaWidth(), planes.chromaHeight(), 0, planes.height},
-        {planes.planes[2], planes.chromaWidth(), planes.chromaHeight(), planes.chromaWidth(), planes.height},
-    };
+    const std::array<PlanePart, 3> parts = PartsOf(planes);
     std::size_t bytes = 0;
-    for (const Part& part : parts) {
+    for (const PlanePart& part : parts) {
         bytes += static_cast<std::size_t>(part.width) * part.height * sample;
     }
     HostBuffer* buffer = nullptr;
@@ -240,17 +260,12 @@ bool VulkanPictures::UploadPlanes(Entry& entry, const PlanePicture& planes, Vulk
     auto* to = static_cast<std::uint8_t*>(buffer->mapped) + *offset;
     std::vector<VkBufferImageCopy> regions;
     VkDeviceSize at = *offset;
-    for (const Part& part : parts) {
+    for (const PlanePart& part : parts) {
         const std::size_t row = static_cast<std::size_t>(part.width) * sample;
         for (int y = 0; y < part.height; ++y, to += row) {
             std::memcpy(to, part.plane.data + static_cast<std::ptrdiff_t>(y) * part.plane.stride, row);
         }
-        VkBufferImageCopy copy{};
-        copy.bufferOffset = at;
-        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        copy.imageOffset = {part.x, part.y, 0};
-        copy.imageExtent = {static_cast<std::uint32_t>(part.width), static_cast<std::uint32_t>(part.height), 1};
-        regions.push_back(copy);
+        regions.push_back(RegionOf(part, at, 0));
         at += row * static_cast<VkDeviceSize>(part.height);
     }
     _bytesUploaded += bytes;
@@ -258,8 +273,50 @@ bool VulkanPictures::UploadPlanes(Entry& entry, const PlanePicture& planes, Vulk
     return true;
 }
 
+bool VulkanPictures::LendPlanes(Entry& entry, const std::shared_ptr<const PlanePicture>& planes, VulkanStaging& staging,
+                                VkCommandBuffer cmd) {
+    if (!_ctx.hostImport()) {
+        return false;
+    }
+    const auto sample = static_cast<std::size_t>(planes->bytesPerSample());
+    VulkanStaging::Lent lent{planes, {}};
+    std::array<VkBufferImageCopy, 3> regions{};
+    std::size_t i = 0;
+    for (const PlanePart& part : PartsOf(*planes)) {
+        const auto stride = static_cast<std::size_t>(part.plane.stride);
+        if (part.plane.stride <= 0 || stride % sample != 0) {
+            return false;
+        }
+        const std::size_t span = stride * static_cast<std::size_t>(part.height - 1) + part.width * sample;
+        std::optional<ImportedHostBuffer> imported = ImportHostBuffer(_ctx, part.plane.data, span);
+        // Texel copies want offsets of a multiple of 4.
+        if (!imported || imported->offset % 4 != 0) {
+            return false;
+        }
+        regions[i++] = RegionOf(part, imported->offset, static_cast<std::uint32_t>(stride / sample));
+        lent.buffers.push_back(std::move(*imported));
+    }
+    BeginCopy(entry, cmd);
+    for (std::size_t p = 0; p < regions.size(); ++p) {
+        vkCmdCopyBufferToImage(cmd, lent.buffers[p].buffer.get(), entry.image.image.get(),
+                               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &regions[p]);
+    }
+    EndCopy(entry, cmd);
+    staging.lent.push_back(std::move(lent));
+    _bytesUploaded += planes->sampleBytes();
+    _bytesLent += planes->sampleBytes();
+    return true;
+}
+
 void VulkanPictures::Copy(Entry& entry, VkBuffer buffer, const std::vector<VkBufferImageCopy>& regions,
                           VkCommandBuffer cmd) {
+    BeginCopy(entry, cmd);
+    vkCmdCopyBufferToImage(cmd, buffer, entry.image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                           static_cast<std::uint32_t>(regions.size()), regions.data());
+    EndCopy(entry, cmd);
+}
+
+void VulkanPictures::BeginCopy(Entry& entry, VkCommandBuffer cmd) {
     VkImageMemoryBarrier barrier{};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = 0;
@@ -272,12 +329,18 @@ void VulkanPictures::Copy(Entry& entry, VkBuffer buffer, const std::vector<VkBuf
     // A reused image was last read by a fragment shader of a finished frame.
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
                          nullptr, 1, &barrier);
-    vkCmdCopyBufferToImage(cmd, buffer, entry.image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                           static_cast<std::uint32_t>(regions.size()), regions.data());
+}
+
+void VulkanPictures::EndCopy(Entry& entry, VkCommandBuffer cmd) {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
     barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = entry.image.image.get();
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
                          nullptr, 1, &barrier);
 }

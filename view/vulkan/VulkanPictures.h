@@ -6,7 +6,9 @@
 // longer drawn (a video frame that was replaced) is reused for the next
 // picture of its size once the GPU is done with it. A video picture in its
 // planes is packed into one image as the surface shader reads it (see
-// surface.frag) and converted there; as a canvas picture it is converted to
+// surface.frag) and converted there; where the device can import host memory
+// the planes are copied by the device straight from the decoder's memory, so
+// the drawing thread does not copy a 4K picture each time; as a canvas picture it is converted to
 // RGBA here first. Texts are rasterised by
 // the same FreeType rasteriser as the software renderer's and kept while
 // they are drawn.
@@ -29,6 +31,13 @@ namespace obl::view {
 struct VulkanStaging {
     std::vector<HostBuffer> buffers;
     VkDeviceSize used = 0;
+    /// Video planes the frame copies from where the decoder left them, held
+    /// (memory and picture) until the frame is done.
+    struct Lent {
+        std::shared_ptr<const PlanePicture> planes;
+        std::vector<ImportedHostBuffer> buffers;
+    };
+    std::vector<Lent> lent;
 };
 
 class VulkanPictures {
@@ -66,6 +75,8 @@ public:
 
     /// Bytes copied to the GPU since BeginFrame.
     std::uint64_t bytesUploaded() const { return _bytesUploaded; }
+    /// Of those, the bytes the device copied from where they lay (see LendPlanes).
+    std::uint64_t bytesLent() const { return _bytesLent; }
 
 private:
     struct Entry {
@@ -81,7 +92,13 @@ private:
     std::unique_ptr<Entry> TakeFor(const Pixels& pixels, Use use);
     bool Upload(Entry& entry, const Pixels& pixels, VulkanStaging& staging, VkCommandBuffer cmd);
     bool UploadPlanes(Entry& entry, const PlanePicture& planes, VulkanStaging& staging, VkCommandBuffer cmd);
+    /// False when the device cannot read these planes where they are.
+    bool LendPlanes(Entry& entry, const std::shared_ptr<const PlanePicture>& planes, VulkanStaging& staging,
+                    VkCommandBuffer cmd);
     void Copy(Entry& entry, VkBuffer buffer, const std::vector<VkBufferImageCopy>& regions, VkCommandBuffer cmd);
+    // Around the copies into an image: from whatever it held to written, then to read.
+    static void BeginCopy(Entry& entry, VkCommandBuffer cmd);
+    static void EndCopy(Entry& entry, VkCommandBuffer cmd);
     std::optional<VkDeviceSize> Reserve(VulkanStaging& staging, VkDeviceSize bytes, HostBuffer*& buffer);
     void Recycle(std::unique_ptr<Entry> entry);
 
@@ -94,6 +111,7 @@ private:
     std::uint64_t _frame = 0;
     std::uint64_t _completed = 0;
     std::uint64_t _bytesUploaded = 0;
+    std::uint64_t _bytesLent = 0;
     std::map<std::pair<const Pixels*, Use>, std::unique_ptr<Entry>> _entries;
     // Replaced while a frame in flight still drew them.
     std::vector<std::unique_ptr<Entry>> _retired;

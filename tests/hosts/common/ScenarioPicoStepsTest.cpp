@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"hand right at -0.2 1.1 0.4", Kind::HandAt, HandSide::Right, -0.2f},
                       GoodCase{"hand-joints left 20", Kind::HandJoints, HandSide::Left, 0.0f},
                       GoodCase{"controller left at 0.3 1 0.2", Kind::ControllerAt, HandSide::Left, 0.3f},
+                      GoodCase{"controller right aim 0.1 1.5 1.3", Kind::ControllerAim, HandSide::Right, 0.1f},
                       GoodCase{"controller right trigger down # pull", Kind::ControllerButton, HandSide::Right, 0.0f}));
 
 TEST(PicoStepReadTest, ReadsWhatEachStepNames) {
@@ -104,10 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"hand left at 1 2", "scenario:1: hand at needs X Y Z in metres"},
         BadCase{"hand left at 1 up 2", "scenario:1: hand: 'up' is not a number"},
         BadCase{"controller middle at 0 0 0", "scenario:1: controller needs left or right"},
-        BadCase{"controller left grip", "scenario:1: controller needs grip or trigger with down or up, or at X Y Z"},
+        BadCase{"controller left grip",
+                "scenario:1: controller needs grip or trigger with down or up, at X Y Z or aim X Y Z"},
         BadCase{"controller left menu down",
-                "scenario:1: controller needs grip or trigger with down or up, or at X Y Z"},
+                "scenario:1: controller needs grip or trigger with down or up, at X Y Z or aim X Y Z"},
         BadCase{"controller right at 0 0 0 0", "scenario:1: controller at needs X Y Z in metres"},
+        BadCase{"controller right aim 0 1", "scenario:1: controller aim needs X Y Z in metres"},
         BadCase{"hand-joints left", "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},
         BadCase{"hand-joints left 27",
                 "scenario:1: hand-joints needs left or right and a COUNT of joints from 0 to 26"},

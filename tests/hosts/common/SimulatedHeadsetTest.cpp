@@ -112,6 +112,25 @@ TEST_F(SimulatedHeadsetTest, AimAndXrAimHoverTheirObjectsTargets) {
     EXPECT_FALSE(hover.IsHovered());
 }
 
+// The rays visit live targets only; one switched off under a ray must not
+// come back still hovered, and an aimed one is hovered even while off.
+TEST_F(SimulatedHeadsetTest, ATargetSwitchedOffUnderTheGazeComesBackNormal) {
+    auto& target = Target("Ziel", {0.0f, 0.0f});
+    headset.Apply(engine());
+    ASSERT_EQ(target.State(), InteractableState::Hover);
+
+    target.gameObject().SetActive(false);
+    headset.Apply(engine());
+    target.gameObject().SetActive(true);
+    headset.Look(180.0f, 0.0f);
+    EXPECT_EQ(target.State(), InteractableState::Normal);
+
+    target.SetEnabled(false);
+    headset.Aim(&target.gameObject());
+    headset.Apply(engine());
+    EXPECT_EQ(target.State(), InteractableState::Hover);
+}
+
 TEST_F(SimulatedHeadsetTest, RaySurfacesOfEachShape) {
     SceneObject& box = engine().CreateObject("Box");
     box.transform().localPosition = {0.0f, 0.0f, 3.0f};

@@ -277,5 +277,46 @@ TEST_F(OblRunTest, PicturesAreDrawnWithVulkanWhenThereIsADeviceElseInSoftwareUnl
     }
 }
 
+// The desktop's simulated headset sees the head view's picture, 100° across
+// its wider side: the quality line counts its pixels per degree.
+TEST_F(OblRunTest, TheQualityLineMeasuresTheSimulatedHeadsetsPixelsPerDegree) {
+    TempDir::Write(dir / "kurz.scenario", "wait-for-log \"BILDGÜTE: \" 10\nquit\n");
+    struct Case {
+        const char* size;
+        const char* perDegree;
+    };
+    // Upright, the 100° lie along the height and the width sees 67.7°.
+    for (const Case& c : {Case{"1280x720", "Gerät 12.8 px/Grad"}, Case{"720x1280", "Gerät 10.6 px/Grad"}}) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(Obl({"--scenario", (dir / "kurz.scenario").string(), "--view-size", c.size}), 0) << err.str();
+        const std::string line = TempDir::Read(dir / "data" / "bildguete.txt");
+        EXPECT_NE(line.find("Augenpuffer=" + std::string(c.size) + "; "), std::string::npos) << line;
+        EXPECT_NE(line.find(c.perDegree), std::string::npos) << line;
+    }
+}
+
+// A snapshot step with an absolute path needs no --snapshots folder, and
+// the renderer asked for draws it all the same.
+TEST_F(OblRunTest, TheRendererAskedForDrawsSnapshotsWithAnAbsolutePathToo) {
+    const auto picture = dir / "absolut" / "bild.png";
+    std::filesystem::create_directories(picture.parent_path());
+    TempDir::Write(dir / "absolut.scenario", "snapshot " + picture.string() + "\nquit\n");
+    const std::vector<std::string> run{"--scenario", (dir / "absolut.scenario").string(), "--view-size", "64x36",
+                                       "--renderer"};
+    auto with = [&](const char* renderer) {
+        std::vector<std::string> args = run;
+        args.emplace_back(renderer);
+        return args;
+    };
+    EXPECT_EQ(Obl(with("software")), 0);
+    EXPECT_NE(err.str().find("obl: head view drawn in software (asked for)\n"), std::string::npos) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(picture));
+
+    const IcdFiles none("/nonexistent/icd.json");
+    err.str("");
+    EXPECT_EQ(Obl(with("vulkan")), 2);
+    EXPECT_NE(err.str().find("obl run: --renderer vulkan: no Vulkan"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace obl::app

@@ -67,6 +67,15 @@ bool HitBox(Volume s, vec3 eye, vec3 d, out float t, out vec3 n) {
     return true;
 }
 
+// A ray that misses a box's bounding ball misses the box, so that many
+// small bodies (a hand's bones) cost a few products each where they are not.
+bool NearBox(Volume s, vec3 eye, vec3 d) {
+    vec3 oc = eye - s.centre.xyz;
+    float r = length(s.size.xyz) * 1.001;
+    float b = dot(oc, d);
+    return b * b >= dot(d, d) * (dot(oc, oc) - r * r);
+}
+
 void main() {
     vec3 d = RayAt(gl_FragCoord.xy);
     vec3 eye = view.eye.xyz;
@@ -77,7 +86,8 @@ void main() {
     for (int i = 0; i < count; ++i) {
         float t;
         vec3 n;
-        bool ok = volumes[i].centre.w > 0.5 ? HitBall(volumes[i], eye, d, t, n) : HitBox(volumes[i], eye, d, t, n);
+        bool ok = volumes[i].centre.w > 0.5 ? HitBall(volumes[i], eye, d, t, n)
+                                            : NearBox(volumes[i], eye, d) && HitBox(volumes[i], eye, d, t, n);
         if (ok && t < best) {
             best = t;
             hit = i;
