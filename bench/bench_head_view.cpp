@@ -245,7 +245,7 @@ void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
         images[i] = view::MakeImage(ctx, extent, VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
         targets[i] = {images[i]->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     }
-    view::VulkanHeadViewRenderer renderer(ctx);
+    view::VulkanHeadViewRenderer renderer(ctx, static_cast<VkSampleCountFlagBits>(state.range(2)));
     const VideoPlanes video;
     view.surface = video.Surface();
     renderer.Render(view, eyes, targets);
@@ -270,14 +270,15 @@ void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
     state.counters["switches"] = sum.pipelineSwitches / n;
     state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
 }
+// The last argument: samples per pixel, one (no edge smoothing) or four.
 BENCHMARK_CAPTURE(VulkanTwoEyes, SamePicture, false)
-    ->Args({1280, 720})
-    ->Args({1832, 1920})
+    ->ArgsProduct({{1280}, {720}, {1, 4}})
+    ->ArgsProduct({{1832}, {1920}, {1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(VulkanTwoEyes, NewPicture, true)
-    ->Args({1280, 720})
-    ->Args({1832, 1920})
+    ->ArgsProduct({{1280}, {720}, {1, 4}})
+    ->ArgsProduct({{1832}, {1920}, {1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -6,36 +6,36 @@
 #   scripts/ci-headset.sh arm64    cross-built for aarch64 with Debian's cross
 #                                  toolchain, its tests run under qemu-aarch64
 #   scripts/ci-headset.sh          both
-# Each checks that its headset library needs no desktop library. Warnings
-# fail the build, as in CI's plain build; -O2 without debug info for
-# the same reason as there. BUILD_ROOT (default: the source tree) holds the
-# build folders build-libcxx/ and build-arm64/.
+# Each configures the CMake preset of the same profile (CMakePresets.json:
+# headset, headset-arm64; build-headset/ and build-headset-arm64/) and checks
+# that its headset library needs no desktop library. Warnings fail the
+# build, as in CI's plain build; -O2 without debug info for the same reason
+# as there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_ROOT="${BUILD_ROOT:-.}"
 WHAT="${1:-all}"
 JOBS="$(nproc)"
 
-FLAGS=(-G Ninja -DOBL_BUILD_DESKTOP=OFF -DOBL_WERROR=ON
+FLAGS=(-DOBL_WERROR=ON
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
 
 libcxx() {
   echo "== headset: clang-16 and libc++ =="
-  cmake -S . -B "$BUILD_ROOT/build-libcxx" -DCMAKE_TOOLCHAIN_FILE=cmake/clang-libcxx.cmake "${FLAGS[@]}" >/dev/null
-  cmake --build "$BUILD_ROOT/build-libcxx" --parallel "$JOBS"
-  bash scripts/check-headset-library.sh "$BUILD_ROOT/build-libcxx"
-  ctest --test-dir "$BUILD_ROOT/build-libcxx" --output-on-failure --parallel "$JOBS"
+  cmake --preset headset "${FLAGS[@]}" >/dev/null
+  cmake --build --preset headset --parallel "$JOBS"
+  bash scripts/check-headset-library.sh build-headset
+  ctest --preset headset --parallel "$JOBS"
 }
 
 arm64() {
   echo "== headset: arm64 under qemu-aarch64 =="
   bash scripts/install-deps.sh --arm64
-  cmake -S . -B "$BUILD_ROOT/build-arm64" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake "${FLAGS[@]}" >/dev/null
-  cmake --build "$BUILD_ROOT/build-arm64" --parallel "$JOBS"
-  bash scripts/check-headset-library.sh "$BUILD_ROOT/build-arm64"
+  cmake --preset headset-arm64 "${FLAGS[@]}" >/dev/null
+  cmake --build --preset headset-arm64 --parallel "$JOBS"
+  READELF=aarch64-linux-gnu-readelf bash scripts/check-headset-library.sh build-headset-arm64
   # Each test program runs under the emulator (the toolchain file's
   # CMAKE_CROSSCOMPILING_EMULATOR), its test list found the same way.
-  ctest --test-dir "$BUILD_ROOT/build-arm64" --output-on-failure --parallel "$JOBS"
+  ctest --preset headset-arm64 --parallel "$JOBS"
 }
 
 case "$WHAT" in

@@ -303,19 +303,34 @@ std::array<std::array<float, 3>, 4> ScreenEdges(const float corner[4][2]) {
     return edges;
 }
 
-// How much of the pixel whose centre is (x, y) lies inside the edges: a
-// pixel-wide ramp across each edge seen at an angle, so it does not
-// stair-step. An edge along a row or column is taken at the pixel's centre,
-// as a GPU without multisampling takes every edge: both renderers then draw
-// upright panels alike.
+// How much of the pixel whose centre is (x, y) lies inside the edges, so
+// that an edge seen at an angle does not stair-step: a pixel an edge passes
+// through is counted at the four points where a GPU multisamples it four
+// times (Vulkan's standard sample locations), so that both renderers smooth
+// an edge alike.
 float Coverage(const std::array<std::array<float, 3>, 4>& edges, float x, float y) {
-    constexpr float kUpright = 0.0087f;  // sin 0.5°
-    float coverage = 1.0f;
+    constexpr float kHalfDiagonal = 0.7072f;
+    constexpr float kSamples[4][2] = {{-0.125f, -0.375f}, {0.375f, -0.125f}, {-0.375f, 0.125f}, {0.125f, 0.375f}};
+    bool crossed = false;
     for (const auto& e : edges) {
         const float inside = e[0] * x + e[1] * y + e[2];
-        const bool upright = std::abs(e[0]) < kUpright || std::abs(e[1]) < kUpright;
-        coverage = std::min(coverage, upright ? (inside >= 0.0f ? 1.0f : 0.0f) : Clamp01(inside + 0.5f));
+        if (inside <= -kHalfDiagonal) {
+            return 0.0f;
+        }
+        crossed = crossed || inside < kHalfDiagonal;
     }
+    if (!crossed) {
+        return 1.0f;
+    }
+    int in = 0;
+    for (const auto& at : kSamples) {
+        bool inAll = true;
+        for (const auto& e : edges) {
+            inAll = inAll && e[0] * (x + at[0]) + e[1] * (y + at[1]) + e[2] >= 0.0f;
+        }
+        in += inAll ? 1 : 0;
+    }
+    const float coverage = static_cast<float>(in) / 4.0f;
     return coverage;
 }
 
@@ -676,6 +691,7 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     const int w = _options.width;
     const Pixels* surface = _surface.get();
     const Vec3 step = lens.Ray(1.5f, 0.5f) - lens.Ray(0.5f, 0.5f);
+    const Vec3 down = lens.Ray(0.5f, 1.5f) - lens.Ray(0.5f, 0.5f);
     const int tint[3] = {TintFactor(view.tint.r), TintFactor(view.tint.g), TintFactor(view.tint.b)};
     const bool tinted = tint[0] != 256 || tint[1] != 256 || tint[2] != 256;
     // The picture is looked up in its own frame: the ray turned back by its turn.
@@ -696,7 +712,7 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
         }
         for (const Prepared& q : quads) {
             if (y >= q.y0 && y < q.y1) {
-                QuadRow(view, q, lens.Ray(q.x0 + 0.5f, y + 0.5f), step, y + 0.5f, row);
+                QuadRow(view, q, lens.Ray(q.x0 + 0.5f, y + 0.5f), {step, down}, y + 0.5f, row);
             }
         }
         for (const Disc& disc : discs) {
@@ -705,8 +721,32 @@ void HeadViewRenderer::RenderRows(const HeadView& view, const std::vector<Prepar
     }
 }
 
-void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, float y,
+// Where a rectangle reaches behind the head it has no edges on screen: how
+// far a pixel lies inside its border, in pixels, comes from how fast the
+// rectangle's coordinates change towards the next pixel across and down.
+float HeadViewRenderer::BorderCoverage(const Prepared& q, Vec3 fromOrigin, Vec3 d, RaySteps steps, float s, float r) {
+    const auto at = [&](Vec3 ray, float& ss, float& rr) {
+        const float denom = Dot(ray, q.normal);
+        if (std::abs(denom) < 1e-12f) {
+            return false;
+        }
+        const float t = -Dot(fromOrigin, q.normal) / denom;
+        ss = (Dot(fromOrigin, q.right) + t * Dot(ray, q.right)) * q.invRight2;
+        rr = (Dot(fromOrigin, q.up) + t * Dot(ray, q.up)) * q.invUp2;
+        return t > 0;
+    };
+    float sx = s, rx = r, sy = s, ry = r;
+    if (!at(d + steps.across, sx, rx) || !at(d + steps.down, sy, ry)) {
+        return s >= 0 && s <= 1 && r >= 0 && r <= 1 ? 1.0f : 0.0f;
+    }
+    const float gs = std::max(1e-9f, std::hypot(sx - s, sy - s));
+    const float gr = std::max(1e-9f, std::hypot(rx - r, ry - r));
+    return Clamp01(std::min(s, 1.0f - s) / gs + 0.5f) * Clamp01(std::min(r, 1.0f - r) / gr + 0.5f);
+}
+
+void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, RaySteps steps, float y,
                                std::uint8_t* row) {
+    const Vec3 step = steps.across;
     // Along the row the ray is d0 + step·i, so its products with the
     // rectangle's normal and edges grow linearly; only t needs a division.
     const Vec3 fromOrigin = view.eye - q.origin;
@@ -737,8 +777,13 @@ void HeadViewRenderer::QuadRow(const HeadView& view, const Prepared& q, Vec3 d0,
             }
             s = Clamp01(s);
             r = Clamp01(r);
-        } else if (s < 0 || s > 1 || r < 0 || r > 1) {
-            continue;
+        } else {
+            coverage = BorderCoverage(q, fromOrigin, d0 + step * i, steps, s, r);
+            if (coverage <= 0.0f) {
+                continue;
+            }
+            s = Clamp01(s);
+            r = Clamp01(r);
         }
         if (q.quad->fill && !InFill(*q.quad->fill, s, r)) {
             continue;

@@ -51,7 +51,13 @@ private:
     std::vector<Disc> PrepareSprites(const HeadView& view) const;
     /// One row of a canvas rectangle; `d0` is the ray through its first pixel, `step` from pixel to pixel,
     /// `y` the row's centre on screen.
-    static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, Vec3 step, float y, std::uint8_t* row);
+    /// The ray's change to the next pixel across a row and down a column.
+    struct RaySteps {
+        Vec3 across;
+        Vec3 down;
+    };
+    static void QuadRow(const HeadView& view, const Prepared& q, Vec3 d0, RaySteps steps, float y, std::uint8_t* row);
+    static float BorderCoverage(const Prepared& q, Vec3 fromOrigin, Vec3 d, RaySteps steps, float s, float r);
 
     // Video pictures in their planes are converted here, on the rendering
     // thread, once per picture (the last one is kept).

@@ -6,13 +6,18 @@
 # draws nothing, so what is measured is the app: its main thread's CPU time
 # per frame without the wait in xrWaitFrame, and the wall time from
 # xrWaitFrame's return to the end of xrEndFrame. The scripted user chooses
-# "Schule" and watches the first video for SECONDS.
-#   bench/xr/bench_xr_frame.sh [BUILD_DIR] [SECONDS]
+# "Schule" and watches the first video for SECONDS. EYE (a headset's eye
+# size such as 1832x1920, else the runtime's recommended one) is each eye's
+# swapchain size. With OBL_XR_COMPOSITOR=window the runtime's own compositor
+# composes both eyes into a window on an Xvfb screen instead (it allows eyes
+# up to 1920x2160; the null compositor's stop at 1920x1080).
+#   bench/xr/bench_xr_frame.sh [BUILD_DIR] [SECONDS] [EYE]
 # Not run by CI.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${1:-build}"
 WATCH="${2:-20}"
+EYE="${3:-}"
 for f in "$BUILD/hosts/desktop/obl" "$BUILD/server/obl-server"; do
     [[ -x "$f" ]] || { echo "missing $f (build first: scripts/build.sh $BUILD)" >&2; exit 2; }
 done
@@ -46,11 +51,16 @@ for _ in \$(seq 1 200); do
     [ -n "\$url" ] && break
     sleep 0.05
 done
-"$PWD/$BUILD/hosts/desktop/obl" run --xr --xr-remote-port "\$OBL_XR_REMOTE_PORT" --frame-stats --base-url "\$url" \
+"$PWD/$BUILD/hosts/desktop/obl" run --xr ${EYE:+--xr-scale $EYE} --xr-remote-port "\$OBL_XR_REMOTE_PORT" --frame-stats --base-url "\$url" \
     --data-dir "$WORK/data" --scenario "$WORK/watch.scenario" > /dev/null 2> "$WORK/obl.err"
 kill %1
 RUN
 # No validation layers here: they are tests' business and cost time.
-XR_ENABLE_API_LAYERS= VK_INSTANCE_LAYERS= bash tests/support/with-xr-runtime.sh bash "$WORK/run.sh"
+screen=()
+if [ "${OBL_XR_COMPOSITOR:-null}" = window ]; then
+    screen=(bash tests/support/with-xvfb.sh 1920x1080)
+fi
+XR_ENABLE_API_LAYERS= VK_INSTANCE_LAYERS= "${screen[@]}" bash tests/support/with-xr-runtime.sh bash "$WORK/run.sh"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-grep -E "^obl run: (main thread|xrWaitFrame)" "$WORK/obl.err"
+grep -E "Augenpuffer=" "$WORK/obl.err" | sed 's/.*\(Augenpuffer=[0-9x]*\).*/\1/' | head -n 1
+grep -E "^obl run: (main thread|xrWaitFrame|video)" "$WORK/obl.err"

@@ -26,6 +26,20 @@ ParsedCommand HelpWith(std::string text) { return Make(ParsedCommand::Kind::Help
 
 bool IsHelp(std::string_view a) { return a == "--help" || a == "-h"; }
 
+/// "WIDTHxHEIGHT", each 1 to 8192 pixels.
+std::optional<std::array<int, 2>> ParseSize(std::string_view value) {
+    const auto x = value.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto w = ParseNumber<int>(value.substr(0, x));
+    const auto h = ParseNumber<int>(value.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) {
+        return std::nullopt;
+    }
+    return std::array<int, 2>{*w, *h};
+}
+
 /// The options both commands take to reach the server and the data folder;
 /// false when `name` is none of them.
 template <class Options>
@@ -203,20 +217,31 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
         }
         o.renderer = value;
     } else if (name == "--view-size") {
-        const auto x = value.find('x');
-        const auto w = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(0, x));
-        const auto h = x == std::string::npos ? std::nullopt : ParseNumber<int>(std::string_view(value).substr(x + 1));
-        if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) {
+        const auto size = ParseSize(value);
+        if (!size) {
             return Unexpected("obl run: --view-size needs WIDTHxHEIGHT in pixels (1 to 8192), not '" + value + "'");
         }
-        o.viewWidth = *w;
-        o.viewHeight = *h;
+        o.viewWidth = (*size)[0];
+        o.viewHeight = (*size)[1];
     } else if (name == "--xr-scale") {
+        // A factor, or a headset's eye size in pixels; the runtime's largest
+        // eye is the real bound, checked at the start.
+        if (const auto size = ParseSize(value)) {
+            o.xrEyePixels = *size;
+            return {};
+        }
         const auto f = ParseNumber<float>(value);
-        if (!f || *f < 0.1f || *f > 4.0f) {
-            return Unexpected("obl run: --xr-scale needs a factor from 0.1 to 4, not '" + value + "'");
+        if (!f || *f < 0.1f || *f > 16.0f) {
+            return Unexpected("obl run: --xr-scale needs a factor from 0.1 to 16 or an eye size WIDTHxHEIGHT, not '" +
+                              value + "'");
         }
         o.xrScale = *f;
+    } else if (name == "--xr-refresh") {
+        const auto hz = ParseNumber<float>(value);
+        if (!hz || *hz < 1.0f || *hz > 1000.0f) {
+            return Unexpected("obl run: --xr-refresh needs a refresh rate in Hz, not '" + value + "'");
+        }
+        o.xrRefresh = *hz;
     } else if (name == "--xr-remote-port") {
         const auto port = ParseNumber<int>(value);
         if (!port || *port < 1 || *port > 65535) {
@@ -233,13 +258,20 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     const OptionForm form{"obl run",
                           {"--base-url", "--data-dir", "--ca-file", "--token-file", "--device-id", "--set",
                            "--scenario", "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds",
-                           "--audio-out", "--audio-device", "--xr-scale", "--xr-remote-port"},
+                           "--audio-out", "--audio-device", "--xr-scale", "--xr-refresh", "--xr-remote-port"},
                           {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
                           &CommandLine::RunHelp,
                           {"--audio-device"}};
+    // The runtime's swapchains decide what draws and how large.
+    std::optional<std::string> drawingOption;
     const bool ok = ReadOptions(
         args, form, out,
-        [&](std::string_view name, const std::string& value) { return SetRunOption(out.run, name, value); },
+        [&](std::string_view name, const std::string& value) {
+            if (name == "--renderer" || name == "--view-size") {
+                drawingOption = std::string(name);
+            }
+            return SetRunOption(out.run, name, value);
+        },
         [&](std::string_view name) {
             if (name == "--audio-device") {
                 out.run.audioDevice = true;
@@ -265,11 +297,15 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     if (out.run.audioOut && out.run.audioDevice) {
         return UsageErrorWith("obl run: --audio-out and --audio-device exclude each other");
     }
-    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrRemotePort || out.run.frameStats)) {
-        return UsageErrorWith("obl run: --xr-scale, --xr-remote-port and --frame-stats need --xr");
+    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrEyePixels || out.run.xrRefresh || out.run.xrRemotePort ||
+                        out.run.frameStats)) {
+        return UsageErrorWith("obl run: --xr-scale, --xr-refresh, --xr-remote-port and --frame-stats need --xr");
     }
     if (out.run.xr && out.run.window) {
         return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no --window");
+    }
+    if (out.run.xr && drawingOption) {
+        return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no " + *drawingOption);
     }
     return out;
 }
@@ -360,7 +396,8 @@ std::string CommandLine::RunHelp() {
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
            "               [--renderer vulkan|software] [--sounds DIR]\n"
            "               [--audio-out FILE.wav | --audio-device [NAME]]\n"
-           "               [--xr [--xr-scale F] [--xr-remote-port PORT] [--frame-stats]]\n"
+           "               [--xr [--xr-scale F|WxH] [--xr-refresh HZ] [--xr-remote-port PORT]\n"
+           "                     [--frame-stats]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -406,7 +443,10 @@ std::string CommandLine::RunHelp() {
            "                      or the active runtime): its head pose, input and session\n"
            "                      states drive the app, which draws into its swapchains;\n"
            "                      snapshots are both eyes side by side\n"
-           "  --xr-scale F        eye textures F times the runtime's recommended size\n"
+           "  --xr-scale F|WxH    eye textures F times the runtime's recommended size, or\n"
+           "                      W by H pixels each, up to the runtime's largest\n"
+           "  --xr-refresh HZ     the display refresh rate to ask for, one the runtime\n"
+           "                      lists (default: the highest of 72 and 90 Hz it lists)\n"
            "  --xr-remote-port PORT\n"
            "                      the scenario's head, hand and controller steps act\n"
            "                      through the test runtime's remote driver on that\n"

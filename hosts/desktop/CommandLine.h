@@ -19,6 +19,7 @@
 // is never an argument: it comes from OBL_API_TOKEN or --token-file, so it
 // does not show in the process list or the shell history.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ struct RunOptions {
     bool xr = false;
     /// Eye textures this many times the runtime's recommended size.
     float xrScale = 1.0f;
+    std::optional<std::array<int, 2>> xrEyePixels;
+    std::optional<float> xrRefresh;
     /// The test runtime's remote driver, for the scenario's device steps.
     std::optional<int> xrRemotePort;
     /// With xr: the main thread's work per frame, printed at the end.

@@ -30,6 +30,7 @@
 #include "media/audio/AudioOutput.h"
 #include "media/sdl/SdlAudioSink.h"
 #include "media/video/FfmpegVideoScope.h"
+#include "media/video/PictureTally.h"
 #include "platform/xr/XRSettings.h"
 #include "scenes/BuildScenes.h"
 #include "scenes/SoundFolder.h"
@@ -157,8 +158,16 @@ int RunCommand::Run() {
     std::unique_ptr<openxr::XrHost> xrHost;
     std::unique_ptr<openxr::RemoteClient> remote;
     if (_options.xr) {
+        if (_options.xrRemotePort) {
+            if (auto why = openxr::RemoteClient::CheckPortFree(static_cast<std::uint16_t>(*_options.xrRemotePort))) {
+                _err << "obl run: " << *why << '\n';
+                return UsageError;
+            }
+        }
         openxr::XrStartFailure failure;
-        if (!(xrHost = openxr::XrHost::Create({.scale = _options.xrScale}, failure))) {
+        if (!(xrHost = openxr::XrHost::Create(
+                  {.scale = _options.xrScale, .eyePixels = _options.xrEyePixels, .refreshRate = _options.xrRefresh},
+                  failure))) {
             _err << "obl run: " << failure.message << '\n';
             return UsageError;
         }
@@ -182,6 +191,10 @@ int RunCommand::Run() {
             return UsageError;
         }
         exitCode = RunScenes(*dataDir, stop, log, window.get(), xrHost.get(), std::move(remote));
+        // After the engine: every video has closed and counted its pictures.
+        if (_options.frameStats) {
+            _err << media::PictureTally::Report("obl run:");
+        }
         // Whatever the scenes did, a requested output that lost sound makes
         // the run fail, as a snapshot that cannot be written does.
         if (!(*sound)->Stop() && exitCode.value_or(Done) == Done) {
@@ -296,6 +309,7 @@ std::optional<int> RunCommand::RunInRuntime(openxr::XrRunLoop& loop, Engine& eng
     view.Flush();
     if (_options.frameStats) {
         _err << loop.Stats().Report("obl run:");
+        _err << "obl run: frames the OpenXR runtime discarded: " << loop.DiscardedFrames() << '\n';
     }
     if (runner && stop.Requested()) {
         runner->Interrupt(stop.Signal(), StopSignal::Name(stop.Signal()));

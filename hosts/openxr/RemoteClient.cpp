@@ -11,6 +11,32 @@
 
 namespace obl::openxr {
 
+std::optional<std::string> RemoteClient::CheckPortFree(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::string("socket: ") + std::strerror(errno);
+    }
+    // A connection of an earlier run still closing does not stop the
+    // runtime from listening; another listener does, on any address.
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (bound) {
+        return std::nullopt;
+    }
+    if (error == EADDRINUSE) {
+        return "the remote driver's port " + std::to_string(port) +
+               " is taken by another program; the runtime could not listen on it";
+    }
+    return "the remote driver's port " + std::to_string(port) + " cannot be checked: " + std::strerror(error);
+}
+
 std::unique_ptr<RemoteClient> RemoteClient::Connect(std::uint16_t port, std::string& why) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {

@@ -15,6 +15,10 @@ namespace obl::openxr {
 
 class RemoteClient {
 public:
+    /// Before the runtime starts: whether another program already listens on
+    /// `port`, where the runtime's remote driver would fail to listen and
+    /// the poses would go to the other program; the reason when it does.
+    static std::optional<std::string> CheckPortFree(std::uint16_t port);
     /// Connects to 127.0.0.1:`port`; the reason when it could not.
     static std::unique_ptr<RemoteClient> Connect(std::uint16_t port, std::string& why);
     ~RemoteClient();

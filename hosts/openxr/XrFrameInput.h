@@ -5,8 +5,10 @@
 // XR_EXT_hand_tracking's order (the PICO hand component's order too).
 
 #include <array>
+#include <optional>
 
 #include "engine/Math.h"
+#include "platform/pico/PicoSettings.h"
 
 namespace obl::openxr {
 
@@ -36,6 +38,9 @@ struct XrFrameInput {
     TrackedPose head;
     std::array<ControllerFrame, 2> controllers{};
     std::array<HandFrame, 2> hands{};
+    /// The PICO controller type of the interaction profile the runtime
+    /// reports (the right hand's, else the left's); absent while it reports none.
+    std::optional<pico::ControllerDevice> controllerDevice;
 };
 
 }  // namespace obl::openxr

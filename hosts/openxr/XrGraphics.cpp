@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "hosts/openxr/XrResultName.h"
@@ -45,6 +46,25 @@ void Barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImag
                          nullptr, 0, nullptr, 1, &b);
 }
 
+/// Why an eye of this size cannot be had, if it cannot; `scale` when the
+/// size came from one.
+std::optional<std::string> BeyondTheLargest(const XrViewConfigurationView& v, int width, int height,
+                                            std::optional<float> scale) {
+    if (width <= static_cast<int>(v.maxImageRectWidth) && height <= static_cast<int>(v.maxImageRectHeight)) {
+        return std::nullopt;
+    }
+    std::string from;
+    if (scale) {
+        char text[80];
+        std::snprintf(text, sizeof text, " (%g times the recommended %ux%u)", static_cast<double>(*scale),
+                      v.recommendedImageRectWidth, v.recommendedImageRectHeight);
+        from = text;
+    }
+    return "an eye of " + std::to_string(width) + "x" + std::to_string(height) + from +
+           " is larger than the runtime allows (" + std::to_string(v.maxImageRectWidth) + "x" +
+           std::to_string(v.maxImageRectHeight) + ")";
+}
+
 }  // namespace
 
 XrGraphics::~XrGraphics() {
@@ -76,7 +96,7 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
         return std::string("the runtime lacks the functions of XR_KHR_vulkan_enable2");
     }
     XrGraphicsRequirementsVulkan2KHR needs{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR};
-    if (const XrResult r = requirements(instance, system, &needs); r != XR_SUCCESS) {
+    if (const XrResult r = requirements(instance, system, &needs); XR_FAILED(r)) {
         return Failed("xrGetVulkanGraphicsRequirements2KHR", r);
     }
     // The runtime adds its own extensions to these.
@@ -101,13 +121,13 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     instanceInfo.pfnGetInstanceProcAddr = &vkGetInstanceProcAddr;
     instanceInfo.vulkanCreateInfo = &vkInstanceInfo;
     VkResult vk = VK_SUCCESS;
-    if (const XrResult r = createInstance(instance, &instanceInfo, &_instance, &vk); r != XR_SUCCESS || vk) {
-        return r != XR_SUCCESS ? Failed("xrCreateVulkanInstanceKHR", r) : VkFailed("vkCreateInstance", vk);
+    if (const XrResult r = createInstance(instance, &instanceInfo, &_instance, &vk); XR_FAILED(r) || vk) {
+        return XR_FAILED(r) ? Failed("xrCreateVulkanInstanceKHR", r) : VkFailed("vkCreateInstance", vk);
     }
     XrVulkanGraphicsDeviceGetInfoKHR deviceGet{XR_TYPE_VULKAN_GRAPHICS_DEVICE_GET_INFO_KHR};
     deviceGet.systemId = system;
     deviceGet.vulkanInstance = _instance;
-    if (const XrResult r = graphicsDevice(instance, &deviceGet, &_physical); r != XR_SUCCESS) {
+    if (const XrResult r = graphicsDevice(instance, &deviceGet, &_physical); XR_FAILED(r)) {
         return Failed("xrGetVulkanGraphicsDevice2KHR", r);
     }
     const std::optional<uint32_t> graphics = view::VulkanContext::GraphicsQueueFamily(_physical);
@@ -134,8 +154,8 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     deviceInfo.pfnGetInstanceProcAddr = &vkGetInstanceProcAddr;
     deviceInfo.vulkanPhysicalDevice = _physical;
     deviceInfo.vulkanCreateInfo = &vkDeviceInfo;
-    if (const XrResult r = createDevice(instance, &deviceInfo, &_device, &vk); r != XR_SUCCESS || vk) {
-        return r != XR_SUCCESS ? Failed("xrCreateVulkanDeviceKHR", r) : VkFailed("vkCreateDevice", vk);
+    if (const XrResult r = createDevice(instance, &deviceInfo, &_device, &vk); XR_FAILED(r) || vk) {
+        return XR_FAILED(r) ? Failed("xrCreateVulkanDeviceKHR", r) : VkFailed("vkCreateDevice", vk);
     }
     vkGetDeviceQueue(_device, _queueFamily, 0, &_queue);
     _binding.type = XR_TYPE_GRAPHICS_BINDING_VULKAN2_KHR;
@@ -170,16 +190,16 @@ std::optional<std::string> XrGraphics::CreateCommands() {
 }
 
 std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session,
-                                                        float scale) {
+                                                        float scale, std::optional<std::array<int, 2>> pixels) {
     uint32_t viewCount = 0;
     xrEnumerateViewConfigurationViews(instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 0, &viewCount,
                                       nullptr);
     std::vector<XrViewConfigurationView> views(viewCount, {XR_TYPE_VIEW_CONFIGURATION_VIEW});
     if (const XrResult r = xrEnumerateViewConfigurationViews(
             instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, viewCount, &viewCount, views.data());
-        r != XR_SUCCESS || viewCount != 2) {
-        return r != XR_SUCCESS ? Failed("xrEnumerateViewConfigurationViews", r)
-                               : std::string("the runtime's stereo view has ") + std::to_string(viewCount) + " views";
+        XR_FAILED(r) || viewCount != 2) {
+        return XR_FAILED(r) ? Failed("xrEnumerateViewConfigurationViews", r)
+                            : std::string("the runtime's stereo view has ") + std::to_string(viewCount) + " views";
     }
     uint32_t formatCount = 0;
     xrEnumerateSwapchainFormats(session, 0, &formatCount, nullptr);
@@ -199,10 +219,14 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
     for (std::size_t e = 0; e < 2; ++e) {
         Eye& eye = _eyes[e];
         const XrViewConfigurationView& v = views[e];
-        eye.width = std::clamp(static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)), 1,
-                               static_cast<int>(v.maxImageRectWidth));
-        eye.height = std::clamp(static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)), 1,
-                                static_cast<int>(v.maxImageRectHeight));
+        eye.recommendedWidth = static_cast<int>(v.recommendedImageRectWidth);
+        eye.width =
+            pixels ? (*pixels)[0] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)));
+        eye.height =
+            pixels ? (*pixels)[1] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)));
+        if (auto why = BeyondTheLargest(v, eye.width, eye.height, pixels ? std::nullopt : std::optional(scale))) {
+            return why;
+        }
         XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
         info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |
                           XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT;
@@ -213,7 +237,7 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
         info.faceCount = 1;
         info.arraySize = 1;
         info.mipCount = 1;
-        if (const XrResult r = xrCreateSwapchain(session, &info, &eye.swapchain); r != XR_SUCCESS) {
+        if (const XrResult r = xrCreateSwapchain(session, &info, &eye.swapchain); XR_FAILED(r)) {
             return Failed("xrCreateSwapchain", r);
         }
         uint32_t imageCount = 0;
@@ -222,7 +246,7 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
         if (const XrResult r =
                 xrEnumerateSwapchainImages(eye.swapchain, imageCount, &imageCount,
                                            reinterpret_cast<XrSwapchainImageBaseHeader*>(eye.images.data()));
-            r != XR_SUCCESS) {
+            XR_FAILED(r)) {
             return Failed("xrEnumerateSwapchainImages", r);
         }
         _slots[e].resize(imageCount);
@@ -390,12 +414,12 @@ std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, con
                                                 Color background, std::array<view::RgbaImage, 2>* readBack) {
     std::array<uint32_t, 2> index{};
     for (std::size_t e = 0; e < 2; ++e) {
-        if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); r != XR_SUCCESS) {
+        if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); XR_FAILED(r)) {
             return Failed("xrAcquireSwapchainImage", r);
         }
         XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
         wait.timeout = XR_INFINITE_DURATION;
-        if (const XrResult r = xrWaitSwapchainImage(_eyes[e].swapchain, &wait); r != XR_SUCCESS) {
+        if (const XrResult r = xrWaitSwapchainImage(_eyes[e].swapchain, &wait); XR_FAILED(r)) {
             return Failed("xrWaitSwapchainImage", r);
         }
     }
@@ -425,7 +449,7 @@ std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, con
     }
     for (std::size_t e = 0; e < 2; ++e) {
         XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
-        if (const XrResult r = xrReleaseSwapchainImage(_eyes[e].swapchain, &release); r != XR_SUCCESS) {
+        if (const XrResult r = xrReleaseSwapchainImage(_eyes[e].swapchain, &release); XR_FAILED(r)) {
             return Failed("xrReleaseSwapchainImage", r);
         }
     }

@@ -36,6 +36,8 @@ public:
         XrSwapchain swapchain = XR_NULL_HANDLE;
         int width = 0;
         int height = 0;
+        /// The runtime's recommendation for this eye.
+        int recommendedWidth = 0;
         std::vector<XrSwapchainImageVulkan2KHR> images;
     };
 
@@ -49,9 +51,11 @@ public:
     std::optional<std::string> CreateDevice(XrInstance instance, XrSystemId system);
     /// The binding for xrCreateSession; valid after CreateDevice.
     const XrGraphicsBindingVulkan2KHR& Binding() const { return _binding; }
-    /// Two swapchains of `scale` times the recommended size (at most the
-    /// maximum, at least one pixel).
-    std::optional<std::string> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale);
+    /// Two swapchains of `pixels` each, else of `scale` times the
+    /// recommended size (at least one pixel); the reason when that is more
+    /// than the runtime allows.
+    std::optional<std::string> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale,
+                                                std::optional<std::array<int, 2>> pixels);
     const std::array<Eye, 2>& Eyes() const { return _eyes; }
 
     /// Acquires both eyes' next images, draws `scene` into them (nullptr:

@@ -17,6 +17,15 @@ constexpr xr::HoverTarget::PointerId kXrPointer = 1;
 // A pressed select or squeeze, as a button reads it.
 constexpr float kPressed = 0.5f;
 
+/// The runtime names the PICO controllers by their profiles; where it
+/// reports another one, a scripted user's PICO model stands in for it.
+pico::ControllerDevice ControllerDevice(const XrFrameInput& frame, const PicoChoice& choice) {
+    if (frame.controllerDevice && *frame.controllerDevice != pico::ControllerDevice::Unknown) {
+        return *frame.controllerDevice;
+    }
+    return choice.input ? choice.controller : frame.controllerDevice.value_or(pico::ControllerDevice::Unknown);
+}
+
 xr::XRNode Node(std::size_t i) { return i == 0 ? xr::XRNode::LeftHand : xr::XRNode::RightHand; }
 
 }  // namespace
@@ -81,14 +90,14 @@ void XrHeadset::ApplyPico(Engine& engine, const XrFrameInput& frame, const PicoC
             xr::InputDevices::Disconnect(Node(i));
         }
     }
-    if (!handTracked && !choice.input) {
+    if (!handTracked && !choice.input && !frame.controllerDevice) {
         return;  // no PICO input in use: nothing of the PICO SDK to report
     }
     pico::PicoSystemState& system = pico::PicoSettings::Simulated();
     system.handTrackingEnabled = true;
     system.activeInputDevice =
         handTracked ? pico::ActiveInputDevice::HandTracking : pico::ActiveInputDevice::Controller;
-    system.controllerDevice = choice.controller;
+    system.controllerDevice = ControllerDevice(frame, choice);
     for (pico::HandTracking& hand : engine.Live<pico::HandTracking>()) {
         const std::size_t i = hand.handType == pico::HandType::HandLeft ? 0 : 1;
         ApplyHand(hand, frame.hands[i], frame.controllers[i].aim);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/Log.h"
+#include "hosts/openxr/FloorSpace.h"
+#include "hosts/openxr/InteractionProfiles.h"
+#include "hosts/openxr/RefreshRate.h"
 #include "hosts/openxr/XrPose.h"
 #include "hosts/openxr/XrResultName.h"
 
@@ -30,8 +34,31 @@ bool NoRuntime(XrResult r) {
     return r == XR_ERROR_RUNTIME_UNAVAILABLE || r == XR_ERROR_RUNTIME_FAILURE || r == XR_ERROR_INSTANCE_LOST;
 }
 
-bool IsLoss(XrResult r) {
-    return r == XR_ERROR_INSTANCE_LOST || r == XR_ERROR_SESSION_LOST || r == XR_ERROR_RUNTIME_FAILURE;
+/// An API layer asked for by name (XR_ENABLE_API_LAYERS, as the loader
+/// takes it) from a registry before XR_EXT_local_floor: such a layer (the
+/// core validation layer of 1.0.20 among them) refuses the extension's space
+/// type as an unknown value, so the floor comes from STAGE or LOCAL instead.
+bool OlderLayerInTheWay() {
+    const char* asked = std::getenv("XR_ENABLE_API_LAYERS");
+    if (!asked || !*asked) {
+        return false;
+    }
+    uint32_t count = 0;
+    if (XR_FAILED(xrEnumerateApiLayerProperties(0, &count, nullptr))) {
+        return false;
+    }
+    std::vector<XrApiLayerProperties> layers(count, {XR_TYPE_API_LAYER_PROPERTIES});
+    xrEnumerateApiLayerProperties(count, &count, layers.data());
+    const std::string names = std::string(":") + asked + ":";
+    for (const XrApiLayerProperties& layer : layers) {
+        const bool on = names.find(std::string(":") + layer.layerName + ":") != std::string::npos;
+        if (on && layer.specVersion < XR_MAKE_VERSION(1, 0, 27)) {
+            Log::Info(std::string("obl: the API layer ") + layer.layerName + " predates " + kLocalFloorExtension +
+                      "; the floor comes from STAGE or LOCAL");
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,7 +98,7 @@ XrHost::~XrHost() {
 
 std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
     uint32_t count = 0;
-    if (const XrResult r = xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr); r != XR_SUCCESS) {
+    if (const XrResult r = xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr); XR_FAILED(r)) {
         noRuntime = NoRuntime(r);
         return XrResultName(r);
     }
@@ -85,19 +112,30 @@ std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
     if (_handTrackingOffered) {
         extensions.push_back(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
     }
+    std::vector<const char*> wanted = InteractionProfiles::Extensions();
+    wanted.push_back(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
+    if (!OlderLayerInTheWay()) {
+        wanted.push_back(kLocalFloorExtension);
+    }
+    for (const char* name : wanted) {
+        if (Offered(offered, name)) {
+            extensions.push_back(name);
+        }
+    }
+    _enabled.assign(extensions.begin(), extensions.end());
     XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
     std::strcpy(info.applicationInfo.applicationName, "obl");
     std::strcpy(info.applicationInfo.engineName, "obl");
     info.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
     info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     info.enabledExtensionNames = extensions.data();
-    if (const XrResult r = xrCreateInstance(&info, &_instance); r != XR_SUCCESS) {
+    if (const XrResult r = xrCreateInstance(&info, &_instance); XR_FAILED(r)) {
         noRuntime = NoRuntime(r);
         return noRuntime ? XrResultName(r) : Failed("xrCreateInstance", r);
     }
     XrSystemGetInfo system{XR_TYPE_SYSTEM_GET_INFO};
     system.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
-    if (const XrResult r = xrGetSystem(_instance, &system, &_system); r != XR_SUCCESS) {
+    if (const XrResult r = xrGetSystem(_instance, &system, &_system); XR_FAILED(r)) {
         return "the OpenXR runtime has no head-mounted display: " + XrResultName(r);
     }
     XrSystemHandTrackingPropertiesEXT hands{XR_TYPE_SYSTEM_HAND_TRACKING_PROPERTIES_EXT};
@@ -118,17 +156,23 @@ std::optional<std::string> XrHost::CreateSession() {
     XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO};
     info.next = &_graphics->Binding();
     info.systemId = _system;
-    if (const XrResult r = xrCreateSession(_instance, &info, &_session); r != XR_SUCCESS) {
+    if (const XrResult r = xrCreateSession(_instance, &info, &_session); XR_FAILED(r)) {
         return "the OpenXR runtime refused the session: " + XrResultName(r);
     }
+    if (auto why = ChooseRefreshRate()) {
+        return why;
+    }
+    _calls = XrFrameCalls::Runtime(_session);
+    _cycle.emplace(*_calls);
     if (auto why = CreateSpaces()) {
         return why;
     }
-    if (auto why = _graphics->CreateSwapchains(_instance, _system, _session, _options.scale)) {
+    if (auto why = _graphics->CreateSwapchains(_instance, _system, _session, _options.scale, _options.eyePixels)) {
         return why;
     }
     _input = std::make_unique<XrInput>();
-    if (auto why = XrInput::Create(_instance, _session, _handTrackingOffered, *_input)) {
+    if (auto why = XrInput::Create(
+            _instance, _session, _handTrackingOffered, [this](const char* name) { return Enabled(name); }, *_input)) {
         return why;
     }
     if (!_handTrackingOffered) {
@@ -141,27 +185,63 @@ std::optional<std::string> XrHost::CreateSession() {
     return std::nullopt;
 }
 
+std::optional<std::string> XrHost::ChooseRefreshRate() {
+    std::vector<float> offered;
+    PFN_xrRequestDisplayRefreshRateFB request = nullptr;
+    if (Enabled(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME)) {
+        PFN_xrEnumerateDisplayRefreshRatesFB enumerate = nullptr;
+        xrGetInstanceProcAddr(_instance, "xrEnumerateDisplayRefreshRatesFB",
+                              reinterpret_cast<PFN_xrVoidFunction*>(&enumerate));
+        xrGetInstanceProcAddr(_instance, "xrRequestDisplayRefreshRateFB",
+                              reinterpret_cast<PFN_xrVoidFunction*>(&request));
+        uint32_t count = 0;
+        if (enumerate && request && XR_SUCCEEDED(enumerate(_session, 0, &count, nullptr))) {
+            offered.resize(count);
+            enumerate(_session, count, &count, offered.data());
+            offered.resize(count);
+        }
+    }
+    const RefreshRate rate = RefreshRate::Choose(offered, _options.refreshRate);
+    if (rate.error) {
+        return rate.error;
+    }
+    if (!rate.chosen) {
+        return std::nullopt;
+    }
+    if (const XrResult r = request(_session, *rate.chosen); XR_FAILED(r)) {
+        Log::Warning("obl: the OpenXR runtime refused the refresh rate: " + XrResultName(r));
+        return std::nullopt;
+    }
+    Log::Info("obl: display refresh rate " + RefreshRate::List({*rate.chosen}) + " (the OpenXR runtime offers " +
+              RefreshRate::List(offered) + ")");
+    return std::nullopt;
+}
+
 std::optional<std::string> XrHost::CreateSpaces() {
     uint32_t count = 0;
     xrEnumerateReferenceSpaces(_session, 0, &count, nullptr);
     std::vector<XrReferenceSpaceType> types(count);
     xrEnumerateReferenceSpaces(_session, count, &count, types.data());
-    const bool stage = std::find(types.begin(), types.end(), XR_REFERENCE_SPACE_TYPE_STAGE) != types.end();
+    const FloorSpace floor = FloorSpace::Choose(Enabled(kLocalFloorExtension), types, _options.standingHeight);
     XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
-    info.referenceSpaceType = stage ? XR_REFERENCE_SPACE_TYPE_STAGE : XR_REFERENCE_SPACE_TYPE_LOCAL;
+    info.referenceSpaceType = floor.type;
     info.poseInReferenceSpace.orientation.w = 1.0f;
-    // LOCAL starts at the eyes; the scenes stand on a floor at 0.
-    _lift = stage ? 0.0f : _options.standingHeight;
+    _lift = floor.lift;
     info.poseInReferenceSpace.position.y = -_lift;
-    if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_space); r != XR_SUCCESS) {
+    Log::Info("obl: the floor is the OpenXR runtime's " + floor.Describe());
+    if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_space); XR_FAILED(r)) {
         return Failed("xrCreateReferenceSpace", r);
     }
     info.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_VIEW;
     info.poseInReferenceSpace.position.y = 0.0f;
-    if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_view); r != XR_SUCCESS) {
+    if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_view); XR_FAILED(r)) {
         return Failed("xrCreateReferenceSpace", r);
     }
     return std::nullopt;
+}
+
+bool XrHost::Enabled(const char* extension) const {
+    return std::find(_enabled.begin(), _enabled.end(), extension) != _enabled.end();
 }
 
 XrHost::Events XrHost::Poll() {
@@ -172,7 +252,7 @@ XrHost::Events XrHost::Poll() {
         if (r == XR_EVENT_UNAVAILABLE) {
             break;
         }
-        if (r != XR_SUCCESS) {
+        if (XR_FAILED(r)) {
             events.lost = Failed("xrPollEvent", r);
             break;
         }
@@ -188,6 +268,11 @@ XrHost::Events XrHost::Poll() {
             case XR_TYPE_EVENT_DATA_REFERENCE_SPACE_CHANGE_PENDING:
                 events.recentred = true;
                 break;
+            case XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED:
+                if (_input) {
+                    _input->ProfileChanged();
+                }
+                break;
             default:
                 break;
         }
@@ -200,7 +285,7 @@ void XrHost::Carry(const std::vector<SessionAction>& actions, Events& events) {
         if (action == SessionAction::BeginSession) {
             XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
             begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-            if (const XrResult r = xrBeginSession(_session, &begin); r != XR_SUCCESS) {
+            if (const XrResult r = xrBeginSession(_session, &begin); XR_FAILED(r)) {
                 events.lost = Failed("xrBeginSession", r);
             }
         } else if (action == SessionAction::EndSession) {
@@ -219,7 +304,7 @@ void XrHost::RequestExit() {
 TrackedPose XrHost::Head(XrTime time) const {
     XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
     TrackedPose head;
-    if (xrLocateSpace(_view, _space, time, &location) != XR_SUCCESS) {
+    if (XR_FAILED(xrLocateSpace(_view, _space, time, &location))) {
         return head;
     }
     head.valid = (location.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) != 0;
@@ -238,45 +323,40 @@ double XrHost::SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::optional<std::string> XrHost::BeginFrame(Frame& frame) {
-    XrFrameState state{XR_TYPE_FRAME_STATE};
+std::optional<FrameStop> XrHost::BeginFrame(Frame& frame) {
+    XrFrameCycle::Began began;
     const double cpuBefore = ThreadCpuSeconds();
-    const XrResult waited = xrWaitFrame(_session, nullptr, &state);
+    std::optional<FrameStop> stop = _cycle->Wait(began);
     frame.waitCpuSeconds = ThreadCpuSeconds() - cpuBefore;
     frame.waitReturnedAt = SteadySeconds();
-    if (waited != XR_SUCCESS) {
-        return Failed("xrWaitFrame", waited);
+    if (stop || (stop = _cycle->Begin(_space, began))) {
+        return stop;
     }
-    if (const XrResult r = xrBeginFrame(_session, nullptr); XR_FAILED(r)) {
-        return Failed("xrBeginFrame", r);
-    }
-    _frameTime = state.predictedDisplayTime;
-    frame.displaySeconds = static_cast<double>(state.predictedDisplayTime) * 1e-9;
-    frame.shouldRender = state.shouldRender == XR_TRUE;
-    XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
-    locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    locate.displayTime = state.predictedDisplayTime;
-    locate.space = _space;
-    XrViewState viewState{XR_TYPE_VIEW_STATE};
-    std::array<XrView, 2> views{{{XR_TYPE_VIEW}, {XR_TYPE_VIEW}}};
-    uint32_t count = 0;
-    if (const XrResult r = xrLocateViews(_session, &locate, &viewState, 2, &count, views.data()); r != XR_SUCCESS) {
-        return IsLoss(r) ? std::optional<std::string>(Failed("xrLocateViews", r)) : std::nullopt;
-    }
+    _frameTime = began.displayTime;
+    frame.displaySeconds = static_cast<double>(began.displayTime) * 1e-9;
+    frame.shouldRender = began.shouldRender;
+    frame.viewsValid = began.viewsValid;
+    frame.discardedEarlier = began.discardedEarlier;
     for (std::size_t i = 0; i < 2; ++i) {
-        frame.views[i] = {ToEngine(views[i].pose.position), ToEngine(views[i].pose.orientation), views[i].fov};
+        const XrView& v = began.views[i];
+        frame.views[i] = {ToEngine(v.pose.position), ToEngine(v.pose.orientation), v.fov};
     }
-    frame.input.head = Head(state.predictedDisplayTime);
-    _input->Read(_space, state.predictedDisplayTime, Focused(), frame.input);
+    frame.input.head = Head(began.displayTime);
+    _input->Read(_space, began.displayTime, Focused(), frame.input);
     return std::nullopt;
 }
 
-std::optional<std::string> XrHost::EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
-                                            view::RgbaImage* snapshot) {
+void XrHost::WrapFrameCalls(const std::function<std::unique_ptr<XrFrameCalls>(std::unique_ptr<XrFrameCalls>)>& wrap) {
+    _calls = wrap(std::move(_calls));
+    _cycle->Calls(*_calls);
+}
+
+std::optional<FrameStop> XrHost::EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
+                                          view::RgbaImage* snapshot) {
     std::array<XrCompositionLayerProjectionView, 2> views{
         {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}, {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}}};
     std::array<view::RgbaImage, 2> eyes;
-    const bool render = frame.shouldRender;
+    const bool render = frame.Draws();
     if (render) {
         std::array<view::EyeView, 2> eyeViews;
         for (std::size_t i = 0; i < 2; ++i) {
@@ -285,7 +365,7 @@ std::optional<std::string> XrHost::EndFrame(const Frame& frame, const view::Head
                 frame.views[i].position, frame.views[i].rotation, {f.angleLeft, f.angleRight, f.angleUp, f.angleDown}};
         }
         if (auto why = _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &eyes : nullptr)) {
-            return why;
+            return FrameStop{false, *why};
         }
     }
     for (std::size_t i = 0; render && i < 2; ++i) {
@@ -305,8 +385,8 @@ std::optional<std::string> XrHost::EndFrame(const Frame& frame, const view::Head
     end.environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
     end.layerCount = render ? 1 : 0;
     end.layers = render ? layers : nullptr;
-    if (const XrResult r = xrEndFrame(_session, &end); r != XR_SUCCESS) {
-        return Failed("xrEndFrame", r);
+    if (auto stop = _cycle->End(end)) {
+        return stop;
     }
     if (snapshot && render) {
         snapshot->width = eyes[0].width + eyes[1].width;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Log.h"
+#include "hosts/openxr/InteractionProfiles.h"
 #include "hosts/openxr/XrPose.h"
 #include "hosts/openxr/XrResultName.h"
 
@@ -11,11 +13,6 @@ namespace obl::openxr {
 namespace {
 
 constexpr const char* kHandPaths[2] = {"/user/hand/left", "/user/hand/right"};
-
-struct Profile {
-    const char* path;
-    std::vector<std::pair<XrAction, std::string>> bindings;
-};
 
 XrPath PathOf(XrInstance instance, const std::string& text) {
     XrPath path = XR_NULL_PATH;
@@ -43,7 +40,7 @@ XrAction MakeAction(XrActionSet set, const char* name, const char* label, XrActi
 TrackedPose Located(XrSpace what, XrSpace base, XrTime time) {
     XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
     TrackedPose pose;
-    if (xrLocateSpace(what, base, time, &location) != XR_SUCCESS) {
+    if (XR_FAILED(xrLocateSpace(what, base, time, &location))) {
         return pose;
     }
     constexpr XrSpaceLocationFlags kBoth =
@@ -56,12 +53,14 @@ TrackedPose Located(XrSpace what, XrSpace base, XrTime time) {
 
 }  // namespace
 
-std::optional<std::string> XrInput::Create(XrInstance instance, XrSession session, bool handTracking, XrInput& out) {
+std::optional<std::string> XrInput::Create(XrInstance instance, XrSession session, bool handTracking,
+                                           const std::function<bool(const char*)>& enabled, XrInput& out) {
     out._session = session;
+    out._instance = instance;
     XrActionSetCreateInfo setInfo{XR_TYPE_ACTION_SET_CREATE_INFO};
     std::strcpy(setInfo.actionSetName, "obl");
     std::strcpy(setInfo.localizedActionSetName, "obl");
-    if (const XrResult r = xrCreateActionSet(instance, &setInfo, &out._set); r != XR_SUCCESS) {
+    if (const XrResult r = xrCreateActionSet(instance, &setInfo, &out._set); XR_FAILED(r)) {
         return Failed("xrCreateActionSet", r);
     }
     for (int i = 0; i < 2; ++i) {
@@ -69,46 +68,25 @@ std::optional<std::string> XrInput::Create(XrInstance instance, XrSession sessio
     }
     XrResult r = XR_SUCCESS;
     out._grip = MakeAction(out._set, "grip_pose", "Grip pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
-    if (r == XR_SUCCESS) {
+    if (XR_SUCCEEDED(r)) {
         out._aim = MakeAction(out._set, "aim_pose", "Aim pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
     }
-    if (r == XR_SUCCESS) {
+    if (XR_SUCCEEDED(r)) {
         out._select = MakeAction(out._set, "select", "Select", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
     }
-    if (r == XR_SUCCESS) {
+    if (XR_SUCCEEDED(r)) {
         out._squeeze = MakeAction(out._set, "squeeze", "Squeeze", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
     }
-    if (r != XR_SUCCESS) {
+    if (XR_FAILED(r)) {
         return Failed("xrCreateAction", r);
     }
-    const std::vector<Profile> profiles = {
-        {"/interaction_profiles/khr/simple_controller",
-         {{out._grip, "/input/grip/pose"}, {out._aim, "/input/aim/pose"}, {out._select, "/input/select/click"}}},
-        {"/interaction_profiles/oculus/touch_controller",
-         {{out._grip, "/input/grip/pose"},
-          {out._aim, "/input/aim/pose"},
-          {out._select, "/input/trigger/value"},
-          {out._squeeze, "/input/squeeze/value"}}},
-    };
-    for (const Profile& profile : profiles) {
-        std::vector<XrActionSuggestedBinding> suggested;
-        for (const auto& [action, component] : profile.bindings) {
-            for (const char* hand : kHandPaths) {
-                suggested.push_back({action, PathOf(instance, std::string(hand) + component)});
-            }
-        }
-        XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
-        info.interactionProfile = PathOf(instance, profile.path);
-        info.countSuggestedBindings = static_cast<uint32_t>(suggested.size());
-        info.suggestedBindings = suggested.data();
-        if (const XrResult s = xrSuggestInteractionProfileBindings(instance, &info); s != XR_SUCCESS) {
-            return Failed("xrSuggestInteractionProfileBindings", s);
-        }
+    if (auto why = Suggest(instance, out, enabled)) {
+        return why;
     }
     XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
     attach.countActionSets = 1;
     attach.actionSets = &out._set;
-    if (const XrResult s = xrAttachSessionActionSets(session, &attach); s != XR_SUCCESS) {
+    if (const XrResult s = xrAttachSessionActionSets(session, &attach); XR_FAILED(s)) {
         return Failed("xrAttachSessionActionSets", s);
     }
     for (std::size_t i = 0; i < 2; ++i) {
@@ -134,11 +112,77 @@ std::optional<std::string> XrInput::Create(XrInstance instance, XrSession sessio
         XrHandTrackerCreateInfoEXT info{XR_TYPE_HAND_TRACKER_CREATE_INFO_EXT};
         info.hand = i == 0 ? XR_HAND_LEFT_EXT : XR_HAND_RIGHT_EXT;
         info.handJointSet = XR_HAND_JOINT_SET_DEFAULT_EXT;
-        if (const XrResult s = out._createHand(session, &info, &out._hands[i]); s != XR_SUCCESS) {
+        if (const XrResult s = out._createHand(session, &info, &out._hands[i]); XR_FAILED(s)) {
             return Failed("xrCreateHandTrackerEXT", s);
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> XrInput::Suggest(XrInstance instance, XrInput& out,
+                                            const std::function<bool(const char*)>& enabled) {
+    const auto actionOf = [&](AppAction a) {
+        switch (a) {
+            case AppAction::Grip:
+                return out._grip;
+            case AppAction::Aim:
+                return out._aim;
+            case AppAction::Select:
+                return out._select;
+            case AppAction::Squeeze:
+                return out._squeeze;
+        }
+        return XrAction{XR_NULL_HANDLE};
+    };
+    for (const InteractionProfile* profile : InteractionProfiles::Suggested(enabled)) {
+        std::vector<XrActionSuggestedBinding> suggested;
+        for (const ProfileBinding& binding : profile->bindings) {
+            for (const char* hand : kHandPaths) {
+                suggested.push_back(
+                    {actionOf(binding.action), PathOf(instance, std::string(hand) + binding.component)});
+            }
+        }
+        XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
+        info.interactionProfile = PathOf(instance, profile->path);
+        info.countSuggestedBindings = static_cast<uint32_t>(suggested.size());
+        info.suggestedBindings = suggested.data();
+        const XrResult s = xrSuggestInteractionProfileBindings(instance, &info);
+        if (XR_FAILED(s) && !profile->extension) {
+            return Failed("xrSuggestInteractionProfileBindings", s);
+        }
+        // A vendor's profile the runtime turns down leaves the others to work.
+        if (XR_FAILED(s)) {
+            Log::Warning(std::string("obl: the OpenXR runtime refused the bindings for ") + profile->path + ": " +
+                         XrResultName(s));
+        }
+    }
+    return std::nullopt;
+}
+
+void XrInput::ProfileChanged() {
+    static constexpr const char* kSides[2] = {"left", "right"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        XrInteractionProfileState state{XR_TYPE_INTERACTION_PROFILE_STATE};
+        if (XR_FAILED(xrGetCurrentInteractionProfile(_session, _handPaths[i], &state))) {
+            continue;
+        }
+        std::string path;
+        if (state.interactionProfile != XR_NULL_PATH) {
+            char text[XR_MAX_PATH_LENGTH] = {};
+            uint32_t length = 0;
+            if (XR_SUCCEEDED(xrPathToString(_instance, state.interactionProfile, sizeof text, &length, text))) {
+                path = text;
+            }
+        }
+        if (path == _profiles[i]) {
+            continue;
+        }
+        _profiles[i] = path;
+        Log::Info(path.empty()
+                      ? std::string("obl: the ") + kSides[i] + " hand has no interaction profile"
+                      : std::string("obl: the ") + kSides[i] + " hand's interaction profile is " + path +
+                            " (PICO controller type " + pico::ToString(InteractionProfiles::DeviceOf(path)) + ")");
+    }
 }
 
 XrInput::~XrInput() {
@@ -171,6 +215,10 @@ void XrInput::Read(XrSpace space, XrTime time, bool focused, XrFrameInput& frame
         ReadController(i, space, time, focused, frame.controllers[static_cast<std::size_t>(i)]);
         ReadHand(i, space, time, frame.hands[static_cast<std::size_t>(i)]);
     }
+    const std::string& reported = _profiles[1].empty() ? _profiles[0] : _profiles[1];
+    frame.controllerDevice = reported.empty()
+                                 ? std::nullopt
+                                 : std::optional<pico::ControllerDevice>(InteractionProfiles::DeviceOf(reported));
 }
 
 float XrInput::FloatState(XrAction action, int hand) const {
@@ -178,7 +226,7 @@ float XrInput::FloatState(XrAction action, int hand) const {
     info.action = action;
     info.subactionPath = _handPaths[static_cast<std::size_t>(hand)];
     XrActionStateFloat state{XR_TYPE_ACTION_STATE_FLOAT};
-    if (xrGetActionStateFloat(_session, &info, &state) != XR_SUCCESS || !state.isActive) {
+    if (XR_FAILED(xrGetActionStateFloat(_session, &info, &state)) || !state.isActive) {
         return 0.0f;
     }
     return state.currentState;
@@ -205,7 +253,7 @@ void XrInput::ReadHand(int hand, XrSpace space, XrTime time, HandFrame& out) {
     XrHandJointsLocateInfoEXT info{XR_TYPE_HAND_JOINTS_LOCATE_INFO_EXT};
     info.baseSpace = space;
     info.time = time;
-    if (_locateHand(tracker, &info, &locations) != XR_SUCCESS || !locations.isActive) {
+    if (XR_FAILED(_locateHand(tracker, &info, &locations)) || !locations.isActive) {
         return;
     }
     out.active = true;

@@ -1,10 +1,12 @@
 #pragma once
 // The app's input through OpenXR: one action set with grip and aim poses,
-// select and squeeze for both hands, suggested for the simple controller and
-// the touch-style controller of the 1.0.20 registry; and, where the runtime
-// offers XR_EXT_hand_tracking, a hand tracker per hand. Main thread only.
+// select and squeeze for both hands, suggested for every profile of
+// InteractionProfiles the runtime can take; the profile the runtime reports
+// per hand, once it says it changed; and, where the runtime offers
+// XR_EXT_hand_tracking, a hand tracker per hand. Main thread only.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,9 +18,11 @@ namespace obl::openxr {
 
 class XrInput {
 public:
-    /// Creates the actions, suggests the bindings and attaches them; the
-    /// reason when the runtime refused.
-    static std::optional<std::string> Create(XrInstance instance, XrSession session, bool handTracking, XrInput& out);
+    /// Creates the actions, suggests the bindings of the profiles whose
+    /// extension is `enabled` and attaches them; the reason when the runtime
+    /// refused.
+    static std::optional<std::string> Create(XrInstance instance, XrSession session, bool handTracking,
+                                             const std::function<bool(const char*)>& enabled, XrInput& out);
     XrInput() = default;
     ~XrInput();
     XrInput(const XrInput&) = delete;
@@ -28,8 +32,15 @@ public:
     /// locates everything in `space` at `time`.
     void Read(XrSpace space, XrTime time, bool focused, XrFrameInput& frame);
     bool HandTracking() const { return _hands[0] != XR_NULL_HANDLE; }
+    /// On XrEventDataInteractionProfileChanged: reads each hand's profile
+    /// and logs the ones that changed.
+    void ProfileChanged();
+    /// Each hand's current profile path, empty for none.
+    const std::array<std::string, 2>& Profiles() const { return _profiles; }
 
 private:
+    static std::optional<std::string> Suggest(XrInstance instance, XrInput& out,
+                                              const std::function<bool(const char*)>& enabled);
     void ReadController(int hand, XrSpace space, XrTime time, bool focused, ControllerFrame& out);
     void ReadHand(int hand, XrSpace space, XrTime time, HandFrame& out);
     float FloatState(XrAction action, int hand) const;
@@ -40,7 +51,9 @@ private:
     XrAction _aim = XR_NULL_HANDLE;
     XrAction _select = XR_NULL_HANDLE;
     XrAction _squeeze = XR_NULL_HANDLE;
+    XrInstance _instance = XR_NULL_HANDLE;
     std::array<XrPath, 2> _handPaths{};
+    std::array<std::string, 2> _profiles;
     std::array<XrSpace, 2> _gripSpaces{XR_NULL_HANDLE, XR_NULL_HANDLE};
     std::array<XrSpace, 2> _aimSpaces{XR_NULL_HANDLE, XR_NULL_HANDLE};
     std::array<XrHandTrackerEXT, 2> _hands{XR_NULL_HANDLE, XR_NULL_HANDLE};

@@ -149,8 +149,11 @@ void XrRunLoop::CarryEvents(bool& ended) {
 
 bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
     XrHost::Frame frame;
-    if (auto why = _host.BeginFrame(frame)) {
-        return WentAway(*why);
+    if (auto stop = _host.BeginFrame(frame)) {
+        return Stopped(*stop);
+    }
+    if (frame.discardedEarlier) {
+        ++_discardedFrames;
     }
     _clock.Tick(frame.displaySeconds);
     _headset.Apply(engine, frame.input, _user ? _user->Pico() : PicoChoice{});
@@ -160,13 +163,14 @@ bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
     engine.Step();
     PeriodicSnapshot();
     view::RgbaImage picture;
-    const bool snapshot = frame.shouldRender && !_snapshotsDue.empty();
+    // A frame without views keeps the snapshots due for the next that draws.
+    const bool snapshot = frame.Draws() && !_snapshotsDue.empty();
     std::optional<view::HeadView> scene;
-    if (frame.shouldRender && _host.DrawsScene()) {
+    if (frame.Draws() && _host.DrawsScene()) {
         scene = _capture.Capture(engine, _headset.HeadPosition(), _headset.HeadRotation());
     }
-    if (auto why = _host.EndFrame(frame, scene ? &*scene : nullptr, kBackground, snapshot ? &picture : nullptr)) {
-        return WentAway(*why);
+    if (auto stop = _host.EndFrame(frame, scene ? &*scene : nullptr, kBackground, snapshot ? &picture : nullptr)) {
+        return Stopped(*stop);
     }
     if (_collectStats) {
         _stats.Add("main thread per XR frame (without the wait in xrWaitFrame)",
@@ -182,6 +186,14 @@ bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
         _snapshotsDue.clear();
     }
     return true;
+}
+
+bool XrRunLoop::Stopped(const FrameStop& stop) {
+    if (!stop.lossPending) {
+        return WentAway(stop.why);
+    }
+    Log::Info("obl: the OpenXR runtime is ending the session (" + stop.why + "); the run ends");
+    return false;
 }
 
 bool XrRunLoop::WentAway(const std::string& why) {

@@ -18,6 +18,7 @@
 
 #include "base/Result.h"
 #include "hosts/openxr/FrameStats.h"
+#include "hosts/openxr/XrFrameCycle.h"
 #include "hosts/openxr/XrHeadset.h"
 #include "hosts/openxr/XrUserSource.h"
 #include "platform/meta/DisplayService.h"
@@ -61,12 +62,17 @@ public:
     /// The main thread's work per frame (without the wait in xrWaitFrame) and
     /// the time from xrWaitFrame's return to the end of xrEndFrame.
     const FrameStats& Stats() const { return _stats; }
+    /// Frames the runtime dropped (xrBeginFrame's XR_FRAME_DISCARDED).
+    int DiscardedFrames() const { return _discardedFrames; }
 
 private:
     /// One pass: events, then a frame (or an idle step). False once the run is over.
     bool Pass(Engine& engine, const std::function<bool()>& keepRunning);
     void CarryEvents(bool& ended);
     bool Frame(Engine& engine, double cpuAtPassStart);
+    /// A loss pending ends the run as the session's end does, anything
+    /// else as WentAway; false.
+    bool Stopped(const FrameStop& stop);
     /// Logs why and makes the run's end a failure; false.
     bool WentAway(const std::string& why);
 
@@ -84,6 +90,7 @@ private:
     std::optional<int> _failure;
     bool _collectStats = false;
     FrameStats _stats;
+    int _discardedFrames = 0;
     void PeriodicSnapshot();
 
     std::vector<std::string> _snapshotsDue;

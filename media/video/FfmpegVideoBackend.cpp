@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
+#include "engine/Log.h"
 #include "engine/RenderTexture.h"
 #include "engine/ThreadCheck.h"
 #include "media/video/PictureCopy.h"
@@ -23,6 +25,7 @@ std::uint64_t FramesOf(const AudioChunk& chunk) { return chunk.samples.size() / 
 FfmpegVideoBackend::FfmpegVideoBackend(VideoDecoder::Options options) : _options(options) {}
 
 FfmpegVideoBackend::~FfmpegVideoBackend() {
+    ReportPictures();
     // Ask every thread to stop first, so that they wind down side by side.
     if (_decoder) {
         _decoder->RequestStop();
@@ -48,11 +51,13 @@ void FfmpegVideoBackend::Prepare(const std::string& url) {
     Close();
     _url = url;
     _decoder = std::make_unique<VideoDecoder>(PathOfUrl(url), _options);
+    _decoder->SetCountingDropped(_speed == 1.0f);
     _state = State::Preparing;
 }
 
 void FfmpegVideoBackend::Close() {
     OBL_ASSERT_MAIN_THREAD();
+    ReportPictures();
     Retire();
     _state = State::Closed;
     _info = {};
@@ -63,6 +68,47 @@ void FfmpegVideoBackend::Close() {
     _refetching = false;
     _audio.clear();
     _audioFramesPlayed = 0;
+    _picturesShown = 0;
+    _stretchWarned = false;
+}
+
+void FfmpegVideoBackend::SetPlaybackSpeed(float speed) {
+    _speed = speed;
+    if (_decoder) {
+        _decoder->SetCountingDropped(speed == 1.0f);
+    }
+}
+
+PictureCounts FfmpegVideoBackend::pictureCounts() const {
+    if (!_decoder) {
+        return {};
+    }
+    const VideoDecoder::Dropped dropped = _decoder->dropped();
+    return {_picturesShown, dropped.skipped, dropped.late};
+}
+
+std::string FfmpegVideoBackend::VideoName() const { return std::filesystem::path(PathOfUrl(_url)).filename().string(); }
+
+void FfmpegVideoBackend::WarnOfStretch() {
+    if (_stretchWarned) {
+        return;
+    }
+    const std::optional<std::pair<std::int64_t, std::int64_t>> stretch = _decoder->dropped().firstStretch;
+    if (!stretch) {
+        return;
+    }
+    _stretchWarned = true;
+    Log::Warning("obl: video " + VideoName() + " fell behind: pictures " + std::to_string(stretch->first) + " to " +
+                 std::to_string(stretch->second) + " were not shown");
+}
+
+void FfmpegVideoBackend::ReportPictures() {
+    if (_state != State::Prepared || !_decoder) {
+        return;
+    }
+    const PictureCounts counts = pictureCounts();
+    Log::Info("obl: video " + VideoName() + ": " + PictureTally::Describe(counts));
+    PictureTally::Add(VideoName(), counts);
 }
 
 void FfmpegVideoBackend::Play() {
@@ -116,6 +162,7 @@ VideoBackend::Events FfmpegVideoBackend::Advance(double seconds) {
     }
     TakeDuePicture();
     PlayDueAudio();
+    WarnOfStretch();
     return events;
 }
 
@@ -161,6 +208,7 @@ void FfmpegVideoBackend::TakeDuePicture() {
     }
     _picture = std::move(due);
     ++_pictureNumber;
+    ++_picturesShown;
     _pictureHandedOver = false;
     _refetching = false;
 }

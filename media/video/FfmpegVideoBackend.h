@@ -23,6 +23,7 @@
 
 #include "engine/VideoBackend.h"
 #include "engine/VideoPlayer.h"
+#include "media/video/PictureTally.h"
 #include "media/video/VideoDecoder.h"
 
 namespace obl::media {
@@ -52,7 +53,7 @@ public:
     double length() const override { return isPrepared() ? _info.length : 0.0; }
     int audioTrackCount() const override { return isPrepared() ? _info.audioTrackCount : 0; }
     void SetLooping(bool looping) override { _looping = looping; }
-    void SetPlaybackSpeed(float speed) override { _speed = speed; }
+    void SetPlaybackSpeed(float speed) override;
     Events Advance(double seconds) override;
     bool CopyFrameTo(RenderTexture& target) override;
 
@@ -64,6 +65,8 @@ public:
     void SetAudioOutput(AudioOut out) override { _audioOut = std::move(out); }
     /// Sample frames of sound that fell due since the file was opened.
     std::uint64_t audioFramesPlayed() const { return _audioFramesPlayed; }
+    /// The open video's pictures so far: shown, skipped and late.
+    PictureCounts pictureCounts() const;
 
 private:
     enum class State { Closed, Preparing, Prepared };
@@ -74,6 +77,11 @@ private:
     void PlayDueAudio();
     void Fail(std::string message, Events& events);
     void Retire();
+    /// Once per video, the first stretch of pictures it could not show.
+    void WarnOfStretch();
+    /// The closing video's counts, to the log and the run's tally.
+    void ReportPictures();
+    std::string VideoName() const;
     void ReapRetired();
 
     VideoDecoder::Options _options;
@@ -101,6 +109,8 @@ private:
     std::deque<AudioChunk> _audio;
     AudioOut _audioOut;
     std::uint64_t _audioFramesPlayed = 0;
+    std::uint64_t _picturesShown = 0;
+    bool _stretchWarned = false;
 };
 
 }  // namespace obl::media

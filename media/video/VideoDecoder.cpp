@@ -28,6 +28,10 @@ constexpr double AudioLeadSeconds = 0.5;
 
 double FrameDuration(const MediaInfo& info) { return info.frameRate > 0.0 ? 1.0 / info.frameRate : 0.04; }
 
+std::int64_t PictureIndex(const MediaInfo& info, double time) {
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(time * info.frameRate + 0.5)));
+}
+
 }  // namespace
 
 VideoDecoder::VideoDecoder(std::string path, Options options)
@@ -96,6 +100,9 @@ std::optional<DecodedPicture> VideoDecoder::TakePictureDueAt(double seconds) {
         while (!_pictures.empty() && _pictures.front().time <= seconds + 1e-6) {
             if (due && !due->rgba.empty() && _spare.size() < SpareCapacity()) {
                 _spare.push_back(std::move(due->rgba));
+            }
+            if (due && _countingDropped.load(std::memory_order_relaxed)) {
+                ++_dropped.late;
             }
             due = std::move(_pictures.front());
             _pictures.pop_front();
@@ -314,6 +321,9 @@ VideoDecoder::Work VideoDecoder::WaitForWork(MediaFile& file) {
     _skipping = false;
     _lastPictureShown = false;
     _decodedSinceSeek = false;
+    _countFrom = target;
+    _lastIndex.reset();
+    _stretch.reset();
     return Work::Picture;
 }
 
@@ -321,7 +331,9 @@ void VideoDecoder::OnPicture(MediaFile& file) {
     const double time = file.PictureTime();
     const double clock = _clock.load();
     _lastPictureShown = false;
-    if (time + FrameDuration(file.info()) <= clock) {
+    const bool late = time + FrameDuration(file.info()) <= clock;
+    NoteDropped(file.info(), time, late);
+    if (late) {
         CatchUp(file, time, clock);
         return;
     }
@@ -330,6 +342,35 @@ void VideoDecoder::OnPicture(MediaFile& file) {
         _skipping = false;
     }
     Submit(file);
+}
+
+void VideoDecoder::NoteDropped(const MediaInfo& info, double time, bool late) {
+    if (time + 1e-6 < _countFrom || !_countingDropped.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const std::int64_t index = PictureIndex(info, time);
+    const std::int64_t skipped = _lastIndex ? std::max<std::int64_t>(0, index - *_lastIndex - 1) : 0;
+    _lastIndex = index;
+    if (skipped > 0 || late) {
+        const std::int64_t first = index - skipped;
+        const std::int64_t last = late ? index : index - 1;
+        _stretch = _stretch ? std::pair{_stretch->first, last} : std::pair{first, last};
+    }
+    std::lock_guard lock(_mutex);
+    _dropped.skipped += static_cast<std::uint64_t>(skipped);
+    _dropped.late += late ? 1 : 0;
+    // A picture in time again ends the stretch.
+    if (!late && _stretch) {
+        if (!_dropped.firstStretch) {
+            _dropped.firstStretch = _stretch;
+        }
+        _stretch.reset();
+    }
+}
+
+VideoDecoder::Dropped VideoDecoder::dropped() const {
+    std::lock_guard lock(_mutex);
+    return _dropped;
 }
 
 void VideoDecoder::CatchUp(MediaFile& file, double pictureTime, double clock) {
@@ -352,8 +393,7 @@ bool VideoDecoder::Submit(MediaFile& file, bool first) {
         Fail(FfmpegErrorText(AVERROR(ENOMEM)));
         return false;
     }
-    const double index = std::floor(job.time * file.info().frameRate + 0.5);
-    job.index = std::max<std::int64_t>(0, static_cast<std::int64_t>(index));
+    job.index = PictureIndex(file.info(), job.time);
     {
         std::lock_guard lock(_mutex);
         if (_threadSerial != _serial) {

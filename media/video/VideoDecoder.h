@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/PlanePicture.h"
@@ -98,6 +99,22 @@ public:
     /// Pictures decoded and ready to be taken.
     std::size_t picturesReady() const;
 
+    /// Pictures that never reached the screen while counting was on:
+    /// `skipped` were never decoded (passed over to catch up with the clock),
+    /// `late` were decoded after their time or passed over for a newer one.
+    /// Pictures before a seek's target are neither.
+    struct Dropped {
+        std::uint64_t skipped = 0;
+        std::uint64_t late = 0;
+        /// The first stretch of pictures not shown, once it has ended: the
+        /// numbers of its first and its last picture.
+        std::optional<std::pair<std::int64_t, std::int64_t>> firstStretch;
+    };
+    Dropped dropped() const;
+    /// Counting is for playback at normal speed: fast forward passes over
+    /// pictures on purpose.
+    void SetCountingDropped(bool counting) { _countingDropped.store(counting, std::memory_order_relaxed); }
+
     /// True once the thread has nothing left to do, so joining it does not wait.
     bool finished() const { return _finished.load(std::memory_order_acquire); }
 
@@ -123,6 +140,8 @@ private:
     Work WaitForWork(MediaFile& file);
     void OnPicture(MediaFile& file);
     void CatchUp(MediaFile& file, double pictureTime, double clock);
+    // Counts what went missing before this picture, and whether it is late.
+    void NoteDropped(const MediaInfo& info, double time, bool late);
     // Hands the current picture to the converter; false when out of memory.
     bool Submit(MediaFile& file, bool first = false);
     std::size_t PicturesAhead() const;
@@ -165,17 +184,24 @@ private:
     // clock wakes it only then.
     double _soundDueAt = 0.0;  // Guarded by _mutex.
     bool _stopping = false;    // Guarded by _mutex.
+    Dropped _dropped;          // Guarded by _mutex.
 
     // Read by FFmpeg's interrupt callback inside blocking reads.
     std::atomic<bool> _cancel{false};
     std::atomic<double> _clock{0.0};
     std::atomic<bool> _finished{false};
+    std::atomic<bool> _countingDropped{true};
 
     // Decoder thread only.
     std::uint64_t _threadSerial = 0;
     bool _lastPictureShown = false;
     bool _decodedSinceSeek = false;
     bool _skipping = false;
+    // Where counting starts again after a seek, the last picture decoded
+    // since, and the stretch of pictures not shown that is still going on.
+    double _countFrom = 0.0;
+    std::optional<std::int64_t> _lastIndex;
+    std::optional<std::pair<std::int64_t, std::int64_t>> _stretch;
 
     std::thread _converter;  // started and joined by the decoder thread
     std::thread _thread;     // last: starts once everything above exists

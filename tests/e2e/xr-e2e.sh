@@ -31,8 +31,13 @@ case "$case_name" in
         app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5
         expect_run_rc 0
         expect_text "$SYNC_ERR" "XR-Gerät='Monado: Remote HMD' aktiv=True; Augenpuffer="
-        app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge"
+        app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge" --frame-stats
         expect_run_rc 0
+        expect_text "$SYNC_ERR" "obl run: main thread per XR frame (without the wait in xrWaitFrame): "
+        expect_text "$SYNC_ERR" "obl run: frames the OpenXR runtime discarded: 0"
+        # Each video that played says what became of its pictures.
+        grep -qE "^obl run: video [^ ]+\.mp4: [0-9]+ pictures shown, [0-9]+ skipped, [0-9]+ late$" "$SYNC_ERR" ||
+            fail "no picture counts of a video in the frame statistics"
         ;;
     haende)
         app_run "$scenarios/xr-haende.scenario" --snapshots "$WORK/bilder" --snapshot-every 1
@@ -44,6 +49,10 @@ case "$case_name" in
             fail "no PNG snapshot"
         [ "$got" = "$((${eye%x*} * 2))x${eye#*x}" ] || fail "snapshot $got, expected both eyes of $eye side by side"
         [ -f "$WORK/bilder/view-000000.png" ] || fail "no periodic snapshot"
+        if [ "${OBL_XR_COMPOSITOR:-null}" = window ]; then
+            # No headset display here: the runtime composes into a window.
+            expect_text "$SYNC_ERR" "No non-desktop output available"
+        fi
         ;;
     fehler)
         # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
@@ -54,6 +63,30 @@ case "$case_name" in
         set -e
         [ "$rc" -eq 2 ] || fail "obl run --xr without a runtime: exit $rc, expected 2"
         expect_text "$WORK/err" "obl run: no OpenXR runtime was found (XR_ERROR_RUNTIME_UNAVAILABLE)"
+        # Another program on the remote driver's port: named before the run,
+        # not found out later through poses that never arrive.
+        port="${OBL_XR_REMOTE_PORT:-4242}"
+        python3 -c 'import socket,sys,time; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print("up", flush=True); time.sleep(120)' \
+            "$port" > "$WORK/squatter" &
+        squatter=$!
+        for _ in $(seq 50); do grep -q up "$WORK/squatter" && break; sleep 0.1; done
+        set +e
+        "$OBL" run --xr --xr-remote-port "$port" --base-url "$SERVER_URL" --data-dir "$DATA" \
+            --scenario "$scenarios/xr-haende.scenario" > "$WORK/out" 2> "$WORK/err"
+        rc=$?
+        set -e
+        kill "$squatter"
+        wait "$squatter" 2> /dev/null || true
+        [ "$rc" -eq 2 ] || fail "obl run --xr with the remote driver's port taken: exit $rc, expected 2"
+        expect_text "$WORK/err" "obl run: the remote driver's port $port is taken by another program; the runtime could not listen on it"
+        # A refresh rate the runtime does not list is named before the run.
+        app_run "$scenarios/xr-haende.scenario" --xr-refresh 91
+        expect_run_rc 2
+        expect_text "$SYNC_ERR" "obl run: the OpenXR runtime offers no 91 Hz refresh rate, only "
+        # An eye larger than the runtime's largest swapchain, named with both sizes.
+        app_run "$scenarios/xr-haende.scenario" --xr-scale 8000x10
+        expect_run_rc 2
+        expect_text "$SYNC_ERR" "obl run: an eye of 8000x10 is larger than the runtime allows ("
         # A step the runtime cannot carry fails, never silently.
         app_run "$scenarios/xr-gelenke.scenario"
         expect_run_rc 1

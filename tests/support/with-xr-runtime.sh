@@ -6,6 +6,12 @@
 # config folder of its own, the OpenXR core validation layer and the Vulkan
 # validation layers on (unless set empty).
 #   tests/support/with-xr-runtime.sh COMMAND [ARGS...]
+# With OBL_XR_COMPOSITOR=window (and DISPLAY on an X server, e.g. under
+# with-xvfb.sh) the runtime's own compositor runs instead of the null one: it
+# finds no headset display, falls back to a window and composes both eyes
+# into it. Its own pipelines ask more of lavapipe than lavapipe's limits
+# allow, which the Vulkan validation layers report as the runtime's errors, so
+# there they stay off unless set; the OpenXR core validation layer stays on.
 # The remote driver listens on 127.0.0.1:$OBL_XR_REMOTE_PORT (4242).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -18,7 +24,13 @@ ip link set lo up
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config"
-export XRT_COMPOSITOR_NULL=1
+if [ "${OBL_XR_COMPOSITOR:-null}" = window ]; then
+    [ -n "${DISPLAY:-}" ] || { echo "with-xr-runtime: OBL_XR_COMPOSITOR=window needs DISPLAY" >&2; exit 2; }
+    unset XRT_COMPOSITOR_NULL
+    export VK_INSTANCE_LAYERS="${VK_INSTANCE_LAYERS-}"
+else
+    export XRT_COMPOSITOR_NULL=1
+fi
 export P_OVERRIDE_ACTIVE_CONFIG=remote
 export OBL_XR_REMOTE_PORT=4242
 # Set empty (benchmarks) they stay off.

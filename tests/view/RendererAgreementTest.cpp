@@ -140,6 +140,13 @@ void PanelBehindTheHead(World& w) {
     side.transform().localRotation = Quat::Euler(0, 90, 0);
 }
 
+// A panel turned every way: each of its edges crosses the pixels at an angle.
+void PanelAtAnAngle(World& w) {
+    w.Picture(Color::White());
+    SceneObject& panel = w.Panel({900, 600}, {0, 0, 2}, Color{0.1f, 0.2f, 0.6f, 1});
+    panel.transform().localRotation = Quat::Euler(15, 25, 20);
+}
+
 void Volumes(World& w) {
     w.Picture(Color{0.3f, 0.3f, 0.3f});
     SceneObject& ball = w.h.engine().CreateObject("Ball");
@@ -244,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RendererAgreementTest,
                                            Scene{"RingAtHalf", RingAtHalf, 0, 0, 101, 101},
                                            Scene{"ClippedText", ClippedText, 0, 0, 201, 120, 90.0f, true},
                                            Scene{"PanelBehindTheHead", PanelBehindTheHead},
+                                           Scene{"PanelEdgesAtAnAngle", PanelAtAnAngle, 0, 0, 120, 90},
                                            Scene{"Volumes", Volumes, 5, -3, 128, 96},
                                            Scene{"Particles", Particles, 0, 0, 96, 96}),
                          SceneName);

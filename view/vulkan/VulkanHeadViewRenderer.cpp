@@ -199,14 +199,19 @@ struct VulkanHeadViewRenderer::Impl {
     std::array<Slot, kSlots> slots;
     std::uint64_t frame = 0;
     std::map<std::tuple<VkImage, std::uint32_t, VkFormat>, Attachment> attachments;
+    // What the eyes draw into before the resolve, one per size and format:
+    // the passes one after another on the queue share it.
+    std::map<std::tuple<std::uint32_t, std::uint32_t, VkFormat>, DeviceImage> multisampled;
     std::optional<DeviceImage> owned;
     std::optional<HostBuffer> readback;
 
-    explicit Impl(VulkanContext& c) : ctx(c), pipelines(c), pictures(c, pipelines.pictureSetLayout()) {}
+    Impl(VulkanContext& c, VkSampleCountFlagBits samples)
+        : ctx(c), pipelines(c, samples), pictures(c, pipelines.pictureSetLayout()) {}
 
     std::string MakeSlots();
     VkResult Wait(Slot& slot);
     VkFramebuffer FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
+    VkImageView MultisampledFor(const VulkanTarget& target);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
     // What the eyes of one frame share while they are recorded.
     struct Recording {
@@ -310,12 +315,16 @@ VkFramebuffer VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& t
         if (!a.view) {
             return VK_NULL_HANDLE;
         }
-        const VkImageView view = a.view.get();
+        const bool resolve = pipelines.samples() != VK_SAMPLE_COUNT_1_BIT;
+        const VkImageView views[2] = {resolve ? MultisampledFor(target) : a.view.get(), a.view.get()};
+        if (views[0] == VK_NULL_HANDLE) {
+            return VK_NULL_HANDLE;
+        }
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
         info.renderPass = pass;
-        info.attachmentCount = 1;
-        info.pAttachments = &view;
+        info.attachmentCount = resolve ? 2 : 1;
+        info.pAttachments = views;
         info.width = target.extent.width;
         info.height = target.extent.height;
         info.layers = 1;
@@ -326,6 +335,20 @@ VkFramebuffer VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& t
         a.framebuffer = VulkanFramebuffer(ctx.device(), fb);
     }
     return a.framebuffer.get();
+}
+
+VkImageView VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target) {
+    const auto key = std::tuple{target.extent.width, target.extent.height, target.format};
+    if (auto found = multisampled.find(key); found != multisampled.end()) {
+        return found->second.view.get();
+    }
+    std::optional<DeviceImage> image =
+        MakeImage(ctx, target.extent, target.format,
+                  VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT, pipelines.samples());
+    if (!image) {
+        return VK_NULL_HANDLE;
+    }
+    return multisampled.emplace(key, std::move(*image)).first->second.view.get();
 }
 
 bool VulkanHeadViewRenderer::Impl::EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes) {
@@ -584,7 +607,8 @@ std::string VulkanHeadViewRenderer::Impl::Submit(Slot& slot, std::string error) 
     return error;
 }
 
-VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context) : _impl(std::make_unique<Impl>(context)) {
+VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context, VkSampleCountFlagBits samples)
+    : _impl(std::make_unique<Impl>(context, samples)) {
     if (!_impl->pipelines.ready()) {
         _error = _impl->pipelines.error();
         return;

@@ -62,7 +62,9 @@ struct VulkanFrameCounters {
 
 class VulkanHeadViewRenderer {
 public:
-    explicit VulkanHeadViewRenderer(VulkanContext& context);
+    /// `samples` per pixel where the device takes them (else one): edges
+    /// are smoothed by drawing multisampled and resolving into the target.
+    explicit VulkanHeadViewRenderer(VulkanContext& context, VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_4_BIT);
     ~VulkanHeadViewRenderer();
     VulkanHeadViewRenderer(const VulkanHeadViewRenderer&) = delete;
     VulkanHeadViewRenderer& operator=(const VulkanHeadViewRenderer&) = delete;

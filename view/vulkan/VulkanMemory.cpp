@@ -110,7 +110,7 @@ std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, con
 }
 
 std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,
-                                     VkImageUsageFlags usage) {
+                                     VkImageUsageFlags usage, VkSampleCountFlagBits samples) {
     VkDevice device = ctx.device();
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
@@ -119,7 +119,7 @@ std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent
     info.extent = {extent.width, extent.height, 1};
     info.mipLevels = 1;
     info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.samples = samples;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;

@@ -39,7 +39,7 @@ std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, con
 /// Absent when the device has no host-visible coherent memory or is out of memory.
 std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
 std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,
-                                     VkImageUsageFlags usage);
+                                     VkImageUsageFlags usage, VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT);
 VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer);
 
 }  // namespace obl::view

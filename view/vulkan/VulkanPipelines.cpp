@@ -55,7 +55,10 @@ VulkanDescriptorSetLayout MakeSetLayout(VkDevice device, std::span<const VkDescr
 
 }  // namespace
 
-VulkanPipelines::VulkanPipelines(const VulkanContext& ctx) : _ctx(ctx) {
+VulkanPipelines::VulkanPipelines(const VulkanContext& ctx, VkSampleCountFlagBits samples) : _ctx(ctx) {
+    if ((ctx.properties().limits.framebufferColorSampleCounts & samples) != 0) {
+        _samples = samples;
+    }
     if (!MakeLayouts()) {
         _error = "cannot make the pipeline layout";
         return;
@@ -114,20 +117,30 @@ VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) 
         return pass.get();
     }
     // The surface covers every pixel first, so nothing is loaded.
-    VkAttachmentDescription colour{};
-    colour.format = format;
-    colour.samples = VK_SAMPLE_COUNT_1_BIT;
-    colour.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    colour.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    colour.initialLayout = layout;
-    colour.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
+    VkAttachmentDescription target{};
+    target.format = format;
+    target.samples = VK_SAMPLE_COUNT_1_BIT;
+    target.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    target.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    target.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    target.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    target.initialLayout = layout;
+    target.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
+    // The samples live only within the pass: resolved into the target at its end.
+    VkAttachmentDescription multisampled = target;
+    multisampled.samples = _samples;
+    multisampled.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
+    const VkAttachmentDescription attachments[2] = {resolve ? multisampled : target, target};
     const VkAttachmentReference ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    const VkAttachmentReference resolveRef{1, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkSubpassDescription subpass{};
     subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
     subpass.colorAttachmentCount = 1;
     subpass.pColorAttachments = &ref;
+    subpass.pResolveAttachments = resolve ? &resolveRef : nullptr;
     // Earlier work on the image (the previous frame, a copy out of it, the
     // runtime's use) ends before this pass writes it; uploads of this frame
     // are visible to its fragment shaders.
@@ -148,8 +161,8 @@ VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) 
     const VkSubpassDependency deps[2] = {in, out};
     VkRenderPassCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    info.attachmentCount = 1;
-    info.pAttachments = &colour;
+    info.attachmentCount = resolve ? 2 : 1;
+    info.pAttachments = attachments;
     info.subpassCount = 1;
     info.pSubpasses = &subpass;
     info.dependencyCount = 2;
@@ -225,7 +238,7 @@ VulkanPipeline VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind) {
     raster.lineWidth = 1.0f;
     VkPipelineMultisampleStateCreateInfo multisample{};
     multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    multisample.rasterizationSamples = _samples;
     VkPipelineColorBlendAttachmentState blend{};
     blend.colorWriteMask =
         VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;

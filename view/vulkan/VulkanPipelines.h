@@ -29,7 +29,7 @@ class VulkanPipelines {
 public:
     enum Kind { kSurface, kSolids, kQuad, kSprite, kKinds };
 
-    explicit VulkanPipelines(const VulkanContext& ctx);
+    VulkanPipelines(const VulkanContext& ctx, VkSampleCountFlagBits samples);
 
     bool ready() const { return _ready; }
     const std::string& error() const { return _error; }
@@ -37,7 +37,14 @@ public:
     VkDescriptorSetLayout pictureSetLayout() const { return _pictureSet.get(); }
     VkDescriptorSetLayout frameSetLayout() const { return _frameSet.get(); }
 
-    /// A render pass for targets of `format` that are in `layout` before and after (null on failure).
+    /// Samples per pixel: as asked where the device takes them for colour, else 1.
+    /// With more than one the pass draws into a multisampled image and
+    /// resolves it into the target, so edges are smoothed as the software
+    /// renderer smooths them.
+    VkSampleCountFlagBits samples() const { return _samples; }
+    /// A render pass for targets of `format` that are in `layout` before and
+    /// after (null on failure): attachment 0 is what is drawn into (the
+    /// multisampled image, else the target), 1 the target it resolves into.
     VkRenderPass RenderPass(VkFormat format, VkImageLayout layout);
     /// The pipeline of `kind` for targets of `format` (null on failure).
     VkPipeline Pipeline(VkFormat format, Kind kind);
@@ -48,6 +55,7 @@ private:
     VulkanPipeline MakePipeline(VkRenderPass pass, Kind kind);
 
     const VulkanContext& _ctx;
+    VkSampleCountFlagBits _samples = VK_SAMPLE_COUNT_1_BIT;
     bool _ready = false;
     std::string _error;
     VulkanDescriptorSetLayout _pictureSet;

@@ -105,6 +105,14 @@ TEST(CommandLineTest, ParsesAnOpenXrRun) {
     EXPECT_EQ(c.run.snapshotDir, "d");
 }
 
+TEST(CommandLineTest, AnOpenXrRunTakesAHeadsetsEyeSizeAndARefreshRate) {
+    const ParsedCommand c =
+        CommandLine::Parse({"run", "--base-url", "http://x", "--xr", "--xr-scale", "1832x1920", "--xr-refresh", "90"});
+    ASSERT_EQ(c.kind, Kind::Run) << c.text;
+    EXPECT_EQ(c.run.xrEyePixels, (std::array<int, 2>{1832, 1920}));
+    EXPECT_EQ(c.run.xrRefresh, 90.0f);
+}
+
 struct SoundCase {
     const char* name;
     std::vector<std::string> args;
@@ -228,10 +236,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RunXrScaleWithoutXr", {"run", "--base-url", "http://x", "--xr-scale", "2"}, "need --xr"},
         BadCase{"RunXrRemoteWithoutXr", {"run", "--base-url", "http://x", "--xr-remote-port", "1"}, "need --xr"},
         BadCase{"RunXrScaleZero", {"run", "--base-url", "http://x", "--xr", "--xr-scale", "0"}, "--xr-scale needs"},
+        BadCase{"RunXrEyeSizeZero",
+                {"run", "--base-url", "http://x", "--xr", "--xr-scale", "0x1920"},
+                "--xr-scale needs a factor from 0.1 to 16 or an eye size WIDTHxHEIGHT, not '0x1920'"},
         BadCase{"RunXrRemotePortTooHigh",
                 {"run", "--base-url", "http://x", "--xr", "--xr-remote-port", "70000"},
                 "--xr-remote-port needs a TCP port"},
-        BadCase{"RunXrWithWindow", {"run", "--base-url", "http://x", "--xr", "--window"}, "no --window"}),
+        BadCase{"RunXrWithWindow", {"run", "--base-url", "http://x", "--xr", "--window"}, "no --window"},
+        BadCase{"RunXrWithRenderer",
+                {"run", "--base-url", "http://x", "--xr", "--renderer", "software"},
+                "--xr draws into the runtime's swapchains: no --renderer"},
+        BadCase{"RunXrWithViewSize",
+                {"run", "--base-url", "http://x", "--view-size", "100x100", "--xr"},
+                "--xr draws into the runtime's swapchains: no --view-size"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, ATokenGivenAsArgumentIsNotRepeated) {

@@ -8,13 +8,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include "engine/BoxCollider.h"
+#include "engine/LogCapture.h"
 #include "engine/SceneObject.h"
 #include "hosts/openxr/RemoteClient.h"
+#include "hosts/openxr/XrFrameClock.h"
 #include "hosts/openxr/XrHeadset.h"
 #include "hosts/openxr/XrHost.h"
+#include "hosts/openxr/XrRunLoop.h"
 #include "platform/meta/CameraRig.h"
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
@@ -22,6 +26,37 @@
 
 namespace obl::openxr {
 namespace {
+
+/// The runtime's frame calls, with a frame's views made not valid or a
+/// session loss pending told at xrWaitFrame when asked.
+class InterposedCalls final : public XrFrameCalls {
+public:
+    explicit InterposedCalls(std::unique_ptr<XrFrameCalls> runtime) : _runtime(std::move(runtime)) {}
+
+    XrResult WaitFrame(XrFrameState& state) override {
+        const XrResult r = _runtime->WaitFrame(state);
+        return lossPendingAtWait && XR_SUCCEEDED(r) ? XR_SESSION_LOSS_PENDING : r;
+    }
+    XrResult BeginFrame() override { return _runtime->BeginFrame(); }
+    XrResult LocateViews(const XrViewLocateInfo& info, XrViewState& state, std::array<XrView, 2>& views) override {
+        const XrResult r = _runtime->LocateViews(info, state, views);
+        if (orientationLost) {
+            state.viewStateFlags &= ~XrViewStateFlags{XR_VIEW_STATE_ORIENTATION_VALID_BIT};
+        }
+        return r;
+    }
+    XrResult EndFrame(const XrFrameEndInfo& info) override {
+        layersSubmitted = info.layerCount;
+        return _runtime->EndFrame(info);
+    }
+
+    bool orientationLost = false;
+    bool lossPendingAtWait = false;
+    uint32_t layersSubmitted = 0;
+
+private:
+    std::unique_ptr<XrFrameCalls> _runtime;
+};
 
 class XrHostRuntimeTest : public test::EngineTest {
 protected:
@@ -63,9 +98,89 @@ protected:
         return limit + 1;
     }
 
+    InterposedCalls& Interpose() {
+        InterposedCalls* made = nullptr;
+        host->WrapFrameCalls([&](std::unique_ptr<XrFrameCalls> runtime) {
+            auto calls = std::make_unique<InterposedCalls>(std::move(runtime));
+            made = calls.get();
+            return calls;
+        });
+        return *made;
+    }
+
+    // Before SetUp: the runtime may report the profiles on the way up.
+    LogCapture log;
     std::unique_ptr<XrHost> host;
     std::unique_ptr<RemoteClient> remote;
 };
+
+TEST_F(XrHostRuntimeTest, TheProfileTheRuntimeReportsPerHandIsLoggedOnceAndGivesThePicoControllerType) {
+    XrHost::Frame frame;
+    for (int i = 0; i < 50 && host->Profiles()[1].empty(); ++i) {
+        ASSERT_FALSE(host->Poll().lost);
+        frame = Step();
+    }
+    // The remote driver's controllers are touch-style ones.
+    const std::string touch = "/interaction_profiles/oculus/touch_controller";
+    EXPECT_EQ(host->Profiles(), (std::array<std::string, 2>{touch, touch}));
+    frame = Step();
+    EXPECT_EQ(frame.input.controllerDevice, pico::ControllerDevice::Unknown);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_FALSE(host->Poll().lost);
+        Step();
+    }
+    std::vector<std::string> lines;
+    for (const std::string& m : log.Messages(LogLevel::Info)) {
+        if (m.find("interaction profile") != std::string::npos) {
+            lines.push_back(m);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "obl: the left hand's interaction profile is " + touch + " (PICO controller type Unknown)",
+                         "obl: the right hand's interaction profile is " + touch + " (PICO controller type Unknown)"}));
+}
+
+TEST_F(XrHostRuntimeTest, AFrameWhoseViewsHaveNoValidOrientationSubmitsNoLayerAndKeepsTheLastViews) {
+    InterposedCalls& calls = Interpose();
+    RemoteState user;
+    user.headPosition = {0.1f, 1.4f, 0.0f};
+    ASSERT_FALSE(remote->Send(user));
+    Step();
+    const XrHost::Frame good = Step();
+    ASSERT_TRUE(good.Draws());
+    EXPECT_EQ(calls.layersSubmitted, 1u);
+
+    user.headPosition = {-0.4f, 1.2f, 0.5f};
+    ASSERT_FALSE(remote->Send(user));
+    calls.orientationLost = true;
+    Step();
+    const XrHost::Frame lost = Step();
+    EXPECT_FALSE(lost.Draws());
+    EXPECT_EQ(calls.layersSubmitted, 0u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_LT((lost.views[i].position - good.views[i].position).Magnitude(), 1e-5f) << "eye " << i;
+        EXPECT_EQ(lost.views[i].fov.angleLeft, good.views[i].fov.angleLeft) << "eye " << i;
+    }
+
+    calls.orientationLost = false;
+    const XrHost::Frame back = Step();
+    EXPECT_TRUE(back.Draws());
+    EXPECT_EQ(calls.layersSubmitted, 1u);
+    EXPECT_GT((back.views[0].position - good.views[0].position).Magnitude(), 0.1f);
+}
+
+TEST_F(XrHostRuntimeTest, ASessionLossPendingEndsTheRunWithoutAFailure) {
+    InterposedCalls& calls = Interpose();
+    XrFrameClock clock;
+    XrRunLoop loop(*host, clock, nullptr, std::cerr);
+    int frames = 0;
+    const std::optional<int> failure = loop.Run(engine(), [&] {
+        calls.lossPendingAtWait = ++frames > 3;
+        return frames < 100;
+    });
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(frames, 4) << "the run ends at the frame that told of the loss";
+}
 
 TEST_F(XrHostRuntimeTest, AHeadPoseSentReachesTheRigWithinTwoFramesAndTheGazeHitsWhatItPointsAt) {
     auto& rig = engine().CreateObject("Rig").AddComponent<meta::CameraRig>();

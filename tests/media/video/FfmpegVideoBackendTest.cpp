@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "engine/AudioMixer.h"
 #include "engine/AudioSource.h"
+#include "engine/LogCapture.h"
 #include "engine/RenderTexture.h"
 #include "engine/SceneObject.h"
 #include "engine/VideoPlayer.h"
@@ -39,6 +41,7 @@ struct Clips {
     std::string redBlue;    // 0.4 s red, then 0.4 s blue
     std::string withSound;  // 1 s of pictures and a 440 Hz tone
     std::string truncated;  // the first half of withSound: its index is missing
+    std::string keyed;      // 2 s of pictures at 25 fps, a key frame every fifth
     std::string random;     // 64 KiB of noise
     std::string empty;
     std::string missing;
@@ -48,6 +51,7 @@ struct Clips {
         redBlue = (dir / "red-blue.mp4").string();
         withSound = (dir / "with-sound.mp4").string();
         truncated = (dir / "truncated.mp4").string();
+        keyed = (dir / "keyed.mp4").string();
         random = (dir / "random.mp4").string();
         empty = (dir / "empty.mp4").string();
         missing = (dir / "missing.mp4").string();
@@ -62,7 +66,8 @@ struct Clips {
                                "color=c=blue:s=320x160:r=25:d=0.4", "-filter_complex", "[0][1]concat=n=2:v=1:a=0",
                                redBlue})) &&
                RunFfmpeg(with({"-f", "lavfi", "-i", "testsrc2=s=320x160:r=25:d=1", "-f", "lavfi", "-i",
-                               "sine=f=440:d=1", "-c:a", "aac", "-shortest", withSound}));
+                               "sine=f=440:d=1", "-c:a", "aac", "-shortest", withSound})) &&
+               RunFfmpeg(with({"-f", "lavfi", "-i", "testsrc2=s=320x160:r=25:d=2", "-g", "5", keyed}));
         const std::string whole = test::TempDir::Read(withSound);
         test::TempDir::Write(truncated, whole.substr(0, whole.size() / 2));
         std::mt19937 noise(20261223);
@@ -361,6 +366,67 @@ TEST_F(FfmpegVideoBackendTest, DestroyedWhilePreparingOrPlayingEndsItsThreads) {
         playing.Advance(0.1);
         playing.Prepare(TestClips().redBlue);  // the first decoder is left to wind down
     }
+}
+
+// A run that cannot keep up: the frames stall, the decoder passes over the
+// pictures it is too late for, and each video counts them and warns once.
+class DroppedPicturesTest : public FfmpegVideoBackendTest {
+protected:
+    std::vector<std::string> Warnings() const {
+        std::vector<std::string> out;
+        for (const std::string& m : _log.Messages(LogLevel::Warning)) {
+            if (m.find("fell behind") != std::string::npos) {
+                out.push_back(m);
+            }
+        }
+        return out;
+    }
+    LogCapture _log;
+};
+
+TEST_F(DroppedPicturesTest, PlaybackThatKeepsUpShowsEveryPictureAndWarnsOfNothing) {
+    VideoPlayer& player = Prepared(TestClips().keyed);
+    player.Play();
+    PlayFor(player, 0.8);
+    const PictureCounts counts = BackendOf(player).pictureCounts();
+    EXPECT_GE(counts.shown, 20u);
+    EXPECT_EQ(counts.skipped, 0u);
+    EXPECT_EQ(counts.late, 0u);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(DroppedPicturesTest, StalledFramesCountWhatWasNotShownAndWarnOnceNamingTheFirstStretch) {
+    VideoPlayer& player = Prepared(TestClips().keyed);
+    player.Play();
+    PlayFor(player, 0.2);
+    Step(0.8);  // a stall: the clock is far ahead of the pictures
+    PlayFor(player, 0.2);
+    const PictureCounts stalled = BackendOf(player).pictureCounts();
+    EXPECT_GT(stalled.skipped + stalled.late, 10u) << "of 20 pictures due in the stall";
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0].rfind("obl: video keyed.mp4 fell behind: pictures ", 0), 0u) << Warnings()[0];
+
+    Step(0.5);
+    PlayFor(player, 0.1);
+    EXPECT_EQ(Warnings().size(), 1u) << "one warning a video";
+    const PictureCounts counts = BackendOf(player).pictureCounts();
+    EXPECT_GT(counts.skipped + counts.late, stalled.skipped + stalled.late);
+
+    player.Stop();
+    const std::string closing = "obl: video keyed.mp4: " + PictureTally::Describe(counts);
+    const std::vector<std::string> infos = _log.Messages(LogLevel::Info);
+    EXPECT_NE(std::find(infos.begin(), infos.end(), closing), infos.end()) << closing;
+    EXPECT_NE(PictureTally::Report("obl run:").find("obl run: video keyed.mp4: "), std::string::npos);
+}
+
+TEST_F(DroppedPicturesTest, FastForwardPassesOverPicturesWithoutCountingThem) {
+    VideoPlayer& player = Prepared(TestClips().keyed);
+    player.playbackSpeed = 20.0f;
+    player.Play();
+    PlayFor(player, 0.05);
+    const PictureCounts counts = BackendOf(player).pictureCounts();
+    EXPECT_EQ(counts.skipped + counts.late, 0u);
+    EXPECT_TRUE(Warnings().empty());
 }
 
 struct BadFile {
