@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "hosts/openxr/InteractionProfiles.h"
+#include "tests/support/CaseName.h"
 
 namespace obl::openxr {
 namespace {
@@ -94,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         BindingCase{"/interaction_profiles/bytedance/pico_neo3_controller", "/input/trigger/value",
                     "/input/squeeze/value"},
         BindingCase{"/interaction_profiles/ext/hand_interaction_ext", "/input/pinch_ext/value",
-                    "/input/grasp_ext/value"}));
+                    "/input/grasp_ext/value"}),
+    // Named after the profile's vendor and name: "BytedancePico4Controller".
+    [](const auto& info) {
+        std::string path = std::string(info.param.profile).substr(std::string_view("/interaction_profiles/").size());
+        std::replace(path.begin(), path.end(), '_', ' ');
+        return test::CaseName(path);
+    });
 
 TEST(InteractionProfilesTest, AReportedProfileMeansPico4Neo3OrAnotherController) {
     using pico::ControllerDevice;
