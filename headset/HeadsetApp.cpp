@@ -50,12 +50,12 @@ HeadsetApp::Outcome HeadsetApp::Run() {
         Log::Error("obl: cannot create the data folder '" + _settings.dataDir + "': " + ec.message());
         return Outcome::NoRuntime;
     }
-    openxr::XrStartFailure failure;
-    const std::unique_ptr<openxr::XrHost> host = openxr::XrHost::Create({}, failure);
-    if (!host) {
-        Log::Error("obl: " + failure.message);
+    auto started = openxr::XrHost::Create({});
+    if (!started) {
+        Log::Error("obl: " + started.error());
         return Outcome::NoRuntime;
     }
+    const std::unique_ptr<openxr::XrHost> host = std::move(*started);
     const openxr::XrSettingsScope xrSettings(*host);
     const media::FfmpegVideoScope video;
     // Before the engine: the scenes it builds take their clips from here.

@@ -164,13 +164,13 @@ int RunCommand::Run() {
                 return UsageError;
             }
         }
-        openxr::XrStartFailure failure;
-        if (!(xrHost = openxr::XrHost::Create(
-                  {.scale = _options.xrScale, .eyePixels = _options.xrEyePixels, .refreshRate = _options.xrRefresh},
-                  failure))) {
-            _err << "obl run: " << failure.message << '\n';
+        auto started = openxr::XrHost::Create(
+            {.scale = _options.xrScale, .eyePixels = _options.xrEyePixels, .refreshRate = _options.xrRefresh});
+        if (!started) {
+            _err << "obl run: " << started.error() << '\n';
             return UsageError;
         }
+        xrHost = std::move(*started);
         std::string why;
         if (_options.xrRemotePort &&
             !(remote = openxr::RemoteClient::Connect(static_cast<std::uint16_t>(*_options.xrRemotePort), why))) {

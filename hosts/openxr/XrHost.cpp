@@ -34,6 +34,8 @@ bool NoRuntime(XrResult r) {
     return r == XR_ERROR_RUNTIME_UNAVAILABLE || r == XR_ERROR_RUNTIME_FAILURE || r == XR_ERROR_INSTANCE_LOST;
 }
 
+std::string NoRuntimeFound(XrResult r) { return "no OpenXR runtime was found (" + XrResultName(r) + ")"; }
+
 /// An API layer asked for by name (XR_ENABLE_API_LAYERS, as the loader
 /// takes it) from a registry before XR_EXT_local_floor: such a layer (the
 /// core validation layer of 1.0.20 among them) refuses the extension's space
@@ -63,16 +65,11 @@ bool OlderLayerInTheWay() {
 
 }  // namespace
 
-std::unique_ptr<XrHost> XrHost::Create(const XrHostOptions& options, XrStartFailure& failure) {
+Result<std::unique_ptr<XrHost>> XrHost::Create(const XrHostOptions& options) {
     std::unique_ptr<XrHost> host(new XrHost(options));
-    bool noRuntime = false;
-    if (auto why = host->CreateInstance(noRuntime)) {
-        failure.message = noRuntime ? "no OpenXR runtime was found (" + *why + ")" : *why;
-        return nullptr;
-    }
+    OBL_TRY(host->CreateInstance());
     if (auto why = host->CreateSession()) {
-        failure.message = *why;
-        return nullptr;
+        return Unexpected(std::move(*why));
     }
     return host;
 }
@@ -96,16 +93,15 @@ XrHost::~XrHost() {
     }
 }
 
-std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
+Result<void> XrHost::CreateInstance() {
     uint32_t count = 0;
     if (const XrResult r = xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr); XR_FAILED(r)) {
-        noRuntime = NoRuntime(r);
-        return XrResultName(r);
+        return Unexpected(NoRuntime(r) ? NoRuntimeFound(r) : XrResultName(r));
     }
     std::vector<XrExtensionProperties> offered(count, {XR_TYPE_EXTENSION_PROPERTIES});
     xrEnumerateInstanceExtensionProperties(nullptr, count, &count, offered.data());
     if (!Offered(offered, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME)) {
-        return std::string("the OpenXR runtime does not offer " XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+        return Unexpected("the OpenXR runtime does not offer " XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
     }
     std::vector<const char*> extensions{XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
     _handTrackingOffered = Offered(offered, XR_EXT_HAND_TRACKING_EXTENSION_NAME);
@@ -130,13 +126,12 @@ std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
     info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     info.enabledExtensionNames = extensions.data();
     if (const XrResult r = xrCreateInstance(&info, &_instance); XR_FAILED(r)) {
-        noRuntime = NoRuntime(r);
-        return noRuntime ? XrResultName(r) : Failed("xrCreateInstance", r);
+        return Unexpected(NoRuntime(r) ? NoRuntimeFound(r) : Failed("xrCreateInstance", r));
     }
     XrSystemGetInfo system{XR_TYPE_SYSTEM_GET_INFO};
     system.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
     if (const XrResult r = xrGetSystem(_instance, &system, &_system); XR_FAILED(r)) {
-        return "the OpenXR runtime has no head-mounted display: " + XrResultName(r);
+        return Unexpected("the OpenXR runtime has no head-mounted display: " + XrResultName(r));
     }
     XrSystemHandTrackingPropertiesEXT hands{XR_TYPE_SYSTEM_HAND_TRACKING_PROPERTIES_EXT};
     XrSystemProperties properties{XR_TYPE_SYSTEM_PROPERTIES};
@@ -146,7 +141,7 @@ std::optional<std::string> XrHost::CreateInstance(bool& noRuntime) {
     xrGetSystemProperties(_instance, _system, &properties);
     _systemName = properties.systemName;
     _handTrackingOffered = _handTrackingOffered && hands.supportsHandTracking;
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::string> XrHost::CreateSession() {

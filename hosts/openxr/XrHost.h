@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "hosts/openxr/SessionStateTranslator.h"
 #include "hosts/openxr/XrFrameCalls.h"
 #include "hosts/openxr/XrFrameCycle.h"
@@ -37,11 +38,6 @@ struct XrHostOptions {
     std::optional<float> refreshRate;
 };
 
-/// Why the host could not start, and the exit code it means.
-struct XrStartFailure {
-    std::string message;
-};
-
 /// One view of a frame, in the engine's coordinates, with OpenXR's four angles (radians).
 struct EyeView {
     Vec3 position = Vec3::Zero();
@@ -51,7 +47,9 @@ struct EyeView {
 
 class XrHost {
 public:
-    static std::unique_ptr<XrHost> Create(const XrHostOptions& options, XrStartFailure& failure);
+    /// The host with its session, or why it could not start ("no OpenXR
+    /// runtime was found (…)", a refused session with the result code's name).
+    static Result<std::unique_ptr<XrHost>> Create(const XrHostOptions& options);
     ~XrHost();
     XrHost(const XrHost&) = delete;
     XrHost& operator=(const XrHost&) = delete;
@@ -120,7 +118,7 @@ public:
 
 private:
     explicit XrHost(const XrHostOptions& options) : _options(options) {}
-    std::optional<std::string> CreateInstance(bool& noRuntime);
+    Result<void> CreateInstance();
     std::optional<std::string> CreateSession();
     std::optional<std::string> CreateSpaces();
     std::optional<std::string> ChooseRefreshRate();

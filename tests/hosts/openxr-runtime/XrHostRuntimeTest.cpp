@@ -23,6 +23,7 @@
 #include "platform/meta/RayInteractable.h"
 #include "platform/xr/HoverTarget.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ResultFailure.h"
 
 namespace obl::openxr {
 namespace {
@@ -61,9 +62,9 @@ private:
 class XrHostRuntimeTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        XrStartFailure failure;
-        host = XrHost::Create({}, failure);
-        ASSERT_TRUE(host) << failure.message;
+        auto started = XrHost::Create({});
+        ASSERT_TRUE(started) << test::Failure(started).value_or("");
+        host = std::move(*started);
         std::string why;
         const char* port = std::getenv("OBL_XR_REMOTE_PORT");
         remote = RemoteClient::Connect(static_cast<std::uint16_t>(std::atoi(port ? port : "4242")), why);
