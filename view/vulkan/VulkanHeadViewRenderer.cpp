@@ -614,7 +614,7 @@ VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context, VkSampleC
         return;
     }
     if (!_impl->pictures.ready()) {
-        _error = "cannot make the picture samplers";
+        _error = "cannot make the picture store: " + _impl->pictures.error();
         return;
     }
     _error = _impl->MakeSlots();

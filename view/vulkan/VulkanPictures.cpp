@@ -7,6 +7,9 @@
 #include <sstream>
 #include <utility>
 
+#include "base/Result.h"
+#include "view/vulkan/VulkanResult.h"
+
 namespace obl::view {
 
 namespace {
@@ -43,7 +46,7 @@ VkBufferImageCopy RegionOf(const PlanePart& part, VkDeviceSize offset, std::uint
     return copy;
 }
 
-VulkanSampler MakeSampler(VkDevice device, VkSamplerAddressMode u) {
+Result<VulkanSampler> MakeSampler(VkDevice device, VkSamplerAddressMode u) {
     VkSamplerCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     info.magFilter = VK_FILTER_LINEAR;
@@ -54,8 +57,8 @@ VulkanSampler MakeSampler(VkDevice device, VkSamplerAddressMode u) {
     info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.maxLod = 0.0f;
     VkSampler sampler = VK_NULL_HANDLE;
-    if (vkCreateSampler(device, &info, nullptr, &sampler) != VK_SUCCESS) {
-        return {};
+    if (VkResult r = vkCreateSampler(device, &info, nullptr, &sampler); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateSampler failed", r));
     }
     return VulkanSampler(device, sampler);
 }
@@ -100,17 +103,24 @@ VulkanPictures::VulkanPictures(const VulkanContext& ctx, VkDescriptorSetLayout l
     info.poolSizeCount = 1;
     info.pPoolSizes = &size;
     VkDescriptorPool pool = VK_NULL_HANDLE;
-    if (vkCreateDescriptorPool(device, &info, nullptr, &pool) != VK_SUCCESS) {
+    if (VkResult r = vkCreateDescriptorPool(device, &info, nullptr, &pool); r != VK_SUCCESS) {
+        _error = VulkanFailure("vkCreateDescriptorPool failed", r);
         return;
     }
     _pool = VulkanDescriptorPool(device, pool);
-    _wrapping = MakeSampler(device, VK_SAMPLER_ADDRESS_MODE_REPEAT);
-    _clamped = MakeSampler(device, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE);
+    auto wrapping = MakeSampler(device, VK_SAMPLER_ADDRESS_MODE_REPEAT);
+    auto clamped = MakeSampler(device, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE);
+    if (!wrapping || !clamped) {
+        _error = !wrapping ? wrapping.error() : clamped.error();
+        return;
+    }
+    _wrapping = std::move(*wrapping);
+    _clamped = std::move(*clamped);
     auto blank = std::make_shared<Pixels>();
     blank->width = blank->height = 1;
     blank->rgba = {255, 255, 255, 255};
     _blank = std::move(blank);
-    _ready = _wrapping && _clamped;
+    _ready = true;
 }
 
 VulkanPictures::~VulkanPictures() {

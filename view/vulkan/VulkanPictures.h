@@ -55,6 +55,8 @@ public:
     VulkanPictures& operator=(const VulkanPictures&) = delete;
 
     bool ready() const { return _ready; }
+    /// Why it is not ready, with the VkResult.
+    const std::string& error() const { return _error; }
 
     /// Starts a frame; every frame up to `completed` has finished on the GPU.
     void BeginFrame(std::uint64_t frame, std::uint64_t completed);
@@ -105,6 +107,7 @@ private:
     const VulkanContext& _ctx;
     VkDescriptorSetLayout _layout;
     bool _ready = false;
+    std::string _error;
     VulkanDescriptorPool _pool;
     VulkanSampler _wrapping;
     VulkanSampler _clamped;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "view/vulkan/VulkanResult.h"
+
 namespace obl::view {
 
 namespace {
@@ -29,26 +31,27 @@ const std::uint32_t kSpriteFrag[] = {
 #include "view/vulkan/sprite.frag.inc"
 };
 
-VulkanShaderModule MakeModule(VkDevice device, std::span<const std::uint32_t> words) {
+Result<VulkanShaderModule> MakeModule(VkDevice device, std::span<const std::uint32_t> words) {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
     info.codeSize = words.size_bytes();
     info.pCode = words.data();
     VkShaderModule module = VK_NULL_HANDLE;
-    if (vkCreateShaderModule(device, &info, nullptr, &module) != VK_SUCCESS) {
-        return {};
+    if (VkResult r = vkCreateShaderModule(device, &info, nullptr, &module); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateShaderModule failed", r));
     }
     return VulkanShaderModule(device, module);
 }
 
-VulkanDescriptorSetLayout MakeSetLayout(VkDevice device, std::span<const VkDescriptorSetLayoutBinding> bindings) {
+Result<VulkanDescriptorSetLayout> MakeSetLayout(VkDevice device,
+                                                std::span<const VkDescriptorSetLayoutBinding> bindings) {
     VkDescriptorSetLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     info.bindingCount = static_cast<std::uint32_t>(bindings.size());
     info.pBindings = bindings.data();
     VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    if (vkCreateDescriptorSetLayout(device, &info, nullptr, &layout) != VK_SUCCESS) {
-        return {};
+    if (VkResult r = vkCreateDescriptorSetLayout(device, &info, nullptr, &layout); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateDescriptorSetLayout failed", r));
     }
     return VulkanDescriptorSetLayout(device, layout);
 }
@@ -59,30 +62,27 @@ VulkanPipelines::VulkanPipelines(const VulkanContext& ctx, VkSampleCountFlagBits
     if ((ctx.properties().limits.framebufferColorSampleCounts & samples) != 0) {
         _samples = samples;
     }
-    if (!MakeLayouts()) {
-        _error = "cannot make the pipeline layout";
+    if (auto made = MakeLayouts(); !made) {
+        _error = "cannot make the pipeline layout: " + made.error();
         return;
     }
-    if (!MakeShaders()) {
-        _error = "cannot load the shaders";
+    if (auto made = MakeShaders(); !made) {
+        _error = "cannot load the shaders: " + made.error();
         return;
     }
     _ready = true;
 }
 
-bool VulkanPipelines::MakeLayouts() {
+Result<void> VulkanPipelines::MakeLayouts() {
     VkDevice device = _ctx.device();
     const VkDescriptorSetLayoutBinding picture{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
                                                VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
-    _pictureSet = MakeSetLayout(device, std::span(&picture, 1));
+    _pictureSet = OBL_TRY(MakeSetLayout(device, std::span(&picture, 1)));
     const VkDescriptorSetLayoutBinding frame[2] = {
         {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
          nullptr},
         {1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
-    _frameSet = MakeSetLayout(device, frame);
-    if (!_pictureSet || !_frameSet) {
-        return false;
-    }
+    _frameSet = OBL_TRY(MakeSetLayout(device, frame));
     const VkDescriptorSetLayout sets[2] = {_pictureSet.get(), _frameSet.get()};
     const VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(QuadConstants)};
     VkPipelineLayoutCreateInfo info{};
@@ -92,23 +92,23 @@ bool VulkanPipelines::MakeLayouts() {
     info.pushConstantRangeCount = 1;
     info.pPushConstantRanges = &push;
     VkPipelineLayout layout = VK_NULL_HANDLE;
-    if (vkCreatePipelineLayout(device, &info, nullptr, &layout) != VK_SUCCESS) {
-        return false;
+    if (VkResult r = vkCreatePipelineLayout(device, &info, nullptr, &layout); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreatePipelineLayout failed", r));
     }
     _layout = VulkanPipelineLayout(device, layout);
-    return true;
+    return {};
 }
 
-bool VulkanPipelines::MakeShaders() {
+Result<void> VulkanPipelines::MakeShaders() {
     VkDevice d = _ctx.device();
-    _fullscreenVert = MakeModule(d, kFullscreenVert);
-    _surfaceFrag = MakeModule(d, kSurfaceFrag);
-    _solidsFrag = MakeModule(d, kSolidsFrag);
-    _quadVert = MakeModule(d, kQuadVert);
-    _quadFrag = MakeModule(d, kQuadFrag);
-    _spriteVert = MakeModule(d, kSpriteVert);
-    _spriteFrag = MakeModule(d, kSpriteFrag);
-    return _fullscreenVert && _surfaceFrag && _solidsFrag && _quadVert && _quadFrag && _spriteVert && _spriteFrag;
+    _fullscreenVert = OBL_TRY(MakeModule(d, kFullscreenVert));
+    _surfaceFrag = OBL_TRY(MakeModule(d, kSurfaceFrag));
+    _solidsFrag = OBL_TRY(MakeModule(d, kSolidsFrag));
+    _quadVert = OBL_TRY(MakeModule(d, kQuadVert));
+    _quadFrag = OBL_TRY(MakeModule(d, kQuadFrag));
+    _spriteVert = OBL_TRY(MakeModule(d, kSpriteVert));
+    _spriteFrag = OBL_TRY(MakeModule(d, kSpriteFrag));
+    return {};
 }
 
 VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) {

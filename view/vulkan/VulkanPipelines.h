@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "base/Result.h"
 #include "view/vulkan/VulkanContext.h"
 #include "view/vulkan/VulkanHandle.h"
 
@@ -50,8 +51,8 @@ public:
     VkPipeline Pipeline(VkFormat format, Kind kind);
 
 private:
-    bool MakeLayouts();
-    bool MakeShaders();
+    Result<void> MakeLayouts();
+    Result<void> MakeShaders();
     VulkanPipeline MakePipeline(VkRenderPass pass, Kind kind);
 
     const VulkanContext& _ctx;
