@@ -242,7 +242,10 @@ void VulkanTwoEyes(benchmark::State& state, bool newPicture) {
     std::array<std::optional<view::DeviceImage>, 2> images;
     std::array<view::VulkanTarget, 2> targets{};
     for (std::size_t i = 0; i < 2; ++i) {
-        images[i] = view::MakeImage(ctx, extent, VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+        auto image = view::MakeImage(ctx, extent, VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+        if (image) {
+            images[i] = std::move(*image);
+        }
         targets[i] = {images[i]->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     }
     view::VulkanHeadViewRenderer renderer(ctx, static_cast<VkSampleCountFlagBits>(state.range(2)));

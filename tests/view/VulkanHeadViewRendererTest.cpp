@@ -88,7 +88,7 @@ protected:
     EyeView Eye(Vec3 at = Vec3::Zero(), Fov fov = Fov::Symmetric(96, 64, 90.0f)) { return {at, Quat::Identity(), fov}; }
 
     // An image as a host hands one over (an OpenXR swapchain's), and its pixels copied out.
-    std::optional<DeviceImage> Target(VkExtent2D extent) {
+    Result<DeviceImage> Target(VkExtent2D extent) {
         return MakeImage(ctx(), extent, VK_FORMAT_R8G8B8A8_SRGB,
                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
     }

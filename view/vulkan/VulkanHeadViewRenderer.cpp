@@ -342,7 +342,7 @@ VkImageView VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& ta
     if (auto found = multisampled.find(key); found != multisampled.end()) {
         return found->second.view.get();
     }
-    std::optional<DeviceImage> image =
+    auto image =
         MakeImage(ctx, target.extent, target.format,
                   VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT, pipelines.samples());
     if (!image) {
@@ -353,12 +353,14 @@ VkImageView VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& ta
 
 bool VulkanHeadViewRenderer::Impl::EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes) {
     if (!slot.data || slot.data->size < bytes) {
-        slot.data = MakeHostBuffer(ctx, std::max<VkDeviceSize>(bytes * 2, 64 * 1024),
+        auto data = MakeHostBuffer(ctx, std::max<VkDeviceSize>(bytes * 2, 64 * 1024),
                                    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
                                        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
-        if (!slot.data) {
+        if (!data) {
+            slot.data.reset();
             return false;
         }
+        slot.data = std::move(*data);
     }
     const VkDescriptorBufferInfo uniform{slot.data->buffer.get(), 0, sizeof(ViewBlock)};
     const VkDescriptorBufferInfo storage{slot.data->buffer.get(), 0, volumeBytes};
@@ -659,14 +661,17 @@ RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& 
         if (impl.owned) {
             Forget(impl.owned->image.get());
         }
-        impl.owned = MakeImage(impl.ctx, extent, VK_FORMAT_R8G8B8A8_SRGB,
+        auto owned = MakeImage(impl.ctx, extent, VK_FORMAT_R8G8B8A8_SRGB,
                                VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
-        impl.readback = MakeHostBuffer(impl.ctx, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
-        if (!impl.owned || !impl.readback) {
+        auto readback = MakeHostBuffer(impl.ctx, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        if (!owned || !readback) {
             impl.owned.reset();
-            _error = "out of memory for a picture of that size";
+            impl.readback.reset();
+            _error = "no picture of that size: " + (!owned ? owned.error() : readback.error());
             return {};
         }
+        impl.owned = std::move(*owned);
+        impl.readback = std::move(*readback);
     }
     const VulkanTarget target{impl.owned->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     _counters = {};

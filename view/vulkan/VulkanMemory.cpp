@@ -2,30 +2,32 @@
 
 #include <cstdint>
 
+#include "view/vulkan/VulkanResult.h"
+
 namespace obl::view {
 
 namespace {
 
-/// Memory of `type` for what `req` describes; none when the type is
+/// Memory of `type` for what `req` describes, or why not: the type is
 /// unknown (UINT32_MAX) or the device refuses.
-VkDeviceMemory Allocate(VkDevice device, const VkMemoryRequirements& req, std::uint32_t type) {
+Result<VkDeviceMemory> Allocate(VkDevice device, const VkMemoryRequirements& req, std::uint32_t type) {
     if (type == UINT32_MAX) {
-        return VK_NULL_HANDLE;
+        return Unexpected("no memory type of the device fits");
     }
     VkMemoryAllocateInfo alloc{};
     alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     alloc.allocationSize = req.size;
     alloc.memoryTypeIndex = type;
     VkDeviceMemory memory = VK_NULL_HANDLE;
-    if (vkAllocateMemory(device, &alloc, nullptr, &memory) != VK_SUCCESS) {
-        return VK_NULL_HANDLE;
+    if (VkResult r = vkAllocateMemory(device, &alloc, nullptr, &memory); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkAllocateMemory failed", r));
     }
     return memory;
 }
 
 }  // namespace
 
-std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage) {
+Result<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage) {
     VkDevice device = ctx.device();
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
@@ -33,8 +35,8 @@ std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize 
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     VkBuffer raw = VK_NULL_HANDLE;
-    if (vkCreateBuffer(device, &info, nullptr, &raw) != VK_SUCCESS) {
-        return std::nullopt;
+    if (VkResult r = vkCreateBuffer(device, &info, nullptr, &raw); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateBuffer failed", r));
     }
     HostBuffer out;
     out.buffer = VulkanBuffer(device, raw);
@@ -43,14 +45,13 @@ std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize 
     vkGetBufferMemoryRequirements(device, raw, &req);
     const std::uint32_t type =
         ctx.MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    VkDeviceMemory memory = Allocate(device, req, type);
-    if (memory == VK_NULL_HANDLE) {
-        return std::nullopt;
-    }
+    VkDeviceMemory memory = OBL_TRY(Allocate(device, req, type));
     out.memory = VulkanMemory(device, memory);
-    if (vkBindBufferMemory(device, raw, memory, 0) != VK_SUCCESS ||
-        vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &out.mapped) != VK_SUCCESS) {
-        return std::nullopt;
+    if (VkResult r = vkBindBufferMemory(device, raw, memory, 0); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkBindBufferMemory failed", r));
+    }
+    if (VkResult r = vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &out.mapped); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkMapMemory failed", r));
     }
     return out;
 }
@@ -109,8 +110,8 @@ std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, con
     return out;
 }
 
-std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,
-                                     VkImageUsageFlags usage, VkSampleCountFlagBits samples) {
+Result<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format, VkImageUsageFlags usage,
+                              VkSampleCountFlagBits samples) {
     VkDevice device = ctx.device();
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
@@ -125,8 +126,8 @@ std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     VkImage raw = VK_NULL_HANDLE;
-    if (vkCreateImage(device, &info, nullptr, &raw) != VK_SUCCESS) {
-        return std::nullopt;
+    if (VkResult r = vkCreateImage(device, &info, nullptr, &raw); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateImage failed", r));
     }
     DeviceImage out;
     out.image = VulkanImage(device, raw);
@@ -137,17 +138,14 @@ std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent
     if (type == UINT32_MAX) {
         type = ctx.MemoryType(req.memoryTypeBits, 0);
     }
-    VkDeviceMemory memory = Allocate(device, req, type);
-    if (memory == VK_NULL_HANDLE) {
-        return std::nullopt;
-    }
+    VkDeviceMemory memory = OBL_TRY(Allocate(device, req, type));
     out.memory = VulkanMemory(device, memory);
-    if (vkBindImageMemory(device, raw, memory, 0) != VK_SUCCESS) {
-        return std::nullopt;
+    if (VkResult r = vkBindImageMemory(device, raw, memory, 0); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkBindImageMemory failed", r));
     }
     out.view = MakeView(ctx, raw, format, 0);
     if (!out.view) {
-        return std::nullopt;
+        return Unexpected("vkCreateImageView failed");
     }
     return out;
 }

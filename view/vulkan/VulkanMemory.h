@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/Result.h"
 #include "view/vulkan/VulkanContext.h"
 #include "view/vulkan/VulkanHandle.h"
 
@@ -36,10 +37,10 @@ struct ImportedHostBuffer {
 
 /// Absent when the context cannot import or the device refuses this memory.
 std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, const void* data, VkDeviceSize bytes);
-/// Absent when the device has no host-visible coherent memory or is out of memory.
-std::optional<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
-std::optional<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format,
-                                     VkImageUsageFlags usage, VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT);
+/// Why not when the device has no host-visible coherent memory or is out of memory.
+Result<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
+Result<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format, VkImageUsageFlags usage,
+                              VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT);
 VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer);
 
 }  // namespace obl::view
