@@ -50,7 +50,8 @@ bool Valid(const obl_headset_config* config) {
 }
 
 obl::headset::HeadsetSettings Settings(const obl_headset_config& config) {
-    return {config.data_dir, config.base_url, config.api_token ? config.api_token : "", Text(config.ca_file),
+    return {config.data_dir,
+            {config.base_url, config.api_token ? config.api_token : "", Text(config.ca_file), std::nullopt},
             Text(config.sounds_dir)};
 }
 

@@ -5,12 +5,10 @@
 #include <system_error>
 #include <utility>
 
-#include "content/VideoDownloader.h"
 #include "engine/AudioMixer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/NullAudioSink.h"
-#include "engine/SceneObject.h"
 #include "hosts/openxr/XrFrameClock.h"
 #include "hosts/openxr/XrHost.h"
 #include "hosts/openxr/XrRunLoop.h"
@@ -30,18 +28,6 @@ HeadsetApp::HeadsetApp(HeadsetSettings settings, std::unique_ptr<AudioSink> soun
 }
 
 HeadsetApp::~HeadsetApp() = default;
-
-void HeadsetApp::Configure(Engine& engine) const {
-    engine.ForEachComponent([this](Component& c) {
-        if (auto* downloader = dynamic_cast<VideoDownloader*>(&c)) {
-            downloader->baseUrl = _settings.baseUrl;
-            downloader->apiToken = _settings.apiToken;
-            if (_settings.caFile) {
-                downloader->caFile = *_settings.caFile;
-            }
-        }
-    });
-}
 
 HeadsetApp::Outcome HeadsetApp::Run() {
     std::error_code ec;
@@ -72,7 +58,7 @@ HeadsetApp::Outcome HeadsetApp::Run() {
         Engine engine(std::move(frameClock));
         engine.persistentDataPath = _settings.dataDir;
         scenes::AddBuildScenes(
-            engine, [this](Engine& e) { Configure(e); }, sounds.Source());
+            engine, [this](Engine& e) { _settings.server.ApplyToAll(e); }, sounds.Source());
         openxr::XrRunLoop loop(*host, clock, nullptr, loopErrors);
         engine.LoadSceneImmediately(0);
         failed = loop.Run(engine, [this] { return !_exitRequested.load(std::memory_order_relaxed); });

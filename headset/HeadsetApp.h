@@ -11,18 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "content/ServerConnection.h"
+
 namespace obl {
 class AudioSink;
-class Engine;
 }  // namespace obl
 
 namespace obl::headset {
 
 struct HeadsetSettings {
     std::string dataDir;
-    std::string baseUrl;
-    std::string apiToken;
-    std::optional<std::string> caFile;
+    ServerConnection server;
     std::optional<std::string> soundsDir;
 };
 
@@ -42,9 +41,6 @@ public:
     void RequestExit() { _exitRequested.store(true, std::memory_order_relaxed); }
 
 private:
-    /// After each scene is built: the downloaders' server, token and trust.
-    void Configure(Engine& engine) const;
-
     HeadsetSettings _settings;
     std::unique_ptr<AudioSink> _sound;
     std::atomic<bool> _exitRequested{false};

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/MathConstants.h"
+#include "content/ServerConnection.h"
 #include "content/VideoDownloader.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -109,14 +110,7 @@ bool RunCommand::TakesSnapshots() const {
 void RunCommand::Configure(Engine& engine) {
     engine.ForEachComponent([this](Component& c) {
         if (auto* downloader = dynamic_cast<VideoDownloader*>(&c)) {
-            downloader->baseUrl = _options.baseUrl;
-            downloader->apiToken = _apiToken;
-            if (_options.caFile) {
-                downloader->caFile = *_options.caFile;
-            }
-            if (_options.deviceId) {
-                downloader->givenDeviceId = *_options.deviceId;
-            }
+            ServerConnection{_options.baseUrl, _apiToken, _options.caFile, _options.deviceId}.ApplyTo(*downloader);
         }
         // Not yet the main camera: the scene has not woken.
         if (auto* camera = dynamic_cast<Camera*>(&c); camera && !_options.xr) {

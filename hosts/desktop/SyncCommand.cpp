@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "content/ServerConnection.h"
 #include "content/VideoDownloader.h"
 #include "engine/Engine.h"
 #include "engine/FrameAlarm.h"
@@ -64,27 +65,21 @@ int SyncCommand::Run() {
     engine.frameOnAlarm = true;
     const DoneListener alarmOnDone;
     Ref<VideoDownloader> downloader;
-    engine.AddSceneToBuild({"Sync", "", [&](Engine& e) {
-                                auto& d = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
-                                d.baseUrl = _options.baseUrl;
-                                d.apiToken = _apiToken;
-                                if (_options.maxRetries) {
-                                    d.maxRetries = *_options.maxRetries;
-                                }
-                                if (_options.idleTimeoutSeconds) {
-                                    d.idleTimeoutSeconds = *_options.idleTimeoutSeconds;
-                                }
-                                if (_options.caFile) {
-                                    d.caFile = *_options.caFile;
-                                }
-                                if (_options.deviceId) {
-                                    d.givenDeviceId = *_options.deviceId;
-                                }
-                                // Nobody reads a display here: the verdict
-                                // is printed in the next frame.
-                                d.successDisplaySeconds = 0.0f;
-                                downloader = d;
-                            }});
+    engine.AddSceneToBuild(
+        {"Sync", "", [&](Engine& e) {
+             auto& d = e.CreateObject("VideoDownloader").AddComponent<VideoDownloader>();
+             ServerConnection{_options.baseUrl, _apiToken, _options.caFile, _options.deviceId}.ApplyTo(d);
+             if (_options.maxRetries) {
+                 d.maxRetries = *_options.maxRetries;
+             }
+             if (_options.idleTimeoutSeconds) {
+                 d.idleTimeoutSeconds = *_options.idleTimeoutSeconds;
+             }
+             // Nobody reads a display here: the verdict
+             // is printed in the next frame.
+             d.successDisplaySeconds = 0.0f;
+             downloader = d;
+         }});
     engine.LoadSceneImmediately(0);
     if (!downloader) {
         _err << "obl sync: the sync scene could not be built\n";
