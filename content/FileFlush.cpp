@@ -14,14 +14,14 @@ namespace obl {
 
 Result<void, std::error_code> FileFlush::Now(const std::string& path) {
     // A descriptor opened for reading flushes the data every writer left.
-    auto datei = OwnedFd::Open(path, O_RDONLY);
-    if (!datei) {
-        return Unexpected(datei.error());
+    auto file = OwnedFd::Open(path, O_RDONLY);
+    if (!file) {
+        return Unexpected(file.error());
     }
-    if (::fdatasync(datei->get()) != 0) {
+    if (::fdatasync(file->get()) != 0) {
         return Unexpected(std::error_code(errno, std::generic_category()));
     }
-    return datei->Close();
+    return file->Close();
 }
 
 void FileFlush::Announce(const std::string& path) {
@@ -32,15 +32,15 @@ void FileFlush::Announce(const std::string& path) {
 
 Result<std::shared_ptr<const FileFlush>> FileFlush::Start(const std::string& path, const Object* context) {
     auto flush = std::make_shared<FileFlush>();
-    auto arbeit = [path, flush] {
+    auto work = [path, flush] {
         Announce(path);
-        if (auto gesichert = Now(path); !gesichert) {
-            flush->_error = gesichert.error();
+        if (auto flushed = Now(path); !flushed) {
+            flush->_error = flushed.error();
         }
         flush->_done.store(true, std::memory_order_release);
         FrameAlarm::Ring();
     };
-    OBL_TRY(StartDetachedWorker("Sichern", std::move(arbeit), "Sicherungs-Thread nicht benennbar: ", context));
+    OBL_TRY(StartDetachedWorker("Sichern", std::move(work), "Sicherungs-Thread nicht benennbar: ", context));
     return std::shared_ptr<const FileFlush>(std::move(flush));
 }
 
