@@ -3,10 +3,12 @@
 # tests/support/with-xr-runtime.sh): the main job's two scenarios on the
 # sample content, the scripted user's head, hands and controllers reaching
 # the app only through the runtime; a fist and an open hand through the
-# runtime's hand tracking; and what a run without a runtime, or with a step
-# the runtime cannot carry, says.
+# runtime's hand tracking; what a run without a runtime, or with a step the
+# runtime cannot carry, says; and, through the runtime's own compositor in a
+# window on an Xvfb screen, that the window shows what the app's snapshot of
+# the same still frame shows.
 #   tests/e2e/xr-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: demo | haende | fehler
+#   CASE: demo | haende | fehler | picture
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
@@ -17,6 +19,16 @@ export OBL_E2E_XR=1
 
 if [ "$case_name" = demo ]; then
     bash "$repo/scripts/make-sample-content.sh" "$ROOT" > /dev/null
+elif [ "$case_name" = picture ]; then
+    # A film that does not move (colour bars), so a frame and the next agree.
+    random_file oefen stufe-01.mp4 40000
+    mkdir -p "$ROOT/schule"
+    ffmpeg -loglevel error -f lavfi -i "smptebars=size=1024x512:rate=30:duration=30" -c:v libx264 -preset ultrafast \
+        -pix_fmt yuv420p -y "$WORK/bars.mp4"
+    for i in 1 2 3 4 5 6 7 8 9; do
+        cp "$WORK/bars.mp4" "$ROOT/schule/.schule-0$i.mp4"
+        mv "$ROOT/schule/.schule-0$i.mp4" "$ROOT/schule/schule-0$i.mp4"
+    done
 else
     random_file oefen stufe-01.mp4 40000
     random_file schule schule-01.mp4 20000
@@ -53,6 +65,28 @@ case "$case_name" in
             # No headset display here: the runtime composes into a window.
             expect_text "$SYNC_ERR" "No non-desktop output available"
         fi
+        ;;
+    picture)
+        [ "${OBL_XR_COMPOSITOR:-null}" = window ] && [ -n "${OBL_XVFB_SCREEN:-}" ] ||
+            fail "the picture case needs the window compositor on an Xvfb screen"
+        # The screen is taken once the snapshot is written, while the frame
+        # is still held.
+        (
+            for _ in $(seq 1200); do
+                [ -s "$WORK/bilder/augen.png" ] && break
+                sleep 0.05
+            done
+            sleep 0.2
+            cp "$OBL_XVFB_SCREEN" "$WORK/window.xwd"
+        ) &
+        capture=$!
+        E2E_PIDS+=("$capture")
+        app_run "$scenarios/xr-still-frame.scenario" --snapshots "$WORK/bilder"
+        wait "$capture"
+        expect_run_rc 0
+        [ -f "$WORK/window.xwd" ] || fail "the window was not taken"
+        python3 "$(dirname "$0")/window-check.py" "$WORK/window.xwd" "$WORK/bilder/augen.png" "$WORK/compared" \
+            > "$WORK/compared.log" || fail "the window is not the snapshot: $(cat "$WORK/compared.log")"
         ;;
     fehler)
         # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
@@ -93,7 +127,7 @@ case "$case_name" in
         expect_text "$SYNC_ERR" "scenario:3: hand-joints cannot act through the OpenXR runtime"
         ;;
     *)
-        echo "usage: $0 demo|haende|fehler PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 demo|haende|fehler|picture PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac

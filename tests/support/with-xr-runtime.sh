@@ -9,9 +9,12 @@
 # With OBL_XR_COMPOSITOR=window (and DISPLAY on an X server, e.g. under
 # with-xvfb.sh) the runtime's own compositor runs instead of the null one: it
 # finds no headset display, falls back to a window and composes both eyes
-# into it. Its own pipelines ask more of lavapipe than lavapipe's limits
-# allow, which the Vulkan validation layers report as the runtime's errors, so
-# there they stay off unless set; the OpenXR core validation layer stays on.
+# into it, side by side. The window fills the X screen, so the screen's size
+# is the window's; XRT_COMPOSITOR_SCALE_PERCENTAGE (the eye size it
+# recommends, 140 % of its display's by default) passes through. Its own
+# pipelines ask more of lavapipe than lavapipe's limits allow, which the
+# Vulkan validation layers report as the runtime's errors, so there they stay
+# off unless set; the OpenXR core validation layer stays on.
 # The remote driver listens on 127.0.0.1:$OBL_XR_REMOTE_PORT (4242).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,6 +30,7 @@ export XDG_CONFIG_HOME="$config"
 if [ "${OBL_XR_COMPOSITOR:-null}" = window ]; then
     [ -n "${DISPLAY:-}" ] || { echo "with-xr-runtime: OBL_XR_COMPOSITOR=window needs DISPLAY" >&2; exit 2; }
     unset XRT_COMPOSITOR_NULL
+    export XRT_COMPOSITOR_XCB_FULLSCREEN="${XRT_COMPOSITOR_XCB_FULLSCREEN-1}"
     export VK_INSTANCE_LAYERS="${VK_INSTANCE_LAYERS-}"
 else
     export XRT_COMPOSITOR_NULL=1

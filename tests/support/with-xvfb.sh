@@ -3,7 +3,9 @@
 # the given size, on a display number the server picks itself, so tests
 # running side by side do not meet; the server ends with the command. It
 # does not reset when its last client leaves (which would refuse the next
-# one for a moment).
+# one for a moment). The server keeps its screen in a file that the command
+# can read while it runs, $OBL_XVFB_SCREEN (XWD, 32 bits a pixel): a real
+# capture of what the windows show.
 #   tests/support/with-xvfb.sh WIDTHxHEIGHT COMMAND [ARGS...]
 set -euo pipefail
 size="$1"
@@ -19,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -fbdir "$work" -nolisten tcp -noreset 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for ((i = 0; i < 200; i++)); do
     [ -s "$work/display" ] && break
@@ -32,6 +34,8 @@ if [ ! -s "$work/display" ]; then
 fi
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+OBL_XVFB_SCREEN="$work/Xvfb_screen0"
+export OBL_XVFB_SCREEN
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # For sanitizer builds: the display libraries' own lifetime allocations.
 LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-display.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
