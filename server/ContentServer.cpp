@@ -87,12 +87,10 @@ std::optional<std::uint64_t> ContentLength(const HttpRequest& req) {
     return value;
 }
 
-HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
+HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings, std::optional<TlsIdentity> tls) {
     HttpDaemon::Settings daemon;
     daemon.listen = settings.listen;
-    if (settings.tlsCert) {
-        daemon.tls = TlsIdentity::Load(*settings.tlsCert, *settings.tlsKey);
-    }
+    daemon.tls = std::move(tls);
     daemon.workerThreads = settings.threads;
     daemon.maxBodyBytes = TransferReport::MaxBodyBytes;
     daemon.requestDeadline = settings.requestDeadline;
@@ -103,10 +101,21 @@ HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
 
 }  // namespace
 
-ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log)
+Result<std::unique_ptr<ContentServer>> ContentServer::Create(Settings settings, SqlStore& db, AccessLog& log) {
+    auto catalog = OBL_TRY(ContentCatalog::Open(settings.root, log));
+    std::optional<TlsIdentity> tls;
+    if (settings.tlsCert) {
+        tls = OBL_TRY(TlsIdentity::Load(*settings.tlsCert, *settings.tlsKey));
+    }
+    return std::unique_ptr<ContentServer>(
+        new ContentServer(std::move(settings), db, log, std::move(catalog), std::move(tls)));
+}
+
+ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log, std::unique_ptr<ContentCatalog> catalog,
+                             std::optional<TlsIdentity> tls)
     : _settings(std::move(settings))
     , _log(log)
-    , _catalog(_settings.root, log)
+    , _catalog(std::move(catalog))
     , _digests(db, log)
     , _manifests(_digests)
     , _db(db)
@@ -115,7 +124,7 @@ ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log)
     , _problems(log)
     , _logins(_settings.loginFailures, _settings.loginWindow)
     , _refused(_settings.maxRefusedIds)
-    , _http(DaemonSettings(_settings), *this) {}
+    , _http(DaemonSettings(_settings, std::move(tls)), *this) {}
 
 ContentServer::~ContentServer() {
     Stop();
@@ -218,7 +227,7 @@ HttpReply ContentServer::HandleManifest(const HttpRequest& req) {
     if (const auto device = req.Header("X-Device-Id")) {
         _seen.Note(*device, TimeText::UtcNow());
     }
-    const auto listing = _catalog.Slots(*experience);
+    const auto listing = _catalog->Slots(*experience);
     if (listing.status == ContentCatalog::Status::UnknownExperience) {
         return HttpReply::Text(404, "unknown experience");
     }
@@ -241,7 +250,7 @@ HttpReply ContentServer::HandleFile(const HttpRequest& req) {
     // The path is percent-decoded already; the names are looked up in the
     // catalog as they are, never joined to a path.
     const auto target = FileTarget(req.path);
-    const auto entry = target ? _catalog.File(target->first, target->second) : std::nullopt;
+    const auto entry = target ? _catalog->File(target->first, target->second) : std::nullopt;
     if (!entry) {
         return HttpReply::Text(404, "not found");
     }
@@ -279,7 +288,7 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
 }
 
 std::optional<HttpReply> ContentServer::RefuseReport(const TransferReport& report) {
-    const auto listing = _catalog.Slots(report.experience);
+    const auto listing = _catalog->Slots(report.experience);
     if (listing.status == ContentCatalog::Status::UnknownExperience) {
         return HttpReply::Text(422, "unknown experience");
     }
@@ -315,8 +324,8 @@ void ContentServer::NoteReportStore(const std::exception* failure) {
 
 std::vector<StatusPage::Experience> ContentServer::CurrentExperiences() const {
     std::vector<StatusPage::Experience> experiences;
-    for (const auto& id : _catalog.ExperienceIds()) {
-        auto listing = _catalog.Slots(id);
+    for (const auto& id : _catalog->ExperienceIds()) {
+        auto listing = _catalog->Slots(id);
         if (listing.status == ContentCatalog::Status::Found) {
             experiences.push_back({id, std::move(listing.slots)});
         }
@@ -401,7 +410,7 @@ std::string ContentServer::OwnBaseUrl() const {
            std::to_string(_http.Port());
 }
 
-int ContentServer::Bind() { return _http.Start(); }
+Result<int> ContentServer::Bind() { return _http.Start(); }
 
 bool ContentServer::Serve() {
     {
@@ -426,9 +435,9 @@ void ContentServer::Stop() {
 }
 
 void ContentServer::WarmDigests() {
-    for (const auto& id : _catalog.ExperienceIds()) {
+    for (const auto& id : _catalog->ExperienceIds()) {
         const auto before = _digests.HashesComputed();
-        const auto listing = _catalog.Slots(id);
+        const auto listing = _catalog->Slots(id);
         if (listing.status == ContentCatalog::Status::Broken) {
             _log.Warning(listing.error);
             continue;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "server/ContentCatalog.h"
 #include "server/DigestCache.h"
 #include "server/FreshResult.h"
@@ -42,6 +43,7 @@
 #include "server/ReportStore.h"
 #include "server/SeenDevices.h"
 #include "server/StatusPage.h"
+#include "server/TlsIdentity.h"
 #include "server/TokenCheck.h"
 
 namespace obl::server {
@@ -86,17 +88,17 @@ public:
         std::chrono::milliseconds seenWriteEvery{std::chrono::seconds(5)};
     };
 
-    /// Throws std::runtime_error for an unusable root or TLS files. `db` and
-    /// `log` must outlive the server.
-    ContentServer(Settings settings, SqlStore& db, AccessLog& log);
+    /// Fails for an unusable root or TLS files, or a database whose tables
+    /// cannot be made. `db` and `log` must outlive the server.
+    static Result<std::unique_ptr<ContentServer>> Create(Settings settings, SqlStore& db, AccessLog& log);
     ~ContentServer() override;
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
     /// Binds the listen address, starts answering and returns the port (the
-    /// chosen one for port 0). Throws std::runtime_error when the address
-    /// cannot be bound ("… address in use").
-    int Bind();
+    /// chosen one for port 0); fails when the address cannot be bound ("…
+    /// address in use").
+    Result<int> Bind();
 
     /// Blocks until Stop(), then refuses new connections, lets running
     /// requests finish (up to the drain timeout) and closes the rest. Returns
@@ -121,6 +123,9 @@ public:
     std::uint64_t SlowClientsCut() const { return _http.SlowClientsCut(); }
 
 private:
+    ContentServer(Settings settings, SqlStore& db, AccessLog& log, std::unique_ptr<ContentCatalog> catalog,
+                  std::optional<TlsIdentity> tls);
+
     std::optional<HttpReply> Screen(const HttpRequest& req) override;
     bool MayBlock(const HttpRequest& req) const override;
     HttpReply Answer(const HttpRequest& req) override;
@@ -145,7 +150,7 @@ private:
 
     Settings _settings;
     AccessLog& _log;
-    ContentCatalog _catalog;
+    std::unique_ptr<ContentCatalog> _catalog;
     DigestCache _digests;
     ManifestBuilder _manifests;
     SqlStore& _db;

@@ -105,7 +105,9 @@ TEST_F(AccessApiTest, UnusableCertificateStopsTheStart) {
     Database db(DbFile(), Database::Mode::CreateOrOpen);
     std::ostringstream logText;
     AccessLog log(logText);
-    EXPECT_THROW(ContentServer(settings, db, log), std::runtime_error);
+    const auto server = ContentServer::Create(settings, db, log);
+    ASSERT_FALSE(server);
+    EXPECT_NE(server.error().find("cannot load TLS certificate"), std::string::npos) << server.error();
 }
 
 }  // namespace

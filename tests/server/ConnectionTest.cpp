@@ -199,13 +199,11 @@ TEST_F(ConnectionTest, SecondServerOnTheSamePortIsRefused) {
     Database db(_temp.Path() / "second.db", Database::Mode::CreateOrOpen);
     std::ostringstream logText;
     AccessLog log(logText);
-    ContentServer second(settings, db, log);
-    try {
-        second.Bind();
-        FAIL() << "second server bound a port in use";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("address in use"), std::string::npos) << e.what();
-    }
+    auto second = ContentServer::Create(settings, db, log);
+    ASSERT_TRUE(second) << second.error();
+    const auto bound = (*second)->Bind();
+    ASSERT_FALSE(bound) << "second server bound a port in use";
+    EXPECT_NE(bound.error().find("address in use"), std::string::npos) << bound.error();
     const auto res = first.Client()->Get("/api/manifest?experience=oefen");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
