@@ -43,15 +43,20 @@ Failure FromLoad(TokenCheck::LoadError error) {
 }
 
 // The SQLite file, or a PostgreSQL database shared by several servers.
-std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode mode, AccessLog* log = nullptr) {
+obl::Result<std::unique_ptr<SqlStore>, Failure> OpenStore(const ServerConfig& config, Database::Mode mode,
+                                                          AccessLog* log = nullptr) {
     if (PgDatabase::IsUrl(config.db.string())) {
         PgDatabase::Limits limits;
         limits.statement = config.dbTimeout;
         limits.connect = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(2));
         limits.retry = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(1));
-        return std::make_unique<PgDatabase>(config.db.string(), limits, log);
+        return std::unique_ptr<SqlStore>(std::make_unique<PgDatabase>(config.db.string(), limits, log));
     }
-    return std::make_unique<Database>(config.db, mode);
+    auto db = Database::Open(config.db, mode);
+    if (!db) {
+        return obl::Unexpected(Failure{std::move(db).error().message});
+    }
+    return std::unique_ptr<SqlStore>(std::move(*db));
 }
 
 // The commands that read or amend a server's records never make a new one.
@@ -65,7 +70,7 @@ obl::Result<void, Failure> DatabaseExists(const ServerConfig& config) {
 
 Outcome NameDevice(const ServerConfig& config) {
     OBL_TRY(DatabaseExists(config));
-    const auto db = OpenStore(config, Database::Mode::CreateOrOpen);
+    const auto db = OBL_TRY(OpenStore(config, Database::Mode::CreateOrOpen));
     ReportStore store(*db, true);
     store.SetName(config.deviceId, config.deviceName);
     std::cout << (config.deviceName.empty() ? "name of " + config.deviceId + " removed\n"
@@ -75,7 +80,7 @@ Outcome NameDevice(const ServerConfig& config) {
 
 Outcome PrintReports(const ServerConfig& config) {
     OBL_TRY(DatabaseExists(config));
-    const auto db = OpenStore(config, Database::Mode::ReadOnly);
+    const auto db = OBL_TRY(OpenStore(config, Database::Mode::ReadOnly));
     ReportStore store(*db, false);
     std::cout << ReportTable::Format(store.Latest());
     return 0;
@@ -144,7 +149,7 @@ Outcome Serve(const ServerConfig& config) {
     AccessLog log(std::cerr);
     const auto settings = OBL_TRY(SettingsFrom(config));
     OBL_TRY(CheckTokenRule(config, settings, log));
-    const auto db = OpenStore(config, Database::Mode::CreateOrOpen, &log);
+    const auto db = OBL_TRY(OpenStore(config, Database::Mode::CreateOrOpen, &log));
     const auto server = OBL_TRY(Fails(ContentServer::Create(settings, *db, log)));
     const auto signal = OBL_TRY(Fails(ShutdownSignal::Install()));
     OBL_TRY(Fails(server->Bind()));

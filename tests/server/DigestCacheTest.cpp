@@ -35,21 +35,21 @@ TEST_F(DigestCacheTest, HashesOncePerVersionAcrossRestarts) {
     const std::string content = test::Pattern(3 * 1024 * 1024 + 17);
     test::WriteFile(File(), content);
     {
-        Database db(DbFile(), Database::Mode::CreateOrOpen);
-        DigestCache cache(db, _log);
+        const auto db = test::OpenDatabase(DbFile());
+        DigestCache cache(*db, _log);
         EXPECT_EQ(cache.Sha256(VersionOf(File())), test::Sha256Hex(content));
         EXPECT_EQ(cache.Sha256(VersionOf(File())), test::Sha256Hex(content));
         EXPECT_EQ(cache.HashesComputed(), 1u);
     }
-    Database db(DbFile(), Database::Mode::CreateOrOpen);
-    DigestCache restarted(db, _log);
+    const auto db = test::OpenDatabase(DbFile());
+    DigestCache restarted(*db, _log);
     EXPECT_EQ(restarted.Sha256(VersionOf(File())), test::Sha256Hex(content));
     EXPECT_EQ(restarted.HashesComputed(), 0u);
 }
 
 TEST_F(DigestCacheTest, ANewVersionIsHashedAgain) {
-    Database db(DbFile(), Database::Mode::CreateOrOpen);
-    DigestCache cache(db, _log);
+    const auto db = test::OpenDatabase(DbFile());
+    DigestCache cache(*db, _log);
     test::WriteFile(File(), "abc");
     EXPECT_EQ(cache.Sha256(VersionOf(File())), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
@@ -62,8 +62,8 @@ TEST_F(DigestCacheTest, ANewVersionIsHashedAgain) {
 }
 
 TEST_F(DigestCacheTest, AVersionThatIsNoLongerOnDiskGetsNoDigest) {
-    Database db(DbFile(), Database::Mode::CreateOrOpen);
-    DigestCache cache(db, _log);
+    const auto db = test::OpenDatabase(DbFile());
+    DigestCache cache(*db, _log);
     test::WriteFile(File(), "abc");
     auto version = VersionOf(File());
     version.sizeBytes = 4;
@@ -73,13 +73,13 @@ TEST_F(DigestCacheTest, AVersionThatIsNoLongerOnDiskGetsNoDigest) {
 
 TEST_F(DigestCacheTest, ACancelledDigestIsNotRemembered) {
     test::WriteFile(File(), "abc");
-    Database db(DbFile(), Database::Mode::CreateOrOpen);
+    const auto db = test::OpenDatabase(DbFile());
     {
-        DigestCache cache(db, _log);
+        DigestCache cache(*db, _log);
         cache.Cancel();
         EXPECT_FALSE(cache.Sha256(VersionOf(File())));
     }
-    DigestCache next(db, _log);
+    DigestCache next(*db, _log);
     EXPECT_EQ(next.Sha256(VersionOf(File())), test::Sha256Hex("abc"));
     EXPECT_EQ(next.HashesComputed(), 1u);
 }
@@ -87,8 +87,8 @@ TEST_F(DigestCacheTest, ACancelledDigestIsNotRemembered) {
 TEST_F(DigestCacheTest, ConcurrentRequestsShareOneComputation) {
     const std::string content = test::Pattern(8 * 1024 * 1024);
     test::WriteFile(File(), content);
-    Database db(DbFile(), Database::Mode::CreateOrOpen);
-    DigestCache cache(db, _log);
+    const auto db = test::OpenDatabase(DbFile());
+    DigestCache cache(*db, _log);
     const auto version = VersionOf(File());
     std::vector<std::optional<std::string>> results(6);
     std::vector<std::thread> threads;

@@ -33,22 +33,23 @@ TEST_F(ReportApiTest, StoresEachReportWithHeaderAndTime) {
     EXPECT_TRUE(res->body.empty());
 
     auto lock = _server->Db().Lock();
-    Statement st = _server->Db().Prepare(
+    auto st = _server->Db().Prepare(
         "SELECT header_device_id, device_id, experience, slot, event, bytes, duration_ms, error, received_at"
         " FROM reports");
-    ASSERT_TRUE(st.Step());
-    EXPECT_EQ(st.ColumnText(0), "header-A");
-    EXPECT_EQ(st.ColumnText(1), "dev-A");
-    EXPECT_EQ(st.ColumnText(2), "schule");
-    EXPECT_EQ(st.ColumnInt64(3), 4);
-    EXPECT_EQ(st.ColumnText(4), "failed");
-    EXPECT_EQ(st.ColumnInt64(5), 0);
-    EXPECT_EQ(st.ColumnInt64(6), 812);
-    EXPECT_EQ(st.ColumnText(7), "Download fehlgeschlagen nach 4 Versuchen");
-    const std::string received = st.ColumnText(8);
+    ASSERT_TRUE(st) << st.error().message;
+    ASSERT_TRUE(st->Step().value());
+    EXPECT_EQ(st->ColumnText(0), "header-A");
+    EXPECT_EQ(st->ColumnText(1), "dev-A");
+    EXPECT_EQ(st->ColumnText(2), "schule");
+    EXPECT_EQ(st->ColumnInt64(3), 4);
+    EXPECT_EQ(st->ColumnText(4), "failed");
+    EXPECT_EQ(st->ColumnInt64(5), 0);
+    EXPECT_EQ(st->ColumnInt64(6), 812);
+    EXPECT_EQ(st->ColumnText(7), "Download fehlgeschlagen nach 4 Versuchen");
+    const std::string received = st->ColumnText(8);
     EXPECT_EQ(received.size(), 24u) << received;
     EXPECT_EQ(received.back(), 'Z');
-    EXPECT_FALSE(st.Step());
+    EXPECT_FALSE(st->Step().value());
 }
 
 TEST_F(ReportApiTest, RefusesMalformedAndOversizedReports) {
@@ -134,18 +135,18 @@ TEST_F(ReportApiTest, TheCauseIsStoredBesideTheErrorAndAReportWithoutOneStaysVal
 
 TEST_F(ReportApiTest, ADatabaseOfAnOlderServerKeepsItsReportsAndGainsTheCause) {
     {
-        Database old(DbFile(), Database::Mode::CreateOrOpen);
-        old.Run(
+        const auto old = OpenDatabase(DbFile());
+        old->Run(
             "CREATE TABLE reports (id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL,"
             " header_device_id TEXT NOT NULL, device_id TEXT NOT NULL, experience TEXT NOT NULL,"
             " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes BIGINT NOT NULL,"
             " duration_ms BIGINT NOT NULL, error TEXT NOT NULL)");
-        old.Run(
+        old->Run(
             "INSERT INTO reports (received_at, header_device_id, device_id, experience, slot, event, bytes,"
             " duration_ms, error) VALUES ('2026-01-01T00:00:00.000Z', 'dev-O', 'dev-O', 'schule', 1, 'failed', 0, 3,"
             " 'Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)')");
         // What `obl-server reports` reads before any new server opened it.
-        ReportStore before(old, false);
+        ReportStore before(*old, false);
         ASSERT_EQ(before.Latest().size(), 1u);
         EXPECT_EQ(before.Latest()[0].report.cause, "");
     }

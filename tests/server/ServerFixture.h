@@ -45,6 +45,10 @@ std::string Sha256Hex(const std::string& text);
 
 using ::obl::test::RunProgram;
 
+/// The SQLite file at `file`, opened; throws (failing the test) when it cannot be.
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& file,
+                                       Database::Mode mode = Database::Mode::CreateOrOpen);
+
 /// A server running on its own thread for the lifetime of the object.
 class RunningServer {
 public:
