@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <stdexcept>
 
 namespace obl::server {
 
@@ -37,19 +36,6 @@ public:
 private:
     sqlite3* _db;
 };
-
-template <class T>
-T OrThrow(StoreResult<T> result) {
-    if (!result) {
-        if (result.error().IsUnavailable()) {
-            throw SqlStore::Unavailable(result.error().message);
-        }
-        throw std::runtime_error(result.error().message);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return std::move(*result);
-    }
-}
 
 }  // namespace
 

@@ -8,8 +8,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "server/StoreError.h"
 
 namespace obl::server {
 
@@ -54,6 +57,20 @@ public:
     /// True when the store logs the beginning and end of each time it is
     /// Unavailable itself, so callers need not.
     virtual bool LogsOutages() const { return false; }
+
+protected:
+    template <class T>
+    static T OrThrow(StoreResult<T> result) {
+        if (!result) {
+            if (result.error().IsUnavailable()) {
+                throw Unavailable(result.error().message);
+            }
+            throw std::runtime_error(result.error().message);
+        }
+        if constexpr (!std::is_void_v<T>) {
+            return std::move(*result);
+        }
+    }
 };
 
 }  // namespace obl::server

@@ -42,6 +42,14 @@ Failure FromLoad(TokenCheck::LoadError error) {
     return {std::move(error.message), error.kind == TokenCheck::LoadError::Kind::TooShort ? ExitUsage : 1};
 }
 
+template <class Db>
+obl::Result<std::unique_ptr<SqlStore>, Failure> AsStore(StoreResult<std::unique_ptr<Db>> db) {
+    if (!db) {
+        return obl::Unexpected(Failure{std::move(db).error().message});
+    }
+    return std::unique_ptr<SqlStore>(std::move(*db));
+}
+
 // The SQLite file, or a PostgreSQL database shared by several servers.
 obl::Result<std::unique_ptr<SqlStore>, Failure> OpenStore(const ServerConfig& config, Database::Mode mode,
                                                           AccessLog* log = nullptr) {
@@ -50,13 +58,9 @@ obl::Result<std::unique_ptr<SqlStore>, Failure> OpenStore(const ServerConfig& co
         limits.statement = config.dbTimeout;
         limits.connect = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(2));
         limits.retry = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(1));
-        return std::unique_ptr<SqlStore>(std::make_unique<PgDatabase>(config.db.string(), limits, log));
+        return AsStore(PgDatabase::Open(config.db.string(), limits, log));
     }
-    auto db = Database::Open(config.db, mode);
-    if (!db) {
-        return obl::Unexpected(Failure{std::move(db).error().message});
-    }
-    return std::unique_ptr<SqlStore>(std::move(*db));
+    return AsStore(Database::Open(config.db, mode));
 }
 
 // The commands that read or amend a server's records never make a new one.
