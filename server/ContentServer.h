@@ -43,6 +43,7 @@
 #include "server/ReportStore.h"
 #include "server/SeenDevices.h"
 #include "server/StatusPage.h"
+#include "server/StoreError.h"
 #include "server/TlsIdentity.h"
 #include "server/TokenCheck.h"
 
@@ -117,14 +118,14 @@ public:
     /// valid after Bind.
     std::string OwnBaseUrl() const;
 
-    DigestCache& Digests() { return _digests; }
+    DigestCache& Digests() { return *_digests; }
 
     /// Connections cut for sending their request too slowly.
     std::uint64_t SlowClientsCut() const { return _http.SlowClientsCut(); }
 
 private:
     ContentServer(Settings settings, SqlStore& db, AccessLog& log, std::unique_ptr<ContentCatalog> catalog,
-                  std::optional<TlsIdentity> tls);
+                  std::unique_ptr<DigestCache> digests, ReportStore reports, std::optional<TlsIdentity> tls);
 
     std::optional<HttpReply> Screen(const HttpRequest& req) override;
     bool MayBlock(const HttpRequest& req) const override;
@@ -141,17 +142,22 @@ private:
     std::optional<HttpReply> ScreenStatusLogin(const HttpRequest& req);
     /// 422 for a report of an experience or slot that no manifest lists, 507
     /// for a new device past the limit; none for a report to store.
-    std::optional<HttpReply> RefuseReport(const TransferReport& report);
+    StoreResult<std::optional<HttpReply>> RefuseReport(const TransferReport& report);
     std::vector<StatusPage::Experience> CurrentExperiences() const;
-    std::vector<StatusPage::Device> BuildFleet();
-    /// Logs a report that could not be stored once per outage, and the end of one.
-    void NoteReportStore(const std::exception* failure);
+    StoreResult<std::vector<StatusPage::Device>> BuildFleet();
+    /// 503: the device must not take a lost report for a stored one. Logged
+    /// once per outage.
+    HttpReply ReportNotStored(const StoreError& failure);
+    /// Logs the end of an outage that ReportNotStored logged.
+    void ReportStored();
+    /// A request that failed for a reason of the server's own: logged, 500.
+    HttpReply InternalError(std::string_view reason);
     std::optional<std::string> FilesBaseUrl(const HttpRequest& req) const;
 
     Settings _settings;
     AccessLog& _log;
     std::unique_ptr<ContentCatalog> _catalog;
-    DigestCache _digests;
+    std::unique_ptr<DigestCache> _digests;
     ManifestBuilder _manifests;
     SqlStore& _db;
     ReportStore _reports;
@@ -161,7 +167,7 @@ private:
     RefusedDevices _refused;
     /// The fleet as the status pages show it, built once for the requests
     /// that wait for it together.
-    FreshResult<std::vector<StatusPage::Device>> _fleet;
+    FreshResult<std::vector<StatusPage::Device>, StoreError> _fleet;
     std::atomic<bool> _reportsFailing{false};
     HttpDaemon _http;
     std::mutex _stopMutex;

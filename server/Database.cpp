@@ -91,17 +91,13 @@ StoreResult<void> Database::Execute(const char* sql) {
 
 StoreResult<Statement> Database::Prepare(const char* sql) { return Statement::Prepare(_db, sql); }
 
-std::vector<SqlStore::Row> Database::Run(std::string_view sql, const std::vector<Value>& params) {
+StoreResult<std::vector<SqlStore::Row>> Database::Run(std::string_view sql, const std::vector<Value>& params) {
     auto lock = Lock();
-    return OrThrow(RunLocked(sql, params));
+    return RunLocked(sql, params);
 }
 
-void Database::RunInTransaction(const std::vector<Step>& steps) {
+StoreResult<void> Database::RunInTransaction(const std::vector<Step>& steps) {
     auto lock = Lock();
-    OrThrow(RunStepsLocked(steps));
-}
-
-StoreResult<void> Database::RunStepsLocked(const std::vector<Step>& steps) {
     OBL_TRY(Execute("BEGIN IMMEDIATE"));
     RollbackUnlessCommitted transaction(_db);
     for (const auto& step : steps) {
@@ -128,11 +124,9 @@ StoreResult<std::vector<SqlStore::Row>> Database::RunLocked(std::string_view sql
     return rows;
 }
 
-void Database::Migrate(const char* sql) {
+StoreResult<void> Database::Migrate(const char* sql) {
     auto lock = Lock();
-    OrThrow(Execute(sql));
+    return Execute(sql);
 }
-
-void Database::CheckWritable() const { OrThrow(CheckFile()); }
 
 }  // namespace obl::server

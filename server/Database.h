@@ -46,10 +46,10 @@ public:
     StoreResult<void> CheckFile() const;
 
     Dialect Kind() const override { return Dialect::Sqlite; }
-    std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
-    void RunInTransaction(const std::vector<Step>& steps) override;
-    void Migrate(const char* sql) override;
-    void CheckWritable() const override;
+    StoreResult<std::vector<Row>> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    StoreResult<void> RunInTransaction(const std::vector<Step>& steps) override;
+    StoreResult<void> Migrate(const char* sql) override;
+    StoreResult<void> CheckWritable() const override { return CheckFile(); }
 
     sqlite3* Handle() const { return _db; }
 
@@ -58,7 +58,6 @@ private:
 
     // The caller holds the lock.
     StoreResult<std::vector<Row>> RunLocked(std::string_view sql, const std::vector<Value>& params);
-    StoreResult<void> RunStepsLocked(const std::vector<Step>& steps);
 
     sqlite3* _db = nullptr;
     std::filesystem::path _file;

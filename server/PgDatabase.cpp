@@ -328,13 +328,13 @@ StoreResult<void> PgDatabase::ExecuteSteps(pg_conn* conn, const std::vector<Step
     return {};
 }
 
-std::vector<SqlStore::Row> PgDatabase::Run(std::string_view sql, const std::vector<Value>& params) {
-    return SqlStore::OrThrow(WithConnection(
-        [&](pg_conn* conn, Clock::time_point deadline) { return Execute(conn, sql, params, deadline); }));
+StoreResult<std::vector<SqlStore::Row>> PgDatabase::Run(std::string_view sql, const std::vector<Value>& params) {
+    return WithConnection(
+        [&](pg_conn* conn, Clock::time_point deadline) { return Execute(conn, sql, params, deadline); });
 }
 
-void PgDatabase::RunInTransaction(const std::vector<Step>& steps) {
-    SqlStore::OrThrow(WithConnection([&](pg_conn* conn, Clock::time_point deadline) -> StoreResult<void> {
+StoreResult<void> PgDatabase::RunInTransaction(const std::vector<Step>& steps) {
+    return WithConnection([&](pg_conn* conn, Clock::time_point deadline) -> StoreResult<void> {
         OBL_TRY(Execute(conn, "BEGIN", {}, deadline));
         auto done = ExecuteSteps(conn, steps, deadline);
         // A connection that broke has no transaction left to roll back.
@@ -342,13 +342,13 @@ void PgDatabase::RunInTransaction(const std::vector<Step>& steps) {
             OBL_TRY(Execute(conn, "ROLLBACK", {}, deadline));
         }
         return done;
-    }));
+    });
 }
 
-void PgDatabase::Migrate(const char* sql) {
+StoreResult<void> PgDatabase::Migrate(const char* sql) {
     // The advisory lock belongs to the session: lock, schema and unlock on
     // one connection.
-    SqlStore::OrThrow(WithConnection([&](pg_conn* conn, Clock::time_point) -> StoreResult<void> {
+    return WithConnection([&](pg_conn* conn, Clock::time_point) -> StoreResult<void> {
         // Another server may hold the lock while it creates the schema.
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         OBL_TRY(Execute(conn, SchemaLock, {}, deadline));
@@ -361,7 +361,7 @@ void PgDatabase::Migrate(const char* sql) {
             return Unexpected(std::move(done).error());
         }
         return {};
-    }));
+    });
 }
 
 }  // namespace obl::server

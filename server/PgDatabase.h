@@ -50,9 +50,9 @@ public:
     PgDatabase& operator=(const PgDatabase&) = delete;
 
     Dialect Kind() const override { return Dialect::Postgres; }
-    std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
-    void RunInTransaction(const std::vector<Step>& steps) override;
-    void Migrate(const char* sql) override;
+    StoreResult<std::vector<Row>> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    StoreResult<void> RunInTransaction(const std::vector<Step>& steps) override;
+    StoreResult<void> Migrate(const char* sql) override;
     bool LogsOutages() const override { return _log != nullptr; }
 
 private:

@@ -38,16 +38,23 @@ struct Failure {
 // A command's exit code, or why it stopped.
 using Outcome = obl::Result<int, Failure>;
 
-Failure FromLoad(TokenCheck::LoadError error) {
+Failure AsFailure(std::string message) { return {std::move(message)}; }
+Failure AsFailure(StoreError error) { return {std::move(error.message)}; }
+Failure AsFailure(TokenCheck::LoadError error) {
     return {std::move(error.message), error.kind == TokenCheck::LoadError::Kind::TooShort ? ExitUsage : 1};
 }
 
-template <class Db>
-obl::Result<std::unique_ptr<SqlStore>, Failure> AsStore(StoreResult<std::unique_ptr<Db>> db) {
-    if (!db) {
-        return obl::Unexpected(Failure{std::move(db).error().message});
+// A step's reason, whatever its shape, as a failure of the command.
+template <class T, class E>
+obl::Result<T, Failure> Fails(obl::Result<T, E> result) {
+    if (!result) {
+        return obl::Unexpected(AsFailure(std::move(result).error()));
     }
-    return std::unique_ptr<SqlStore>(std::move(*db));
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*result);
+    }
 }
 
 // The SQLite file, or a PostgreSQL database shared by several servers.
@@ -58,9 +65,9 @@ obl::Result<std::unique_ptr<SqlStore>, Failure> OpenStore(const ServerConfig& co
         limits.statement = config.dbTimeout;
         limits.connect = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(2));
         limits.retry = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(1));
-        return AsStore(PgDatabase::Open(config.db.string(), limits, log));
+        return std::unique_ptr<SqlStore>(OBL_TRY(Fails(PgDatabase::Open(config.db.string(), limits, log))));
     }
-    return AsStore(Database::Open(config.db, mode));
+    return std::unique_ptr<SqlStore>(OBL_TRY(Fails(Database::Open(config.db, mode))));
 }
 
 // The commands that read or amend a server's records never make a new one.
@@ -75,8 +82,8 @@ obl::Result<void, Failure> DatabaseExists(const ServerConfig& config) {
 Outcome NameDevice(const ServerConfig& config) {
     OBL_TRY(DatabaseExists(config));
     const auto db = OBL_TRY(OpenStore(config, Database::Mode::CreateOrOpen));
-    ReportStore store(*db, true);
-    store.SetName(config.deviceId, config.deviceName);
+    auto store = OBL_TRY(Fails(ReportStore::Open(*db)));
+    OBL_TRY(Fails(store.SetName(config.deviceId, config.deviceName)));
     std::cout << (config.deviceName.empty() ? "name of " + config.deviceId + " removed\n"
                                             : config.deviceId + " is now named " + config.deviceName + "\n");
     return 0;
@@ -85,26 +92,20 @@ Outcome NameDevice(const ServerConfig& config) {
 Outcome PrintReports(const ServerConfig& config) {
     OBL_TRY(DatabaseExists(config));
     const auto db = OBL_TRY(OpenStore(config, Database::Mode::ReadOnly));
-    ReportStore store(*db, false);
-    std::cout << ReportTable::Format(store.Latest());
+    std::cout << ReportTable::Format(OBL_TRY(Fails(ReportStore(*db).Latest())));
     return 0;
 }
 
 obl::Result<ContentServer::Settings, Failure> SettingsFrom(const ServerConfig& config) {
-    auto token = TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile);
-    if (!token) {
-        return obl::Unexpected(FromLoad(std::move(token).error()));
-    }
-    auto operatorToken = config.operatorTokenFile ? TokenCheck::Load(nullptr, config.operatorTokenFile) : TokenCheck();
-    if (!operatorToken) {
-        return obl::Unexpected(FromLoad(std::move(operatorToken).error()));
-    }
+    const auto token = OBL_TRY(Fails(TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile)));
+    const auto operatorToken =
+        config.operatorTokenFile ? OBL_TRY(Fails(TokenCheck::Load(nullptr, config.operatorTokenFile))) : TokenCheck();
     ContentServer::Settings settings{config.root,
                                      config.listen,
                                      config.publicUrl,
                                      config.filesBaseUrl,
-                                     *token,
-                                     *operatorToken,
+                                     token,
+                                     operatorToken,
                                      config.tlsCert,
                                      config.tlsKey,
                                      config.threads,
@@ -134,19 +135,6 @@ obl::Result<void, Failure> CheckTokenRule(const ServerConfig& config, const Cont
     }
     log.Warning("serving " + config.listen.host + " without a token: anyone who reaches it reads the fleet's status");
     return {};
-}
-
-// A start-up step's plain reason, as a failure of the run.
-template <class T>
-obl::Result<T, Failure> Fails(obl::Result<T> result) {
-    if (!result) {
-        return obl::Unexpected(Failure{std::move(result).error()});
-    }
-    if constexpr (std::is_void_v<T>) {
-        return {};
-    } else {
-        return std::move(*result);
-    }
 }
 
 Outcome Serve(const ServerConfig& config) {
