@@ -29,7 +29,7 @@ TEST(FreshResultTest, AFailedRunAnswersItsCallerAndTheNextCallRunsAgain) {
 // next caller waiting for it for ever.
 TEST(FreshResultTest, ARunThatThrowsLetsTheNextCallRun) {
     Fresh fresh;
-    EXPECT_THROW(fresh.Get([]() -> Result<int, std::string> { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_THROW((void)fresh.Get([]() -> Result<int, std::string> { throw std::bad_alloc(); }), std::bad_alloc);
     const auto built = fresh.Get([]() -> Result<int, std::string> { return 7; });
     ASSERT_TRUE(built) << built.error();
     EXPECT_EQ(**built, 7);
