@@ -119,9 +119,9 @@ public:
 private:
     explicit XrHost(const XrHostOptions& options) : _options(options) {}
     Result<void> CreateInstance();
-    std::optional<std::string> CreateSession();
-    std::optional<std::string> CreateSpaces();
-    std::optional<std::string> ChooseRefreshRate();
+    Result<void> CreateSession();
+    Result<void> CreateSpaces();
+    Result<void> ChooseRefreshRate();
     void Carry(const std::vector<SessionAction>& actions, Events& events);
     bool Enabled(const char* extension) const;
     TrackedPose Head(XrTime time) const;

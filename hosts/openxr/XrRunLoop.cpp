@@ -96,8 +96,8 @@ bool XrRunLoop::Pass(Engine& engine, const std::function<bool()>& keepRunning) {
         return false;
     }
     if (_remote && _user) {
-        if (auto why = _remote->Send(_user->Pose())) {
-            Log::Error("obl: " + *why);
+        if (const Result<void> sent = _remote->Send(_user->Pose()); !sent) {
+            Log::Error("obl: " + sent.error());
             _failure = 1;
             return false;
         }
