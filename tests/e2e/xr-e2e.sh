@@ -38,6 +38,32 @@ if [ "$case_name" = demo ]; then
     wait_digests oefen 5
 fi
 
+# picture_of_window NAME [EXTRA_ARGS...]: the still frame, each run with a
+# data folder of its own (so it is asked and loads anew); the screen is taken
+# once the snapshot is written, while the frame is still held, and the window
+# must show the snapshot.
+picture_of_window() {
+    local name="$1" pictures="$WORK/bilder-$1" capture
+    shift
+    DATA="$WORK/data-$name"
+    (
+        for _ in $(seq 1200); do
+            [ -s "$pictures/augen.png" ] && break
+            sleep 0.05
+        done
+        sleep 0.2
+        cp "$OBL_XVFB_SCREEN" "$WORK/window-$name.xwd"
+    ) &
+    capture=$!
+    E2E_PIDS+=("$capture")
+    app_run "$scenarios/xr-still-frame.scenario" --snapshots "$pictures" "$@"
+    wait "$capture"
+    expect_run_rc 0
+    [ -f "$WORK/window-$name.xwd" ] || fail "the window was not taken ($name)"
+    python3 "$(dirname "$0")/window-check.py" "$WORK/window-$name.xwd" "$pictures/augen.png" "$WORK/compared-$name" \
+        > "$WORK/compared-$name.log" || fail "the window is not the snapshot ($name): $(cat "$WORK/compared-$name.log")"
+}
+
 case "$case_name" in
     demo)
         app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5
@@ -69,24 +95,7 @@ case "$case_name" in
     picture)
         [ "${OBL_XR_COMPOSITOR:-null}" = window ] && [ -n "${OBL_XVFB_SCREEN:-}" ] ||
             fail "the picture case needs the window compositor on an Xvfb screen"
-        # The screen is taken once the snapshot is written, while the frame
-        # is still held.
-        (
-            for _ in $(seq 1200); do
-                [ -s "$WORK/bilder/augen.png" ] && break
-                sleep 0.05
-            done
-            sleep 0.2
-            cp "$OBL_XVFB_SCREEN" "$WORK/window.xwd"
-        ) &
-        capture=$!
-        E2E_PIDS+=("$capture")
-        app_run "$scenarios/xr-still-frame.scenario" --snapshots "$WORK/bilder"
-        wait "$capture"
-        expect_run_rc 0
-        [ -f "$WORK/window.xwd" ] || fail "the window was not taken"
-        python3 "$(dirname "$0")/window-check.py" "$WORK/window.xwd" "$WORK/bilder/augen.png" "$WORK/compared" \
-            > "$WORK/compared.log" || fail "the window is not the snapshot: $(cat "$WORK/compared.log")"
+        picture_of_window default
         ;;
     fehler)
         # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
