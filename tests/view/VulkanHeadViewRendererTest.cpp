@@ -241,6 +241,48 @@ TEST_F(VulkanHeadViewRendererTest, CountersShowUploadsOnlyForNewPicturesAndAPass
     EXPECT_TRUE(renderer->Idle());
 }
 
+TEST_F(VulkanHeadViewRendererTest, TheSurfaceUnrolledIsItsPictureTopRowFirstTimesTheTint) {
+    auto picture = std::make_shared<view::Pixels>();
+    picture->width = 64;
+    picture->height = 32;
+    for (int y = 0; y < picture->height; ++y) {
+        for (int x = 0; x < picture->width; ++x) {
+            const auto r = static_cast<std::uint8_t>(x * 4);
+            const auto g = static_cast<std::uint8_t>(y * 8);
+            picture->rgba.insert(picture->rgba.end(), {r, g, 200, 255});
+        }
+    }
+    HeadView view = PanelAhead(1.0f);
+    view.surface = picture;
+    view.tint = Color{0.5f, 0.5f, 0.5f, 1.0f};
+    // Turned or not, laid out flat it is the picture itself; the panel is not in it.
+    view.surfaceRotation = Quat::Euler(0, 90, 0);
+    const RgbaImage image = renderer->ReadBack(view, Eye(), 64, 32, VulkanScenePart::kSurfaceUnrolled);
+    ASSERT_FALSE(image.rgba.empty()) << renderer->error();
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t* source = &picture->rgba[(static_cast<std::size_t>(31 - y) * 64 + x) * 4];
+            const std::array<int, 3> got = At(image, x, y);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(got[c], source[c] * 0.5, 1.0) << x << "," << y << " channel " << c;
+            }
+        }
+    }
+}
+
+TEST_F(VulkanHeadViewRendererTest, AboveTheSurfaceWhatNothingCoversIsTransparentAndAPanelCoversWithItsAlpha) {
+    HeadView view = PanelAhead(1.0f);
+    view.quads[0].color = Color{1.0f, 1.0f, 1.0f, 0.5f};
+    const RgbaImage image = renderer->ReadBack(view, Eye(), 96, 64, VulkanScenePart::kAboveSurface);
+    ASSERT_FALSE(image.rgba.empty()) << renderer->error();
+    const auto alpha = [&](int x, int y) { return image.rgba[(static_cast<std::size_t>(y) * 96 + x) * 4 + 3]; };
+    EXPECT_EQ(At(image, 2, 2), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(alpha(2, 2), 0);
+    // Half of white's light, stored premultiplied in sRGB: 0.5 encodes as 188.
+    EXPECT_NEAR(At(image, 48, 32)[0], 188, 1);
+    EXPECT_NEAR(alpha(48, 32), 128, 1);
+}
+
 TEST_F(VulkanHeadViewRendererTest, MismatchedEyesAndTargetsAreRefused) {
     const HeadView view = PanelAhead(1.0f);
     const std::array<EyeView, 2> eyes = {Eye(), Eye()};

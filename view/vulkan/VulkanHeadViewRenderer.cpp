@@ -87,7 +87,7 @@ struct Frustum {
     }
 };
 
-ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f) {
+ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f, VulkanScenePart part) {
     ViewBlock b{};
     Put(b.eye, f.eye, static_cast<float>(view.solids.size()));
     Put(b.right, f.right, f.tl);
@@ -96,7 +96,8 @@ ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f) {
     b.extent[0] = f.width;
     b.extent[1] = f.height;
     b.extent[2] = f.td;
-    b.extent[3] = view.surface ? 1.0f : 0.0f;
+    // surface.frag: 0 the empty sky, 1 the picture around the eye, 2 the picture laid out flat.
+    b.extent[3] = !view.surface ? 0.0f : part == VulkanScenePart::kSurfaceUnrolled ? 2.0f : 1.0f;
     b.tint[0] = view.tint.r;
     b.tint[1] = view.tint.g;
     b.tint[2] = view.tint.b;
@@ -236,13 +237,13 @@ struct VulkanHeadViewRenderer::Impl {
         }
     };
     std::string RecordEye(Recording& rec, const HeadView& view, const EyeView& eye, const VulkanTarget& target,
-                          std::size_t e);
+                          std::size_t e, VulkanScenePart part);
     void DrawQuads(Recording& rec, VkPipeline pipeline);
     void RecordCopyOut(Slot& slot, const VulkanTarget& target);
     std::string Submit(Slot& slot, std::string error);
     std::vector<PreparedQuad> PrepareQuads(const HeadView& view, const Frustum& first, Slot& slot);
     std::string Record(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets,
-                       bool readBack, VulkanFrameCounters& counters);
+                       bool readBack, VulkanFrameCounters& counters, VulkanScenePart part);
 };
 
 std::string VulkanHeadViewRenderer::Impl::MakeSlots() {
@@ -428,11 +429,11 @@ std::vector<PreparedQuad> VulkanHeadViewRenderer::Impl::PrepareQuads(const HeadV
 }
 
 std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadView& view, const EyeView& eye,
-                                                    const VulkanTarget& target, std::size_t e) {
+                                                    const VulkanTarget& target, std::size_t e, VulkanScenePart part) {
     Slot& slot = rec.slot;
     auto* data = static_cast<std::uint8_t*>(slot.data->mapped);
     const Frustum f(eye, target.extent);
-    const ViewBlock block = MakeViewBlock(view, f);
+    const ViewBlock block = MakeViewBlock(view, f, part);
     std::memcpy(data + rec.viewsAt + rec.viewStride * e, &block, sizeof block);
     std::uint32_t spriteCount = 0;
     for (const Sprite& s : view.sprites) {
@@ -442,7 +443,8 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
             ++spriteCount;
         }
     }
-    VkRenderPass pass = pipelines.RenderPass(target.format, target.layout);
+    const bool above = part == VulkanScenePart::kAboveSurface;
+    VkRenderPass pass = pipelines.RenderPass(target.format, target.layout, above);
     VkFramebuffer fb = pass ? FramebufferFor(target, pass) : VK_NULL_HANDLE;
     const VkPipeline surfacePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSurface);
     const VkPipeline solidsPipe = pipelines.Pipeline(target.format, VulkanPipelines::kSolids);
@@ -456,6 +458,10 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
     rp.renderPass = pass;
     rp.framebuffer = fb;
     rp.renderArea = {{0, 0}, target.extent};
+    // Without the surface, what nothing covers stays transparent for the layer below.
+    const VkClearValue transparent[2]{};
+    rp.clearValueCount = above ? 2 : 0;
+    rp.pClearValues = above ? transparent : nullptr;
     vkCmdBeginRenderPass(slot.cmd, &rp, VK_SUBPASS_CONTENTS_INLINE);
     ++rec.counters.renderPasses;
     const VkViewport viewport{0, 0, f.width, f.height, 0.0f, 1.0f};
@@ -464,10 +470,16 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
     vkCmdSetScissor(slot.cmd, 0, 1, &scissor);
     const auto dynamicOffset = static_cast<std::uint32_t>(rec.viewsAt + rec.viewStride * e);
     const VkDescriptorSet sets[2] = {rec.surface, slot.frameSet};
-    rec.Use(surfacePipe);
+    rec.Use(above ? solidsPipe : surfacePipe);
     vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 2, sets, 1,
                             &dynamicOffset);
-    rec.Draw(3, 1);
+    if (!above) {
+        rec.Draw(3, 1);
+    }
+    if (part == VulkanScenePart::kSurfaceUnrolled) {
+        vkCmdEndRenderPass(slot.cmd);
+        return {};
+    }
     if (!view.solids.empty()) {
         rec.Use(solidsPipe);
         rec.Draw(3, 1);
@@ -530,7 +542,7 @@ void VulkanHeadViewRenderer::Impl::RecordCopyOut(Slot& slot, const VulkanTarget&
 
 std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span<const EyeView> eyes,
                                                  std::span<const VulkanTarget> targets, bool readBack,
-                                                 VulkanFrameCounters& counters) {
+                                                 VulkanFrameCounters& counters, VulkanScenePart part) {
     Slot& slot = slots[frame % kSlots];
     if (VkResult r = Wait(slot); r != VK_SUCCESS) {
         return VulkanFailure("waiting for an earlier frame failed", r);
@@ -554,11 +566,15 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(slot.cmd, &begin);
 
+    const bool withSurface = part != VulkanScenePart::kAboveSurface;
     const VkDescriptorSet surface =
-        view.surface ? pictures.Resolve(view.surface, VulkanPictures::Use::kSurface, slot.staging, slot.cmd)
-                     : pictures.Blank(slot.staging, slot.cmd);
+        view.surface && withSurface
+            ? pictures.Resolve(view.surface, VulkanPictures::Use::kSurface, slot.staging, slot.cmd)
+            : pictures.Blank(slot.staging, slot.cmd);
     const VkDescriptorSet blank = pictures.Blank(slot.staging, slot.cmd);
-    const std::vector<PreparedQuad> quads = PrepareQuads(view, Frustum(eyes[0], targets[0].extent), slot);
+    const std::vector<PreparedQuad> quads = part == VulkanScenePart::kSurfaceUnrolled
+                                                ? std::vector<PreparedQuad>{}
+                                                : PrepareQuads(view, Frustum(eyes[0], targets[0].extent), slot);
 
     // Frame data: the volumes, then one block per eye, then each eye's particles.
     const VkDeviceSize uniformAlign =
@@ -579,7 +595,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
 
     Recording rec{slot, counters, surface, blank, quads, viewsAt, viewStride, spritesAt, spriteStride};
     for (std::size_t e = 0; e < eyes.size(); ++e) {
-        if (std::string error = RecordEye(rec, view, eyes[e], targets[e], e); !error.empty()) {
+        if (std::string error = RecordEye(rec, view, eyes[e], targets[e], e, part); !error.empty()) {
             return Submit(slot, std::move(error));
         }
     }
@@ -626,7 +642,7 @@ VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context, VkSampleC
 VulkanHeadViewRenderer::~VulkanHeadViewRenderer() { Finish(); }
 
 bool VulkanHeadViewRenderer::Render(const HeadView& view, std::span<const EyeView> eyes,
-                                    std::span<const VulkanTarget> targets) {
+                                    std::span<const VulkanTarget> targets, VulkanScenePart part) {
     if (!_ready) {
         return false;
     }
@@ -641,7 +657,7 @@ bool VulkanHeadViewRenderer::Render(const HeadView& view, std::span<const EyeVie
         }
     }
     _counters = {};
-    const std::string error = _impl->Record(view, eyes, targets, false, _counters);
+    const std::string error = _impl->Record(view, eyes, targets, false, _counters, part);
     if (!error.empty()) {
         _error = error;
         return false;
@@ -649,7 +665,8 @@ bool VulkanHeadViewRenderer::Render(const HeadView& view, std::span<const EyeVie
     return true;
 }
 
-RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& eye, int width, int height) {
+RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& eye, int width, int height,
+                                           VulkanScenePart part) {
     if (!_ready || width <= 0 || height <= 0) {
         return {};
     }
@@ -675,7 +692,7 @@ RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& 
     }
     const VulkanTarget target{impl.owned->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     _counters = {};
-    const std::string error = impl.Record(view, std::span(&eye, 1), std::span(&target, 1), true, _counters);
+    const std::string error = impl.Record(view, std::span(&eye, 1), std::span(&target, 1), true, _counters, part);
     if (!error.empty()) {
         _error = error;
         return {};

@@ -50,6 +50,19 @@ struct VulkanTarget {
     VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
 };
 
+/// What a pass draws of the view.
+enum class VulkanScenePart {
+    /// Everything, the 360° surface behind it all.
+    kWhole,
+    /// Everything but the surface, over transparent black, with alpha (an
+    /// OpenXR projection layer above the video's own layer).
+    kAboveSurface,
+    /// The surface picture alone, times the tint, laid out flat: the target's
+    /// top row is the picture's top (the video's own equirect layer). The
+    /// eye is not used.
+    kSurfaceUnrolled,
+};
+
 struct VulkanFrameCounters {
     std::uint64_t bytesUploaded = 0;
     /// Of those, video planes the device copied straight from the decoder's
@@ -76,12 +89,14 @@ public:
     /// Draws `view` once per eye, eyes[i] into targets[i] (the same count),
     /// and submits. Returns false (nothing submitted) for mismatched counts,
     /// an empty extent or a failing Vulkan call (`error()` says which).
-    bool Render(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets);
+    bool Render(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets,
+                VulkanScenePart part = VulkanScenePart::kWhole);
 
     /// Draws one eye into an image of its own (R8G8B8A8_SRGB) and reads it
     /// back: rows from the top, RGBA8, as PNG files take them. Waits for the
     /// GPU. Empty on failure.
-    RgbaImage ReadBack(const HeadView& view, const EyeView& eye, int width, int height);
+    RgbaImage ReadBack(const HeadView& view, const EyeView& eye, int width, int height,
+                       VulkanScenePart part = VulkanScenePart::kWhole);
 
     /// True once every frame submitted so far has finished on the GPU (polled, never waits).
     bool Idle();

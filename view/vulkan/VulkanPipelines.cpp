@@ -111,12 +111,13 @@ Result<void> VulkanPipelines::MakeShaders() {
     return {};
 }
 
-VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) {
-    auto& pass = _passes[{format, layout}];
+VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout, bool clear) {
+    auto& pass = _passes[{format, layout, clear}];
     if (pass) {
         return pass.get();
     }
-    // The surface covers every pixel first, so nothing is loaded.
+    // The surface covers every pixel first, so nothing is loaded; a pass
+    // without it starts from its clear value.
     VkAttachmentDescription target{};
     target.format = format;
     target.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -133,7 +134,10 @@ VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) 
     multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
-    const VkAttachmentDescription attachments[2] = {resolve ? multisampled : target, target};
+    VkAttachmentDescription attachments[2] = {resolve ? multisampled : target, target};
+    if (clear) {
+        attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    }
     const VkAttachmentReference ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     const VkAttachmentReference resolveRef{1, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkSubpassDescription subpass{};

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/Result.h"
@@ -46,7 +47,8 @@ public:
     /// A render pass for targets of `format` that are in `layout` before and
     /// after (null on failure): attachment 0 is what is drawn into (the
     /// multisampled image, else the target), 1 the target it resolves into.
-    VkRenderPass RenderPass(VkFormat format, VkImageLayout layout);
+    /// With `clear`, attachment 0 starts cleared (to its clear value).
+    VkRenderPass RenderPass(VkFormat format, VkImageLayout layout, bool clear = false);
     /// The pipeline of `kind` for targets of `format` (null on failure).
     VkPipeline Pipeline(VkFormat format, Kind kind);
 
@@ -63,7 +65,7 @@ private:
     VulkanDescriptorSetLayout _frameSet;
     VulkanPipelineLayout _layout;
     VulkanShaderModule _fullscreenVert, _surfaceFrag, _solidsFrag, _quadVert, _quadFrag, _spriteVert, _spriteFrag;
-    std::map<std::pair<VkFormat, VkImageLayout>, VulkanRenderPass> _passes;
+    std::map<std::tuple<VkFormat, VkImageLayout, bool>, VulkanRenderPass> _passes;
     std::map<VkFormat, std::array<VulkanPipeline, kKinds>> _pipelines;
 };
 
