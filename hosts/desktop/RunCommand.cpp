@@ -159,7 +159,10 @@ int RunCommand::Run() {
             }
         }
         auto started = openxr::XrHost::Create(
-            {.scale = _options.xrScale, .eyePixels = _options.xrEyePixels, .refreshRate = _options.xrRefresh});
+            {.scale = _options.xrScale,
+             .eyePixels = _options.xrEyePixels,
+             .refreshRate = _options.xrRefresh,
+             .videoLayer = _options.xrVideoLayer.value_or(true)});
         if (!started) {
             _err << "obl run: " << started.error() << '\n';
             return UsageError;

@@ -411,7 +411,8 @@ std::optional<std::string> XrGraphics::Submit(int eyeIndex, uint32_t index, std:
 }
 
 std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
-                                                Color background, std::array<view::RgbaImage, 2>* readBack) {
+                                                Color background, std::array<view::RgbaImage, 2>* readBack,
+                                                view::VulkanScenePart part) {
     std::array<uint32_t, 2> index{};
     for (std::size_t e = 0; e < 2; ++e) {
         if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); XR_FAILED(r)) {
@@ -434,7 +435,7 @@ std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, con
                           0,
                           VK_IMAGE_LAYOUT_UNDEFINED};
         }
-        if (!_renderer->Render(*scene, eyes, targets)) {
+        if (!_renderer->Render(*scene, eyes, targets, part)) {
             return "the head view could not be drawn: " + _renderer->error();
         }
     }

@@ -58,13 +58,18 @@ public:
                                                 std::optional<std::array<int, 2>> pixels);
     const std::array<Eye, 2>& Eyes() const { return _eyes; }
 
-    /// Acquires both eyes' next images, draws `scene` into them (nullptr:
-    /// the plain colour) and releases them; with `readBack`, also copies each
-    /// eye to its picture (RGBA, rows top down).
+    /// Acquires both eyes' next images, draws `part` of `scene` into them
+    /// (nullptr: the plain colour) and releases them; with `readBack`, also
+    /// copies each eye to its picture (RGBA, rows top down).
     std::optional<std::string> DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
-                                        Color background, std::array<view::RgbaImage, 2>* readBack);
+                                        Color background, std::array<view::RgbaImage, 2>* readBack,
+                                        view::VulkanScenePart part = view::VulkanScenePart::kWhole);
     /// Whether the scene is drawn (else the plain colour), and why not.
     bool Renders() const { return _renderer != nullptr; }
+    /// The renderer (null where it could not be made) and the eyes' format,
+    /// for the video's own layer.
+    view::VulkanHeadViewRenderer* Renderer() const { return _renderer.get(); }
+    int64_t Format() const { return _format; }
     const std::string& RendererError() const { return _rendererError; }
     void DestroySwapchains();
 

@@ -6,7 +6,10 @@
 # runtime's hand tracking; and what a run without a runtime, or with a step
 # the runtime cannot carry, says.
 #   tests/e2e/xr-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: demo | haende | fehler
+#   CASE: demo | video-layer-off | haende | fehler
+# demo plays the 360° videos as the compositor's own layer (the test runtime
+# offers XR_KHR_composition_layer_equirect2); video-layer-off the school
+# again with them drawn into the eye images.
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
@@ -15,14 +18,14 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
 export OBL_E2E_XR=1
 
-if [ "$case_name" = demo ]; then
+if [ "$case_name" = demo ] || [ "$case_name" = video-layer-off ]; then
     bash "$repo/scripts/make-sample-content.sh" "$ROOT" > /dev/null
 else
     random_file oefen stufe-01.mp4 40000
     random_file schule schule-01.mp4 20000
 fi
 start_server
-if [ "$case_name" = demo ]; then
+if [ "$case_name" = demo ] || [ "$case_name" = video-layer-off ]; then
     wait_digests oefen 5
 fi
 
@@ -31,6 +34,7 @@ case "$case_name" in
         app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5
         expect_run_rc 0
         expect_text "$SYNC_ERR" "XR-Gerät='Monado: Remote HMD' aktiv=True; Augenpuffer="
+        expect_text "$SYNC_ERR" "obl: the 360° video goes to the OpenXR compositor as a layer of its own (XR_KHR_composition_layer_equirect2)"
         app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge" --frame-stats
         expect_run_rc 0
         expect_text "$SYNC_ERR" "obl run: main thread per XR frame (without the wait in xrWaitFrame): "
@@ -38,6 +42,12 @@ case "$case_name" in
         # Each video that played says what became of its pictures.
         grep -qE "^obl run: video [^ ]+\.mp4: [0-9]+ pictures shown, [0-9]+ skipped, [0-9]+ late$" "$SYNC_ERR" ||
             fail "no picture counts of a video in the frame statistics"
+        ;;
+    video-layer-off)
+        app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5 \
+            --xr-video-layer off
+        expect_run_rc 0
+        expect_text "$SYNC_ERR" "obl: the 360° video is drawn into the eye images (its own layer is switched off)"
         ;;
     haende)
         app_run "$scenarios/xr-haende.scenario" --snapshots "$WORK/bilder" --snapshot-every 1
@@ -93,7 +103,7 @@ case "$case_name" in
         expect_text "$SYNC_ERR" "scenario:3: hand-joints cannot act through the OpenXR runtime"
         ;;
     *)
-        echo "usage: $0 demo|haende|fehler PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 demo|video-layer-off|haende|fehler PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac
