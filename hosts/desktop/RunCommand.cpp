@@ -153,26 +153,29 @@ int RunCommand::Run() {
     std::unique_ptr<openxr::RemoteClient> remote;
     if (_options.xr) {
         if (_options.xrRemotePort) {
-            if (auto why = openxr::RemoteClient::CheckPortFree(static_cast<std::uint16_t>(*_options.xrRemotePort))) {
-                _err << "obl run: " << *why << '\n';
+            if (const Result<void> free =
+                    openxr::RemoteClient::CheckPortFree(static_cast<std::uint16_t>(*_options.xrRemotePort));
+                !free) {
+                _err << "obl run: " << free.error() << '\n';
                 return UsageError;
             }
         }
-        auto started = openxr::XrHost::Create(
-            {.scale = _options.xrScale,
-             .eyePixels = _options.xrEyePixels,
-             .refreshRate = _options.xrRefresh,
-             .videoLayer = _options.xrVideoLayer.value_or(true)});
+        auto started = openxr::XrHost::Create({.scale = _options.xrScale,
+                                               .eyePixels = _options.xrEyePixels,
+                                               .refreshRate = _options.xrRefresh,
+                                               .videoLayer = _options.xrVideoLayer.value_or(true)});
         if (!started) {
             _err << "obl run: " << started.error() << '\n';
             return UsageError;
         }
         xrHost = std::move(*started);
-        std::string why;
-        if (_options.xrRemotePort &&
-            !(remote = openxr::RemoteClient::Connect(static_cast<std::uint16_t>(*_options.xrRemotePort), why))) {
-            _err << "obl run: " << why << '\n';
-            return UsageError;
+        if (_options.xrRemotePort) {
+            auto connected = openxr::RemoteClient::Connect(static_cast<std::uint16_t>(*_options.xrRemotePort));
+            if (!connected) {
+                _err << "obl run: " << connected.error() << '\n';
+                return UsageError;
+            }
+            remote = std::move(*connected);
         }
     }
     std::optional<int> exitCode;

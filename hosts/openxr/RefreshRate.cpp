@@ -21,25 +21,28 @@ std::optional<float> Listed(const std::vector<float>& offered, float rate) {
 
 }  // namespace
 
-RefreshRate RefreshRate::Choose(const std::vector<float>& offered, std::optional<float> asked) {
+Result<std::optional<float>> RefreshRate::Choose(const std::vector<float>& offered, std::optional<float> asked) {
     if (asked) {
         if (const std::optional<float> r = Listed(offered, *asked)) {
-            return {r, std::nullopt};
+            return r;
         }
         char text[32];
         std::snprintf(text, sizeof text, "%g", static_cast<double>(*asked));
-        return {std::nullopt, offered.empty() ? std::string("the OpenXR runtime does not let the app choose its "
-                                                            "refresh rate (no XR_FB_display_refresh_rate): no " +
-                                                            std::string(text) + " Hz")
-                                              : "the OpenXR runtime offers no " + std::string(text) +
-                                                    " Hz refresh rate, only " + List(offered)};
+        if (offered.empty()) {
+            return Unexpected(
+                "the OpenXR runtime does not let the app choose its refresh rate "
+                "(no XR_FB_display_refresh_rate): no " +
+                std::string(text) + " Hz");
+        }
+        return Unexpected("the OpenXR runtime offers no " + std::string(text) + " Hz refresh rate, only " +
+                          List(offered));
     }
     for (const float preferred : {90.0f, 72.0f}) {
         if (const std::optional<float> r = Listed(offered, preferred)) {
-            return {r, std::nullopt};
+            return r;
         }
     }
-    return {};
+    return std::optional<float>();
 }
 
 std::string RefreshRate::List(const std::vector<float>& rates) {

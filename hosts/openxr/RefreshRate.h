@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
+
 namespace obl::openxr {
 
-struct RefreshRate {
-    /// The rate to request, or none.
-    std::optional<float> chosen;
-    /// Why the asked-for rate cannot be had; the start fails then.
-    std::optional<std::string> error;
-
-    static RefreshRate Choose(const std::vector<float>& offered, std::optional<float> asked);
+class RefreshRate {
+public:
+    /// The rate to request, or none; fails when the asked-for rate cannot be
+    /// had, and the start fails then.
+    static Result<std::optional<float>> Choose(const std::vector<float>& offered, std::optional<float> asked);
     /// "60, 72, 90 Hz"
     static std::string List(const std::vector<float>& rates);
 };

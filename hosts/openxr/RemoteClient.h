@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/OwnedFd.h"
+#include "base/Result.h"
 #include "hosts/openxr/RemotePacket.h"
 
 namespace obl::openxr {
@@ -17,22 +19,20 @@ class RemoteClient {
 public:
     /// Before the runtime starts: whether another program already listens on
     /// `port`, where the runtime's remote driver would fail to listen and
-    /// the poses would go to the other program; the reason when it does.
-    static std::optional<std::string> CheckPortFree(std::uint16_t port);
-    /// Connects to 127.0.0.1:`port`; the reason when it could not.
-    static std::unique_ptr<RemoteClient> Connect(std::uint16_t port, std::string& why);
-    ~RemoteClient();
-    RemoteClient(const RemoteClient&) = delete;
-    RemoteClient& operator=(const RemoteClient&) = delete;
+    /// the poses would go to the other program; fails naming the port when it
+    /// does.
+    static Result<void> CheckPortFree(std::uint16_t port);
+    /// Connects to 127.0.0.1:`port`.
+    static Result<std::unique_ptr<RemoteClient>> Connect(std::uint16_t port);
 
-    /// Sends the state unless it is the one last sent; the reason when the
+    /// Sends the state unless it is the one last sent; fails when the
     /// runtime's end has gone.
-    std::optional<std::string> Send(const RemoteState& state);
+    Result<void> Send(const RemoteState& state);
 
 private:
-    explicit RemoteClient(int fd) : _fd(fd) {}
+    explicit RemoteClient(OwnedFd fd) : _fd(std::move(fd)) {}
 
-    int _fd = -1;
+    OwnedFd _fd;
     std::optional<RemotePacket::Bytes> _last;
 };
 

@@ -7,14 +7,17 @@
 
 #include "hosts/openxr/XrResultName.h"
 #include "view/vulkan/VulkanContext.h"
+#include "view/vulkan/VulkanResult.h"
 
 namespace obl::openxr {
 
 namespace {
 
-std::string Failed(const char* what, XrResult r) { return std::string(what) + " failed: " + XrResultName(r); }
-std::string VkFailed(const char* what, VkResult r) {
-    return std::string(what) + " failed: VkResult " + std::to_string(r);
+Unexpected<std::string> Failed(const char* what, XrResult r) {
+    return Unexpected(std::string(what) + " failed: " + XrResultName(r));
+}
+Unexpected<std::string> VkFailed(const char* what, VkResult r) {
+    return Unexpected(view::VulkanFailure(std::string(what) + " failed", r));
 }
 
 template <typename F>
@@ -46,12 +49,11 @@ void Barrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImag
                          nullptr, 0, nullptr, 1, &b);
 }
 
-/// Why an eye of this size cannot be had, if it cannot; `scale` when the
+/// Fails when an eye of this size cannot be had, naming `scale` when the
 /// size came from one.
-std::optional<std::string> BeyondTheLargest(const XrViewConfigurationView& v, int width, int height,
-                                            std::optional<float> scale) {
+Result<void> WithinTheLargest(const XrViewConfigurationView& v, int width, int height, std::optional<float> scale) {
     if (width <= static_cast<int>(v.maxImageRectWidth) && height <= static_cast<int>(v.maxImageRectHeight)) {
-        return std::nullopt;
+        return {};
     }
     std::string from;
     if (scale) {
@@ -60,9 +62,9 @@ std::optional<std::string> BeyondTheLargest(const XrViewConfigurationView& v, in
                       v.recommendedImageRectWidth, v.recommendedImageRectHeight);
         from = text;
     }
-    return "an eye of " + std::to_string(width) + "x" + std::to_string(height) + from +
-           " is larger than the runtime allows (" + std::to_string(v.maxImageRectWidth) + "x" +
-           std::to_string(v.maxImageRectHeight) + ")";
+    return Unexpected("an eye of " + std::to_string(width) + "x" + std::to_string(height) + from +
+                      " is larger than the runtime allows (" + std::to_string(v.maxImageRectWidth) + "x" +
+                      std::to_string(v.maxImageRectHeight) + ")");
 }
 
 }  // namespace
@@ -87,13 +89,13 @@ XrGraphics::~XrGraphics() {
     }
 }
 
-std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSystemId system) {
+Result<void> XrGraphics::CreateDevice(XrInstance instance, XrSystemId system) {
     auto requirements = Proc<PFN_xrGetVulkanGraphicsRequirements2KHR>(instance, "xrGetVulkanGraphicsRequirements2KHR");
     auto createInstance = Proc<PFN_xrCreateVulkanInstanceKHR>(instance, "xrCreateVulkanInstanceKHR");
     auto graphicsDevice = Proc<PFN_xrGetVulkanGraphicsDevice2KHR>(instance, "xrGetVulkanGraphicsDevice2KHR");
     auto createDevice = Proc<PFN_xrCreateVulkanDeviceKHR>(instance, "xrCreateVulkanDeviceKHR");
     if (!requirements || !createInstance || !graphicsDevice || !createDevice) {
-        return std::string("the runtime lacks the functions of XR_KHR_vulkan_enable2");
+        return Unexpected("the runtime lacks the functions of XR_KHR_vulkan_enable2");
     }
     XrGraphicsRequirementsVulkan2KHR needs{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR};
     if (const XrResult r = requirements(instance, system, &needs); XR_FAILED(r)) {
@@ -132,7 +134,7 @@ std::optional<std::string> XrGraphics::CreateDevice(XrInstance instance, XrSyste
     }
     const std::optional<uint32_t> graphics = view::VulkanContext::GraphicsQueueFamily(_physical);
     if (!graphics) {
-        return std::string("the runtime's Vulkan device has no graphics queue");
+        return Unexpected("the runtime's Vulkan device has no graphics queue");
     }
     _queueFamily = *graphics;
     _optionalExtensions = view::VulkanContext::OptionalDeviceExtensions(_physical);
@@ -179,32 +181,43 @@ void XrGraphics::CreateRenderer() {
     _renderer = std::move(renderer);
 }
 
-std::optional<std::string> XrGraphics::CreateCommands() {
+Result<void> XrGraphics::CreateCommands() {
     VkCommandPoolCreateInfo info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     info.queueFamilyIndex = _queueFamily;
     if (const VkResult r = vkCreateCommandPool(_device, &info, nullptr, &_pool); r != VK_SUCCESS) {
         return VkFailed("vkCreateCommandPool", r);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session,
-                                                        float scale, std::optional<std::array<int, 2>> pixels) {
+Result<void> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale,
+                                          std::optional<std::array<int, 2>> pixels) {
     uint32_t viewCount = 0;
-    xrEnumerateViewConfigurationViews(instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 0, &viewCount,
-                                      nullptr);
+    if (const XrResult r = xrEnumerateViewConfigurationViews(
+            instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 0, &viewCount, nullptr);
+        XR_FAILED(r)) {
+        return Failed("xrEnumerateViewConfigurationViews", r);
+    }
     std::vector<XrViewConfigurationView> views(viewCount, {XR_TYPE_VIEW_CONFIGURATION_VIEW});
     if (const XrResult r = xrEnumerateViewConfigurationViews(
             instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, viewCount, &viewCount, views.data());
         XR_FAILED(r) || viewCount != 2) {
-        return XR_FAILED(r) ? Failed("xrEnumerateViewConfigurationViews", r)
-                            : std::string("the runtime's stereo view has ") + std::to_string(viewCount) + " views";
+        if (XR_FAILED(r)) {
+            return Failed("xrEnumerateViewConfigurationViews", r);
+        }
+        return Unexpected("the runtime's stereo view has " + std::to_string(viewCount) + " views");
     }
     uint32_t formatCount = 0;
-    xrEnumerateSwapchainFormats(session, 0, &formatCount, nullptr);
+    if (const XrResult r = xrEnumerateSwapchainFormats(session, 0, &formatCount, nullptr); XR_FAILED(r)) {
+        return Failed("xrEnumerateSwapchainFormats", r);
+    }
     std::vector<int64_t> formats(formatCount);
-    xrEnumerateSwapchainFormats(session, formatCount, &formatCount, formats.data());
+    if (const XrResult r = xrEnumerateSwapchainFormats(session, formatCount, &formatCount, formats.data());
+        XR_FAILED(r)) {
+        return Failed("xrEnumerateSwapchainFormats", r);
+    }
+    formats.resize(formatCount);
     _format = 0;
     for (const int64_t wanted :
          {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM}) {
@@ -214,7 +227,7 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
         }
     }
     if (_format == 0) {
-        return std::string("the runtime offers no 8-bit RGBA swapchain format");
+        return Unexpected("the runtime offers no 8-bit RGBA swapchain format");
     }
     for (std::size_t e = 0; e < 2; ++e) {
         Eye& eye = _eyes[e];
@@ -224,9 +237,7 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
             pixels ? (*pixels)[0] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectWidth * scale)));
         eye.height =
             pixels ? (*pixels)[1] : std::max(1, static_cast<int>(std::lround(v.recommendedImageRectHeight * scale)));
-        if (auto why = BeyondTheLargest(v, eye.width, eye.height, pixels ? std::nullopt : std::optional(scale))) {
-            return why;
-        }
+        OBL_TRY(WithinTheLargest(v, eye.width, eye.height, pixels ? std::nullopt : std::optional(scale)));
         XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
         info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |
                           XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT;
@@ -241,7 +252,9 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
             return Failed("xrCreateSwapchain", r);
         }
         uint32_t imageCount = 0;
-        xrEnumerateSwapchainImages(eye.swapchain, 0, &imageCount, nullptr);
+        if (const XrResult r = xrEnumerateSwapchainImages(eye.swapchain, 0, &imageCount, nullptr); XR_FAILED(r)) {
+            return Failed("xrEnumerateSwapchainImages", r);
+        }
         eye.images.assign(imageCount, {XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR});
         if (const XrResult r =
                 xrEnumerateSwapchainImages(eye.swapchain, imageCount, &imageCount,
@@ -255,13 +268,17 @@ std::optional<std::string> XrGraphics::CreateSwapchains(XrInstance instance, XrS
             alloc.commandPool = _pool;
             alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
             alloc.commandBufferCount = 1;
-            vkAllocateCommandBuffers(_device, &alloc, &slot.commands);
+            if (const VkResult r = vkAllocateCommandBuffers(_device, &alloc, &slot.commands); r != VK_SUCCESS) {
+                return VkFailed("vkAllocateCommandBuffers", r);
+            }
             VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
             fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-            vkCreateFence(_device, &fence, nullptr, &slot.done);
+            if (const VkResult r = vkCreateFence(_device, &fence, nullptr, &slot.done); r != VK_SUCCESS) {
+                return VkFailed("vkCreateFence", r);
+            }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 void XrGraphics::DestroySwapchains() {
@@ -289,11 +306,13 @@ void XrGraphics::DestroySwapchains() {
     }
 }
 
-void XrGraphics::Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear,
-                        bool readBack) {
+Result<void> XrGraphics::Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear,
+                                bool readBack) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(commands, &begin);
+    if (const VkResult r = vkBeginCommandBuffer(commands, &begin); r != VK_SUCCESS) {
+        return VkFailed("vkBeginCommandBuffer", r);
+    }
     // Drawn by the renderer, the image waits in the colour-attachment layout.
     VkImageLayout now = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     VkAccessFlags written = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
@@ -325,12 +344,15 @@ void XrGraphics::Record(VkCommandBuffer commands, VkImage image, const Eye& eye,
         Barrier(commands, image, now, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, written | VK_ACCESS_TRANSFER_READ_BIT,
                 VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     }
-    vkEndCommandBuffer(commands);
+    if (const VkResult r = vkEndCommandBuffer(commands); r != VK_SUCCESS) {
+        return VkFailed("vkEndCommandBuffer", r);
+    }
+    return {};
 }
 
-std::optional<std::string> XrGraphics::EnsureReadBuffer(VkDeviceSize size) {
+Result<void> XrGraphics::EnsureReadBuffer(VkDeviceSize size) {
     if (_readSize >= size) {
-        return std::nullopt;
+        return {};
     }
     if (_readBuffer != VK_NULL_HANDLE) {
         vkDestroyBuffer(_device, _readBuffer, nullptr);
@@ -358,32 +380,37 @@ std::optional<std::string> XrGraphics::EnsureReadBuffer(VkDeviceSize size) {
         }
     }
     if (alloc.memoryTypeIndex == UINT32_MAX) {
-        return std::string("no host-visible memory to read a snapshot back");
+        return Unexpected("no host-visible memory to read a snapshot back");
     }
     if (const VkResult r = vkAllocateMemory(_device, &alloc, nullptr, &_readMemory); r != VK_SUCCESS) {
         return VkFailed("vkAllocateMemory", r);
     }
-    vkBindBufferMemory(_device, _readBuffer, _readMemory, 0);
+    if (const VkResult r = vkBindBufferMemory(_device, _readBuffer, _readMemory, 0); r != VK_SUCCESS) {
+        return VkFailed("vkBindBufferMemory", r);
+    }
     _readSize = size;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> XrGraphics::Submit(int eyeIndex, uint32_t index, std::optional<Color> clear,
-                                              view::RgbaImage* readBack) {
+Result<void> XrGraphics::Submit(int eyeIndex, uint32_t index, std::optional<Color> clear, view::RgbaImage* readBack) {
     const auto e = static_cast<std::size_t>(eyeIndex);
     const Eye& eye = _eyes[e];
     const VkDeviceSize bytes = static_cast<VkDeviceSize>(eye.width) * static_cast<VkDeviceSize>(eye.height) * 4;
     if (readBack) {
-        if (auto why = EnsureReadBuffer(bytes)) {
-            return why;
-        }
+        OBL_TRY(EnsureReadBuffer(bytes));
     }
     Slot& slot = _slots[e][index];
     // The slot's last use was a whole swapchain round ago: long done.
-    vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX);
-    vkResetFences(_device, 1, &slot.done);
-    vkResetCommandBuffer(slot.commands, 0);
-    Record(slot.commands, eye.images[index].image, eye, clear, readBack != nullptr);
+    if (const VkResult r = vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX); r != VK_SUCCESS) {
+        return VkFailed("vkWaitForFences", r);
+    }
+    if (const VkResult r = vkResetFences(_device, 1, &slot.done); r != VK_SUCCESS) {
+        return VkFailed("vkResetFences", r);
+    }
+    if (const VkResult r = vkResetCommandBuffer(slot.commands, 0); r != VK_SUCCESS) {
+        return VkFailed("vkResetCommandBuffer", r);
+    }
+    OBL_TRY(Record(slot.commands, eye.images[index].image, eye, clear, readBack != nullptr));
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &slot.commands;
@@ -391,12 +418,16 @@ std::optional<std::string> XrGraphics::Submit(int eyeIndex, uint32_t index, std:
         return VkFailed("vkQueueSubmit", r);
     }
     if (!readBack) {
-        return std::nullopt;
+        return {};
     }
     // A snapshot is rare and asked for: this frame waits for its copy.
-    vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX);
+    if (const VkResult r = vkWaitForFences(_device, 1, &slot.done, VK_TRUE, UINT64_MAX); r != VK_SUCCESS) {
+        return VkFailed("vkWaitForFences", r);
+    }
     void* mapped = nullptr;
-    vkMapMemory(_device, _readMemory, 0, bytes, 0, &mapped);
+    if (const VkResult r = vkMapMemory(_device, _readMemory, 0, bytes, 0, &mapped); r != VK_SUCCESS) {
+        return VkFailed("vkMapMemory", r);
+    }
     readBack->width = eye.width;
     readBack->height = eye.height;
     readBack->rgba.resize(static_cast<std::size_t>(bytes));
@@ -407,12 +438,12 @@ std::optional<std::string> XrGraphics::Submit(int eyeIndex, uint32_t index, std:
             std::swap(readBack->rgba[i], readBack->rgba[i + 2]);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
-                                                Color background, std::array<view::RgbaImage, 2>* readBack,
-                                                view::VulkanScenePart part) {
+Result<void> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
+                                  Color background, std::array<view::RgbaImage, 2>* readBack,
+                                  view::VulkanScenePart part) {
     std::array<uint32_t, 2> index{};
     for (std::size_t e = 0; e < 2; ++e) {
         if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); XR_FAILED(r)) {
@@ -436,7 +467,7 @@ std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, con
                           VK_IMAGE_LAYOUT_UNDEFINED};
         }
         if (!_renderer->Render(*scene, eyes, targets, part)) {
-            return "the head view could not be drawn: " + _renderer->error();
+            return Unexpected("the head view could not be drawn: " + _renderer->error());
         }
     }
     for (std::size_t e = 0; e < 2; ++e) {
@@ -444,9 +475,7 @@ std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, con
             continue;
         }
         const std::optional<Color> clear = drawn ? std::nullopt : std::optional<Color>(background);
-        if (auto why = Submit(static_cast<int>(e), index[e], clear, readBack ? &(*readBack)[e] : nullptr)) {
-            return why;
-        }
+        OBL_TRY(Submit(static_cast<int>(e), index[e], clear, readBack ? &(*readBack)[e] : nullptr));
     }
     for (std::size_t e = 0; e < 2; ++e) {
         XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
@@ -454,7 +483,7 @@ std::optional<std::string> XrGraphics::DrawEyes(const view::HeadView* scene, con
             return Failed("xrReleaseSwapchainImage", r);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace obl::openxr

@@ -21,6 +21,7 @@
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
 
+#include "base/Result.h"
 #include "engine/Math.h"
 #include "view/EyeView.h"
 #include "view/HeadView.h"
@@ -46,24 +47,23 @@ public:
     XrGraphics(const XrGraphics&) = delete;
     XrGraphics& operator=(const XrGraphics&) = delete;
 
-    /// Makes the Vulkan instance and device through the runtime; the reason
-    /// when it could not.
-    std::optional<std::string> CreateDevice(XrInstance instance, XrSystemId system);
+    /// Makes the Vulkan instance and device through the runtime.
+    Result<void> CreateDevice(XrInstance instance, XrSystemId system);
     /// The binding for xrCreateSession; valid after CreateDevice.
     const XrGraphicsBindingVulkan2KHR& Binding() const { return _binding; }
     /// Two swapchains of `pixels` each, else of `scale` times the
-    /// recommended size (at least one pixel); the reason when that is more
-    /// than the runtime allows.
-    std::optional<std::string> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale,
-                                                std::optional<std::array<int, 2>> pixels);
+    /// recommended size (at least one pixel); fails when that is more than
+    /// the runtime allows.
+    Result<void> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale,
+                                  std::optional<std::array<int, 2>> pixels);
     const std::array<Eye, 2>& Eyes() const { return _eyes; }
 
     /// Acquires both eyes' next images, draws `part` of `scene` into them
     /// (nullptr: the plain colour) and releases them; with `readBack`, also
     /// copies each eye to its picture (RGBA, rows top down).
-    std::optional<std::string> DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
-                                        Color background, std::array<view::RgbaImage, 2>* readBack,
-                                        view::VulkanScenePart part = view::VulkanScenePart::kWhole);
+    Result<void> DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes, Color background,
+                          std::array<view::RgbaImage, 2>* readBack,
+                          view::VulkanScenePart part = view::VulkanScenePart::kWhole);
     /// Whether the scene is drawn (else the plain colour), and why not.
     bool Renders() const { return _renderer != nullptr; }
     /// The renderer (null where it could not be made) and the eyes' format,
@@ -78,13 +78,14 @@ private:
         VkCommandBuffer commands = VK_NULL_HANDLE;
         VkFence done = VK_NULL_HANDLE;
     };
-    std::optional<std::string> CreateCommands();
+    Result<void> CreateCommands();
     void CreateRenderer();
     /// Clears (without a scene) and copies back (with readBack); the image
     /// starts in `from` and ends in the colour-attachment layout.
-    void Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear, bool readBack);
-    std::optional<std::string> Submit(int eye, uint32_t index, std::optional<Color> clear, view::RgbaImage* readBack);
-    std::optional<std::string> EnsureReadBuffer(VkDeviceSize size);
+    Result<void> Record(VkCommandBuffer commands, VkImage image, const Eye& eye, std::optional<Color> clear,
+                        bool readBack);
+    Result<void> Submit(int eye, uint32_t index, std::optional<Color> clear, view::RgbaImage* readBack);
+    Result<void> EnsureReadBuffer(VkDeviceSize size);
 
     VkInstance _instance = VK_NULL_HANDLE;
     VkPhysicalDevice _physical = VK_NULL_HANDLE;

@@ -68,9 +68,7 @@ bool OlderLayerInTheWay() {
 Result<std::unique_ptr<XrHost>> XrHost::Create(const XrHostOptions& options) {
     std::unique_ptr<XrHost> host(new XrHost(options));
     OBL_TRY(host->CreateInstance());
-    if (auto why = host->CreateSession()) {
-        return Unexpected(std::move(*why));
-    }
+    OBL_TRY(host->CreateSession());
     return host;
 }
 
@@ -100,7 +98,11 @@ Result<void> XrHost::CreateInstance() {
         return Unexpected(NoRuntime(r) ? NoRuntimeFound(r) : XrResultName(r));
     }
     std::vector<XrExtensionProperties> offered(count, {XR_TYPE_EXTENSION_PROPERTIES});
-    xrEnumerateInstanceExtensionProperties(nullptr, count, &count, offered.data());
+    if (const XrResult r = xrEnumerateInstanceExtensionProperties(nullptr, count, &count, offered.data());
+        XR_FAILED(r)) {
+        return Unexpected(Failed("xrEnumerateInstanceExtensionProperties", r));
+    }
+    offered.resize(count);
     if (!Offered(offered, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME)) {
         return Unexpected("the OpenXR runtime does not offer " XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
     }
@@ -142,38 +144,29 @@ Result<void> XrHost::CreateInstance() {
     if (_handTrackingOffered) {
         properties.next = &hands;
     }
-    xrGetSystemProperties(_instance, _system, &properties);
+    if (const XrResult r = xrGetSystemProperties(_instance, _system, &properties); XR_FAILED(r)) {
+        return Unexpected(Failed("xrGetSystemProperties", r));
+    }
     _systemName = properties.systemName;
     _handTrackingOffered = _handTrackingOffered && hands.supportsHandTracking;
     return {};
 }
 
-std::optional<std::string> XrHost::CreateSession() {
-    if (auto why = _graphics->CreateDevice(_instance, _system)) {
-        return why;
-    }
+Result<void> XrHost::CreateSession() {
+    OBL_TRY(_graphics->CreateDevice(_instance, _system));
     XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO};
     info.next = &_graphics->Binding();
     info.systemId = _system;
     if (const XrResult r = xrCreateSession(_instance, &info, &_session); XR_FAILED(r)) {
-        return "the OpenXR runtime refused the session: " + XrResultName(r);
+        return Unexpected("the OpenXR runtime refused the session: " + XrResultName(r));
     }
-    if (auto why = ChooseRefreshRate()) {
-        return why;
-    }
+    OBL_TRY(ChooseRefreshRate());
     _calls = XrFrameCalls::Runtime(_session);
     _cycle.emplace(*_calls);
-    if (auto why = CreateSpaces()) {
-        return why;
-    }
-    if (auto why = _graphics->CreateSwapchains(_instance, _system, _session, _options.scale, _options.eyePixels)) {
-        return why;
-    }
-    _input = std::make_unique<XrInput>();
-    if (auto why = XrInput::Create(
-            _instance, _session, _handTrackingOffered, [this](const char* name) { return Enabled(name); }, *_input)) {
-        return why;
-    }
+    OBL_TRY(CreateSpaces());
+    OBL_TRY(_graphics->CreateSwapchains(_instance, _system, _session, _options.scale, _options.eyePixels));
+    _input = OBL_TRY(
+        XrInput::Create(_instance, _session, _handTrackingOffered, [this](const char* name) { return Enabled(name); }));
     if (!_handTrackingOffered) {
         Log::Info("obl: the OpenXR runtime has no hand tracking; controllers only");
     }
@@ -182,7 +175,7 @@ std::optional<std::string> XrHost::CreateSession() {
                    "); the eyes show a plain colour");
     }
     ChooseVideoLayer();
-    return std::nullopt;
+    return {};
 }
 
 void XrHost::ChooseVideoLayer() {
@@ -194,13 +187,15 @@ void XrHost::ChooseVideoLayer() {
         return;
     }
     if (!Enabled(XR_KHR_COMPOSITION_LAYER_EQUIRECT2_EXTENSION_NAME)) {
-        Log::Info("obl: the 360° video is drawn into the eye images (the OpenXR runtime does not offer "
-                  "XR_KHR_composition_layer_equirect2)");
+        Log::Info(
+            "obl: the 360° video is drawn into the eye images (the OpenXR runtime does not offer "
+            "XR_KHR_composition_layer_equirect2)");
         return;
     }
     _video = std::make_unique<XrVideoLayer>(_session, _graphics->Format(), *_graphics->Renderer());
-    Log::Info("obl: the 360° video goes to the OpenXR compositor as a layer of its own "
-              "(XR_KHR_composition_layer_equirect2)");
+    Log::Info(
+        "obl: the 360° video goes to the OpenXR compositor as a layer of its own "
+        "(XR_KHR_composition_layer_equirect2)");
 }
 
 bool XrHost::UpdateVideo(const view::HeadView& scene) {
@@ -217,7 +212,7 @@ bool XrHost::UpdateVideo(const view::HeadView& scene) {
     return true;
 }
 
-std::optional<std::string> XrHost::ChooseRefreshRate() {
+Result<void> XrHost::ChooseRefreshRate() {
     std::vector<float> offered;
     PFN_xrRequestDisplayRefreshRateFB request = nullptr;
     if (Enabled(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME)) {
@@ -229,31 +224,35 @@ std::optional<std::string> XrHost::ChooseRefreshRate() {
         uint32_t count = 0;
         if (enumerate && request && XR_SUCCEEDED(enumerate(_session, 0, &count, nullptr))) {
             offered.resize(count);
-            enumerate(_session, count, &count, offered.data());
+            if (XR_FAILED(enumerate(_session, count, &count, offered.data()))) {
+                count = 0;
+            }
             offered.resize(count);
         }
     }
-    const RefreshRate rate = RefreshRate::Choose(offered, _options.refreshRate);
-    if (rate.error) {
-        return rate.error;
+    const std::optional<float> chosen = OBL_TRY(RefreshRate::Choose(offered, _options.refreshRate));
+    if (!chosen) {
+        return {};
     }
-    if (!rate.chosen) {
-        return std::nullopt;
-    }
-    if (const XrResult r = request(_session, *rate.chosen); XR_FAILED(r)) {
+    if (const XrResult r = request(_session, *chosen); XR_FAILED(r)) {
         Log::Warning("obl: the OpenXR runtime refused the refresh rate: " + XrResultName(r));
-        return std::nullopt;
+        return {};
     }
-    Log::Info("obl: display refresh rate " + RefreshRate::List({*rate.chosen}) + " (the OpenXR runtime offers " +
+    Log::Info("obl: display refresh rate " + RefreshRate::List({*chosen}) + " (the OpenXR runtime offers " +
               RefreshRate::List(offered) + ")");
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> XrHost::CreateSpaces() {
+Result<void> XrHost::CreateSpaces() {
     uint32_t count = 0;
-    xrEnumerateReferenceSpaces(_session, 0, &count, nullptr);
+    if (const XrResult r = xrEnumerateReferenceSpaces(_session, 0, &count, nullptr); XR_FAILED(r)) {
+        return Unexpected(Failed("xrEnumerateReferenceSpaces", r));
+    }
     std::vector<XrReferenceSpaceType> types(count);
-    xrEnumerateReferenceSpaces(_session, count, &count, types.data());
+    if (const XrResult r = xrEnumerateReferenceSpaces(_session, count, &count, types.data()); XR_FAILED(r)) {
+        return Unexpected(Failed("xrEnumerateReferenceSpaces", r));
+    }
+    types.resize(count);
     const FloorSpace floor = FloorSpace::Choose(Enabled(kLocalFloorExtension), types, _options.standingHeight);
     XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
     info.referenceSpaceType = floor.type;
@@ -262,14 +261,14 @@ std::optional<std::string> XrHost::CreateSpaces() {
     info.poseInReferenceSpace.position.y = -_lift;
     Log::Info("obl: the floor is the OpenXR runtime's " + floor.Describe());
     if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_space); XR_FAILED(r)) {
-        return Failed("xrCreateReferenceSpace", r);
+        return Unexpected(Failed("xrCreateReferenceSpace", r));
     }
     info.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_VIEW;
     info.poseInReferenceSpace.position.y = 0.0f;
     if (const XrResult r = xrCreateReferenceSpace(_session, &info, &_view); XR_FAILED(r)) {
-        return Failed("xrCreateReferenceSpace", r);
+        return Unexpected(Failed("xrCreateReferenceSpace", r));
     }
-    return std::nullopt;
+    return {};
 }
 
 bool XrHost::Enabled(const char* extension) const {
@@ -396,8 +395,10 @@ std::optional<FrameStop> XrHost::EndFrame(const Frame& frame, const view::HeadVi
             frame.views[i].position, frame.views[i].rotation, {f.angleLeft, f.angleRight, f.angleUp, f.angleDown}};
     }
     const view::VulkanScenePart part = layered ? view::VulkanScenePart::kAboveSurface : view::VulkanScenePart::kWhole;
-    if (auto why = _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &snapshot->eyes : nullptr, part)) {
-        return FrameStop{false, *why};
+    if (Result<void> drawn =
+            _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &snapshot->eyes : nullptr, part);
+        !drawn) {
+        return FrameStop{false, std::move(drawn).error()};
     }
     if (auto stop = Submit(frame, layered ? _video->Layer(_space, scene->surfaceRotation) : std::nullopt)) {
         return stop;

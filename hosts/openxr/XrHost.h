@@ -129,9 +129,9 @@ public:
 private:
     explicit XrHost(const XrHostOptions& options) : _options(options) {}
     Result<void> CreateInstance();
-    std::optional<std::string> CreateSession();
-    std::optional<std::string> CreateSpaces();
-    std::optional<std::string> ChooseRefreshRate();
+    Result<void> CreateSession();
+    Result<void> CreateSpaces();
+    Result<void> ChooseRefreshRate();
     void ChooseVideoLayer();
     /// True when this frame's surface picture is in the video's layer.
     bool UpdateVideo(const view::HeadView& scene);

@@ -20,8 +20,8 @@ XrPath PathOf(XrInstance instance, const std::string& text) {
     return path;
 }
 
-std::optional<std::string> Failed(const char* what, XrResult r) {
-    return std::string(what) + " failed: " + XrResultName(r);
+Unexpected<std::string> Failed(const char* what, XrResult r) {
+    return Unexpected(std::string(what) + " failed: " + XrResultName(r));
 }
 
 XrAction MakeAction(XrActionSet set, const char* name, const char* label, XrActionType type,
@@ -53,84 +53,100 @@ TrackedPose Located(XrSpace what, XrSpace base, XrTime time) {
 
 }  // namespace
 
-std::optional<std::string> XrInput::Create(XrInstance instance, XrSession session, bool handTracking,
-                                           const std::function<bool(const char*)>& enabled, XrInput& out) {
-    out._session = session;
-    out._instance = instance;
+Result<std::unique_ptr<XrInput>> XrInput::Create(XrInstance instance, XrSession session, bool handTracking,
+                                                 const std::function<bool(const char*)>& enabled) {
+    // Owns what is made so far, so that a refusal part way leaves nothing behind.
+    auto input = std::make_unique<XrInput>();
+    input->_session = session;
+    input->_instance = instance;
+    OBL_TRY(input->MakeActions());
+    OBL_TRY(input->Suggest(enabled));
+    OBL_TRY(input->Attach());
+    if (handTracking) {
+        OBL_TRY(input->MakeHandTrackers());
+    }
+    return input;
+}
+
+Result<void> XrInput::MakeActions() {
     XrActionSetCreateInfo setInfo{XR_TYPE_ACTION_SET_CREATE_INFO};
     std::strcpy(setInfo.actionSetName, "obl");
     std::strcpy(setInfo.localizedActionSetName, "obl");
-    if (const XrResult r = xrCreateActionSet(instance, &setInfo, &out._set); XR_FAILED(r)) {
+    if (const XrResult r = xrCreateActionSet(_instance, &setInfo, &_set); XR_FAILED(r)) {
         return Failed("xrCreateActionSet", r);
     }
     for (int i = 0; i < 2; ++i) {
-        out._handPaths[static_cast<std::size_t>(i)] = PathOf(instance, kHandPaths[i]);
+        _handPaths[static_cast<std::size_t>(i)] = PathOf(_instance, kHandPaths[i]);
     }
     XrResult r = XR_SUCCESS;
-    out._grip = MakeAction(out._set, "grip_pose", "Grip pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
+    _grip = MakeAction(_set, "grip_pose", "Grip pose", XR_ACTION_TYPE_POSE_INPUT, _handPaths, r);
     if (XR_SUCCEEDED(r)) {
-        out._aim = MakeAction(out._set, "aim_pose", "Aim pose", XR_ACTION_TYPE_POSE_INPUT, out._handPaths, r);
+        _aim = MakeAction(_set, "aim_pose", "Aim pose", XR_ACTION_TYPE_POSE_INPUT, _handPaths, r);
     }
     if (XR_SUCCEEDED(r)) {
-        out._select = MakeAction(out._set, "select", "Select", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
+        _select = MakeAction(_set, "select", "Select", XR_ACTION_TYPE_FLOAT_INPUT, _handPaths, r);
     }
     if (XR_SUCCEEDED(r)) {
-        out._squeeze = MakeAction(out._set, "squeeze", "Squeeze", XR_ACTION_TYPE_FLOAT_INPUT, out._handPaths, r);
+        _squeeze = MakeAction(_set, "squeeze", "Squeeze", XR_ACTION_TYPE_FLOAT_INPUT, _handPaths, r);
     }
     if (XR_FAILED(r)) {
         return Failed("xrCreateAction", r);
     }
-    if (auto why = Suggest(instance, out, enabled)) {
-        return why;
-    }
+    return {};
+}
+
+Result<void> XrInput::Attach() {
     XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
     attach.countActionSets = 1;
-    attach.actionSets = &out._set;
-    if (const XrResult s = xrAttachSessionActionSets(session, &attach); XR_FAILED(s)) {
-        return Failed("xrAttachSessionActionSets", s);
+    attach.actionSets = &_set;
+    if (const XrResult r = xrAttachSessionActionSets(_session, &attach); XR_FAILED(r)) {
+        return Failed("xrAttachSessionActionSets", r);
     }
     for (std::size_t i = 0; i < 2; ++i) {
         XrActionSpaceCreateInfo space{XR_TYPE_ACTION_SPACE_CREATE_INFO};
-        space.subactionPath = out._handPaths[i];
+        space.subactionPath = _handPaths[i];
         space.poseInActionSpace.orientation.w = 1.0f;
-        space.action = out._grip;
-        xrCreateActionSpace(session, &space, &out._gripSpaces[i]);
-        space.action = out._aim;
-        xrCreateActionSpace(session, &space, &out._aimSpaces[i]);
+        space.action = _grip;
+        if (const XrResult r = xrCreateActionSpace(_session, &space, &_gripSpaces[i]); XR_FAILED(r)) {
+            return Failed("xrCreateActionSpace", r);
+        }
+        space.action = _aim;
+        if (const XrResult r = xrCreateActionSpace(_session, &space, &_aimSpaces[i]); XR_FAILED(r)) {
+            return Failed("xrCreateActionSpace", r);
+        }
     }
-    if (!handTracking) {
-        return std::nullopt;
-    }
-    xrGetInstanceProcAddr(instance, "xrCreateHandTrackerEXT", reinterpret_cast<PFN_xrVoidFunction*>(&out._createHand));
-    xrGetInstanceProcAddr(instance, "xrDestroyHandTrackerEXT",
-                          reinterpret_cast<PFN_xrVoidFunction*>(&out._destroyHand));
-    xrGetInstanceProcAddr(instance, "xrLocateHandJointsEXT", reinterpret_cast<PFN_xrVoidFunction*>(&out._locateHand));
-    if (!out._createHand || !out._destroyHand || !out._locateHand) {
-        return std::string("XR_EXT_hand_tracking is offered but its functions are missing");
+    return {};
+}
+
+Result<void> XrInput::MakeHandTrackers() {
+    xrGetInstanceProcAddr(_instance, "xrCreateHandTrackerEXT", reinterpret_cast<PFN_xrVoidFunction*>(&_createHand));
+    xrGetInstanceProcAddr(_instance, "xrDestroyHandTrackerEXT", reinterpret_cast<PFN_xrVoidFunction*>(&_destroyHand));
+    xrGetInstanceProcAddr(_instance, "xrLocateHandJointsEXT", reinterpret_cast<PFN_xrVoidFunction*>(&_locateHand));
+    if (!_createHand || !_destroyHand || !_locateHand) {
+        return Unexpected("XR_EXT_hand_tracking is offered but its functions are missing");
     }
     for (std::size_t i = 0; i < 2; ++i) {
         XrHandTrackerCreateInfoEXT info{XR_TYPE_HAND_TRACKER_CREATE_INFO_EXT};
         info.hand = i == 0 ? XR_HAND_LEFT_EXT : XR_HAND_RIGHT_EXT;
         info.handJointSet = XR_HAND_JOINT_SET_DEFAULT_EXT;
-        if (const XrResult s = out._createHand(session, &info, &out._hands[i]); XR_FAILED(s)) {
-            return Failed("xrCreateHandTrackerEXT", s);
+        if (const XrResult r = _createHand(_session, &info, &_hands[i]); XR_FAILED(r)) {
+            return Failed("xrCreateHandTrackerEXT", r);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> XrInput::Suggest(XrInstance instance, XrInput& out,
-                                            const std::function<bool(const char*)>& enabled) {
+Result<void> XrInput::Suggest(const std::function<bool(const char*)>& enabled) {
     const auto actionOf = [&](AppAction a) {
         switch (a) {
             case AppAction::Grip:
-                return out._grip;
+                return _grip;
             case AppAction::Aim:
-                return out._aim;
+                return _aim;
             case AppAction::Select:
-                return out._select;
+                return _select;
             case AppAction::Squeeze:
-                return out._squeeze;
+                return _squeeze;
         }
         return XrAction{XR_NULL_HANDLE};
     };
@@ -139,14 +155,14 @@ std::optional<std::string> XrInput::Suggest(XrInstance instance, XrInput& out,
         for (const ProfileBinding& binding : profile->bindings) {
             for (const char* hand : kHandPaths) {
                 suggested.push_back(
-                    {actionOf(binding.action), PathOf(instance, std::string(hand) + binding.component)});
+                    {actionOf(binding.action), PathOf(_instance, std::string(hand) + binding.component)});
             }
         }
         XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
-        info.interactionProfile = PathOf(instance, profile->path);
+        info.interactionProfile = PathOf(_instance, profile->path);
         info.countSuggestedBindings = static_cast<uint32_t>(suggested.size());
         info.suggestedBindings = suggested.data();
-        const XrResult s = xrSuggestInteractionProfileBindings(instance, &info);
+        const XrResult s = xrSuggestInteractionProfileBindings(_instance, &info);
         if (XR_FAILED(s) && !profile->extension) {
             return Failed("xrSuggestInteractionProfileBindings", s);
         }
@@ -156,7 +172,7 @@ std::optional<std::string> XrInput::Suggest(XrInstance instance, XrInput& out,
                          XrResultName(s));
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 void XrInput::ProfileChanged() {

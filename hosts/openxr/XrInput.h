@@ -7,11 +7,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <openxr/openxr.h>
 
+#include "base/Result.h"
 #include "hosts/openxr/XrFrameInput.h"
 
 namespace obl::openxr {
@@ -19,10 +21,10 @@ namespace obl::openxr {
 class XrInput {
 public:
     /// Creates the actions, suggests the bindings of the profiles whose
-    /// extension is `enabled` and attaches them; the reason when the runtime
+    /// extension is `enabled` and attaches them; fails when the runtime
     /// refused.
-    static std::optional<std::string> Create(XrInstance instance, XrSession session, bool handTracking,
-                                             const std::function<bool(const char*)>& enabled, XrInput& out);
+    static Result<std::unique_ptr<XrInput>> Create(XrInstance instance, XrSession session, bool handTracking,
+                                                   const std::function<bool(const char*)>& enabled);
     XrInput() = default;
     ~XrInput();
     XrInput(const XrInput&) = delete;
@@ -39,8 +41,10 @@ public:
     const std::array<std::string, 2>& Profiles() const { return _profiles; }
 
 private:
-    static std::optional<std::string> Suggest(XrInstance instance, XrInput& out,
-                                              const std::function<bool(const char*)>& enabled);
+    Result<void> MakeActions();
+    Result<void> Suggest(const std::function<bool(const char*)>& enabled);
+    Result<void> Attach();
+    Result<void> MakeHandTrackers();
     void ReadController(int hand, XrSpace space, XrTime time, bool focused, ControllerFrame& out);
     void ReadHand(int hand, XrSpace space, XrTime time, HandFrame& out);
     float FloatState(XrAction action, int hand) const;

@@ -96,8 +96,8 @@ bool XrRunLoop::Pass(Engine& engine, const std::function<bool()>& keepRunning) {
         return false;
     }
     if (_remote && _user) {
-        if (auto why = _remote->Send(_user->Pose())) {
-            Log::Error("obl: " + *why);
+        if (const Result<void> sent = _remote->Send(_user->Pose()); !sent) {
+            Log::Error("obl: " + sent.error());
             _failure = 1;
             return false;
         }
@@ -179,14 +179,14 @@ bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
     }
     if (snapshot) {
         // Composed and written off the main thread; the frame only paid for the copies.
-        _writing.push_back(std::async(std::launch::async,
-                                      [picture = std::move(picture), paths = std::move(_snapshotsDue)]() -> Result<void> {
-                                          const view::RgbaImage composed = picture.Compose();
-                                          for (const std::string& path : paths) {
-                                              OBL_TRY(view::PngFile::Write(composed, path));
-                                          }
-                                          return {};
-                                      }));
+        _writing.push_back(std::async(
+            std::launch::async, [picture = std::move(picture), paths = std::move(_snapshotsDue)]() -> Result<void> {
+                const view::RgbaImage composed = picture.Compose();
+                for (const std::string& path : paths) {
+                    OBL_TRY(view::PngFile::Write(composed, path));
+                }
+                return {};
+            }));
         _snapshotsDue.clear();
     }
     return true;

@@ -169,16 +169,22 @@ void Visit(LogLines& log, const HeadsetLibrary& lib, obl_headset* headset, std::
     const char* port = std::getenv("OBL_XR_REMOTE_PORT");
     std::unique_ptr<openxr::RemoteClient> remote;
     for (int attempt = 0; attempt < 200 && !remote; ++attempt) {
-        remote = openxr::RemoteClient::Connect(static_cast<std::uint16_t>(std::atoi(port ? port : "4242")), why);
-        if (!remote) {
+        auto connected = openxr::RemoteClient::Connect(static_cast<std::uint16_t>(std::atoi(port ? port : "4242")));
+        if (connected) {
+            remote = std::move(*connected);
+        } else {
+            why = connected.error();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     auto look = [&](float yaw, float pitch) {
         openxr::RemoteState state;
         state.headRotation = Quat::Euler(-pitch, yaw, 0.0f);
-        if (remote) {
-            remote->Send(state);
+        if (!remote) {
+            return;
+        }
+        if (const Result<void> sent = remote->Send(state); !sent && failure.empty()) {
+            failure = sent.error();
         }
     };
     auto step = [&](const std::string& text, double seconds) {

@@ -71,7 +71,10 @@ VulkanContext::Created VulkanContext::Create(const Options& options) {
     std::unique_ptr<VulkanContext> ctx(new VulkanContext());
     ctx->_owned = true;
     std::uint32_t version = 0;
-    if (vkEnumerateInstanceVersion(&version) != VK_SUCCESS || version < VK_API_VERSION_1_1) {
+    if (VkResult r = vkEnumerateInstanceVersion(&version); r != VK_SUCCESS) {
+        return {nullptr, VulkanFailure("no Vulkan loader: vkEnumerateInstanceVersion failed", r)};
+    }
+    if (version < VK_API_VERSION_1_1) {
         return {nullptr, "no Vulkan 1.1 loader"};
     }
     const bool validation = ValidationWanted(options.validation);

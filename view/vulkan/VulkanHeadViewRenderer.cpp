@@ -211,8 +211,16 @@ struct VulkanHeadViewRenderer::Impl {
 
     std::string MakeSlots();
     VkResult Wait(Slot& slot);
-    VkFramebuffer FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
-    VkImageView MultisampledFor(const VulkanTarget& target);
+    Result<VkFramebuffer> FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
+    /// What drawing into `target` needs, made on first use for its format.
+    struct Passes {
+        VkRenderPass pass;
+        VkFramebuffer framebuffer;
+        VkPipeline surface, solids, quad, sprite;
+    };
+    /// With `clear`, the pass starts from its clear value (transparent black).
+    Result<Passes> PassesFor(const VulkanTarget& target, bool clear);
+    Result<VkImageView> MultisampledFor(const VulkanTarget& target);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
     // What the eyes of one frame share while they are recorded.
     struct Recording {
@@ -309,18 +317,13 @@ VkResult VulkanHeadViewRenderer::Impl::Wait(Slot& slot) {
     return VK_SUCCESS;
 }
 
-VkFramebuffer VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass) {
+Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass) {
     auto& a = attachments[{target.image, target.arrayLayer, target.format}];
     if (!a.framebuffer) {
-        a.view = MakeView(ctx, target.image, target.format, target.arrayLayer);
-        if (!a.view) {
-            return VK_NULL_HANDLE;
-        }
+        a.view = OBL_TRY(MakeView(ctx, target.image, target.format, target.arrayLayer));
         const bool resolve = pipelines.samples() != VK_SAMPLE_COUNT_1_BIT;
-        const VkImageView views[2] = {resolve ? MultisampledFor(target) : a.view.get(), a.view.get()};
-        if (views[0] == VK_NULL_HANDLE) {
-            return VK_NULL_HANDLE;
-        }
+        const VkImageView drawn = resolve ? OBL_TRY(MultisampledFor(target)) : a.view.get();
+        const VkImageView views[2] = {drawn, a.view.get()};
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
         info.renderPass = pass;
@@ -330,26 +333,35 @@ VkFramebuffer VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& t
         info.height = target.extent.height;
         info.layers = 1;
         VkFramebuffer fb = VK_NULL_HANDLE;
-        if (vkCreateFramebuffer(ctx.device(), &info, nullptr, &fb) != VK_SUCCESS) {
-            return VK_NULL_HANDLE;
+        if (VkResult r = vkCreateFramebuffer(ctx.device(), &info, nullptr, &fb); r != VK_SUCCESS) {
+            return Unexpected(VulkanFailure("vkCreateFramebuffer failed", r));
         }
         a.framebuffer = VulkanFramebuffer(ctx.device(), fb);
     }
     return a.framebuffer.get();
 }
 
-VkImageView VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target) {
+auto VulkanHeadViewRenderer::Impl::PassesFor(const VulkanTarget& target, bool clear) -> Result<Passes> {
+    Passes p{};
+    // A framebuffer serves every pass that differs from its own in what it loads only.
+    p.pass = OBL_TRY(pipelines.RenderPass(target.format, target.layout, clear));
+    p.framebuffer = OBL_TRY(FramebufferFor(target, p.pass));
+    p.surface = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSurface));
+    p.solids = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSolids));
+    p.quad = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kQuad));
+    p.sprite = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSprite));
+    return p;
+}
+
+Result<VkImageView> VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target) {
     const auto key = std::tuple{target.extent.width, target.extent.height, target.format};
     if (auto found = multisampled.find(key); found != multisampled.end()) {
         return found->second.view.get();
     }
-    auto image =
-        MakeImage(ctx, target.extent, target.format,
-                  VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT, pipelines.samples());
-    if (!image) {
-        return VK_NULL_HANDLE;
-    }
-    return multisampled.emplace(key, std::move(*image)).first->second.view.get();
+    DeviceImage image = OBL_TRY(MakeImage(ctx, target.extent, target.format,
+                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT,
+                                          pipelines.samples()));
+    return multisampled.emplace(key, std::move(image)).first->second.view.get();
 }
 
 bool VulkanHeadViewRenderer::Impl::EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes) {
@@ -444,15 +456,11 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
         }
     }
     const bool above = part == VulkanScenePart::kAboveSurface;
-    VkRenderPass pass = pipelines.RenderPass(target.format, target.layout, above);
-    VkFramebuffer fb = pass ? FramebufferFor(target, pass) : VK_NULL_HANDLE;
-    const VkPipeline surfacePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSurface);
-    const VkPipeline solidsPipe = pipelines.Pipeline(target.format, VulkanPipelines::kSolids);
-    const VkPipeline quadPipe = pipelines.Pipeline(target.format, VulkanPipelines::kQuad);
-    const VkPipeline spritePipe = pipelines.Pipeline(target.format, VulkanPipelines::kSprite);
-    if (!fb || !surfacePipe || !solidsPipe || !quadPipe || !spritePipe) {
-        return "cannot make the render pass or pipelines for the target's format";
+    const Result<Passes> passes = PassesFor(target, above);
+    if (!passes) {
+        return "cannot draw into the target's format: " + passes.error();
     }
+    const auto [pass, fb, surfacePipe, solidsPipe, quadPipe, spritePipe] = *passes;
     VkRenderPassBeginInfo rp{};
     rp.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     rp.renderPass = pass;

@@ -143,14 +143,11 @@ Result<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFor
     if (VkResult r = vkBindImageMemory(device, raw, memory, 0); r != VK_SUCCESS) {
         return Unexpected(VulkanFailure("vkBindImageMemory failed", r));
     }
-    out.view = MakeView(ctx, raw, format, 0);
-    if (!out.view) {
-        return Unexpected("vkCreateImageView failed");
-    }
+    out.view = OBL_TRY(MakeView(ctx, raw, format, 0));
     return out;
 }
 
-VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer) {
+Result<VulkanImageView> MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer) {
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     info.image = image;
@@ -158,8 +155,8 @@ VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat forma
     info.format = format;
     info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, layer, 1};
     VkImageView view = VK_NULL_HANDLE;
-    if (vkCreateImageView(ctx.device(), &info, nullptr, &view) != VK_SUCCESS) {
-        return {};
+    if (VkResult r = vkCreateImageView(ctx.device(), &info, nullptr, &view); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateImageView failed", r));
     }
     return VulkanImageView(ctx.device(), view);
 }

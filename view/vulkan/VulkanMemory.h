@@ -41,6 +41,6 @@ std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, con
 Result<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
 Result<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format, VkImageUsageFlags usage,
                               VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT);
-VulkanImageView MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer);
+Result<VulkanImageView> MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer);
 
 }  // namespace obl::view

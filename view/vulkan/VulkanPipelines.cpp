@@ -111,7 +111,7 @@ Result<void> VulkanPipelines::MakeShaders() {
     return {};
 }
 
-VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout, bool clear) {
+Result<VkRenderPass> VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout, bool clear) {
     auto& pass = _passes[{format, layout, clear}];
     if (pass) {
         return pass.get();
@@ -172,27 +172,24 @@ VkRenderPass VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout, 
     info.dependencyCount = 2;
     info.pDependencies = deps;
     VkRenderPass raw = VK_NULL_HANDLE;
-    if (vkCreateRenderPass(_ctx.device(), &info, nullptr, &raw) != VK_SUCCESS) {
-        return VK_NULL_HANDLE;
+    if (VkResult r = vkCreateRenderPass(_ctx.device(), &info, nullptr, &raw); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateRenderPass failed", r));
     }
     pass = VulkanRenderPass(_ctx.device(), raw);
     return raw;
 }
 
-VkPipeline VulkanPipelines::Pipeline(VkFormat format, Kind kind) {
+Result<VkPipeline> VulkanPipelines::Pipeline(VkFormat format, Kind kind) {
     auto& set = _pipelines[format];
     if (!set[kind]) {
         // Pipelines work with every render pass of the same format.
-        VkRenderPass pass = RenderPass(format, VK_IMAGE_LAYOUT_UNDEFINED);
-        if (pass == VK_NULL_HANDLE) {
-            return VK_NULL_HANDLE;
-        }
-        set[kind] = MakePipeline(pass, kind);
+        const VkRenderPass pass = OBL_TRY(RenderPass(format, VK_IMAGE_LAYOUT_UNDEFINED));
+        set[kind] = OBL_TRY(MakePipeline(pass, kind));
     }
     return set[kind].get();
 }
 
-VulkanPipeline VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind) {
+Result<VulkanPipeline> VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind) {
     VkShaderModule vert = kind == kQuad ? _quadVert.get() : kind == kSprite ? _spriteVert.get() : _fullscreenVert.get();
     VkShaderModule frag = kind == kSurface  ? _surfaceFrag.get()
                           : kind == kSolids ? _solidsFrag.get()
@@ -280,8 +277,9 @@ VulkanPipeline VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind) {
     info.layout = _layout.get();
     info.renderPass = pass;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    if (vkCreateGraphicsPipelines(_ctx.device(), VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS) {
-        return {};
+    if (VkResult r = vkCreateGraphicsPipelines(_ctx.device(), VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
+        r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateGraphicsPipelines failed", r));
     }
     return VulkanPipeline(_ctx.device(), pipeline);
 }

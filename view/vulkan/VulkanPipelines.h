@@ -45,17 +45,17 @@ public:
     /// renderer smooths them.
     VkSampleCountFlagBits samples() const { return _samples; }
     /// A render pass for targets of `format` that are in `layout` before and
-    /// after (null on failure): attachment 0 is what is drawn into (the
-    /// multisampled image, else the target), 1 the target it resolves into.
-    /// With `clear`, attachment 0 starts cleared (to its clear value).
-    VkRenderPass RenderPass(VkFormat format, VkImageLayout layout, bool clear = false);
-    /// The pipeline of `kind` for targets of `format` (null on failure).
-    VkPipeline Pipeline(VkFormat format, Kind kind);
+    /// after: attachment 0 is what is drawn into (the multisampled image,
+    /// else the target), 1 the target it resolves into. With `clear`,
+    /// attachment 0 starts cleared (to its clear value).
+    Result<VkRenderPass> RenderPass(VkFormat format, VkImageLayout layout, bool clear = false);
+    /// The pipeline of `kind` for targets of `format`.
+    Result<VkPipeline> Pipeline(VkFormat format, Kind kind);
 
 private:
     Result<void> MakeLayouts();
     Result<void> MakeShaders();
-    VulkanPipeline MakePipeline(VkRenderPass pass, Kind kind);
+    Result<VulkanPipeline> MakePipeline(VkRenderPass pass, Kind kind);
 
     const VulkanContext& _ctx;
     VkSampleCountFlagBits _samples = VK_SAMPLE_COUNT_1_BIT;

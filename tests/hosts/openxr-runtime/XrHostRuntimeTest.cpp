@@ -65,10 +65,10 @@ protected:
         auto started = XrHost::Create({});
         ASSERT_TRUE(started) << test::Failure(started).value_or("");
         host = std::move(*started);
-        std::string why;
         const char* port = std::getenv("OBL_XR_REMOTE_PORT");
-        remote = RemoteClient::Connect(static_cast<std::uint16_t>(std::atoi(port ? port : "4242")), why);
-        ASSERT_TRUE(remote) << why;
+        auto connected = RemoteClient::Connect(static_cast<std::uint16_t>(std::atoi(port ? port : "4242")));
+        ASSERT_TRUE(connected) << test::Failure(connected).value_or("");
+        remote = std::move(*connected);
         // Up to FOCUSED, frame by frame, as the app's loop goes.
         for (int i = 0; i < 400 && !host->Focused(); ++i) {
             ASSERT_FALSE(host->Poll().lost);
@@ -145,14 +145,14 @@ TEST_F(XrHostRuntimeTest, AFrameWhoseViewsHaveNoValidOrientationSubmitsNoLayerAn
     InterposedCalls& calls = Interpose();
     RemoteState user;
     user.headPosition = {0.1f, 1.4f, 0.0f};
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     Step();
     const XrHost::Frame good = Step();
     ASSERT_TRUE(good.Draws());
     EXPECT_EQ(calls.layersSubmitted, 1u);
 
     user.headPosition = {-0.4f, 1.2f, 0.5f};
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     calls.orientationLost = true;
     Step();
     const XrHost::Frame lost = Step();
@@ -195,7 +195,7 @@ TEST_F(XrHostRuntimeTest, AHeadPoseSentReachesTheRigWithinTwoFramesAndTheGazeHit
     box.AddComponent<BoxCollider>().size = {0.2f, 0.2f, 0.2f};
     auto& target = box.AddComponent<meta::RayInteractable>();
 
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     XrHost::Frame frame;
     EXPECT_LE(FramesUntilHeadAt(user.headPosition, 2, frame), 2);
     openxr::XrHeadset headset;
@@ -206,7 +206,7 @@ TEST_F(XrHostRuntimeTest, AHeadPoseSentReachesTheRigWithinTwoFramesAndTheGazeHit
 
     // Turned away, the gaze leaves it.
     user.headRotation = Quat::Euler(0.0f, -60.0f, 0.0f);
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     Step();
     frame = Step();
     headset.Apply(engine(), frame.input);
@@ -216,7 +216,7 @@ TEST_F(XrHostRuntimeTest, AHeadPoseSentReachesTheRigWithinTwoFramesAndTheGazeHit
     // The right controller pointed at it: its aim ray hovers it.
     user.right.position = {0.2f, 1.1f, 0.3f};
     user.right.rotation = Quat::LookRotation(box.transform().position() - user.right.position, Vec3::Up());
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     Step();
     frame = Step();
     headset.Apply(engine(), frame.input);
@@ -232,14 +232,14 @@ TEST_F(XrHostRuntimeTest, TheLeftControllersAimRayHoversTheXrFrameworksTargetsAn
     RemoteState user;
     user.left.position = {-0.2f, 1.1f, 0.3f};
     user.left.rotation = Quat::LookRotation(picture.transform().position() - user.left.position, Vec3::Up());
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     Step();
     openxr::XrHeadset headset;
     headset.Apply(engine(), Step().input);
     EXPECT_TRUE(target.IsHovered());
 
     user.left.rotation = Quat::Euler(90.0f, 0.0f, 0.0f);  // lowered, at the floor
-    ASSERT_FALSE(remote->Send(user));
+    ASSERT_TRUE(remote->Send(user));
     Step();
     headset.Apply(engine(), Step().input);
     EXPECT_FALSE(target.IsHovered());
@@ -254,7 +254,7 @@ TEST_F(XrHostRuntimeTest, CurledFingersComeBackAsAFistAndOpenOnesAsAnOpenHand) {
         user.right.handTracking = true;
         user.right.position = {0.2f, 1.1f, 0.3f};
         user.right.curl.fill(curl);
-        EXPECT_FALSE(remote->Send(user));
+        EXPECT_TRUE(remote->Send(user));
         Step();
         const HandFrame hand = Step().input.hands[1];
         EXPECT_TRUE(hand.active);

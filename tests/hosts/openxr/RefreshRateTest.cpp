@@ -22,13 +22,13 @@ class RefreshRateTest : public testing::TestWithParam<RateCase> {};
 
 TEST_P(RefreshRateTest, ChoosesWhatTheRuntimeListsOrSaysWhyNot) {
     const RateCase& c = GetParam();
-    const RefreshRate r = RefreshRate::Choose(c.offered, c.asked);
-    EXPECT_EQ(r.chosen, c.chosen);
+    const Result<std::optional<float>> r = RefreshRate::Choose(c.offered, c.asked);
     if (c.error) {
-        ASSERT_TRUE(r.error);
-        EXPECT_EQ(*r.error, c.error);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.error);
     } else {
-        EXPECT_EQ(r.error, std::nullopt);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, c.chosen);
     }
 }
 
