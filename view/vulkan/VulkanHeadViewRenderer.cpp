@@ -17,7 +17,7 @@ namespace {
 
 // Frames in flight: the CPU records one while the GPU draws the other.
 constexpr std::size_t kSlots = 2;
-constexpr float kNear = 0.01f;
+constexpr float kNear = VulkanHeadViewRenderer::kNearPlane;
 
 // The shaders' blocks (common.glsl, solids.frag, sprite.vert), std140/std430.
 struct ViewBlock {
@@ -31,6 +31,7 @@ struct ViewBlock {
     float worldToClip[16];
     float planes[4];
     float planeSize[4];
+    float clip[4];
 };
 struct VolumeBlock {
     float centre[4];
@@ -108,6 +109,7 @@ ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f, VulkanScenePart 
     b.surfaceTurn[2] = turn.z;
     b.surfaceTurn[3] = turn.w;
     f.WorldToClip(b.worldToClip);
+    b.clip[0] = kNear;
     if (const PlanePicture* planes = view.surface ? view.surface->planes.get() : nullptr) {
         b.planes[0] = 1.0f;
         b.planes[1] = static_cast<float>(planes->bitDepth);
@@ -188,18 +190,18 @@ struct VulkanHeadViewRenderer::Impl {
         VkDescriptorSet frameSet = VK_NULL_HANDLE;
         VulkanStaging staging;
     };
-    struct Attachment {
-        VulkanImageView view;
-        VulkanFramebuffer framebuffer;
-    };
-
     VulkanContext& ctx;
     VulkanPipelines pipelines;
     VulkanPictures pictures;
     VulkanDescriptorPool framePool;
     std::array<Slot, kSlots> slots;
     std::uint64_t frame = 0;
-    std::map<std::tuple<VkImage, std::uint32_t, VkFormat>, Attachment> attachments;
+    struct Attachment {
+        VulkanImageView view;
+        VulkanImageView depth;
+        VulkanFramebuffer framebuffer;
+    };
+    std::map<std::tuple<VkImage, std::uint32_t, VkFormat, VkImage>, Attachment> attachments;
     // What the eyes draw into before the resolve, one per size and format:
     // the passes one after another on the queue share it.
     std::map<std::tuple<std::uint32_t, std::uint32_t, VkFormat>, DeviceImage> multisampled;
@@ -220,7 +222,8 @@ struct VulkanHeadViewRenderer::Impl {
     };
     /// With `clear`, the pass starts from its clear value (transparent black).
     Result<Passes> PassesFor(const VulkanTarget& target, bool clear);
-    Result<VkImageView> MultisampledFor(const VulkanTarget& target);
+    /// The multisampled image of the target's size in `format` (its colour or depth one).
+    Result<VkImageView> MultisampledFor(const VulkanTarget& target, VkFormat format);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
     // What the eyes of one frame share while they are recorded.
     struct Recording {
@@ -318,17 +321,27 @@ VkResult VulkanHeadViewRenderer::Impl::Wait(Slot& slot) {
 }
 
 Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass) {
-    auto& a = attachments[{target.image, target.arrayLayer, target.format}];
+    auto& a = attachments[{target.image, target.arrayLayer, target.format, target.depth}];
     if (!a.framebuffer) {
         a.view = OBL_TRY(MakeView(ctx, target.image, target.format, target.arrayLayer));
         const bool resolve = pipelines.samples() != VK_SAMPLE_COUNT_1_BIT;
-        const VkImageView drawn = resolve ? OBL_TRY(MultisampledFor(target)) : a.view.get();
-        const VkImageView views[2] = {drawn, a.view.get()};
+        const VkImageView drawn = resolve ? OBL_TRY(MultisampledFor(target, target.format)) : a.view.get();
+        std::vector<VkImageView> views{drawn};
+        if (resolve) {
+            views.push_back(a.view.get());
+        }
+        if (target.depth != VK_NULL_HANDLE) {
+            a.depth = OBL_TRY(MakeView(ctx, target.depth, target.depthFormat, 0));
+            if (resolve) {
+                views.push_back(OBL_TRY(MultisampledFor(target, target.depthFormat)));
+            }
+            views.push_back(a.depth.get());
+        }
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
         info.renderPass = pass;
-        info.attachmentCount = resolve ? 2 : 1;
-        info.pAttachments = views;
+        info.attachmentCount = static_cast<std::uint32_t>(views.size());
+        info.pAttachments = views.data();
         info.width = target.extent.width;
         info.height = target.extent.height;
         info.layers = 1;
@@ -344,23 +357,26 @@ Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanT
 auto VulkanHeadViewRenderer::Impl::PassesFor(const VulkanTarget& target, bool clear) -> Result<Passes> {
     Passes p{};
     // A framebuffer serves every pass that differs from its own in what it loads only.
-    p.pass = OBL_TRY(pipelines.RenderPass(target.format, target.layout, clear));
+    const VkFormat depth = target.depth != VK_NULL_HANDLE ? target.depthFormat : VK_FORMAT_UNDEFINED;
+    p.pass = OBL_TRY(pipelines.RenderPass(target.format, target.layout, clear, depth));
     p.framebuffer = OBL_TRY(FramebufferFor(target, p.pass));
-    p.surface = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSurface));
-    p.solids = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSolids));
-    p.quad = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kQuad));
-    p.sprite = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSprite));
+    p.surface = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSurface, depth));
+    p.solids = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSolids, depth));
+    p.quad = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kQuad, depth));
+    p.sprite = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSprite, depth));
     return p;
 }
 
-Result<VkImageView> VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target) {
-    const auto key = std::tuple{target.extent.width, target.extent.height, target.format};
+Result<VkImageView> VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target, VkFormat format) {
+    const auto key = std::tuple{target.extent.width, target.extent.height, format};
     if (auto found = multisampled.find(key); found != multisampled.end()) {
         return found->second.view.get();
     }
-    DeviceImage image = OBL_TRY(MakeImage(ctx, target.extent, target.format,
-                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT,
-                                          pipelines.samples()));
+    const VkImageUsageFlags usage = AspectsOf(format) == VK_IMAGE_ASPECT_COLOR_BIT
+                                        ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
+                                        : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    DeviceImage image = OBL_TRY(
+        MakeImage(ctx, target.extent, format, usage | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT, pipelines.samples()));
     return multisampled.emplace(key, std::move(image)).first->second.view.get();
 }
 
@@ -466,10 +482,14 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
     rp.renderPass = pass;
     rp.framebuffer = fb;
     rp.renderArea = {{0, 0}, target.extent};
-    // Without the surface, what nothing covers stays transparent for the layer below.
-    const VkClearValue transparent[2]{};
-    rp.clearValueCount = above ? 2 : 0;
-    rp.pClearValues = above ? transparent : nullptr;
+    // Without the surface, what nothing covers stays transparent for the
+    // layer below; depth starts at infinity.
+    VkClearValue clears[4]{};
+    clears[1].depthStencil.depth = 1.0f;
+    clears[2].depthStencil.depth = 1.0f;
+    const bool depth = target.depth != VK_NULL_HANDLE;
+    rp.clearValueCount = depth ? 4 : above ? 1 : 0;
+    rp.pClearValues = clears;
     vkCmdBeginRenderPass(slot.cmd, &rp, VK_SUBPASS_CONTENTS_INLINE);
     ++rec.counters.renderPasses;
     const VkViewport viewport{0, 0, f.width, f.height, 0.0f, 1.0f};
@@ -738,7 +758,9 @@ void VulkanHeadViewRenderer::Finish() {
 
 void VulkanHeadViewRenderer::Forget(VkImage image) {
     Finish();
-    std::erase_if(_impl->attachments, [image](const auto& entry) { return std::get<0>(entry.first) == image; });
+    std::erase_if(_impl->attachments, [image](const auto& entry) {
+        return std::get<0>(entry.first) == image || std::get<3>(entry.first) == image;
+    });
 }
 
 }  // namespace obl::view

@@ -48,6 +48,12 @@ struct VulkanTarget {
     /// VK_IMAGE_LAYOUT_UNDEFINED means "contents may be dropped" and leaves
     /// the image in COLOR_ATTACHMENT_OPTIMAL.
     VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    /// Where the pass also leaves its depth (an OpenXR depth swapchain's
+    /// image, of `depthFormat`): 0 at the near plane, 1 at infinity, in
+    /// VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL; its old contents go.
+    /// Needs the context's createRenderPass2.
+    VkImage depth = VK_NULL_HANDLE;
+    VkFormat depthFormat = VK_FORMAT_UNDEFINED;
 };
 
 /// What a pass draws of the view.
@@ -75,6 +81,9 @@ struct VulkanFrameCounters {
 
 class VulkanHeadViewRenderer {
 public:
+    /// The projection's near plane in metres; it has no far one (depth 1 is infinity).
+    static constexpr float kNearPlane = 0.01f;
+
     /// `samples` per pixel where the device takes them (else one): edges
     /// are smoothed by drawing multisampled and resolving into the target.
     explicit VulkanHeadViewRenderer(VulkanContext& context, VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_4_BIT);

@@ -15,6 +15,7 @@ layout(set = 1, binding = 0) uniform ViewBlock {
     // y: bits per sample; z: 1 for the BT.709 matrix, else BT.601; w: 1 for full range.
     vec4 planes;
     vec4 planeSize;  // x, y: luma; z, w: chroma
+    vec4 clip;       // x: the near plane's distance (depth 0; depth 1 is infinity)
 }
 view;
 
