@@ -23,6 +23,7 @@
 
 #include "base/Result.h"
 #include "engine/Math.h"
+#include "hosts/openxr/XrDepthSwapchains.h"
 #include "view/EyeView.h"
 #include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
@@ -56,6 +57,12 @@ public:
     /// the runtime allows.
     Result<void> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale,
                                   std::optional<std::array<int, 2>> pixels);
+    /// Depth swapchains for the eyes, where the runtime offers a depth format
+    /// the renderer can resolve into; why not otherwise (the eyes go without).
+    Result<void> CreateDepthSwapchains(XrSession session);
+    /// The eyes' depth as the last DrawEyes left it, or none (not made, or
+    /// that frame showed the plain colour).
+    const XrDepthSwapchains* DrawnDepth() const { return _depthDrawn ? &*_depth : nullptr; }
     const std::array<Eye, 2>& Eyes() const { return _eyes; }
 
     /// Acquires both eyes' next images, draws `part` of `scene` into them
@@ -106,6 +113,8 @@ private:
     std::unique_ptr<view::VulkanContext> _context;
     std::unique_ptr<view::VulkanHeadViewRenderer> _renderer;
     std::string _rendererError;
+    std::optional<XrDepthSwapchains> _depth;
+    bool _depthDrawn = false;
 };
 
 }  // namespace obl::openxr

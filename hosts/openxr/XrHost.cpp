@@ -116,6 +116,7 @@ Result<void> XrHost::CreateInstance() {
     if (_options.videoLayer) {
         wanted.push_back(XR_KHR_COMPOSITION_LAYER_EQUIRECT2_EXTENSION_NAME);
     }
+    wanted.push_back(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME);
     if (!OlderLayerInTheWay()) {
         wanted.push_back(kLocalFloorExtension);
     }
@@ -175,7 +176,19 @@ Result<void> XrHost::CreateSession() {
                    "); the eyes show a plain colour");
     }
     ChooseVideoLayer();
+    ChooseDepth();
     return {};
+}
+
+void XrHost::ChooseDepth() {
+    if (!Enabled(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME) || !_graphics->Renders()) {
+        return;
+    }
+    if (const Result<void> made = _graphics->CreateDepthSwapchains(_session); !made) {
+        Log::Warning("obl: the eyes go to the OpenXR compositor without their depth: " + made.error());
+        return;
+    }
+    Log::Info("obl: the eyes' depth goes to the OpenXR compositor with them (XR_KHR_composition_layer_depth)");
 }
 
 void XrHost::ChooseVideoLayer() {
@@ -413,7 +426,13 @@ std::optional<FrameStop> XrHost::Submit(const Frame& frame,
                                         const std::optional<XrCompositionLayerEquirect2KHR>& video) {
     std::array<XrCompositionLayerProjectionView, 2> views{
         {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}, {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}}};
+    const XrDepthSwapchains* depth = _graphics->DrawnDepth();
+    std::array<XrCompositionLayerDepthInfoKHR, 2> depthInfo{};
     for (std::size_t i = 0; i < 2; ++i) {
+        if (depth) {
+            depthInfo[i] = depth->Info(i);
+            views[i].next = &depthInfo[i];
+        }
         const XrGraphics::Eye& eye = _graphics->Eyes()[i];
         views[i].pose = {ToOpenXr(frame.views[i].rotation), ToOpenXr(frame.views[i].position)};
         views[i].fov = frame.views[i].fov;

@@ -133,6 +133,7 @@ private:
     Result<void> CreateSpaces();
     Result<void> ChooseRefreshRate();
     void ChooseVideoLayer();
+    void ChooseDepth();
     /// True when this frame's surface picture is in the video's layer.
     bool UpdateVideo(const view::HeadView& scene);
     /// The frame's layers: the video's (where it has one) below the projection.

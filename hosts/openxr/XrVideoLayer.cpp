@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hosts/openxr/XrResultName.h"
+#include "hosts/openxr/XrSwapchainImages.h"
 
 namespace obl::openxr {
 
@@ -42,19 +43,12 @@ Result<void> XrVideoLayer::Recreate(int width, int height) {
     info.faceCount = 1;
     info.arraySize = 1;
     info.mipCount = 1;
-    if (const XrResult r = xrCreateSwapchain(_session, &info, &_swapchain); XR_FAILED(r)) {
-        _swapchain = XR_NULL_HANDLE;
-        return Unexpected(Failed("xrCreateSwapchain", r) + " for a video of " + std::to_string(width) + "x" +
-                          std::to_string(height));
+    Result<XrSwapchainImages> made = XrSwapchainImages::Make(_session, info);
+    if (!made) {
+        return Unexpected(made.error() + " for a video of " + std::to_string(width) + "x" + std::to_string(height));
     }
-    uint32_t count = 0;
-    xrEnumerateSwapchainImages(_swapchain, 0, &count, nullptr);
-    _images.assign(count, {XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR});
-    if (const XrResult r = xrEnumerateSwapchainImages(_swapchain, count, &count,
-                                                      reinterpret_cast<XrSwapchainImageBaseHeader*>(_images.data()));
-        XR_FAILED(r)) {
-        return Unexpected(Failed("xrEnumerateSwapchainImages", r));
-    }
+    _swapchain = made->swapchain;
+    _images = std::move(made->images);
     return {};
 }
 
@@ -74,8 +68,8 @@ Result<void> XrVideoLayer::Write(const view::HeadView& scene) {
     const view::VulkanTarget target{
         _images[index].image, static_cast<VkFormat>(_format), {width, height}, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     const view::EyeView unused;
-    const bool drawn = _renderer.Render(scene, std::span(&unused, 1), std::span(&target, 1),
-                                        view::VulkanScenePart::kSurfaceUnrolled);
+    const bool drawn =
+        _renderer.Render(scene, std::span(&unused, 1), std::span(&target, 1), view::VulkanScenePart::kSurfaceUnrolled);
     XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
     if (const XrResult r = xrReleaseSwapchainImage(_swapchain, &release); XR_FAILED(r)) {
         return Unexpected(Failed("xrReleaseSwapchainImage", r));

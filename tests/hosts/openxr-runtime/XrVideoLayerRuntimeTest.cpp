@@ -2,11 +2,14 @@
 // (which offers XR_KHR_composition_layer_equirect2): the snapshot of a scene
 // with its own video layer agrees with the one drawn into the eyes alone,
 // within the renderer-agreement tolerance, and the layer's image is written
-// only for a new picture or tint.
+// only for a new picture or tint; a frame submits the video's layer first,
+// the eyes over it with alpha and with their depth
+// (XR_KHR_composition_layer_depth).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "engine/LogCapture.h"
@@ -50,6 +53,42 @@ view::HeadView Scene(const std::shared_ptr<const view::Pixels>& sky) {
     scene.quads.push_back(panel);
     return scene;
 }
+
+/// What the frames ended with: each layer's type and flags, and each eye's depth.
+class EndFrameRecorder final : public XrFrameCalls {
+public:
+    explicit EndFrameRecorder(std::unique_ptr<XrFrameCalls> runtime) : _runtime(std::move(runtime)) {}
+
+    XrResult WaitFrame(XrFrameState& state) override { return _runtime->WaitFrame(state); }
+    XrResult BeginFrame() override { return _runtime->BeginFrame(); }
+    XrResult LocateViews(const XrViewLocateInfo& info, XrViewState& state, std::array<XrView, 2>& views) override {
+        return _runtime->LocateViews(info, state, views);
+    }
+    XrResult EndFrame(const XrFrameEndInfo& info) override {
+        layers.clear();
+        depth.clear();
+        for (uint32_t i = 0; i < info.layerCount; ++i) {
+            layers.emplace_back(info.layers[i]->type, info.layers[i]->layerFlags);
+            if (info.layers[i]->type != XR_TYPE_COMPOSITION_LAYER_PROJECTION) {
+                continue;
+            }
+            const auto* projection = reinterpret_cast<const XrCompositionLayerProjection*>(info.layers[i]);
+            for (uint32_t v = 0; v < projection->viewCount; ++v) {
+                const auto* next = static_cast<const XrBaseInStructure*>(projection->views[v].next);
+                if (next && next->type == XR_TYPE_COMPOSITION_LAYER_DEPTH_INFO_KHR) {
+                    depth.push_back(*reinterpret_cast<const XrCompositionLayerDepthInfoKHR*>(next));
+                }
+            }
+        }
+        return _runtime->EndFrame(info);
+    }
+
+    std::vector<std::pair<XrStructureType, XrCompositionLayerFlags>> layers;
+    std::vector<XrCompositionLayerDepthInfoKHR> depth;
+
+private:
+    std::unique_ptr<XrFrameCalls> _runtime;
+};
 
 class XrVideoLayerRuntimeTest : public test::EngineTest {
 protected:
@@ -164,6 +203,37 @@ TEST_F(XrVideoLayerRuntimeTest, TheLayersImageIsWrittenOnlyForANewPictureOrTint)
         Draw(*host, scene, nullptr);
         EXPECT_EQ(host->VideoLayerWrites(), step.writes);
     }
+}
+
+TEST_F(XrVideoLayerRuntimeTest, AFrameSubmitsTheVideoFirstThenTheEyesWithAlphaAndTheirDepth) {
+    std::unique_ptr<XrHost> host = Start(true);
+    ASSERT_TRUE(host);
+    EndFrameRecorder* recorder = nullptr;
+    host->WrapFrameCalls([&](std::unique_ptr<XrFrameCalls> runtime) {
+        auto calls = std::make_unique<EndFrameRecorder>(std::move(runtime));
+        recorder = calls.get();
+        return calls;
+    });
+    view::HeadView scene = Scene(Sky());
+    Draw(*host, scene, nullptr);
+    using Layers = std::vector<std::pair<XrStructureType, XrCompositionLayerFlags>>;
+    EXPECT_EQ(recorder->layers,
+              (Layers{{XR_TYPE_COMPOSITION_LAYER_EQUIRECT2_KHR, 0},
+                      {XR_TYPE_COMPOSITION_LAYER_PROJECTION, XR_COMPOSITION_LAYER_BLEND_TEXTURE_SOURCE_ALPHA_BIT}}));
+    ASSERT_EQ(recorder->depth.size(), 2u);
+    for (const XrCompositionLayerDepthInfoKHR& d : recorder->depth) {
+        EXPECT_EQ(d.minDepth, 0.0f);
+        EXPECT_EQ(d.maxDepth, 1.0f);
+        EXPECT_EQ(d.nearZ, view::VulkanHeadViewRenderer::kNearPlane);
+        EXPECT_TRUE(std::isinf(d.farZ));
+        EXPECT_NE(d.subImage.swapchain, XR_NULL_HANDLE);
+        EXPECT_EQ(d.subImage.imageRect.extent.width, host->Eyes()[0].width);
+    }
+    // Without a video picture (the start scene's sky) the eyes alone, opaque.
+    scene.surface = nullptr;
+    Draw(*host, scene, nullptr);
+    EXPECT_EQ(recorder->layers, (Layers{{XR_TYPE_COMPOSITION_LAYER_PROJECTION, 0}}));
+    EXPECT_EQ(recorder->depth.size(), 2u);
 }
 
 }  // namespace
