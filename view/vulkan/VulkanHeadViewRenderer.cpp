@@ -192,6 +192,9 @@ struct VulkanHeadViewRenderer::Impl {
     };
     VulkanContext& ctx;
     VulkanPipelines pipelines;
+    // The surface laid out flat has no edges to smooth: one sample. Its sets'
+    // layouts are defined as the others', so the same sets bind to both.
+    VulkanPipelines flat;
     VulkanPictures pictures;
     VulkanDescriptorPool framePool;
     std::array<Slot, kSlots> slots;
@@ -201,7 +204,7 @@ struct VulkanHeadViewRenderer::Impl {
         VulkanImageView depth;
         VulkanFramebuffer framebuffer;
     };
-    std::map<std::tuple<VkImage, std::uint32_t, VkFormat, VkImage>, Attachment> attachments;
+    std::map<std::tuple<VkImage, std::uint32_t, VkFormat, VkImage, VkSampleCountFlagBits>, Attachment> attachments;
     // What the eyes draw into before the resolve, one per size and format:
     // the passes one after another on the queue share it.
     std::map<std::tuple<std::uint32_t, std::uint32_t, VkFormat>, DeviceImage> multisampled;
@@ -209,11 +212,11 @@ struct VulkanHeadViewRenderer::Impl {
     std::optional<HostBuffer> readback;
 
     Impl(VulkanContext& c, VkSampleCountFlagBits samples)
-        : ctx(c), pipelines(c, samples), pictures(c, pipelines.pictureSetLayout()) {}
+        : ctx(c), pipelines(c, samples), flat(c, VK_SAMPLE_COUNT_1_BIT), pictures(c, pipelines.pictureSetLayout()) {}
 
     std::string MakeSlots();
     VkResult Wait(Slot& slot);
-    Result<VkFramebuffer> FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
+    Result<VkFramebuffer> FramebufferFor(const VulkanTarget& target, VkRenderPass pass, VulkanPipelines& with);
     /// What drawing into `target` needs, made on first use for its format.
     struct Passes {
         VkRenderPass pass;
@@ -221,7 +224,7 @@ struct VulkanHeadViewRenderer::Impl {
         VkPipeline surface, solids, quad, sprite;
     };
     /// With `clear`, the pass starts from its clear value (transparent black).
-    Result<Passes> PassesFor(const VulkanTarget& target, bool clear);
+    Result<Passes> PassesFor(const VulkanTarget& target, bool clear, VulkanPipelines& with);
     /// The multisampled image of the target's size in `format` (its colour or depth one).
     Result<VkImageView> MultisampledFor(const VulkanTarget& target, VkFormat format);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
@@ -320,11 +323,12 @@ VkResult VulkanHeadViewRenderer::Impl::Wait(Slot& slot) {
     return VK_SUCCESS;
 }
 
-Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass) {
-    auto& a = attachments[{target.image, target.arrayLayer, target.format, target.depth}];
+Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass,
+                                                                   VulkanPipelines& with) {
+    auto& a = attachments[{target.image, target.arrayLayer, target.format, target.depth, with.samples()}];
     if (!a.framebuffer) {
         a.view = OBL_TRY(MakeView(ctx, target.image, target.format, target.arrayLayer));
-        const bool resolve = pipelines.samples() != VK_SAMPLE_COUNT_1_BIT;
+        const bool resolve = with.samples() != VK_SAMPLE_COUNT_1_BIT;
         const VkImageView drawn = resolve ? OBL_TRY(MultisampledFor(target, target.format)) : a.view.get();
         std::vector<VkImageView> views{drawn};
         if (resolve) {
@@ -354,16 +358,17 @@ Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanT
     return a.framebuffer.get();
 }
 
-auto VulkanHeadViewRenderer::Impl::PassesFor(const VulkanTarget& target, bool clear) -> Result<Passes> {
+auto VulkanHeadViewRenderer::Impl::PassesFor(const VulkanTarget& target, bool clear, VulkanPipelines& with)
+    -> Result<Passes> {
     Passes p{};
     // A framebuffer serves every pass that differs from its own in what it loads only.
     const VkFormat depth = target.depth != VK_NULL_HANDLE ? target.depthFormat : VK_FORMAT_UNDEFINED;
-    p.pass = OBL_TRY(pipelines.RenderPass(target.format, target.layout, clear, depth));
-    p.framebuffer = OBL_TRY(FramebufferFor(target, p.pass));
-    p.surface = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSurface, depth));
-    p.solids = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSolids, depth));
-    p.quad = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kQuad, depth));
-    p.sprite = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSprite, depth));
+    p.pass = OBL_TRY(with.RenderPass(target.format, target.layout, clear, depth));
+    p.framebuffer = OBL_TRY(FramebufferFor(target, p.pass, with));
+    p.surface = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kSurface, depth));
+    p.solids = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kSolids, depth));
+    p.quad = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kQuad, depth));
+    p.sprite = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kSprite, depth));
     return p;
 }
 
@@ -472,7 +477,8 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
         }
     }
     const bool above = part == VulkanScenePart::kAboveSurface;
-    const Result<Passes> passes = PassesFor(target, above);
+    const Result<Passes> passes =
+        PassesFor(target, above, part == VulkanScenePart::kSurfaceUnrolled ? flat : pipelines);
     if (!passes) {
         return "cannot draw into the target's format: " + passes.error();
     }
@@ -655,8 +661,8 @@ std::string VulkanHeadViewRenderer::Impl::Submit(Slot& slot, std::string error) 
 
 VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context, VkSampleCountFlagBits samples)
     : _impl(std::make_unique<Impl>(context, samples)) {
-    if (!_impl->pipelines.ready()) {
-        _error = _impl->pipelines.error();
+    if (!_impl->pipelines.ready() || !_impl->flat.ready()) {
+        _error = !_impl->pipelines.ready() ? _impl->pipelines.error() : _impl->flat.error();
         return;
     }
     if (!_impl->pictures.ready()) {
