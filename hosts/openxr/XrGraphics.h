@@ -5,8 +5,9 @@
 // recommended size times a scale, and the drawing into the acquired images:
 // the head-view renderer draws the captured scene once per eye with the eye's
 // own pose and field of view; without a scene (or a renderer that could not
-// be made) each eye is cleared to a plain colour. A snapshot copies both
-// eyes back. Main thread only.
+// be made) each eye is cleared to a plain colour; their depth goes into a
+// depth swapchain per eye where the runtime offers one. A snapshot copies
+// both eyes back. Main thread only.
 
 #include <array>
 #include <memory>

@@ -4,8 +4,10 @@
 // over the runtime's Vulkan device, the reference space (FloorSpace: the
 // floor stays at y 0), two swapchains, the
 // actions, and the frame: xrWaitFrame, xrBeginFrame, the views and the
-// input located at the predicted display time, then the projection layer
-// at xrEndFrame. The session's states come back as SessionActions for the
+// input located at the predicted display time, then at xrEndFrame the
+// video's own equirect layer where there is one (XrVideoLayer) and the
+// projection layer over it, with the eyes' depth where the runtime takes it
+// (XR_KHR_composition_layer_depth). The session's states come back as SessionActions for the
 // caller to carry out (the translator decides them). Main thread only.
 
 #include <array>
