@@ -222,7 +222,7 @@ bool XrHost::UpdateVideo(const view::HeadView& scene) {
         _video.reset();
         return false;
     }
-    return true;
+    return _video->Holds();
 }
 
 Result<void> XrHost::ChooseRefreshRate() {

@@ -40,6 +40,8 @@ public:
     /// The layer's picture as its image holds it (rows from the top), drawn
     /// again from `scene` for a snapshot; waits for the GPU.
     view::RgbaImage ReadBack(const view::HeadView& scene);
+    /// Whether an image holds the picture (a picture of no size never does).
+    bool Holds() const { return _written.has_value(); }
     /// Images written since the start (a new picture or tint each).
     int Writes() const { return _writes; }
 
