@@ -193,7 +193,8 @@ Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLa
         return Unexpected(std::string("the device cannot resolve depth (no VK_KHR_depth_stencil_resolve)"));
     }
     const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
-    VkAttachmentDescription2 target{VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2};
+    VkAttachmentDescription2 target{};
+    target.sType = VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2;
     target.format = format;
     target.samples = VK_SAMPLE_COUNT_1_BIT;
     target.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
@@ -234,11 +235,13 @@ Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLa
     const VkAttachmentReference2 depthResolveRef{VK_STRUCTURE_TYPE_ATTACHMENT_REFERENCE_2, nullptr, 3,
                                                  VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, depthAspects};
     // One sample's depth, not an average of a near panel's edge and the far sky.
-    VkSubpassDescriptionDepthStencilResolve depthResolve{VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_DEPTH_STENCIL_RESOLVE};
+    VkSubpassDescriptionDepthStencilResolve depthResolve{};
+    depthResolve.sType = VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_DEPTH_STENCIL_RESOLVE;
     depthResolve.depthResolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
     depthResolve.stencilResolveMode = VK_RESOLVE_MODE_NONE;
     depthResolve.pDepthStencilResolveAttachment = &depthResolveRef;
-    VkSubpassDescription2 subpass{VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_2};
+    VkSubpassDescription2 subpass{};
+    subpass.sType = VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_2;
     subpass.pNext = resolve ? &depthResolve : nullptr;
     subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
     subpass.colorAttachmentCount = 1;
@@ -246,7 +249,8 @@ Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLa
     subpass.pResolveAttachments = resolve ? &colourResolveRef : nullptr;
     subpass.pDepthStencilAttachment = &depthRef;
     // As in the pass without depth, with the depth image's writes besides.
-    VkSubpassDependency2 in{VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2};
+    VkSubpassDependency2 in{};
+    in.sType = VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2;
     in.srcSubpass = VK_SUBPASS_EXTERNAL;
     in.dstSubpass = 0;
     in.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT |
@@ -257,7 +261,8 @@ Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLa
         VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     in.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT |
                        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT;
-    VkSubpassDependency2 out{VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2};
+    VkSubpassDependency2 out{};
+    out.sType = VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2;
     out.srcSubpass = 0;
     out.dstSubpass = VK_SUBPASS_EXTERNAL;
     out.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
@@ -265,7 +270,8 @@ Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLa
     out.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     out.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     const VkSubpassDependency2 deps[2] = {in, out};
-    VkRenderPassCreateInfo2 info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO_2};
+    VkRenderPassCreateInfo2 info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO_2;
     info.attachmentCount = resolve ? 4 : 2;
     info.pAttachments = attachments;
     info.subpassCount = 1;

@@ -93,7 +93,9 @@ private:
 class XrVideoLayerRuntimeTest : public test::EngineTest {
 protected:
     std::unique_ptr<XrHost> Start(bool videoLayer) {
-        auto started = XrHost::Create({.videoLayer = videoLayer});
+        XrHostOptions options;
+        options.videoLayer = videoLayer;
+        auto started = XrHost::Create(options);
         EXPECT_TRUE(started) << test::Failure(started).value_or("");
         if (!started) {
             return nullptr;
