@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "content/ManifestSaver.h"
 #include "content/ReportOutbox.h"
 #include "content/VideoDownloader.h"
@@ -33,19 +34,6 @@ namespace obl {
 namespace fs = std::filesystem;
 
 namespace {
-
-/// Runs its action when the scope ends, however it ends.
-template <class F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : _f(std::move(f)) {}
-    ~ScopeExit() { _f(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F _f;
-};
 
 /// What makes a server entry unusable before anything is loaded for it.
 enum class Defect { None, UnsafeName, DuplicateSlot, DuplicateName };

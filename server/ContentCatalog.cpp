@@ -9,7 +9,6 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace obl::server {
 
@@ -33,12 +32,15 @@ std::string LabelFromFileName(const std::string& fileName) { return fs::path(fil
 
 }  // namespace
 
-ContentCatalog::ContentCatalog(const fs::path& root, AccessLog& log) : _warnings(log) {
+ContentCatalog::ContentCatalog(fs::path realRoot, AccessLog& log) : _root(std::move(realRoot)), _warnings(log) {}
+
+Result<std::unique_ptr<ContentCatalog>> ContentCatalog::Open(const fs::path& root, AccessLog& log) {
     std::error_code ec;
-    _root = fs::canonical(root, ec);
-    if (ec || !fs::is_directory(_root, ec)) {
-        throw std::runtime_error("content root is not a directory: " + root.string());
+    fs::path real = fs::canonical(root, ec);
+    if (ec || !fs::is_directory(real, ec)) {
+        return Unexpected("content root is not a directory: " + root.string());
     }
+    return std::unique_ptr<ContentCatalog>(new ContentCatalog(std::move(real), log));
 }
 
 bool ContentCatalog::IsVideoFileName(std::string_view name) {

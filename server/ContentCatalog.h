@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,9 @@ public:
         std::string error;         ///< why the listing is Broken
     };
 
-    /// Throws std::runtime_error when `root` is not a readable directory.
-    /// `log` must outlive the catalog.
-    ContentCatalog(const std::filesystem::path& root, AccessLog& log);
+    /// Fails when `root` is not a readable directory. `log` must outlive the
+    /// catalog.
+    static Result<std::unique_ptr<ContentCatalog>> Open(const std::filesystem::path& root, AccessLog& log);
 
     /// The slots of an experience. UnknownExperience for an unsafe id or one
     /// without folder; Broken when its slots.json cannot be used.
@@ -66,6 +67,8 @@ public:
     static bool IsVideoFileName(std::string_view name);
 
 private:
+    ContentCatalog(std::filesystem::path realRoot, AccessLog& log);
+
     std::optional<std::filesystem::path> ExperienceFolder(std::string_view experience) const;
     std::optional<std::filesystem::path> Confined(const std::filesystem::path& path) const;
     /// `path` itself when it lies below the root with no symlink on the way.

@@ -13,7 +13,7 @@
 #include <malloc.h>
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
+#include <exception>
 
 namespace obl::server {
 
@@ -87,12 +87,10 @@ std::optional<std::uint64_t> ContentLength(const HttpRequest& req) {
     return value;
 }
 
-HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
+HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings, std::optional<TlsIdentity> tls) {
     HttpDaemon::Settings daemon;
     daemon.listen = settings.listen;
-    if (settings.tlsCert) {
-        daemon.tls = TlsIdentity::Load(*settings.tlsCert, *settings.tlsKey);
-    }
+    daemon.tls = std::move(tls);
     daemon.workerThreads = settings.threads;
     daemon.maxBodyBytes = TransferReport::MaxBodyBytes;
     daemon.requestDeadline = settings.requestDeadline;
@@ -103,23 +101,36 @@ HttpDaemon::Settings DaemonSettings(const ContentServer::Settings& settings) {
 
 }  // namespace
 
-ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log)
+Result<std::unique_ptr<ContentServer>> ContentServer::Create(Settings settings, SqlStore& db, AccessLog& log) {
+    auto catalog = OBL_TRY(ContentCatalog::Open(settings.root, log));
+    auto digests = OBL_TRY(Described(DigestCache::Open(db, log)));
+    auto reports = OBL_TRY(Described(ReportStore::Open(db)));
+    std::optional<TlsIdentity> tls;
+    if (settings.tlsCert) {
+        tls = OBL_TRY(TlsIdentity::Load(*settings.tlsCert, *settings.tlsKey));
+    }
+    return std::unique_ptr<ContentServer>(new ContentServer(std::move(settings), db, log, std::move(catalog),
+                                                            std::move(digests), reports, std::move(tls)));
+}
+
+ContentServer::ContentServer(Settings settings, SqlStore& db, AccessLog& log, std::unique_ptr<ContentCatalog> catalog,
+                             std::unique_ptr<DigestCache> digests, ReportStore reports, std::optional<TlsIdentity> tls)
     : _settings(std::move(settings))
     , _log(log)
-    , _catalog(_settings.root, log)
-    , _digests(db, log)
-    , _manifests(_digests)
+    , _catalog(std::move(catalog))
+    , _digests(std::move(digests))
+    , _manifests(*_digests)
     , _db(db)
-    , _reports(db, true)
+    , _reports(reports)
     , _seen(_reports, log, _settings.seenWriteEvery, _settings.maxDevices)
     , _problems(log)
     , _logins(_settings.loginFailures, _settings.loginWindow)
     , _refused(_settings.maxRefusedIds)
-    , _http(DaemonSettings(_settings), *this) {}
+    , _http(DaemonSettings(_settings, std::move(tls)), *this) {}
 
 ContentServer::~ContentServer() {
     Stop();
-    _digests.Cancel();
+    _digests->Cancel();
     _http.Close();
 }
 
@@ -178,13 +189,21 @@ std::optional<HttpReply> ContentServer::Screen(const HttpRequest& req) {
 bool ContentServer::MayBlock(const HttpRequest& req) const { return !req.path.starts_with(FilesPrefix); }
 
 HttpReply ContentServer::Answer(const HttpRequest& req) {
+    // The request's last line of defence: nothing of ours throws, but the
+    // standard library may (out of memory), and the connection's thread
+    // must go on.
     try {
         return Route(req);
     } catch (const std::exception& e) {
-        _log.Warning(std::string("request failed: ") + e.what());
+        return InternalError(e.what());
     } catch (...) {
         _log.Warning("request failed");
     }
+    return HttpReply::Text(500, "internal error");
+}
+
+HttpReply ContentServer::InternalError(std::string_view reason) {
+    _log.Warning("request failed: " + std::string(reason));
     return HttpReply::Text(500, "internal error");
 }
 
@@ -218,7 +237,7 @@ HttpReply ContentServer::HandleManifest(const HttpRequest& req) {
     if (const auto device = req.Header("X-Device-Id")) {
         _seen.Note(*device, TimeText::UtcNow());
     }
-    const auto listing = _catalog.Slots(*experience);
+    const auto listing = _catalog->Slots(*experience);
     if (listing.status == ContentCatalog::Status::UnknownExperience) {
         return HttpReply::Text(404, "unknown experience");
     }
@@ -241,7 +260,7 @@ HttpReply ContentServer::HandleFile(const HttpRequest& req) {
     // The path is percent-decoded already; the names are looked up in the
     // catalog as they are, never joined to a path.
     const auto target = FileTarget(req.path);
-    const auto entry = target ? _catalog.File(target->first, target->second) : std::nullopt;
+    const auto entry = target ? _catalog->File(target->first, target->second) : std::nullopt;
     if (!entry) {
         return HttpReply::Text(404, "not found");
     }
@@ -262,61 +281,60 @@ HttpReply ContentServer::HandleReport(const HttpRequest& req) {
     if (report->error.size() > MaxErrorBytes) {
         return HttpReply::Text(400, "error longer than " + std::to_string(MaxErrorBytes) + " bytes");
     }
-    try {
-        if (auto refusal = RefuseReport(*report)) {
-            return std::move(*refusal);
-        }
-        _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
-    } catch (const std::exception& e) {
-        // The device must not take a lost report for a stored one.
-        NoteReportStore(&e);
-        return HttpReply::Text(503, "report store unavailable, see server log");
+    auto refusal = RefuseReport(*report);
+    if (!refusal) {
+        return ReportNotStored(refusal.error());
     }
-    NoteReportStore(nullptr);
+    if (*refusal) {
+        return std::move(**refusal);
+    }
+    const auto added = _reports.Add(*report, TimeText::UtcNow(), std::string(req.Header("X-Device-Id").value_or("")));
+    if (!added) {
+        return ReportNotStored(added.error());
+    }
+    ReportStored();
     HttpReply reply;
     reply.status = 204;
     return reply;
 }
 
-std::optional<HttpReply> ContentServer::RefuseReport(const TransferReport& report) {
-    const auto listing = _catalog.Slots(report.experience);
+StoreResult<std::optional<HttpReply>> ContentServer::RefuseReport(const TransferReport& report) {
+    const auto listing = _catalog->Slots(report.experience);
     if (listing.status == ContentCatalog::Status::UnknownExperience) {
-        return HttpReply::Text(422, "unknown experience");
+        return std::optional(HttpReply::Text(422, "unknown experience"));
     }
     // A listing that is broken now cannot tell; the report is kept.
     if (listing.status == ContentCatalog::Status::Found &&
         std::none_of(listing.slots.begin(), listing.slots.end(),
                      [&](const ContentCatalog::Entry& e) { return e.slot == report.slot; })) {
-        return HttpReply::Text(422, "slot " + std::to_string(report.slot) + " is not in the manifest");
+        return std::optional(HttpReply::Text(422, "slot " + std::to_string(report.slot) + " is not in the manifest"));
     }
-    if (!_reports.Knows(report.deviceId) && _reports.DeviceCount() >= _settings.maxDevices) {
+    if (!OBL_TRY(_reports.Knows(report.deviceId)) && OBL_TRY(_reports.DeviceCount()) >= _settings.maxDevices) {
         _problems.Warn("report of a new device refused, the store holds its limit of " +
                        std::to_string(_settings.maxDevices) + " devices");
-        return HttpReply::Text(507, "too many devices");
+        return std::optional(HttpReply::Text(507, "too many devices"));
     }
-    return std::nullopt;
+    return std::optional<HttpReply>();
 }
 
-void ContentServer::NoteReportStore(const std::exception* failure) {
-    if (failure == nullptr) {
-        if (_reportsFailing.exchange(false)) {
-            _log.Info("reports are stored again");
-        }
-        return;
-    }
+HttpReply ContentServer::ReportNotStored(const StoreError& failure) {
     // The store that logs its own outages has said so, and will say when it ends.
-    if (_db.LogsOutages() && dynamic_cast<const SqlStore::Unavailable*>(failure) != nullptr) {
-        return;
+    if (!(_db.LogsOutages() && failure.IsUnavailable()) && !_reportsFailing.exchange(true)) {
+        _log.Error("report not stored: " + failure.message);
     }
-    if (!_reportsFailing.exchange(true)) {
-        _log.Error(std::string("report not stored: ") + failure->what());
+    return HttpReply::Text(503, "report store unavailable, see server log");
+}
+
+void ContentServer::ReportStored() {
+    if (_reportsFailing.exchange(false)) {
+        _log.Info("reports are stored again");
     }
 }
 
 std::vector<StatusPage::Experience> ContentServer::CurrentExperiences() const {
     std::vector<StatusPage::Experience> experiences;
-    for (const auto& id : _catalog.ExperienceIds()) {
-        auto listing = _catalog.Slots(id);
+    for (const auto& id : _catalog->ExperienceIds()) {
+        auto listing = _catalog->Slots(id);
         if (listing.status == ContentCatalog::Status::Found) {
             experiences.push_back({id, std::move(listing.slots)});
         }
@@ -324,30 +342,32 @@ std::vector<StatusPage::Experience> ContentServer::CurrentExperiences() const {
     return experiences;
 }
 
-std::vector<StatusPage::Device> ContentServer::BuildFleet() {
+StoreResult<std::vector<StatusPage::Device>> ContentServer::BuildFleet() {
     const auto now = std::chrono::system_clock::now();
-    auto devices = _reports.Devices();
+    auto devices = OBL_TRY(_reports.Devices());
     for (const auto& [id, seen] : _seen.Pending()) {
         auto& known = devices[id];
         known.lastSeen = std::max(known.lastSeen, seen);
     }
-    return StatusPage::Fleet(_reports.Latest(), devices, CurrentExperiences(),
+    return StatusPage::Fleet(OBL_TRY(_reports.Latest()), devices, CurrentExperiences(),
                              TimeText::Utc(now - std::chrono::hours(24)));
 }
 
 HttpReply ContentServer::HandleStatus(const HttpRequest& req) {
-    std::shared_ptr<const std::vector<StatusPage::Device>> fleet;
-    try {
-        fleet = _fleet.Get([this] {
-            auto built = BuildFleet();
-            // The build's rows are freed on a worker whose malloc arena would
-            // keep them; each worker in turn would hold a fleet's worth.
-            ::malloc_trim(0);
-            return built;
-        });
-    } catch (const SqlStore::Unavailable&) {
-        return HttpReply::Text(503, "report store unavailable, see server log");
+    const auto built = _fleet.Get([this] {
+        auto fleet = BuildFleet();
+        // The build's rows are freed on a worker whose malloc arena would
+        // keep them; each worker in turn would hold a fleet's worth.
+        ::malloc_trim(0);
+        return fleet;
+    });
+    if (!built) {
+        if (built.error().IsUnavailable()) {
+            return HttpReply::Text(503, "report store unavailable, see server log");
+        }
+        return InternalError(built.error().message);
     }
+    const auto& fleet = *built;
     const std::string now = TimeText::UtcNow();
     StatusPage::Page page;
     page.size = _settings.statusPageSize;
@@ -401,7 +421,7 @@ std::string ContentServer::OwnBaseUrl() const {
            std::to_string(_http.Port());
 }
 
-int ContentServer::Bind() { return _http.Start(); }
+Result<int> ContentServer::Bind() { return _http.Start(); }
 
 bool ContentServer::Serve() {
     {
@@ -412,7 +432,7 @@ bool ContentServer::Serve() {
     if (!_http.WaitUntilIdle(_settings.drainTimeout)) {
         _log.Warning("requests still running after the drain time are cut");
     }
-    _digests.Cancel();
+    _digests->Cancel();
     _http.Close();
     return true;
 }
@@ -426,9 +446,9 @@ void ContentServer::Stop() {
 }
 
 void ContentServer::WarmDigests() {
-    for (const auto& id : _catalog.ExperienceIds()) {
-        const auto before = _digests.HashesComputed();
-        const auto listing = _catalog.Slots(id);
+    for (const auto& id : _catalog->ExperienceIds()) {
+        const auto before = _digests->HashesComputed();
+        const auto listing = _catalog->Slots(id);
         if (listing.status == ContentCatalog::Status::Broken) {
             _log.Warning(listing.error);
             continue;
@@ -438,10 +458,10 @@ void ContentServer::WarmDigests() {
             if (_stopping) {
                 return;
             }
-            ready += _digests.Sha256({entry.path, entry.sizeBytes, entry.mtimeNs}).has_value() ? 1 : 0;
+            ready += _digests->Sha256({entry.path, entry.sizeBytes, entry.mtimeNs}).has_value() ? 1 : 0;
         }
         _log.Info("digests of " + id + ": " + std::to_string(ready) + " of " + std::to_string(listing.slots.size()) +
-                  " files ready, " + std::to_string(_digests.HashesComputed() - before) + " hashed now");
+                  " files ready, " + std::to_string(_digests->HashesComputed() - before) + " hashed now");
     }
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "server/ContentCatalog.h"
 #include "server/DigestCache.h"
 #include "server/FreshResult.h"
@@ -42,6 +43,8 @@
 #include "server/ReportStore.h"
 #include "server/SeenDevices.h"
 #include "server/StatusPage.h"
+#include "server/StoreError.h"
+#include "server/TlsIdentity.h"
 #include "server/TokenCheck.h"
 
 namespace obl::server {
@@ -86,17 +89,17 @@ public:
         std::chrono::milliseconds seenWriteEvery{std::chrono::seconds(5)};
     };
 
-    /// Throws std::runtime_error for an unusable root or TLS files. `db` and
-    /// `log` must outlive the server.
-    ContentServer(Settings settings, SqlStore& db, AccessLog& log);
+    /// Fails for an unusable root or TLS files, or a database whose tables
+    /// cannot be made. `db` and `log` must outlive the server.
+    static Result<std::unique_ptr<ContentServer>> Create(Settings settings, SqlStore& db, AccessLog& log);
     ~ContentServer() override;
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
     /// Binds the listen address, starts answering and returns the port (the
-    /// chosen one for port 0). Throws std::runtime_error when the address
-    /// cannot be bound ("… address in use").
-    int Bind();
+    /// chosen one for port 0); fails when the address cannot be bound ("…
+    /// address in use").
+    Result<int> Bind();
 
     /// Blocks until Stop(), then refuses new connections, lets running
     /// requests finish (up to the drain timeout) and closes the rest. Returns
@@ -115,12 +118,15 @@ public:
     /// valid after Bind.
     std::string OwnBaseUrl() const;
 
-    DigestCache& Digests() { return _digests; }
+    DigestCache& Digests() { return *_digests; }
 
     /// Connections cut for sending their request too slowly.
     std::uint64_t SlowClientsCut() const { return _http.SlowClientsCut(); }
 
 private:
+    ContentServer(Settings settings, SqlStore& db, AccessLog& log, std::unique_ptr<ContentCatalog> catalog,
+                  std::unique_ptr<DigestCache> digests, ReportStore reports, std::optional<TlsIdentity> tls);
+
     std::optional<HttpReply> Screen(const HttpRequest& req) override;
     bool MayBlock(const HttpRequest& req) const override;
     HttpReply Answer(const HttpRequest& req) override;
@@ -136,17 +142,22 @@ private:
     std::optional<HttpReply> ScreenStatusLogin(const HttpRequest& req);
     /// 422 for a report of an experience or slot that no manifest lists, 507
     /// for a new device past the limit; none for a report to store.
-    std::optional<HttpReply> RefuseReport(const TransferReport& report);
+    StoreResult<std::optional<HttpReply>> RefuseReport(const TransferReport& report);
     std::vector<StatusPage::Experience> CurrentExperiences() const;
-    std::vector<StatusPage::Device> BuildFleet();
-    /// Logs a report that could not be stored once per outage, and the end of one.
-    void NoteReportStore(const std::exception* failure);
+    StoreResult<std::vector<StatusPage::Device>> BuildFleet();
+    /// 503: the device must not take a lost report for a stored one. Logged
+    /// once per outage.
+    HttpReply ReportNotStored(const StoreError& failure);
+    /// Logs the end of an outage that ReportNotStored logged.
+    void ReportStored();
+    /// A request that failed for a reason of the server's own: logged, 500.
+    HttpReply InternalError(std::string_view reason);
     std::optional<std::string> FilesBaseUrl(const HttpRequest& req) const;
 
     Settings _settings;
     AccessLog& _log;
-    ContentCatalog _catalog;
-    DigestCache _digests;
+    std::unique_ptr<ContentCatalog> _catalog;
+    std::unique_ptr<DigestCache> _digests;
     ManifestBuilder _manifests;
     SqlStore& _db;
     ReportStore _reports;
@@ -156,7 +167,7 @@ private:
     RefusedDevices _refused;
     /// The fleet as the status pages show it, built once for the requests
     /// that wait for it together.
-    FreshResult<std::vector<StatusPage::Device>> _fleet;
+    FreshResult<std::vector<StatusPage::Device>, StoreError> _fleet;
     std::atomic<bool> _reportsFailing{false};
     HttpDaemon _http;
     std::mutex _stopMutex;

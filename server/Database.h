@@ -8,11 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "server/SqlStore.h"
+#include "server/StoreError.h"
 
 struct sqlite3;
 
@@ -24,13 +24,9 @@ class Database : public SqlStore {
 public:
     enum class Mode { CreateOrOpen, ReadOnly };
 
-    /// The database cannot take writes: its file is gone, was replaced, or
-    /// refuses them. What is written now would be lost.
-    using Unavailable = SqlStore::Unavailable;
-
     /// Opens (and for CreateOrOpen creates) the file and sets WAL mode and a
-    /// busy timeout. Throws std::runtime_error with SQLite's reason on failure.
-    Database(const std::filesystem::path& file, Mode mode);
+    /// busy timeout, or gives SQLite's reason.
+    static StoreResult<std::unique_ptr<Database>> Open(const std::filesystem::path& file, Mode mode);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -38,28 +34,30 @@ public:
     /// Held by the caller while it prepares and steps statements.
     [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(_mutex); }
 
-    /// Runs fixed schema text (no parameters). Throws on failure.
-    void Execute(const char* sql);
+    /// Runs fixed schema text (no parameters).
+    StoreResult<void> Execute(const char* sql);
 
-    /// Compiles one statement; throws on failure. Valid while the database lives.
-    Statement Prepare(const char* sql);
+    /// Compiles one statement. Valid while the database lives.
+    StoreResult<Statement> Prepare(const char* sql);
 
-    /// Throws Unavailable when the file opened is no longer at its path
-    /// (deleted or replaced): SQLite would go on writing into the unlinked
-    /// file and everything written would vanish with it.
-    void CheckFile() const;
+    /// Unavailable when the file opened is no longer at its path (deleted or
+    /// replaced): SQLite would go on writing into the unlinked file and
+    /// everything written would vanish with it.
+    StoreResult<void> CheckFile() const;
 
     Dialect Kind() const override { return Dialect::Sqlite; }
-    std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
-    void RunInTransaction(const std::vector<Step>& steps) override;
-    void Migrate(const char* sql) override;
-    void CheckWritable() const override { CheckFile(); }
+    StoreResult<std::vector<Row>> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    StoreResult<void> RunInTransaction(const std::vector<Step>& steps) override;
+    StoreResult<void> Migrate(const char* sql) override;
+    StoreResult<void> CheckWritable() const override { return CheckFile(); }
 
     sqlite3* Handle() const { return _db; }
 
 private:
+    explicit Database(std::filesystem::path file) : _file(std::move(file)) {}
+
     // The caller holds the lock.
-    std::vector<Row> RunLocked(std::string_view sql, const std::vector<Value>& params);
+    StoreResult<std::vector<Row>> RunLocked(std::string_view sql, const std::vector<Value>& params);
 
     sqlite3* _db = nullptr;
     std::filesystem::path _file;

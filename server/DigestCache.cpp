@@ -1,5 +1,6 @@
 #include "server/DigestCache.h"
 
+#include "base/ScopeExit.h"
 #include "server/AccessLog.h"
 #include "server/FileHandle.h"
 #include "server/SqlStore.h"
@@ -34,14 +35,21 @@ std::string Describe(const DigestError& e) {
 
 }  // namespace
 
-DigestCache::DigestCache(SqlStore& db, AccessLog& log) : _db(db), _log(log) {
-    _db.Migrate(
-        "CREATE TABLE IF NOT EXISTS digests ("
-        " path TEXT PRIMARY KEY, size_bytes BIGINT NOT NULL,"
-        " mtime_ns BIGINT NOT NULL, sha256 TEXT NOT NULL)");
-    for (const auto& row : _db.Run("SELECT path, size_bytes, mtime_ns, sha256 FROM digests")) {
-        _known[row.at(0)] = {std::stoll(row.at(1)), std::stoll(row.at(2)), row.at(3)};
+StoreResult<std::unique_ptr<DigestCache>> DigestCache::Open(SqlStore& db, AccessLog& log) {
+    std::unique_ptr<DigestCache> cache(new DigestCache(db, log));
+    OBL_TRY(cache->Load());
+    return cache;
+}
+
+StoreResult<void> DigestCache::Load() {
+    OBL_TRY(
+        _db.Migrate("CREATE TABLE IF NOT EXISTS digests ("
+                    " path TEXT PRIMARY KEY, size_bytes BIGINT NOT NULL,"
+                    " mtime_ns BIGINT NOT NULL, sha256 TEXT NOT NULL)"));
+    for (const auto& row : OBL_TRY(_db.Run("SELECT path, size_bytes, mtime_ns, sha256 FROM digests"))) {
+        _known[row.at(0)] = {OBL_TRY(SqlStore::Integer(row.at(1))), OBL_TRY(SqlStore::Integer(row.at(2))), row.at(3)};
     }
+    return {};
 }
 
 std::optional<std::string> DigestCache::Known(const Key& key) {
@@ -78,11 +86,12 @@ std::optional<std::string> DigestCache::Sha256(const FileVersion& version) {
     if (pending.valid()) {
         return pending.get();
     }
-    auto result = ComputeAndStore(version, key);
-    {
+    // The next caller of this version starts afresh, however this one ends.
+    const ScopeExit leave([this, &key] {
         std::lock_guard lock(_mutex);
         _inFlight.erase(key);
-    }
+    });
+    auto result = ComputeAndStore(version, key);
     promise.set_value(result);
     return result;
 }
@@ -97,50 +106,42 @@ std::optional<std::string> DigestCache::ComputeAndStore(const FileVersion& versi
         Remember(key, *stored);
         return stored;
     }
-    std::optional<std::string> result;
-    try {
-        result = Compute(version);
-    } catch (const std::exception& e) {
-        _log.Warning("digest failed for " + version.path.string() + ": " + e.what());
-    }
+    auto result = Compute(version);
     if (!result) {
         return result;
     }
     Remember(key, *result);
-    try {
-        Store(key, *result);
-    } catch (const SqlStore::Unavailable&) {
-        // The store logs the episode. The digest serves from memory; a
-        // replica that meets this version hashes it for itself.
-    } catch (const std::exception& e) {
-        _log.Warning("digest not stored: " + std::string(e.what()));
+    // Unavailable: the store logs the episode. The digest serves from
+    // memory; a replica that meets this version hashes it for itself.
+    if (auto stored = Store(key, *result); !stored && !stored.error().IsUnavailable()) {
+        _log.Warning("digest not stored: " + stored.error().message);
     }
     return result;
 }
 
 std::optional<std::string> DigestCache::Stored(const Key& key) {
-    std::vector<SqlStore::Row> rows;
-    try {
-        rows = _db.Run("SELECT sha256 FROM digests WHERE path = $1 AND size_bytes = $2 AND mtime_ns = $3",
-                       {std::get<0>(key), std::get<1>(key), std::get<2>(key)});
-    } catch (const SqlStore::Unavailable&) {
-        return std::nullopt;  // hashed here instead; the store logs the episode
-    } catch (const std::exception& e) {
-        _log.Warning("digest lookup failed: " + std::string(e.what()));
+    const auto rows = _db.Run("SELECT sha256 FROM digests WHERE path = $1 AND size_bytes = $2 AND mtime_ns = $3",
+                              {std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+    if (!rows) {
+        // Unavailable: hashed here instead; the store logs the episode.
+        if (!rows.error().IsUnavailable()) {
+            _log.Warning("digest lookup failed: " + rows.error().message);
+        }
         return std::nullopt;
     }
-    if (rows.empty()) {
+    if (rows->empty()) {
         return std::nullopt;
     }
-    return rows.front().at(0);
+    return rows->front().at(0);
 }
 
-void DigestCache::Store(const Key& key, const std::string& sha256) {
-    _db.Run(
-        "INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES ($1, $2, $3, $4)"
-        " ON CONFLICT(path) DO UPDATE SET size_bytes = excluded.size_bytes,"
-        " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256",
-        {std::get<0>(key), std::get<1>(key), std::get<2>(key), sha256});
+StoreResult<void> DigestCache::Store(const Key& key, const std::string& sha256) {
+    OBL_TRY(
+        _db.Run("INSERT INTO digests (path, size_bytes, mtime_ns, sha256) VALUES ($1, $2, $3, $4)"
+                " ON CONFLICT(path) DO UPDATE SET size_bytes = excluded.size_bytes,"
+                " mtime_ns = excluded.mtime_ns, sha256 = excluded.sha256",
+                {std::get<0>(key), std::get<1>(key), std::get<2>(key), sha256}));
+    return {};
 }
 
 std::optional<std::string> DigestCache::Compute(const FileVersion& version) {

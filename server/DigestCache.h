@@ -13,10 +13,13 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
+
+#include "server/StoreError.h"
 
 namespace obl::server {
 
@@ -32,8 +35,9 @@ public:
         std::int64_t mtimeNs = 0;
     };
 
-    /// Creates the digest table if needed. `db` and `log` must outlive the cache.
-    DigestCache(SqlStore& db, AccessLog& log);
+    /// Creates the digest table if needed and reads the digests it holds.
+    /// `db` and `log` must outlive the cache.
+    static StoreResult<std::unique_ptr<DigestCache>> Open(SqlStore& db, AccessLog& log);
 
     /// Lower-case hex digest of that version. Hashes the file when the version
     /// is new; none when the file cannot be read or no longer is that version
@@ -50,10 +54,13 @@ public:
 private:
     using Key = std::tuple<std::string, std::int64_t, std::int64_t>;
 
+    DigestCache(SqlStore& db, AccessLog& log) : _db(db), _log(log) {}
+
+    StoreResult<void> Load();
     std::optional<std::string> Known(const Key& key);
     void Remember(const Key& key, const std::string& sha256);
     std::optional<std::string> Stored(const Key& key);
-    void Store(const Key& key, const std::string& sha256);
+    StoreResult<void> Store(const Key& key, const std::string& sha256);
     std::optional<std::string> ComputeAndStore(const FileVersion& version, const Key& key);
     std::optional<std::string> Compute(const FileVersion& version);
 

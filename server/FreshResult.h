@@ -7,19 +7,23 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
+
+#include "base/Result.h"
+#include "base/ScopeExit.h"
 
 namespace obl::server {
 
-template <typename T>
+template <typename T, typename E>
 class FreshResult {
 public:
-    /// A result of `compute` begun after this call; an exception of the run
-    /// that would have served the caller is thrown to it.
+    /// A result of `compute` (a Result<T, E>) begun after this call; the
+    /// failure of the run that would have served the caller is its answer.
     template <typename Compute>
-    std::shared_ptr<const T> Get(Compute&& compute) {
+    Result<std::shared_ptr<const T>, E> Get(Compute&& compute) {
         std::unique_lock lock(_mutex);
         const std::uint64_t wanted = _started + 1;
         while (_finished < wanted) {
@@ -34,17 +38,23 @@ public:
             _result.reset();
             lock.unlock();
             std::shared_ptr<const T> result;
-            std::exception_ptr failure;
-            try {
-                result = std::make_shared<const T>(compute());
-            } catch (...) {
-                failure = std::current_exception();
+            std::optional<E> failure;
+            {
+                // The callers waiting are woken however the run ends.
+                const ScopeExit finished([&] {
+                    lock.lock();
+                    _running = false;
+                    _done.notify_all();
+                });
+                auto computed = compute();
+                if (computed) {
+                    result = std::make_shared<const T>(std::move(*computed));
+                } else {
+                    failure = std::move(computed).error();
+                }
             }
-            lock.lock();
-            _running = false;
-            _done.notify_all();
             if (failure) {
-                std::rethrow_exception(failure);
+                return Unexpected(std::move(*failure));
             }
             _result = std::move(result);
             _finished = run;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 namespace obl::server {
@@ -153,11 +152,11 @@ HttpDaemon::HttpDaemon(Settings settings, Handler& handler) : _settings(std::mov
 
 HttpDaemon::~HttpDaemon() { Close(); }
 
-int HttpDaemon::Start() {
+Result<int> HttpDaemon::Start() {
     if (_settings.tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
-        throw std::runtime_error("this libmicrohttpd has no TLS support");
+        return Unexpected("this libmicrohttpd has no TLS support");
     }
-    _listen = std::make_unique<ListenSocket>(_settings.listen);
+    _listen = OBL_TRY(ListenSocket::Open(_settings.listen));
     _port = _listen->Port();
     _deadline = std::make_unique<RequestDeadline>(_settings.requestDeadline);
     const unsigned accepted = std::min(ConnectionLimit(), _settings.maxConnections + EvictionHeadroom);
@@ -167,7 +166,7 @@ int HttpDaemon::Start() {
     // itself, while ours stays valid for refusing connections at shutdown.
     const int libraryFd = ::fcntl(_listen->Fd(), F_DUPFD_CLOEXEC, 0);
     if (libraryFd < 0) {
-        throw std::runtime_error("cannot duplicate the listening socket");
+        return Unexpected("cannot duplicate the listening socket");
     }
     // A thread per connection: in this mode the library sends a file in
     // pieces of 2 MiB, where its epoll mode sends 128 KiB per call and wakes
@@ -202,8 +201,8 @@ int HttpDaemon::Start() {
                                options.data(), MHD_OPTION_END);
     if (_daemon == nullptr) {
         ::close(libraryFd);
-        throw std::runtime_error("cannot start the HTTP server on " + _settings.listen.UrlHost() + ":" +
-                                 std::to_string(_listen->Port()));
+        return Unexpected("cannot start the HTTP server on " + _settings.listen.UrlHost() + ":" +
+                          std::to_string(_listen->Port()));
     }
     return _port;
 }

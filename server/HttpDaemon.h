@@ -22,6 +22,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/Result.h"
 #include "server/HttpReply.h"
 #include "server/HttpRequest.h"
 #include "server/ListenAddress.h"
@@ -80,9 +81,9 @@ public:
     HttpDaemon(const HttpDaemon&) = delete;
     HttpDaemon& operator=(const HttpDaemon&) = delete;
 
-    /// Binds, listens and starts answering; returns the port. Throws
-    /// std::runtime_error ("cannot listen on …: address in use", …).
-    int Start();
+    /// Binds, listens and starts answering; returns the port, or why not
+    /// ("cannot listen on …: address in use", …).
+    Result<int> Start();
 
     /// Refuses new connections; requests that have begun go on, and new
     /// requests on open connections are answered 503 with a close.

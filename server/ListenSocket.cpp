@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 
 namespace obl::server {
 
@@ -29,7 +28,9 @@ int PortOf(int fd) {
 
 }  // namespace
 
-ListenSocket::ListenSocket(const ListenAddress& address) {
+ListenSocket::ListenSocket(int fd, bool ipv6) : _fd(fd), _port(PortOf(fd)), _ipv6(ipv6) {}
+
+Result<std::unique_ptr<ListenSocket>> ListenSocket::Open(const ListenAddress& address) {
     const std::string where = "cannot listen on " + address.UrlHost() + ":" + std::to_string(address.port) + ": ";
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -38,7 +39,7 @@ ListenSocket::ListenSocket(const ListenAddress& address) {
     addrinfo* found = nullptr;
     const std::string port = std::to_string(address.port);
     if (const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        throw std::runtime_error(where + ::gai_strerror(rc));
+        return Unexpected(where + ::gai_strerror(rc));
     }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> results(found, ::freeaddrinfo);
     int firstError = 0;
@@ -53,19 +54,16 @@ ListenSocket::ListenSocket(const ListenAddress& address) {
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, Backlog) == 0) {
-            _fd = fd;
-            _port = PortOf(fd);
-            _ipv6 = ai->ai_family == AF_INET6;
-            return;
+            return std::unique_ptr<ListenSocket>(new ListenSocket(fd, ai->ai_family == AF_INET6));
         }
         const int error = errno;
         ::close(fd);
         if (error == EADDRINUSE) {
-            throw std::runtime_error(where + Reason(error));
+            return Unexpected(where + Reason(error));
         }
         firstError = firstError != 0 ? firstError : error;
     }
-    throw std::runtime_error(where + Reason(firstError != 0 ? firstError : EADDRNOTAVAIL));
+    return Unexpected(where + Reason(firstError != 0 ? firstError : EADDRNOTAVAIL));
 }
 
 ListenSocket::~ListenSocket() {

@@ -3,8 +3,10 @@
 // that another server holds is refused instead of shared, and with a backlog
 // deep enough for a fleet of headsets connecting at once.
 
+#include <memory>
 #include <string>
 
+#include "base/Result.h"
 #include "server/ListenAddress.h"
 
 namespace obl::server {
@@ -13,9 +15,9 @@ class ListenSocket {
 public:
     static constexpr int Backlog = 1024;
 
-    /// Binds and listens. Throws std::runtime_error "cannot listen on
-    /// HOST:PORT: <reason>" (e.g. "address in use").
-    explicit ListenSocket(const ListenAddress& address);
+    /// Binds and listens; fails with "cannot listen on HOST:PORT: <reason>"
+    /// (e.g. "address in use").
+    static Result<std::unique_ptr<ListenSocket>> Open(const ListenAddress& address);
     ~ListenSocket();
     ListenSocket(const ListenSocket&) = delete;
     ListenSocket& operator=(const ListenSocket&) = delete;
@@ -29,6 +31,8 @@ public:
     void Refuse();
 
 private:
+    ListenSocket(int fd, bool ipv6);
+
     int _fd = -1;
     int _port = 0;
     bool _ipv6 = false;

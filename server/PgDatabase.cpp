@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <stdexcept>
-
 namespace obl::server {
 
 namespace {
@@ -53,12 +51,7 @@ std::string MessageOf(pg_conn* conn) {
     return text;
 }
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
-// Refused at once during an episode that is logged already.
-struct StillDown : SqlStore::Unavailable {
-    StillDown() : Unavailable("PostgreSQL unavailable") {}
-};
+using OwnedResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 std::string Seconds(std::chrono::milliseconds ms) {
     const auto tenths = (ms.count() + 50) / 100;
@@ -88,56 +81,97 @@ bool WaitFor(int socket, short events, std::chrono::steady_clock::time_point dea
 
 void PgDatabase::Closer::operator()(pg_conn* conn) const { PQfinish(conn); }
 
+// A connection of the pool while one call uses it; back to the pool however
+// the call ends (Release drops one that broke or is left in a transaction).
+class PgDatabase::Lease {
+public:
+    Lease(PgDatabase& db, Connection conn) : _db(db), _conn(std::move(conn)) {}
+    ~Lease() {
+        if (_held) {
+            _db.Release(std::move(_conn));
+        }
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    pg_conn* Get() const { return _conn.get(); }
+
+    /// Back to the pool now, for the next caller.
+    void Return() {
+        _held = false;
+        _db.Release(std::move(_conn));
+    }
+
+    /// Closed: the connection is of no more use.
+    void Drop() {
+        _held = false;
+        _conn.reset();
+        _db.Release(nullptr);
+    }
+
+private:
+    PgDatabase& _db;
+    Connection _conn;
+    bool _held = true;
+};
+
 bool PgDatabase::IsUrl(std::string_view text) {
     return text.starts_with("postgresql://") || text.starts_with("postgres://");
 }
 
-PgDatabase::PgDatabase(const std::string& url, Limits limits, AccessLog* log) : _url(url), _limits(limits), _log(log) {
-    if (HasPassword(url)) {
-        throw std::runtime_error("put the database password in PGPASSWORD or ~/.pgpass, not in --db");
-    }
+PgDatabase::PgDatabase(std::string url, Limits limits, AccessLog* log)
+    : _url(std::move(url)), _limits(limits), _log(log) {
     if (_limits.connections < 1) {
         _limits.connections = 1;
     }
-    // A server that cannot reach its database at start says so and stops.
-    Connection first = Connect(Clock::now() + _limits.connect);
-    {
-        std::lock_guard lock(_mutex);
-        ++_open;
+}
+
+StoreResult<std::unique_ptr<PgDatabase>> PgDatabase::Open(const std::string& url, Limits limits, AccessLog* log) {
+    if (HasPassword(url)) {
+        return Unexpected(StoreError::Failed("put the database password in PGPASSWORD or ~/.pgpass, not in --db"));
     }
-    Release(std::move(first));
+    std::unique_ptr<PgDatabase> db(new PgDatabase(url, limits, log));
+    // A server that cannot reach its database at start says so and stops.
+    Connection first = OBL_TRY(db->Connect(Clock::now() + db->_limits.connect));
+    {
+        std::lock_guard lock(db->_mutex);
+        ++db->_open;
+    }
+    db->Release(std::move(first));
+    return db;
 }
 
 PgDatabase::~PgDatabase() = default;
 
-PgDatabase::Connection PgDatabase::Connect(Clock::time_point deadline) {
+StoreResult<PgDatabase::Connection> PgDatabase::Connect(Clock::time_point deadline) {
     Connection conn(PQconnectStart(_url.c_str()));
     if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) {
-        throw Unavailable("cannot connect to PostgreSQL: " + MessageOf(conn.get()));
+        return Unexpected(StoreError::Unavailable("cannot connect to PostgreSQL: " + MessageOf(conn.get())));
     }
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED) {
-            throw Unavailable("cannot connect to PostgreSQL: " + MessageOf(conn.get()));
+            return Unexpected(StoreError::Unavailable("cannot connect to PostgreSQL: " + MessageOf(conn.get())));
         }
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
         if (!WaitFor(PQsocket(conn.get()), events, deadline)) {
-            throw Unavailable("cannot connect to PostgreSQL: no answer in time");
+            return Unexpected(StoreError::Unavailable("cannot connect to PostgreSQL: no answer in time"));
         }
         state = PQconnectPoll(conn.get());
     }
     if (PQsetnonblocking(conn.get(), 1) != 0) {
-        throw Unavailable("postgresql: " + MessageOf(conn.get()));
+        return Unexpected(StoreError::Unavailable("postgresql: " + MessageOf(conn.get())));
     }
     return conn;
 }
 
-PgDatabase::Connection PgDatabase::Acquire(Clock::time_point deadline) {
+StoreResult<PgDatabase::Connection> PgDatabase::Acquire(Clock::time_point deadline) {
     std::unique_lock lock(_mutex);
     for (;;) {
         const auto now = Clock::now();
         if (_downSince && now < _nextTry) {
-            throw StillDown();
+            // Refused at once during an episode that is logged already.
+            return Unexpected(StoreError::Unavailable("PostgreSQL unavailable"));
         }
         if (!_idle.empty()) {
             Connection conn = std::move(_idle.back());
@@ -151,17 +185,23 @@ PgDatabase::Connection PgDatabase::Acquire(Clock::time_point deadline) {
                 _nextTry = now + _limits.retry;
             }
             lock.unlock();
-            try {
-                return Connect(std::min(Clock::now() + _limits.connect, deadline));
-            } catch (...) {
+            auto conn = Connect(std::min(Clock::now() + _limits.connect, deadline));
+            if (!conn) {
                 lock.lock();
                 --_open;
                 _freed.notify_one();
-                throw;
+                lock.unlock();
+                // A failed connect begins an episode.
+                Failed(conn.error().message);
             }
+            return conn;
         }
         if (_freed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            throw Unavailable("no PostgreSQL connection free within " + Seconds(_limits.statement));
+            lock.unlock();
+            // So does a pool kept busy past the limit.
+            auto busy = StoreError::Unavailable("no PostgreSQL connection free within " + Seconds(_limits.statement));
+            Failed(busy.message);
+            return Unexpected(std::move(busy));
         }
     }
 }
@@ -204,39 +244,26 @@ void PgDatabase::Succeeded() {
 }
 
 template <class Body>
-auto PgDatabase::WithConnection(Body body) {
+std::invoke_result_t<Body&, pg_conn*, PgDatabase::Clock::time_point> PgDatabase::WithConnection(Body body) {
     // One limit for the whole call: waiting for a connection, connecting and
     // the statement together.
     const auto deadline = Clock::now() + _limits.statement;
-    Connection conn;
-    try {
-        conn = Acquire(deadline);
-    } catch (const StillDown&) {
-        throw;
-    } catch (const Unavailable& e) {
-        // A failed connect or a pool kept busy past the limit begins an episode.
-        Failed(e.what());
-        throw;
-    }
-    try {
-        auto result = body(conn.get(), deadline);
-        Release(std::move(conn));
-        Succeeded();
+    Lease lease(*this, OBL_TRY(Acquire(deadline)));
+    auto result = body(lease.Get(), deadline);
+    if (!result && result.error().IsUnavailable()) {
+        lease.Drop();
+        Failed(result.error().message);
         return result;
-    } catch (const Unavailable& e) {
-        conn.reset();
-        Release(nullptr);
-        Failed(e.what());
-        throw;
-    } catch (...) {
-        Release(std::move(conn));
-        Succeeded();
-        throw;
     }
+    // The database answered, if only with a refusal of the statement.
+    lease.Return();
+    Succeeded();
+    return result;
 }
 
-std::vector<SqlStore::Row> PgDatabase::Execute(pg_conn* conn, std::string_view sql, const std::vector<Value>& params,
-                                               Clock::time_point deadline) {
+StoreResult<std::vector<SqlStore::Row>> PgDatabase::Execute(pg_conn* conn, std::string_view sql,
+                                                            const std::vector<Value>& params,
+                                                            Clock::time_point deadline) {
     std::vector<std::string> texts;
     for (const auto& value : params) {
         texts.push_back(std::holds_alternative<std::int64_t>(value) ? std::to_string(std::get<std::int64_t>(value))
@@ -247,28 +274,30 @@ std::vector<SqlStore::Row> PgDatabase::Execute(pg_conn* conn, std::string_view s
         values.push_back(text.c_str());
     }
     const std::string statement(sql);
-    const auto broken = [&](const std::string& why) { return Unavailable("postgresql: " + why); };
+    const auto broken = [](const std::string& why) {
+        return Unexpected(StoreError::Unavailable("postgresql: " + why));
+    };
     if (PQsendQueryParams(conn, statement.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                           nullptr, 0) == 0) {
-        throw broken(MessageOf(conn));
+        return broken(MessageOf(conn));
     }
     for (int flushed = PQflush(conn); flushed != 0; flushed = PQflush(conn)) {
         if (flushed < 0 || !WaitFor(PQsocket(conn), POLLOUT | POLLIN, deadline)) {
-            throw broken(flushed < 0 ? MessageOf(conn) : "no answer within " + Seconds(_limits.statement));
+            return broken(flushed < 0 ? MessageOf(conn) : "no answer within " + Seconds(_limits.statement));
         }
     }
     while (PQisBusy(conn) != 0) {
         if (!WaitFor(PQsocket(conn), POLLIN, deadline)) {
-            throw broken("no answer within " + Seconds(_limits.statement));
+            return broken("no answer within " + Seconds(_limits.statement));
         }
         if (PQconsumeInput(conn) == 0) {
-            throw broken(MessageOf(conn));
+            return broken(MessageOf(conn));
         }
     }
     std::vector<Row> rows;
     std::string error;
     while (PGresult* raw = PQgetResult(conn)) {
-        const Result result(raw, PQclear);
+        const OwnedResult result(raw, PQclear);
         const auto status = PQresultStatus(raw);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             error = MessageOf(conn);
@@ -283,54 +312,55 @@ std::vector<SqlStore::Row> PgDatabase::Execute(pg_conn* conn, std::string_view s
         }
     }
     if (PQstatus(conn) != CONNECTION_OK) {
-        throw broken(error.empty() ? MessageOf(conn) : error);
+        return broken(error.empty() ? MessageOf(conn) : error);
     }
     if (!error.empty()) {
-        throw std::runtime_error("postgresql: " + error);
+        return Unexpected(StoreError::Failed("postgresql: " + error));
     }
     return rows;
 }
 
-std::vector<SqlStore::Row> PgDatabase::Run(std::string_view sql, const std::vector<Value>& params) {
+StoreResult<void> PgDatabase::ExecuteSteps(pg_conn* conn, const std::vector<Step>& steps, Clock::time_point deadline) {
+    for (const auto& step : steps) {
+        OBL_TRY(Execute(conn, step.sql, step.params, deadline));
+    }
+    OBL_TRY(Execute(conn, "COMMIT", {}, deadline));
+    return {};
+}
+
+StoreResult<std::vector<SqlStore::Row>> PgDatabase::Run(std::string_view sql, const std::vector<Value>& params) {
     return WithConnection(
         [&](pg_conn* conn, Clock::time_point deadline) { return Execute(conn, sql, params, deadline); });
 }
 
-void PgDatabase::RunInTransaction(const std::vector<Step>& steps) {
-    WithConnection([&](pg_conn* conn, Clock::time_point deadline) {
-        Execute(conn, "BEGIN", {}, deadline);
-        try {
-            for (const auto& step : steps) {
-                Execute(conn, step.sql, step.params, deadline);
-            }
-            Execute(conn, "COMMIT", {}, deadline);
-        } catch (const Unavailable&) {
-            throw;
-        } catch (...) {
-            Execute(conn, "ROLLBACK", {}, deadline);
-            throw;
+StoreResult<void> PgDatabase::RunInTransaction(const std::vector<Step>& steps) {
+    return WithConnection([&](pg_conn* conn, Clock::time_point deadline) -> StoreResult<void> {
+        OBL_TRY(Execute(conn, "BEGIN", {}, deadline));
+        auto done = ExecuteSteps(conn, steps, deadline);
+        // A connection that broke has no transaction left to roll back.
+        if (!done && !done.error().IsUnavailable()) {
+            OBL_TRY(Execute(conn, "ROLLBACK", {}, deadline));
         }
-        return 0;
+        return done;
     });
 }
 
-void PgDatabase::Migrate(const char* sql) {
+StoreResult<void> PgDatabase::Migrate(const char* sql) {
     // The advisory lock belongs to the session: lock, schema and unlock on
     // one connection.
-    WithConnection([&](pg_conn* conn, Clock::time_point) {
+    return WithConnection([&](pg_conn* conn, Clock::time_point) -> StoreResult<void> {
         // Another server may hold the lock while it creates the schema.
         const auto deadline = Clock::now() + std::chrono::seconds(60);
-        Execute(conn, SchemaLock, {}, deadline);
-        try {
-            Execute(conn, sql, {}, deadline);
-        } catch (const Unavailable&) {
-            throw;
-        } catch (...) {
-            Execute(conn, SchemaUnlock, {}, deadline);
-            throw;
+        OBL_TRY(Execute(conn, SchemaLock, {}, deadline));
+        auto done = Execute(conn, sql, {}, deadline);
+        if (!done && done.error().IsUnavailable()) {
+            return Unexpected(std::move(done).error());
         }
-        Execute(conn, SchemaUnlock, {}, deadline);
-        return 0;
+        OBL_TRY(Execute(conn, SchemaUnlock, {}, deadline));
+        if (!done) {
+            return Unexpected(std::move(done).error());
+        }
+        return {};
     });
 }
 

@@ -15,9 +15,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "server/SqlStore.h"
+#include "server/StoreError.h"
 
 struct pg_conn;
 
@@ -39,19 +41,18 @@ public:
     /// True for "postgresql://…" and "postgres://…".
     static bool IsUrl(std::string_view text);
 
-    /// Connects; throws std::runtime_error with the server's reason, or when
-    /// the URL carries a password. `log` (may be null) gets the episodes and
-    /// must outlive the database.
-    PgDatabase(const std::string& url, Limits limits, AccessLog* log);
-    explicit PgDatabase(const std::string& url) : PgDatabase(url, Limits{}, nullptr) {}
+    /// Connects, or gives the server's reason, or refuses a URL that carries
+    /// a password. `log` (may be null) gets the episodes and must outlive the
+    /// database.
+    static StoreResult<std::unique_ptr<PgDatabase>> Open(const std::string& url, Limits limits, AccessLog* log);
     ~PgDatabase() override;
     PgDatabase(const PgDatabase&) = delete;
     PgDatabase& operator=(const PgDatabase&) = delete;
 
     Dialect Kind() const override { return Dialect::Postgres; }
-    std::vector<Row> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
-    void RunInTransaction(const std::vector<Step>& steps) override;
-    void Migrate(const char* sql) override;
+    StoreResult<std::vector<Row>> Run(std::string_view sql, const std::vector<Value>& params = {}) override;
+    StoreResult<void> RunInTransaction(const std::vector<Step>& steps) override;
+    StoreResult<void> Migrate(const char* sql) override;
     bool LogsOutages() const override { return _log != nullptr; }
 
 private:
@@ -60,21 +61,27 @@ private:
     };
     using Connection = std::unique_ptr<pg_conn, Closer>;
     using Clock = std::chrono::steady_clock;
+    class Lease;
 
-    /// An idle or new connection; throws Unavailable while the database is
-    /// down or when none frees up and connects before `deadline`.
-    Connection Acquire(Clock::time_point deadline);
+    PgDatabase(std::string url, Limits limits, AccessLog* log);
+
+    /// An idle or new connection; Unavailable while the database is down or
+    /// when none frees up and connects before `deadline` (which begins an
+    /// episode).
+    StoreResult<Connection> Acquire(Clock::time_point deadline);
     /// Back to the pool; a broken one is dropped.
     void Release(Connection conn);
-    Connection Connect(Clock::time_point deadline);
-    /// One statement within `deadline`. Throws Unavailable when the
-    /// connection broke or the time ran out (the connection is then
-    /// useless), std::runtime_error for an error of the statement itself.
-    std::vector<Row> Execute(pg_conn* conn, std::string_view sql, const std::vector<Value>& params,
-                             Clock::time_point deadline);
+    StoreResult<Connection> Connect(Clock::time_point deadline);
+    /// One statement within `deadline`. Unavailable when the connection
+    /// broke or the time ran out (the connection is then useless), Failed
+    /// for an error of the statement itself.
+    StoreResult<std::vector<Row>> Execute(pg_conn* conn, std::string_view sql, const std::vector<Value>& params,
+                                          Clock::time_point deadline);
+    /// The steps and the COMMIT of a transaction begun on `conn`.
+    StoreResult<void> ExecuteSteps(pg_conn* conn, const std::vector<Step>& steps, Clock::time_point deadline);
     /// Runs `body` on one connection of the pool, keeping the episode record.
     template <class Body>
-    auto WithConnection(Body body);
+    std::invoke_result_t<Body&, pg_conn*, Clock::time_point> WithConnection(Body body);
     void Failed(const std::string& reason);
     void Succeeded();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/TransferReport.h"
+#include "server/StoreError.h"
 
 namespace obl::server {
 
@@ -30,40 +31,48 @@ public:
         std::string lastSeen;  ///< newest manifest request, in the reports' time format; empty: never
     };
 
-    /// `db` must outlive the store. `createSchema` is false for read-only use.
-    ReportStore(SqlStore& db, bool createSchema);
+    /// Reads and writes the tables as they are, without making any: for
+    /// read-only use and for a schema made already. `db` must outlive the store.
+    explicit ReportStore(SqlStore& db) : _db(db) {}
 
-    /// Stores one report. Throws std::runtime_error when it cannot be stored
-    /// (SqlStore::Unavailable when the database is away or its file gone).
-    void Add(const TransferReport& report, const std::string& receivedAt, const std::string& headerDeviceId);
+    /// Makes the tables, or brings those of an older server up to date.
+    static StoreResult<ReportStore> Open(SqlStore& db);
+
+    /// Stores one report; Unavailable when the database is away or its file
+    /// gone.
+    StoreResult<void> Add(const TransferReport& report, const std::string& receivedAt,
+                          const std::string& headerDeviceId);
 
     /// Latest row per (deviceId, experience, slot), sorted by those keys.
-    std::vector<LatestRow> Latest();
+    StoreResult<std::vector<LatestRow>> Latest();
 
     /// Number of stored reports.
-    std::int64_t Count();
+    StoreResult<std::int64_t> Count();
 
     /// Gives a device its name (an empty name removes it).
-    void SetName(const std::string& deviceId, const std::string& name);
+    StoreResult<void> SetName(const std::string& deviceId, const std::string& name);
 
     /// Records manifest requests: per device id the time of its newest one.
     /// An older time never replaces a newer one. Devices the store does not
     /// know yet are added only while fewer than `maxDevices` are known.
-    void RecordSeen(const std::map<std::string, std::string>& newestByDevice, std::int64_t maxDevices);
+    StoreResult<void> RecordSeen(const std::map<std::string, std::string>& newestByDevice, std::int64_t maxDevices);
 
     /// True when the store has a report, a name or a sighting of `deviceId`.
-    bool Knows(const std::string& deviceId);
+    StoreResult<bool> Knows(const std::string& deviceId);
 
     /// Number of devices with a report, a name or a sighting.
-    std::int64_t DeviceCount();
+    StoreResult<std::int64_t> DeviceCount();
 
     /// Every device with a name or a recorded manifest request, by id.
-    std::map<std::string, Device> Devices();
+    StoreResult<std::map<std::string, Device>> Devices();
 
 private:
+    StoreResult<void> CreateSchema();
     /// Gives `table` the cause column that reports carry since devices tell
     /// why a slot failed; safe to run again and beside another server.
-    void AddCauseColumn(const char* table);
+    StoreResult<void> AddCauseColumn(const char* table);
+    /// The one number a COUNT query gives.
+    StoreResult<std::int64_t> CountOf(const char* sql);
 
     SqlStore& _db;
 };

@@ -3,7 +3,8 @@
 #include "protocol/DeviceIdRule.h"
 #include "server/AccessLog.h"
 #include "server/ReportStore.h"
-#include "server/SqlStore.h"
+
+#include <exception>
 
 namespace obl::server {
 
@@ -61,18 +62,30 @@ void SeenDevices::Write() {
     if (batch.empty()) {
         return;
     }
-    try {
-        _store.RecordSeen(batch, _maxDevices);
+    if (Store(batch)) {
         return;
-    } catch (const SqlStore::Unavailable&) {
-        // The store logs the outage; the batch waits for the next write.
-    } catch (const std::exception& e) {
-        _log.Warning(std::string("last-seen times not stored: ") + e.what());
     }
     std::lock_guard lock(_mutex);
     for (const auto& [id, at] : batch) {
         KeepNewest(_pending, id, at);
     }
+}
+
+bool SeenDevices::Store(const std::map<std::string, std::string>& batch) {
+    // This is the writer thread's body and the destructor's last write: the
+    // standard library's exceptions (out of memory) stop here as well, as a
+    // last line of defence, and the batch is kept.
+    try {
+        const auto written = _store.RecordSeen(batch, _maxDevices);
+        // Unavailable: the store logs the outage.
+        if (!written && !written.error().IsUnavailable()) {
+            _log.Warning("last-seen times not stored: " + written.error().message);
+        }
+        return written.has_value();
+    } catch (const std::exception& e) {
+        _log.Warning(std::string("last-seen times not stored: ") + e.what());
+    }
+    return false;
 }
 
 void SeenDevices::Run() {

@@ -42,6 +42,8 @@ public:
 
 private:
     void Run();
+    /// Writes one batch; false when it stays pending.
+    bool Store(const std::map<std::string, std::string>& batch);
 
     ReportStore& _store;
     AccessLog& _log;

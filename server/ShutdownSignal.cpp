@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <stdexcept>
 
 namespace obl::server {
 
@@ -29,19 +28,33 @@ void WriteWakeByte(unsigned char byte) {
     }
 }
 
+void ClosePipe() {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    pipeFds[0] = pipeFds[1] = -1;
+}
+
 }  // namespace
 
-ShutdownSignal::ShutdownSignal() {
+Result<std::unique_ptr<ShutdownSignal>> ShutdownSignal::Install() {
     shutdownAsked = 0;
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("cannot create the signal pipe");
+        return Unexpected("cannot create the signal pipe");
     }
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGTERM, &action, &previousTerm) != 0 || ::sigaction(SIGINT, &action, &previousInt) != 0) {
-        throw std::runtime_error("cannot install signal handlers");
+    if (::sigaction(SIGTERM, &action, &previousTerm) != 0) {
+        ClosePipe();
+        return Unexpected("cannot install signal handlers");
     }
+    if (::sigaction(SIGINT, &action, &previousInt) != 0) {
+        // Half installed is not installed: SIGTERM goes back to what it was.
+        ::sigaction(SIGTERM, &previousTerm, nullptr);
+        ClosePipe();
+        return Unexpected("cannot install signal handlers");
+    }
+    return std::unique_ptr<ShutdownSignal>(new ShutdownSignal());
 }
 
 ShutdownSignal::~ShutdownSignal() {
@@ -58,9 +71,7 @@ ShutdownSignal::~ShutdownSignal() {
         ::sigaction(SIGTERM, &previousTerm, nullptr);
         ::sigaction(SIGINT, &previousInt, nullptr);
     }
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    pipeFds[0] = pipeFds[1] = -1;
+    ClosePipe();
 }
 
 int ShutdownSignal::Wait() {

@@ -1,15 +1,24 @@
 #include "server/Statement.h"
 
 #include <sqlite3.h>
-#include <stdexcept>
 #include <utility>
 
 namespace obl::server {
 
-Statement::Statement(sqlite3* db, const char* sql) : _db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr) != SQLITE_OK) {
-        Fail("prepare");
+namespace {
+
+StoreError Failure(sqlite3* db, const char* what) {
+    return StoreError::Failed(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+StoreResult<Statement> Statement::Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        return Unexpected(Failure(db, "prepare"));
     }
+    return Statement(db, stmt);
 }
 
 Statement::~Statement() {
@@ -20,19 +29,21 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)) {}
 
-void Statement::Bind(int index, std::int64_t value) {
+StoreResult<void> Statement::Bind(int index, std::int64_t value) {
     if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) {
-        Fail("bind");
+        return Unexpected(Failure(_db, "bind"));
     }
+    return {};
 }
 
-void Statement::Bind(int index, std::string_view text) {
+StoreResult<void> Statement::Bind(int index, std::string_view text) {
     if (sqlite3_bind_text(_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-        Fail("bind");
+        return Unexpected(Failure(_db, "bind"));
     }
+    return {};
 }
 
-bool Statement::Step() {
+StoreResult<bool> Statement::Step() {
     const int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW) {
         return true;
@@ -40,7 +51,7 @@ bool Statement::Step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    Fail("step");
+    return Unexpected(Failure(_db, "step"));
 }
 
 int Statement::ColumnCount() const { return sqlite3_column_count(_stmt); }
@@ -51,10 +62,6 @@ std::string Statement::ColumnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, column));
     const int length = sqlite3_column_bytes(_stmt, column);
     return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
-}
-
-void Statement::Fail(const char* what) const {
-    throw std::runtime_error(std::string("sqlite ") + what + ": " + sqlite3_errmsg(_db));
 }
 
 }  // namespace obl::server

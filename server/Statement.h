@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/StoreError.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -13,20 +15,20 @@ namespace obl::server {
 
 class Statement {
 public:
-    /// Compiles `sql` on `db`; throws std::runtime_error on failure.
-    Statement(sqlite3* db, const char* sql);
+    /// Compiles `sql` on `db`, or gives SQLite's reason. Valid while `db` is open.
+    static StoreResult<Statement> Prepare(sqlite3* db, const char* sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& operator=(Statement&&) = delete;
 
-    /// Parameters are 1-based, as in SQLite. Throw on failure.
-    void Bind(int index, std::int64_t value);
-    void Bind(int index, std::string_view text);
+    /// Parameters are 1-based, as in SQLite.
+    StoreResult<void> Bind(int index, std::int64_t value);
+    StoreResult<void> Bind(int index, std::string_view text);
 
-    /// Advances; true while a row is available, false when done. Throws on error.
-    bool Step();
+    /// Advances; true while a row is available, false when done.
+    StoreResult<bool> Step();
 
     int ColumnCount() const;
 
@@ -35,7 +37,7 @@ public:
     std::string ColumnText(int column) const;
 
 private:
-    [[noreturn]] void Fail(const char* what) const;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : _db(db), _stmt(stmt) {}
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _stmt = nullptr;

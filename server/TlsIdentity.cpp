@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 
 namespace obl::server {
 
@@ -40,13 +39,13 @@ bool KeyMatchesCertificate(const std::string& certificatePem, const std::string&
 
 }  // namespace
 
-TlsIdentity TlsIdentity::Load(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+Result<TlsIdentity> TlsIdentity::Load(const std::filesystem::path& certificate, const std::filesystem::path& key) {
     auto certificatePem = ReadAll(certificate);
     auto keyPem = ReadAll(key);
     if (!certificatePem || !keyPem || !KeyMatchesCertificate(*certificatePem, *keyPem)) {
-        throw std::runtime_error("cannot load TLS certificate " + certificate.string() + " or key " + key.string());
+        return Unexpected("cannot load TLS certificate " + certificate.string() + " or key " + key.string());
     }
-    return {std::move(*certificatePem), std::move(*keyPem)};
+    return TlsIdentity{std::move(*certificatePem), std::move(*keyPem)};
 }
 
 }  // namespace obl::server

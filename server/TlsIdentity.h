@@ -5,15 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Result.h"
+
 namespace obl::server {
 
 struct TlsIdentity {
     std::string certificatePem;
     std::string keyPem;
 
-    /// Throws std::runtime_error naming both files when either cannot be read
-    /// or parsed, or the key does not match the certificate.
-    static TlsIdentity Load(const std::filesystem::path& certificate, const std::filesystem::path& key);
+    /// Fails naming both files when either cannot be read or parsed, or the
+    /// key does not match the certificate.
+    static Result<TlsIdentity> Load(const std::filesystem::path& certificate, const std::filesystem::path& key);
 };
 
 }  // namespace obl::server

@@ -8,7 +8,6 @@
 #include <strings.h>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 namespace obl::server {
@@ -22,17 +21,17 @@ std::string_view WithoutTrailingSpace(std::string_view text) {
     return text;
 }
 
-std::string ReadTokenFile(const std::filesystem::path& file) {
+Result<std::string> ReadTokenFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot read token file " + file.string());
+        return Unexpected("cannot read token file " + file.string());
     }
     std::ostringstream text;
     text << in.rdbuf();
     const std::string content = text.str();
     const std::string_view token = WithoutTrailingSpace(content);
     if (token.empty()) {
-        throw std::runtime_error("token file " + file.string() + " holds no token");
+        return Unexpected("token file " + file.string() + " holds no token");
     }
     return std::string(token);
 }
@@ -41,20 +40,35 @@ std::string ReadTokenFile(const std::filesystem::path& file) {
 
 TokenCheck::TokenCheck(std::string_view token) : _required(true), _digest(Sha256(token)) {}
 
-TokenCheck TokenCheck::Load(const char* environmentValue, const std::optional<std::filesystem::path>& tokenFile) {
+Result<TokenCheck, TokenCheck::LoadError> TokenCheck::Load(const char* environmentValue,
+                                                           const std::optional<std::filesystem::path>& tokenFile) {
+    using Kind = LoadError::Kind;
     const bool fromEnvironment = environmentValue != nullptr && *environmentValue != '\0';
     if (fromEnvironment && tokenFile) {
-        throw std::runtime_error("give the token either in OBL_API_TOKEN or with --token-file, not both");
+        return Unexpected(
+            LoadError{Kind::Failed, "give the token either in OBL_API_TOKEN or with --token-file, not both"});
     }
     if (!tokenFile && !fromEnvironment) {
         return TokenCheck();
     }
-    const std::string token = tokenFile ? ReadTokenFile(*tokenFile) : std::string(environmentValue);
-    if (token.size() < MinLength) {
-        throw TooShort("the token must be at least " + std::to_string(MinLength) + " characters long, this one has " +
-                       std::to_string(token.size()));
+    std::string token(fromEnvironment ? environmentValue : "");
+    if (tokenFile) {
+        auto read = ReadTokenFile(*tokenFile);
+        if (!read) {
+            return Unexpected(LoadError{Kind::Failed, std::move(read).error()});
+        }
+        token = std::move(*read);
     }
-    return TokenCheck(token);
+    if (token.size() < MinLength) {
+        return Unexpected(LoadError{Kind::TooShort, "the token must be at least " + std::to_string(MinLength) +
+                                                        " characters long, this one has " +
+                                                        std::to_string(token.size())});
+    }
+    TokenCheck check(token);
+    if (!check._digest) {
+        return Unexpected(LoadError{Kind::Failed, "OpenSSL SHA-256 failed"});
+    }
+    return check;
 }
 
 bool TokenCheck::Allows(std::optional<std::string_view> authorizationHeader) const {
@@ -66,8 +80,7 @@ bool TokenCheck::Allows(std::optional<std::string_view> authorizationHeader) con
         strncasecmp(authorizationHeader->data(), Scheme.data(), Scheme.size()) != 0) {
         return false;
     }
-    const Digest offered = Sha256(authorizationHeader->substr(Scheme.size()));
-    return CRYPTO_memcmp(offered.data(), _digest.data(), _digest.size()) == 0;
+    return Matches(authorizationHeader->substr(Scheme.size()));
 }
 
 bool TokenCheck::AllowsBasic(std::optional<std::string_view> authorizationHeader) const {
@@ -100,15 +113,21 @@ bool TokenCheck::AllowsBasic(std::optional<std::string_view> authorizationHeader
     if (colon == std::string::npos) {
         return false;
     }
-    const Digest offered = Sha256(std::string_view(decoded).substr(colon + 1));
+    const bool matches = Matches(std::string_view(decoded).substr(colon + 1));
     OPENSSL_cleanse(decoded.data(), decoded.size());
-    return CRYPTO_memcmp(offered.data(), _digest.data(), _digest.size()) == 0;
+    return matches;
 }
 
-TokenCheck::Digest TokenCheck::Sha256(std::string_view text) {
+bool TokenCheck::Matches(std::string_view offered) const {
+    // A digest that cannot be made matches nothing: the check fails closed.
+    const auto digest = Sha256(offered);
+    return digest && _digest && CRYPTO_memcmp(digest->data(), _digest->data(), _digest->size()) == 0;
+}
+
+std::optional<TokenCheck::Digest> TokenCheck::Sha256(std::string_view text) {
     Digest digest{};
     if (SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data()) == nullptr) {
-        throw std::runtime_error("OpenSSL SHA-256 failed");
+        return std::nullopt;
     }
     return digest;
 }

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include "base/Result.h"
 
 namespace obl::server {
 
@@ -19,22 +21,27 @@ public:
     /// able to find one.
     static constexpr std::size_t MinLength = 16;
 
-    /// The configured token breaks the length rule.
-    struct TooShort : std::runtime_error {
-        using std::runtime_error::runtime_error;
+    /// Why no token could be loaded: the length rule is the operator's to
+    /// keep (a usage error), the rest is a file or a setting that fails.
+    struct LoadError {
+        enum class Kind { Failed, TooShort };
+        Kind kind = Kind::Failed;
+        std::string message;
     };
 
     /// No token configured: every request is allowed.
     TokenCheck() = default;
     /// Requests must carry "Authorization: Bearer <token>". `token` non-empty.
+    /// Should its digest fail, no request is allowed.
     explicit TokenCheck(std::string_view token);
 
     /// The configured token from the environment value of OBL_API_TOKEN (null
     /// or empty: not set) or from a token file (trailing whitespace and line
-    /// ends removed). Throws std::runtime_error when the file cannot be read,
-    /// holds no token, or both sources are given; TooShort for a token of
-    /// fewer than MinLength characters.
-    static TokenCheck Load(const char* environmentValue, const std::optional<std::filesystem::path>& tokenFile);
+    /// ends removed). Fails when the file cannot be read, holds no token, or
+    /// both sources are given, and with Kind::TooShort for a token of fewer
+    /// than MinLength characters.
+    static Result<TokenCheck, LoadError> Load(const char* environmentValue,
+                                              const std::optional<std::filesystem::path>& tokenFile);
 
     bool Required() const { return _required; }
 
@@ -49,10 +56,11 @@ public:
 
 private:
     using Digest = std::array<unsigned char, 32>;
-    static Digest Sha256(std::string_view text);
+    static std::optional<Digest> Sha256(std::string_view text);
+    bool Matches(std::string_view offered) const;
 
     bool _required = false;
-    Digest _digest{};
+    std::optional<Digest> _digest;
 };
 
 }  // namespace obl::server

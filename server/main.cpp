@@ -13,11 +13,13 @@
 #include "server/TokenCheck.h"
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -25,69 +27,91 @@ using namespace obl::server;
 
 constexpr int ExitUsage = 2;
 
-// A setting that cannot be served with: the operator must change it.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// Why a command stops, and the exit code that tells its kind: ExitUsage for
+// a setting that cannot be served with (the operator must change it), 1 for
+// whatever failed on the way.
+struct Failure {
+    std::string message;
+    int exitCode = 1;
 };
 
+// A command's exit code, or why it stopped.
+using Outcome = obl::Result<int, Failure>;
+
+Failure AsFailure(std::string message) { return {std::move(message)}; }
+Failure AsFailure(StoreError error) { return {std::move(error.message)}; }
+Failure AsFailure(TokenCheck::LoadError error) {
+    return {std::move(error.message), error.kind == TokenCheck::LoadError::Kind::TooShort ? ExitUsage : 1};
+}
+
+// A step's reason, whatever its shape, as a failure of the command.
+template <class T, class E>
+obl::Result<T, Failure> Fails(obl::Result<T, E> result) {
+    if (!result) {
+        return obl::Unexpected(AsFailure(std::move(result).error()));
+    }
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*result);
+    }
+}
+
 // The SQLite file, or a PostgreSQL database shared by several servers.
-std::unique_ptr<SqlStore> OpenStore(const ServerConfig& config, Database::Mode mode, AccessLog* log = nullptr) {
+obl::Result<std::unique_ptr<SqlStore>, Failure> OpenStore(const ServerConfig& config, Database::Mode mode,
+                                                          AccessLog* log = nullptr) {
     if (PgDatabase::IsUrl(config.db.string())) {
         PgDatabase::Limits limits;
         limits.statement = config.dbTimeout;
         limits.connect = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(2));
         limits.retry = std::min<std::chrono::milliseconds>(config.dbTimeout, std::chrono::seconds(1));
-        return std::make_unique<PgDatabase>(config.db.string(), limits, log);
+        return std::unique_ptr<SqlStore>(OBL_TRY(Fails(PgDatabase::Open(config.db.string(), limits, log))));
     }
-    return std::make_unique<Database>(config.db, mode);
+    return std::unique_ptr<SqlStore>(OBL_TRY(Fails(Database::Open(config.db, mode))));
 }
 
 // The commands that read or amend a server's records never make a new one.
-bool DatabaseExists(const ServerConfig& config) {
+obl::Result<void, Failure> DatabaseExists(const ServerConfig& config) {
     std::error_code ec;
     if (PgDatabase::IsUrl(config.db.string()) || std::filesystem::exists(config.db, ec)) {
-        return true;
+        return {};
     }
-    std::cerr << "obl-server: no database at " << config.db.string() << "\n";
-    return false;
+    return obl::Unexpected(Failure{"no database at " + config.db.string()});
 }
 
-int NameDevice(const ServerConfig& config) {
-    if (!DatabaseExists(config)) {
-        return 1;
-    }
-    const auto db = OpenStore(config, Database::Mode::CreateOrOpen);
-    ReportStore store(*db, true);
-    store.SetName(config.deviceId, config.deviceName);
+Outcome NameDevice(const ServerConfig& config) {
+    OBL_TRY(DatabaseExists(config));
+    const auto db = OBL_TRY(OpenStore(config, Database::Mode::CreateOrOpen));
+    auto store = OBL_TRY(Fails(ReportStore::Open(*db)));
+    OBL_TRY(Fails(store.SetName(config.deviceId, config.deviceName)));
     std::cout << (config.deviceName.empty() ? "name of " + config.deviceId + " removed\n"
                                             : config.deviceId + " is now named " + config.deviceName + "\n");
     return 0;
 }
 
-int PrintReports(const ServerConfig& config) {
-    if (!DatabaseExists(config)) {
-        return 1;
-    }
-    const auto db = OpenStore(config, Database::Mode::ReadOnly);
-    ReportStore store(*db, false);
-    std::cout << ReportTable::Format(store.Latest());
+Outcome PrintReports(const ServerConfig& config) {
+    OBL_TRY(DatabaseExists(config));
+    const auto db = OBL_TRY(OpenStore(config, Database::Mode::ReadOnly));
+    std::cout << ReportTable::Format(OBL_TRY(Fails(ReportStore(*db).Latest())));
     return 0;
 }
 
-ContentServer::Settings SettingsFrom(const ServerConfig& config) {
-    ContentServer::Settings settings{
-        config.root,
-        config.listen,
-        config.publicUrl,
-        config.filesBaseUrl,
-        TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile),
-        config.operatorTokenFile ? TokenCheck::Load(nullptr, config.operatorTokenFile) : TokenCheck(),
-        config.tlsCert,
-        config.tlsKey,
-        config.threads,
-        std::chrono::seconds(10),
-        std::chrono::seconds(5),
-        config.maxConnections};
+obl::Result<ContentServer::Settings, Failure> SettingsFrom(const ServerConfig& config) {
+    const auto token = OBL_TRY(Fails(TokenCheck::Load(std::getenv("OBL_API_TOKEN"), config.tokenFile)));
+    const auto operatorToken =
+        config.operatorTokenFile ? OBL_TRY(Fails(TokenCheck::Load(nullptr, config.operatorTokenFile))) : TokenCheck();
+    ContentServer::Settings settings{config.root,
+                                     config.listen,
+                                     config.publicUrl,
+                                     config.filesBaseUrl,
+                                     token,
+                                     operatorToken,
+                                     config.tlsCert,
+                                     config.tlsKey,
+                                     config.threads,
+                                     std::chrono::seconds(10),
+                                     std::chrono::seconds(5),
+                                     config.maxConnections};
     settings.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     settings.maxDevices = config.maxDevices;
     return settings;
@@ -95,43 +119,62 @@ ContentServer::Settings SettingsFrom(const ServerConfig& config) {
 
 // Other machines reach a listener off loopback: without a token, anyone
 // there reads the fleet and writes reports, so that takes saying so.
-void CheckTokenRule(const ServerConfig& config, const ContentServer::Settings& settings, AccessLog& log) {
+obl::Result<void, Failure> CheckTokenRule(const ServerConfig& config, const ContentServer::Settings& settings,
+                                          AccessLog& log) {
     if (config.noToken && settings.token.Required()) {
-        throw UsageError("--no-token and OBL_API_TOKEN contradict each other");
+        return obl::Unexpected(Failure{"--no-token and OBL_API_TOKEN contradict each other", ExitUsage});
     }
     if (config.listen.IsLoopback() || settings.token.Required()) {
-        return;
+        return {};
     }
     if (!config.noToken) {
-        throw UsageError("listening on " + config.listen.host +
-                         " needs a token (OBL_API_TOKEN or --token-file), or --no-token to serve without one");
+        return obl::Unexpected(Failure{"listening on " + config.listen.host +
+                                           " needs a token (OBL_API_TOKEN or --token-file), or --no-token to serve"
+                                           " without one",
+                                       ExitUsage});
     }
     log.Warning("serving " + config.listen.host + " without a token: anyone who reaches it reads the fleet's status");
+    return {};
 }
 
-int Serve(const ServerConfig& config) {
+Outcome Serve(const ServerConfig& config) {
     AccessLog log(std::cerr);
-    const auto settings = SettingsFrom(config);
-    CheckTokenRule(config, settings, log);
-    const auto db = OpenStore(config, Database::Mode::CreateOrOpen, &log);
-    ContentServer server(settings, *db, log);
-    ShutdownSignal signal;
-    server.Bind();
-    log.Info("serving " + std::filesystem::absolute(config.root).string() + " at " + server.OwnBaseUrl() +
+    const auto settings = OBL_TRY(SettingsFrom(config));
+    OBL_TRY(CheckTokenRule(config, settings, log));
+    const auto db = OBL_TRY(OpenStore(config, Database::Mode::CreateOrOpen, &log));
+    const auto server = OBL_TRY(Fails(ContentServer::Create(settings, *db, log)));
+    const auto signal = OBL_TRY(Fails(ShutdownSignal::Install()));
+    OBL_TRY(Fails(server->Bind()));
+    log.Info("serving " + std::filesystem::absolute(config.root).string() + " at " + server->OwnBaseUrl() +
              (settings.token.Required() ? " (bearer token required)" : " (no token)"));
     std::thread watcher([&] {
-        if (const int number = signal.Wait(); number != 0) {
+        if (const int number = signal->Wait(); number != 0) {
             log.Info("signal " + std::to_string(number) + ", shutting down");
         }
-        server.Stop();
+        server->Stop();
     });
-    std::thread warmer([&] { server.WarmDigests(); });
-    const bool served = server.Serve();
-    signal.Cancel();
+    std::thread warmer([&] { server->WarmDigests(); });
+    const bool served = server->Serve();
+    signal->Cancel();
     watcher.join();
     warmer.join();
     log.Info("stopped");
     return served ? 0 : 1;
+}
+
+Outcome Run(const ServerConfig& config) {
+    switch (config.command) {
+        case ServerConfig::Command::Help:
+            std::cout << ServerConfig::Usage();
+            return 0;
+        case ServerConfig::Command::Reports:
+            return PrintReports(config);
+        case ServerConfig::Command::Name:
+            return NameDevice(config);
+        case ServerConfig::Command::Serve:
+            return Serve(config);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -147,26 +190,16 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     try {
-        switch (config->command) {
-            case ServerConfig::Command::Help:
-                std::cout << ServerConfig::Usage();
-                return 0;
-            case ServerConfig::Command::Reports:
-                return PrintReports(*config);
-            case ServerConfig::Command::Name:
-                return NameDevice(*config);
-            case ServerConfig::Command::Serve:
-                return Serve(*config);
+        const auto outcome = Run(*config);
+        if (!outcome) {
+            std::cerr << "obl-server: " << outcome.error().message << "\n";
+            return outcome.error().exitCode;
         }
-    } catch (const TokenCheck::TooShort& e) {
-        std::cerr << "obl-server: " << e.what() << "\n";
-        return ExitUsage;
-    } catch (const UsageError& e) {
-        std::cerr << "obl-server: " << e.what() << "\n";
-        return ExitUsage;
+        return *outcome;
     } catch (const std::exception& e) {
+        // The last line of defence: nothing of ours throws, but the standard
+        // library may (out of memory, a file system error).
         std::cerr << "obl-server: " << e.what() << "\n";
         return 1;
     }
-    return 1;
 }

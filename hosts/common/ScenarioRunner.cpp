@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Result.h"
 #include "engine/Collider.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -96,18 +97,17 @@ bool Contains(const ColliderShape& shape, Vec3 point) {
 }
 
 /// The object's Rigidbody, or why a hand cannot take it.
-Rigidbody* Graspable(const Engine& engine, const std::string& name, std::string& why) {
+Result<Rigidbody*> Graspable(const Engine& engine, const std::string& name) {
     const SceneObject* object = engine.FindObject(name);
     if (!object) {
-        why = "expected an object named " + Quoted(name) + " to take, but " + NoObject(engine, name);
-        return nullptr;
+        return Unexpected("expected an object named " + Quoted(name) + " to take, but " + NoObject(engine, name));
     }
     auto* body = object->GetComponent<Rigidbody>();
     if (!body) {
-        why = "expected " + Quoted(name) + " to be a body a hand can take, but it has no Rigidbody";
-    } else if (!object->activeInHierarchy()) {
-        why = "expected " + Quoted(name) + " to be shown so that a hand can take it, but it is hidden";
-        body = nullptr;
+        return Unexpected("expected " + Quoted(name) + " to be a body a hand can take, but it has no Rigidbody");
+    }
+    if (!object->activeInHierarchy()) {
+        return Unexpected("expected " + Quoted(name) + " to be shown so that a hand can take it, but it is hidden");
     }
     return body;
 }
@@ -275,10 +275,12 @@ ScenarioRunner::Outcome ScenarioRunner::Grab(const ScenarioStep& step, Engine& e
             "expected " + Quoted(step.text) + " carried into " + Quoted(step.target) + ", but it was hidden on the way";
         return Outcome::Failed;
     }
-    Rigidbody* body = Graspable(engine, step.text, _why);
-    if (!body) {
+    const Result<Rigidbody*> graspable = Graspable(engine, step.text);
+    if (!graspable) {
+        _why = graspable.error();
         return Outcome::Failed;
     }
+    Rigidbody* body = *graspable;
     Transform& stick = body->transform();
     if (!_carry) {
         // Held in the hand: moved by it alone.
@@ -318,10 +320,12 @@ void ScenarioRunner::HandAt(Vec3 position, bool holding) {
 }
 
 ScenarioRunner::Outcome ScenarioRunner::Throw(const ScenarioStep& step, Engine& engine) {
-    Rigidbody* body = Graspable(engine, step.text, _why);
-    if (!body) {
+    const Result<Rigidbody*> graspable = Graspable(engine, step.text);
+    if (!graspable) {
+        _why = graspable.error();
         return Outcome::Failed;
     }
+    Rigidbody* body = *graspable;
     body->isKinematic = false;
     body->useGravity = true;
     body->velocity = {step.values[0], step.values[1], step.values[2]};

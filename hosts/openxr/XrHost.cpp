@@ -50,7 +50,10 @@ bool OlderLayerInTheWay() {
         return false;
     }
     std::vector<XrApiLayerProperties> layers(count, {XR_TYPE_API_LAYER_PROPERTIES});
-    xrEnumerateApiLayerProperties(count, &count, layers.data());
+    if (XR_FAILED(xrEnumerateApiLayerProperties(count, &count, layers.data()))) {
+        return false;
+    }
+    layers.resize(count);
     const std::string names = std::string(":") + asked + ":";
     for (const XrApiLayerProperties& layer : layers) {
         const bool on = names.find(std::string(":") + layer.layerName + ":") != std::string::npos;
@@ -333,7 +336,9 @@ void XrHost::Carry(const std::vector<SessionAction>& actions, Events& events) {
                 events.lost = Failed("xrBeginSession", r);
             }
         } else if (action == SessionAction::EndSession) {
-            xrEndSession(_session);
+            if (const XrResult r = xrEndSession(_session); XR_FAILED(r)) {
+                events.lost = Failed("xrEndSession", r);
+            }
         }
         events.actions.push_back(action);
     }
@@ -341,7 +346,11 @@ void XrHost::Carry(const std::vector<SessionAction>& actions, Events& events) {
 
 void XrHost::RequestExit() {
     if (_session != XR_NULL_HANDLE && Running()) {
-        xrRequestExitSession(_session);
+        // A refusal leaves the session running; the run loop's grace time
+        // then ends the run without the runtime.
+        if (const XrResult r = xrRequestExitSession(_session); XR_FAILED(r)) {
+            Log::Warning("obl: the OpenXR runtime refused to end the session: " + XrResultName(r));
+        }
     }
 }
 

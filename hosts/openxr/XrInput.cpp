@@ -14,9 +14,13 @@ namespace {
 
 constexpr const char* kHandPaths[2] = {"/user/hand/left", "/user/hand/right"};
 
+// The paths are the app's own, well formed; a path the runtime refuses
+// stays XR_NULL_PATH, which the call it goes into refuses by name.
 XrPath PathOf(XrInstance instance, const std::string& text) {
     XrPath path = XR_NULL_PATH;
-    xrStringToPath(instance, text.c_str(), &path);
+    if (XR_FAILED(xrStringToPath(instance, text.c_str(), &path))) {
+        return XR_NULL_PATH;
+    }
     return path;
 }
 
@@ -225,7 +229,11 @@ void XrInput::Read(XrSpace space, XrTime time, bool focused, XrFrameInput& frame
         XrActionsSyncInfo sync{XR_TYPE_ACTIONS_SYNC_INFO};
         sync.countActiveActionSets = 1;
         sync.activeActionSets = &active;
-        xrSyncActions(_session, &sync);
+        // Focus lost since the frame began (XR_SESSION_NOT_FOCUSED, a
+        // success code) or a failed sync: nothing is pressed this frame.
+        if (xrSyncActions(_session, &sync) != XR_SUCCESS) {
+            focused = false;
+        }
     }
     for (int i = 0; i < 2; ++i) {
         ReadController(i, space, time, focused, frame.controllers[static_cast<std::size_t>(i)]);

@@ -102,10 +102,12 @@ TEST_F(AccessApiTest, UnusableCertificateStopsTheStart) {
     settings.tlsCert = _temp.Path() / "bad.pem";
     settings.tlsKey = _temp.Path() / "bad.pem";
     std::filesystem::create_directories(Root());
-    Database db(DbFile(), Database::Mode::CreateOrOpen);
+    const auto db = OpenDatabase(DbFile());
     std::ostringstream logText;
     AccessLog log(logText);
-    EXPECT_THROW(ContentServer(settings, db, log), std::runtime_error);
+    const auto server = ContentServer::Create(settings, *db, log);
+    ASSERT_FALSE(server);
+    EXPECT_NE(server.error().find("cannot load TLS certificate"), std::string::npos) << server.error();
 }
 
 }  // namespace

@@ -137,9 +137,10 @@ TEST_F(ConnectionTest, ManifestsAndReportsOfManyClientsAtOnceAreAllAnswered) {
     EXPECT_EQ(manifestStatus, std::vector<int>(Clients, 200));
     EXPECT_EQ(reportStatus, std::vector<int>(Clients, 204));
     auto lock = server.Db().Lock();
-    Statement rows = server.Db().Prepare("SELECT COUNT(DISTINCT device_id) FROM reports");
-    ASSERT_TRUE(rows.Step());
-    EXPECT_EQ(rows.ColumnInt64(0), Clients);
+    auto rows = server.Db().Prepare("SELECT COUNT(DISTINCT device_id) FROM reports");
+    ASSERT_TRUE(rows) << rows.error().message;
+    ASSERT_TRUE(rows->Step().value());
+    EXPECT_EQ(rows->ColumnInt64(0), Clients);
 }
 
 TEST_F(ConnectionTest, ClientSendingItsRequestByteByByteIsCutOff) {
@@ -196,16 +197,14 @@ TEST_F(ConnectionTest, SecondServerOnTheSamePortIsRefused) {
     auto& first = Start();
     auto settings = DefaultSettings();
     settings.listen.port = first.Port();
-    Database db(_temp.Path() / "second.db", Database::Mode::CreateOrOpen);
+    const auto db = OpenDatabase(_temp.Path() / "second.db");
     std::ostringstream logText;
     AccessLog log(logText);
-    ContentServer second(settings, db, log);
-    try {
-        second.Bind();
-        FAIL() << "second server bound a port in use";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("address in use"), std::string::npos) << e.what();
-    }
+    auto second = ContentServer::Create(settings, *db, log);
+    ASSERT_TRUE(second) << second.error();
+    const auto bound = (*second)->Bind();
+    ASSERT_FALSE(bound) << "second server bound a port in use";
+    EXPECT_NE(bound.error().find("address in use"), std::string::npos) << bound.error();
     const auto res = first.Client()->Get("/api/manifest?experience=oefen");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);

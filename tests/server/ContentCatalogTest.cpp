@@ -2,6 +2,7 @@
 
 #include "server/AccessLog.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ResultFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,13 @@ protected:
         return names;
     }
 
+    /// The catalog of Root() as it is now; none (a failure) when it cannot be opened.
+    std::unique_ptr<ContentCatalog> OpenCatalog() {
+        auto catalog = ContentCatalog::Open(Root(), _log);
+        EXPECT_TRUE(catalog) << obl::test::Failure(catalog).value_or("");
+        return catalog ? std::move(*catalog) : nullptr;
+    }
+
     test::TempFolder _temp;
     std::ostringstream _logText;
     AccessLog _log{_logText};
@@ -35,8 +43,9 @@ TEST_F(ContentCatalogTest, WithoutSlotsFileVideosInNameOrderBecomeSlots) {
     test::WriteFile(Root() / "oefen" / ".d.mp4.part", "x");
     test::WriteFile(Root() / "oefen" / ".e.mp4", "x");
     fs::create_directories(Root() / "oefen" / "dir.mp4");
-    ContentCatalog catalog(Root(), _log);
-    const auto listing = catalog.Slots("oefen");
+    const auto catalog = OpenCatalog();
+    ASSERT_TRUE(catalog);
+    const auto listing = catalog->Slots("oefen");
     ASSERT_EQ(listing.status, ContentCatalog::Status::Found);
     EXPECT_EQ(FileNames(listing), (std::vector<std::string>{"1:a.MP4:a", "2:b.mp4:b", "3:c.webm:c"}));
     EXPECT_EQ(listing.slots[1].sizeBytes, 2);
@@ -50,14 +59,15 @@ TEST_F(ContentCatalogTest, SlotsFileDecidesOrderLabelsAndWhatIsServed) {
     test::WriteFile(Root() / "schule" / "z.mp4", "z");
     test::WriteFile(Root() / "schule" / "y.mp4", "y");
     test::WriteFile(Root() / "schule" / "unlisted.mp4", "u");
-    ContentCatalog catalog(Root(), _log);
-    const auto listing = catalog.Slots("schule");
+    const auto catalog = OpenCatalog();
+    ASSERT_TRUE(catalog);
+    const auto listing = catalog->Slots("schule");
     EXPECT_EQ(FileNames(listing),
               (std::vector<std::string>{"2:z.mp4:Ilvane mit Schülerschar", "1:y.mp4:Am Tor mit Direktor"}));
     EXPECT_NE(_logText.str().find("slot 3 skipped"), std::string::npos);
-    EXPECT_TRUE(catalog.File("schule", "y.mp4"));
-    EXPECT_FALSE(catalog.File("schule", "unlisted.mp4"));
-    EXPECT_FALSE(catalog.File("schule", "slots.json"));
+    EXPECT_TRUE(catalog->File("schule", "y.mp4"));
+    EXPECT_FALSE(catalog->File("schule", "unlisted.mp4"));
+    EXPECT_FALSE(catalog->File("schule", "slots.json"));
 }
 
 TEST_F(ContentCatalogTest, NamesOfTheDevicesStoreFilesAreNeverListed) {
@@ -73,19 +83,20 @@ TEST_F(ContentCatalogTest, NamesOfTheDevicesStoreFilesAreNeverListed) {
     test::WriteFile(Root() / "schule" / "slots.json", slots);
     test::WriteFile(Root() / "schule" / "c.mp4", "c");
     test::WriteFile(Root() / "oefen" / "c.mp4", "c");
-    ContentCatalog catalog(Root(), _log);
+    const auto catalog = OpenCatalog();
+    ASSERT_TRUE(catalog);
 
-    const auto listed = catalog.Slots("schule");
+    const auto listed = catalog->Slots("schule");
     ASSERT_EQ(listed.status, ContentCatalog::Status::Found) << listed.error;
     EXPECT_EQ(FileNames(listed), std::vector<std::string>{"4:c.mp4:"});
     for (int slot = 1; slot <= 3; ++slot) {
         const std::string warning = "slot " + std::to_string(slot) + " skipped, name reserved for the device's store: ";
         EXPECT_NE(_logText.str().find(warning), std::string::npos) << _logText.str();
     }
-    EXPECT_EQ(FileNames(catalog.Slots("oefen")), std::vector<std::string>{"1:c.mp4:c"}) << "without slots.json";
+    EXPECT_EQ(FileNames(catalog->Slots("oefen")), std::vector<std::string>{"1:c.mp4:c"}) << "without slots.json";
     for (const auto& name : reserved) {
-        EXPECT_FALSE(catalog.File("schule", name)) << name;
-        EXPECT_FALSE(catalog.File("oefen", name)) << name;
+        EXPECT_FALSE(catalog->File("schule", name)) << name;
+        EXPECT_FALSE(catalog->File("oefen", name)) << name;
     }
 }
 
@@ -95,20 +106,24 @@ TEST_F(ContentCatalogTest, OnlyFoldersWithVideosOrASlotsFileAreExperiences) {
     test::WriteFile(Root() / "klaenge" / "oefen" / "lob.wav", "RIFF");
     test::WriteFile(Root() / "notizen" / "liesmich.txt", "x");
     test::WriteFile(Root() / "leer" / ".neu.mp4", "halb");
-    EXPECT_EQ(ContentCatalog(Root(), _log).ExperienceIds(), (std::vector<std::string>{"oefen", "schule"}));
+    const auto catalog = OpenCatalog();
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->ExperienceIds(), (std::vector<std::string>{"oefen", "schule"}));
 }
 
 TEST_F(ContentCatalogTest, BrokenSlotsFileAndUnknownExperiences) {
     test::WriteFile(Root() / "schule" / "slots.json", "{not json");
     fs::create_directories(Root() / ".hidden");
-    ContentCatalog catalog(Root(), _log);
-    const auto broken = catalog.Slots("schule");
+    const auto catalog = OpenCatalog();
+    ASSERT_TRUE(catalog);
+    const auto broken = catalog->Slots("schule");
     EXPECT_EQ(broken.status, ContentCatalog::Status::Broken);
     EXPECT_NE(broken.error.find("slots.json"), std::string::npos);
     for (const char* id : {"nope", "..", ".hidden", "", "a/b"}) {
-        EXPECT_EQ(catalog.Slots(id).status, ContentCatalog::Status::UnknownExperience) << id;
+        EXPECT_EQ(catalog->Slots(id).status, ContentCatalog::Status::UnknownExperience) << id;
     }
-    EXPECT_THROW(ContentCatalog(_temp.Path() / "missing", _log), std::runtime_error);
+    const auto missing = ContentCatalog::Open(_temp.Path() / "missing", _log);
+    EXPECT_EQ(obl::test::Failure(missing), "content root is not a directory: " + (_temp.Path() / "missing").string());
 }
 
 TEST_F(ContentCatalogTest, SymlinksOnlyWithinTheContentRoot) {
@@ -118,13 +133,14 @@ TEST_F(ContentCatalogTest, SymlinksOnlyWithinTheContentRoot) {
     fs::create_symlink(_temp.Path() / "outside" / "secret.mp4", Root() / "oefen" / "a-secret.mp4");
     fs::create_symlink(Root() / "shared" / "intro.mp4", Root() / "oefen" / "b-intro.mp4");
     fs::create_directory_symlink(_temp.Path() / "outside", Root() / "elsewhere");
-    ContentCatalog catalog(Root(), _log);
-    const auto listing = catalog.Slots("oefen");
+    const auto catalog = OpenCatalog();
+    ASSERT_TRUE(catalog);
+    const auto listing = catalog->Slots("oefen");
     ASSERT_EQ(listing.slots.size(), 1u);
     EXPECT_EQ(listing.slots[0].fileName, "b-intro.mp4");
     EXPECT_EQ(listing.slots[0].slot, 1);
-    EXPECT_FALSE(catalog.File("oefen", "a-secret.mp4"));
-    EXPECT_EQ(catalog.Slots("elsewhere").status, ContentCatalog::Status::UnknownExperience);
+    EXPECT_FALSE(catalog->File("oefen", "a-secret.mp4"));
+    EXPECT_EQ(catalog->Slots("elsewhere").status, ContentCatalog::Status::UnknownExperience);
     EXPECT_NE(_logText.str().find("outside the content root"), std::string::npos);
 }
 

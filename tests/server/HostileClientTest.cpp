@@ -105,8 +105,8 @@ TEST_P(HostileClientTest, AGoodHeadsetStillSyncs) {
     GetParam().attack(server, held);
     GoodHeadsetSyncs(server);
     held.clear();
-    ReportStore store(server.Db(), false);
-    EXPECT_TRUE(store.Knows("good-headset"));
+    ReportStore store(server.Db());
+    EXPECT_TRUE(Stored(store.Knows("good-headset")));
     GetParam().after(server, server.StopAndLog());
 }
 
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   204);
                     },
                     [](RunningServer& server, const std::string&) {
-                        EXPECT_EQ(ReportStore(server.Db(), false).DeviceCount(), 2);
+                        EXPECT_EQ(Stored(ReportStore(server.Db()).DeviceCount()), 2);
                     }},
         HostileCase{"ReportsForSlotsNoManifestLists", [](ContentServer::Settings&) {},
                     [](RunningServer& server, Held&) {
@@ -186,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                     },
                     [](RunningServer& server, const std::string&) {
-                        ReportStore store(server.Db(), false);
-                        EXPECT_FALSE(store.Knows("phantom"));
-                        EXPECT_EQ(store.Count(), 1);
+                        ReportStore store(server.Db());
+                        EXPECT_FALSE(Stored(store.Knows("phantom")));
+                        EXPECT_EQ(Stored(store.Count()), 1);
                     }},
         HostileCase{"FloodOfNewDevicesPastTheLimit", [](ContentServer::Settings& s) { s.maxDevices = 5; },
                     [](RunningServer& server, Held&) {
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(refused, 16);
                     },
                     [](RunningServer& server, const std::string& log) {
-                        EXPECT_EQ(ReportStore(server.Db(), false).DeviceCount(), 5);
+                        EXPECT_EQ(Stored(ReportStore(server.Db()).DeviceCount()), 5);
                         std::size_t lines = 0;
                         for (auto at = log.find("report of a new device refused"); at != std::string::npos;
                              at = log.find("report of a new device refused", at + 1)) {
@@ -283,8 +283,8 @@ TEST_F(HostileClientTest, RefusedHeadsetsAreListedBoundedUnderAFloodOfRandomIds)
     EXPECT_NE(page->body.find("&lt;Brille 7&gt;</td><td>127.0.0.1</td>", section), std::string::npos) << page->body;
     EXPECT_NE(page->body.find(">random-199<", section), std::string::npos);
     EXPECT_EQ(page->body.find(">random-0<", section), std::string::npos) << "the oldest gave way";
-    ReportStore store(server.Db(), false);
-    EXPECT_EQ(store.DeviceCount(), 0);
+    ReportStore store(server.Db());
+    EXPECT_EQ(Stored(store.DeviceCount()), 0);
 }
 
 }  // namespace

@@ -33,22 +33,23 @@ TEST_F(ReportApiTest, StoresEachReportWithHeaderAndTime) {
     EXPECT_TRUE(res->body.empty());
 
     auto lock = _server->Db().Lock();
-    Statement st = _server->Db().Prepare(
+    auto st = _server->Db().Prepare(
         "SELECT header_device_id, device_id, experience, slot, event, bytes, duration_ms, error, received_at"
         " FROM reports");
-    ASSERT_TRUE(st.Step());
-    EXPECT_EQ(st.ColumnText(0), "header-A");
-    EXPECT_EQ(st.ColumnText(1), "dev-A");
-    EXPECT_EQ(st.ColumnText(2), "schule");
-    EXPECT_EQ(st.ColumnInt64(3), 4);
-    EXPECT_EQ(st.ColumnText(4), "failed");
-    EXPECT_EQ(st.ColumnInt64(5), 0);
-    EXPECT_EQ(st.ColumnInt64(6), 812);
-    EXPECT_EQ(st.ColumnText(7), "Download fehlgeschlagen nach 4 Versuchen");
-    const std::string received = st.ColumnText(8);
+    ASSERT_TRUE(st) << st.error().message;
+    ASSERT_TRUE(st->Step().value());
+    EXPECT_EQ(st->ColumnText(0), "header-A");
+    EXPECT_EQ(st->ColumnText(1), "dev-A");
+    EXPECT_EQ(st->ColumnText(2), "schule");
+    EXPECT_EQ(st->ColumnInt64(3), 4);
+    EXPECT_EQ(st->ColumnText(4), "failed");
+    EXPECT_EQ(st->ColumnInt64(5), 0);
+    EXPECT_EQ(st->ColumnInt64(6), 812);
+    EXPECT_EQ(st->ColumnText(7), "Download fehlgeschlagen nach 4 Versuchen");
+    const std::string received = st->ColumnText(8);
     EXPECT_EQ(received.size(), 24u) << received;
     EXPECT_EQ(received.back(), 'Z');
-    EXPECT_FALSE(st.Step());
+    EXPECT_FALSE(st->Step().value());
 }
 
 TEST_F(ReportApiTest, RefusesMalformedAndOversizedReports) {
@@ -82,8 +83,8 @@ TEST_F(ReportApiTest, RefusesMalformedAndOversizedReports) {
     ASSERT_TRUE(chunked);
     EXPECT_EQ(chunked->status, 413);
 
-    ReportStore store(_server->Db(), false);
-    EXPECT_EQ(store.Count(), 0);
+    ReportStore store(_server->Db());
+    EXPECT_EQ(Stored(store.Count()), 0);
 }
 
 TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
@@ -93,8 +94,8 @@ TEST_F(ReportApiTest, LatestStatePerDeviceAndSlotAsATable) {
     ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
     ASSERT_EQ(Post(Report("dev-B", 1, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"))->status, 204);
 
-    ReportStore store(_server->Db(), false);
-    const auto rows = store.Latest();
+    ReportStore store(_server->Db());
+    const auto rows = Stored(store.Latest());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].report.deviceId, "dev-A");
     EXPECT_EQ(rows[1].report.deviceId, "dev-B");
@@ -121,8 +122,8 @@ TEST_F(ReportApiTest, TheCauseIsStoredBesideTheErrorAndAReportWithoutOneStaysVal
     ASSERT_EQ(Post(withCause)->status, 204);
     ASSERT_EQ(Post(Report("dev-A", 2, "failed", 0, "Download fehlgeschlagen nach 4 Versuchen"))->status, 204);
 
-    ReportStore store(_server->Db(), false);
-    const auto rows = store.Latest();
+    ReportStore store(_server->Db());
+    const auto rows = Stored(store.Latest());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].report.error, "Download fehlgeschlagen nach 4 Versuchen");
     EXPECT_EQ(rows[0].report.cause, "Serverfehler (HTTP 404)");
@@ -134,25 +135,25 @@ TEST_F(ReportApiTest, TheCauseIsStoredBesideTheErrorAndAReportWithoutOneStaysVal
 
 TEST_F(ReportApiTest, ADatabaseOfAnOlderServerKeepsItsReportsAndGainsTheCause) {
     {
-        Database old(DbFile(), Database::Mode::CreateOrOpen);
-        old.Run(
-            "CREATE TABLE reports (id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL,"
-            " header_device_id TEXT NOT NULL, device_id TEXT NOT NULL, experience TEXT NOT NULL,"
-            " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes BIGINT NOT NULL,"
-            " duration_ms BIGINT NOT NULL, error TEXT NOT NULL)");
-        old.Run(
+        const auto old = OpenDatabase(DbFile());
+        Stored(
+            old->Run("CREATE TABLE reports (id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL,"
+                     " header_device_id TEXT NOT NULL, device_id TEXT NOT NULL, experience TEXT NOT NULL,"
+                     " slot INTEGER NOT NULL, event TEXT NOT NULL, bytes BIGINT NOT NULL,"
+                     " duration_ms BIGINT NOT NULL, error TEXT NOT NULL)"));
+        Stored(old->Run(
             "INSERT INTO reports (received_at, header_device_id, device_id, experience, slot, event, bytes,"
             " duration_ms, error) VALUES ('2026-01-01T00:00:00.000Z', 'dev-O', 'dev-O', 'schule', 1, 'failed', 0, 3,"
-            " 'Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)')");
+            " 'Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)')"));
         // What `obl-server reports` reads before any new server opened it.
-        ReportStore before(old, false);
-        ASSERT_EQ(before.Latest().size(), 1u);
-        EXPECT_EQ(before.Latest()[0].report.cause, "");
+        ReportStore before(*old);
+        ASSERT_EQ(Stored(before.Latest()).size(), 1u);
+        EXPECT_EQ(Stored(before.Latest())[0].report.cause, "");
     }
     Start();
     ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
-    ReportStore store(_server->Db(), false);
-    const auto rows = store.Latest();
+    ReportStore store(_server->Db());
+    const auto rows = Stored(store.Latest());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].report.deviceId, "dev-O");
     EXPECT_EQ(rows[1].report.error, "Download fehlgeschlagen nach 4 Versuchen: Serverfehler (HTTP 404)");
@@ -160,7 +161,7 @@ TEST_F(ReportApiTest, ADatabaseOfAnOlderServerKeepsItsReportsAndGainsTheCause) {
     _server->StopAndLog();
     // A second start finds the column there.
     Start();
-    EXPECT_EQ(ReportStore(_server->Db(), false).Latest().size(), 2u);
+    EXPECT_EQ(Stored(ReportStore(_server->Db()).Latest()).size(), 2u);
 }
 
 TEST_F(ReportApiTest, DeletedDatabaseIsAnsweredUnavailableAndLoggedOncePerOutage) {
@@ -207,17 +208,17 @@ TEST(ReportTable, AlignsByCharactersAndDefusesControlBytes) {
 TEST_F(ReportApiTest, SightingsOfNewDevicesStopAtTheDeviceLimit) {
     Start();
     ASSERT_EQ(Post(Report("dev-A", 1, "done", 512, ""))->status, 204);
-    ReportStore store(_server->Db(), false);
-    store.RecordSeen({{"dev-A", "2025-05-03T09:00:00.000Z"},
-                      {"new-1", "2025-05-03T09:00:00.000Z"},
-                      {"new-2", "2025-05-03T09:00:00.000Z"},
-                      {"new-3", "2025-05-03T09:00:00.000Z"}},
-                     3);
-    EXPECT_EQ(store.DeviceCount(), 3);
-    store.RecordSeen({{"new-1", "2025-05-03T10:00:00.000Z"}, {"new-9", "2025-05-03T10:00:00.000Z"}}, 3);
-    EXPECT_EQ(store.DeviceCount(), 3);
-    EXPECT_FALSE(store.Knows("new-9"));
-    EXPECT_EQ(store.Devices().at("new-1").lastSeen, "2025-05-03T10:00:00.000Z");
+    ReportStore store(_server->Db());
+    Stored(store.RecordSeen({{"dev-A", "2025-05-03T09:00:00.000Z"},
+                             {"new-1", "2025-05-03T09:00:00.000Z"},
+                             {"new-2", "2025-05-03T09:00:00.000Z"},
+                             {"new-3", "2025-05-03T09:00:00.000Z"}},
+                            3));
+    EXPECT_EQ(Stored(store.DeviceCount()), 3);
+    Stored(store.RecordSeen({{"new-1", "2025-05-03T10:00:00.000Z"}, {"new-9", "2025-05-03T10:00:00.000Z"}}, 3));
+    EXPECT_EQ(Stored(store.DeviceCount()), 3);
+    EXPECT_FALSE(Stored(store.Knows("new-9")));
+    EXPECT_EQ(Stored(store.Devices()).at("new-1").lastSeen, "2025-05-03T10:00:00.000Z");
 }
 
 }  // namespace

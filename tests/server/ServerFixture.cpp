@@ -42,10 +42,25 @@ std::string Pattern(std::size_t size) {
 
 std::string Sha256Hex(const std::string& text) { return Sha256::OfText(text).value(); }
 
-RunningServer::RunningServer(ContentServer::Settings settings, const fs::path& dbFile)
-    : _db(std::make_unique<Database>(dbFile, Database::Mode::CreateOrOpen))
-    , _server(std::make_unique<ContentServer>(std::move(settings), *_db, _log)) {
-    _port = _server->Bind();
+std::unique_ptr<Database> OpenDatabase(const fs::path& file, Database::Mode mode) {
+    auto db = Database::Open(file, mode);
+    if (!db) {
+        throw std::runtime_error(db.error().message);
+    }
+    return std::move(*db);
+}
+
+RunningServer::RunningServer(ContentServer::Settings settings, const fs::path& dbFile) : _db(OpenDatabase(dbFile)) {
+    auto server = ContentServer::Create(std::move(settings), *_db, _log);
+    if (!server) {
+        throw std::runtime_error(server.error());
+    }
+    _server = std::move(*server);
+    const auto port = _server->Bind();
+    if (!port) {
+        throw std::runtime_error(port.error());
+    }
+    _port = *port;
     _thread = std::thread([this] { _server->Serve(); });
 }
 

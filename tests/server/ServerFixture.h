@@ -7,8 +7,11 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,22 @@ std::string Pattern(std::size_t size);
 std::string Sha256Hex(const std::string& text);
 
 using ::obl::test::RunProgram;
+
+/// The value of a store call; a failure throws, failing the test with the
+/// store's reason.
+template <class T>
+T Stored(StoreResult<T> result) {
+    if (!result) {
+        throw std::runtime_error(result.error().message);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
+}
+
+/// The SQLite file at `file`, opened; throws (failing the test) when it cannot be.
+std::unique_ptr<Database> OpenDatabase(const std::filesystem::path& file,
+                                       Database::Mode mode = Database::Mode::CreateOrOpen);
 
 /// A server running on its own thread for the lifetime of the object.
 class RunningServer {

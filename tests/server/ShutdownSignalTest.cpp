@@ -3,16 +3,25 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace obl::server {
 namespace {
 
+// The handlers, installed; a failure to install them fails the test.
+std::unique_ptr<ShutdownSignal> Installed() {
+    auto signal = ShutdownSignal::Install();
+    EXPECT_TRUE(signal) << (signal ? "" : signal.error());
+    return signal ? std::move(*signal) : nullptr;
+}
+
 TEST(ShutdownSignal, SigtermAndSigintWakeTheWaiter) {
-    ShutdownSignal signal;
+    const auto signal = Installed();
+    ASSERT_TRUE(signal);
     for (const int number : {SIGTERM, SIGINT}) {
         int woken = -1;
-        std::thread waiter([&] { woken = signal.Wait(); });
+        std::thread waiter([&] { woken = signal->Wait(); });
         ASSERT_EQ(std::raise(number), 0);
         waiter.join();
         EXPECT_EQ(woken, number);
@@ -20,9 +29,10 @@ TEST(ShutdownSignal, SigtermAndSigintWakeTheWaiter) {
 }
 
 TEST(ShutdownSignal, CancelWakesWithoutSignal) {
-    ShutdownSignal signal;
-    std::thread waiter([&] { EXPECT_EQ(signal.Wait(), 0); });
-    signal.Cancel();
+    const auto signal = Installed();
+    ASSERT_TRUE(signal);
+    std::thread waiter([&] { EXPECT_EQ(signal->Wait(), 0); });
+    signal->Cancel();
     waiter.join();
 }
 
@@ -32,9 +42,12 @@ TEST(ShutdownSignalDeathTest, ASecondSignalAfterTheStopDoesNotKillTheProcess) {
     EXPECT_EXIT(
         {
             {
-                ShutdownSignal signal;
+                auto signal = ShutdownSignal::Install();
+                if (!signal) {
+                    std::_Exit(4);
+                }
                 std::raise(SIGTERM);
-                if (signal.Wait() != SIGTERM) {
+                if ((*signal)->Wait() != SIGTERM) {
                     std::_Exit(3);
                 }
             }
@@ -48,7 +61,9 @@ TEST(ShutdownSignalDeathTest, ASecondSignalAfterTheStopDoesNotKillTheProcess) {
 TEST(ShutdownSignalDeathTest, WithoutASignalThePreviousHandlersComeBack) {
     EXPECT_EXIT(
         {
-            { ShutdownSignal signal; }
+            if (!ShutdownSignal::Install()) {
+                std::_Exit(4);
+            }
             std::raise(SIGTERM);
             std::_Exit(0);
         },

@@ -243,7 +243,7 @@ TEST_F(StatusApiTest, AHeadsetThatOnlyAsksForManifestsIsSeenAndANameShowsOnThePa
     auto settings = DefaultSettings();
     settings.seenWriteEvery = std::chrono::milliseconds(10);
     auto& server = Start(settings);
-    ReportStore(server.Db(), false).SetName("hs-complete", "Brille 12");
+    Stored(ReportStore(server.Db()).SetName("hs-complete", "Brille 12"));
     auto client = server.Client();
     ASSERT_EQ(client->Get("/api/manifest?experience=oefen", {{"X-Device-Id", "hs-complete"}})->status, 200);
 

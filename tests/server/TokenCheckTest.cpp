@@ -4,21 +4,29 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace obl::server {
 namespace {
 
+// The check a load gave; a failed load fails the test.
+TokenCheck Loaded(const char* environmentValue, const std::optional<std::filesystem::path>& tokenFile) {
+    auto check = TokenCheck::Load(environmentValue, tokenFile);
+    if (!check) {
+        ADD_FAILURE() << check.error().message;
+        return TokenCheck();
+    }
+    return *check;
+}
+
 TEST(TokenCheck, WithoutTokenEverythingPasses) {
-    const TokenCheck check = TokenCheck::Load(nullptr, std::nullopt);
+    const TokenCheck check = Loaded(nullptr, std::nullopt);
     EXPECT_FALSE(check.Required());
     EXPECT_TRUE(check.Allows(std::nullopt));
     EXPECT_TRUE(check.Allows("Bearer "));
-    EXPECT_FALSE(TokenCheck::Load("", std::nullopt).Required());
+    EXPECT_FALSE(Loaded("", std::nullopt).Required());
 }
 
 TEST(TokenCheck, AcceptsOnlyTheExactBearerToken) {
-    const TokenCheck check = TokenCheck::Load("s3cret-Token-2027", std::nullopt);
+    const TokenCheck check = Loaded("s3cret-Token-2027", std::nullopt);
     ASSERT_TRUE(check.Required());
     EXPECT_TRUE(check.Allows("Bearer s3cret-Token-2027"));
     EXPECT_TRUE(check.Allows("bearer s3cret-Token-2027"));
@@ -32,29 +40,24 @@ TEST(TokenCheck, AcceptsOnlyTheExactBearerToken) {
 TEST(TokenCheck, ReadsATokenFileWithoutItsLineEnd) {
     test::TempFolder temp;
     test::WriteFile(temp.Path() / "token", "from-the-token-file\r\n");
-    const TokenCheck check = TokenCheck::Load(nullptr, temp.Path() / "token");
+    const TokenCheck check = Loaded(nullptr, temp.Path() / "token");
     EXPECT_TRUE(check.Allows("Bearer from-the-token-file"));
 
     test::WriteFile(temp.Path() / "empty", "\n");
-    EXPECT_THROW(TokenCheck::Load(nullptr, temp.Path() / "empty"), std::runtime_error);
-    EXPECT_THROW(TokenCheck::Load(nullptr, temp.Path() / "missing"), std::runtime_error);
-    EXPECT_THROW(TokenCheck::Load("env", temp.Path() / "token"), std::runtime_error);
+    EXPECT_FALSE(TokenCheck::Load(nullptr, temp.Path() / "empty"));
+    EXPECT_FALSE(TokenCheck::Load(nullptr, temp.Path() / "missing"));
+    EXPECT_FALSE(TokenCheck::Load("env", temp.Path() / "token"));
 }
 
 TEST(TokenCheck, RefusesATokenShorterThanSixteenCharactersNamingTheRule) {
     test::TempFolder temp;
     test::WriteFile(temp.Path() / "short", "fifteen-chars-x\n");
-    for (const auto& load :
-         {std::function<TokenCheck()>([] { return TokenCheck::Load("x", std::nullopt); }),
-          std::function<TokenCheck()>([&] { return TokenCheck::Load(nullptr, temp.Path() / "short"); })}) {
-        try {
-            load();
-            ADD_FAILURE() << "a short token was taken";
-        } catch (const TokenCheck::TooShort& e) {
-            EXPECT_NE(std::string(e.what()).find("at least 16 characters"), std::string::npos) << e.what();
-        }
+    for (const auto& load : {TokenCheck::Load("x", std::nullopt), TokenCheck::Load(nullptr, temp.Path() / "short")}) {
+        ASSERT_FALSE(load) << "a short token was taken";
+        EXPECT_EQ(load.error().kind, TokenCheck::LoadError::Kind::TooShort) << load.error().message;
+        EXPECT_NE(load.error().message.find("at least 16 characters"), std::string::npos) << load.error().message;
     }
-    EXPECT_TRUE(TokenCheck::Load("sixteen-chars-xy", std::nullopt).Required());
+    EXPECT_TRUE(Loaded("sixteen-chars-xy", std::nullopt).Required());
 }
 
 }  // namespace

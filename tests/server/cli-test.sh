@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The obl-server program as an operator runs it: command line, token from the
 # environment (a short one refused), a listener other machines reach needs a
-# token or --no-token, a port in use refused, a report stored and printed,
-# clean stop on SIGTERM.
+# token or --no-token, start-up failures with their exit codes, a port in use
+# refused, a report stored and printed, clean stop on SIGTERM.
 #   tests/server/cli-test.sh PATH/TO/obl-server
 set -euo pipefail
 SERVER="$1"
@@ -39,6 +39,17 @@ refuses() {
 }
 OBL_API_TOKEN="fifteen-chars-x" refuses 2 "at least 16 characters" \
   "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/short.db"
+# A setting the operator must change exits 2; whatever fails on the way, 1.
+printf 'a-token-from-the-file\n' > "$WORK/token"
+OBL_API_TOKEN="a-token-of-the-environment" refuses 2 "contradict each other" \
+  "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/start.db" --no-token
+OBL_API_TOKEN="a-token-of-the-environment" refuses 1 "not both" \
+  "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/start.db" --token-file "$WORK/token"
+refuses 1 "cannot read token file" \
+  "$SERVER" --root "$WORK/root" --listen 127.0.0.1:0 --db "$WORK/start.db" --token-file "$WORK/missing"
+refuses 1 "content root is not a directory" \
+  "$SERVER" --root "$WORK/missing" --listen 127.0.0.1:0 --db "$WORK/start.db"
+refuses 1 "no database at" "$SERVER" reports --db "$WORK/missing.db"
 if openssl req -x509 -newkey rsa:2048 -nodes -keyout "$WORK/key.pem" -out "$WORK/cert.pem" -days 1 \
   -subj /CN=localhost -batch >/dev/null 2>&1; then
   TLS=(--tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem")
