@@ -59,6 +59,7 @@ XrDepthSwapchains::XrDepthSwapchains(XrDepthSwapchains&& other) noexcept
 XrDepthSwapchains::~XrDepthSwapchains() {
     for (const XrSwapchainImages& eye : _eyes) {
         if (eye.swapchain != XR_NULL_HANDLE) {
+            // A refused destroy leaves nothing to do: the handle is gone to us either way.
             xrDestroySwapchain(eye.swapchain);
         }
     }

@@ -19,6 +19,7 @@ Result<XrSwapchainImages> XrSwapchainImages::Make(XrSession session, const XrSwa
                                        reinterpret_cast<XrSwapchainImageBaseHeader*>(made.images.data()));
     }
     if (XR_FAILED(r)) {
+        // The enumeration's failure is the one to tell; a refused destroy adds nothing.
         xrDestroySwapchain(made.swapchain);
         return Unexpected("xrEnumerateSwapchainImages failed: " + XrResultName(r));
     }

@@ -26,6 +26,7 @@ void XrVideoLayer::Destroy() {
     for (const XrSwapchainImageVulkan2KHR& image : _images) {
         _renderer.Forget(image.image);
     }
+    // A refused destroy leaves nothing to do: the handle is gone to us either way.
     xrDestroySwapchain(_swapchain);
     _swapchain = XR_NULL_HANDLE;
     _images.clear();
