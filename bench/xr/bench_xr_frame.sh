@@ -10,7 +10,9 @@
 # size such as 1832x1920, else the runtime's recommended one) is each eye's
 # swapchain size. With OBL_XR_COMPOSITOR=window the runtime's own compositor
 # composes both eyes into a window on an Xvfb screen instead (it allows eyes
-# up to 1920x2160; the null compositor's stop at 1920x1080).
+# up to 1920x2160; the null compositor's stop at 1920x1080). OBL_XR_VIDEO_LAYER
+# (on or off) is passed as --xr-video-layer: the film as the compositor's own
+# equirect layer, or drawn into the eyes.
 #   bench/xr/bench_xr_frame.sh [BUILD_DIR] [SECONDS] [EYE]
 # Not run by CI.
 set -euo pipefail
@@ -51,7 +53,7 @@ for _ in \$(seq 1 200); do
     [ -n "\$url" ] && break
     sleep 0.05
 done
-"$PWD/$BUILD/hosts/desktop/obl" run --xr ${EYE:+--xr-scale $EYE} --xr-remote-port "\$OBL_XR_REMOTE_PORT" --frame-stats --base-url "\$url" \
+"$PWD/$BUILD/hosts/desktop/obl" run --xr ${EYE:+--xr-scale $EYE} ${OBL_XR_VIDEO_LAYER:+--xr-video-layer $OBL_XR_VIDEO_LAYER} --xr-remote-port "\$OBL_XR_REMOTE_PORT" --frame-stats --base-url "\$url" \
     --data-dir "$WORK/data" --scenario "$WORK/watch.scenario" > /dev/null 2> "$WORK/obl.err"
 kill %1
 RUN
@@ -63,4 +65,4 @@ fi
 XR_ENABLE_API_LAYERS= VK_INSTANCE_LAYERS= "${screen[@]}" bash tests/support/with-xr-runtime.sh bash "$WORK/run.sh"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 grep -E "Augenpuffer=" "$WORK/obl.err" | sed 's/.*\(Augenpuffer=[0-9x]*\).*/\1/' | head -n 1
-grep -E "^obl run: (main thread|xrWaitFrame|video)" "$WORK/obl.err"
+grep -E "^obl run: (main thread|xrWaitFrame|video)|obl: the 360° video" "$WORK/obl.err"

@@ -242,6 +242,11 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
             return Unexpected("obl run: --xr-refresh needs a refresh rate in Hz, not '" + value + "'");
         }
         o.xrRefresh = *hz;
+    } else if (name == "--xr-video-layer") {
+        if (value != "on" && value != "off") {
+            return Unexpected("obl run: --xr-video-layer is on or off, not '" + value + "'");
+        }
+        o.xrVideoLayer = value == "on";
     } else if (name == "--xr-remote-port") {
         const auto port = ParseNumber<int>(value);
         if (!port || *port < 1 || *port > 65535) {
@@ -258,7 +263,8 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     const OptionForm form{"obl run",
                           {"--base-url", "--data-dir", "--ca-file", "--token-file", "--device-id", "--set",
                            "--scenario", "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds",
-                           "--audio-out", "--audio-device", "--xr-scale", "--xr-refresh", "--xr-remote-port"},
+                           "--audio-out", "--audio-device", "--xr-scale", "--xr-refresh", "--xr-video-layer",
+                           "--xr-remote-port"},
                           {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
                           &CommandLine::RunHelp,
                           {"--audio-device"}};
@@ -297,9 +303,10 @@ ParsedCommand ParseRun(const std::vector<std::string>& args) {
     if (out.run.audioOut && out.run.audioDevice) {
         return UsageErrorWith("obl run: --audio-out and --audio-device exclude each other");
     }
-    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrEyePixels || out.run.xrRefresh || out.run.xrRemotePort ||
-                        out.run.frameStats)) {
-        return UsageErrorWith("obl run: --xr-scale, --xr-refresh, --xr-remote-port and --frame-stats need --xr");
+    if (!out.run.xr && (out.run.xrScale != 1.0f || out.run.xrEyePixels || out.run.xrRefresh || out.run.xrVideoLayer ||
+                        out.run.xrRemotePort || out.run.frameStats)) {
+        return UsageErrorWith(
+            "obl run: --xr-scale, --xr-refresh, --xr-video-layer, --xr-remote-port and --frame-stats need --xr");
     }
     if (out.run.xr && out.run.window) {
         return UsageErrorWith("obl run: --xr draws into the runtime's swapchains: no --window");
@@ -396,8 +403,8 @@ std::string CommandLine::RunHelp() {
            "               [--snapshots DIR [--snapshot-every SECONDS]] [--view-size WxH] [--window]\n"
            "               [--renderer vulkan|software] [--sounds DIR]\n"
            "               [--audio-out FILE.wav | --audio-device [NAME]]\n"
-           "               [--xr [--xr-scale F|WxH] [--xr-refresh HZ] [--xr-remote-port PORT]\n"
-           "                     [--frame-stats]]\n"
+           "               [--xr [--xr-scale F|WxH] [--xr-refresh HZ] [--xr-video-layer on|off]\n"
+           "                     [--xr-remote-port PORT] [--frame-stats]]\n"
            "\n"
            "Runs the app from the start scene on the real engine with a real clock and a\n"
            "simulated headset (head at 1.6 m, tracking on, mounted, focused). Every\n"
@@ -447,6 +454,11 @@ std::string CommandLine::RunHelp() {
            "                      W by H pixels each, up to the runtime's largest\n"
            "  --xr-refresh HZ     the display refresh rate to ask for, one the runtime\n"
            "                      lists (default: the highest of 72 and 90 Hz it lists)\n"
+           "  --xr-video-layer on|off\n"
+           "                      on (the default): the 360° video goes to the runtime's\n"
+           "                      compositor as a layer of its own where the runtime\n"
+           "                      offers XR_KHR_composition_layer_equirect2, the eye\n"
+           "                      images over it; off: drawn into the eye images\n"
            "  --xr-remote-port PORT\n"
            "                      the scenario's head, hand and controller steps act\n"
            "                      through the test runtime's remote driver on that\n"

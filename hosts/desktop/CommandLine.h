@@ -12,7 +12,7 @@
 //           [--sounds DIR] [--audio-out FILE.wav | --audio-device [NAME]]
 //           [--snapshots DIR [--snapshot-every S]] [--view-size WxH] [--window]
 //           [--renderer vulkan|software]
-//           [--xr [--xr-scale F] [--xr-remote-port PORT] [--frame-stats]]
+//           [--xr [--xr-scale F] [--xr-video-layer on|off] [--xr-remote-port PORT] [--frame-stats]]
 //   obl --help | obl sync --help | obl run --help
 //
 // Options take their value as the next argument or after "=". The API token
@@ -82,6 +82,9 @@ struct RunOptions {
     float xrScale = 1.0f;
     std::optional<std::array<int, 2>> xrEyePixels;
     std::optional<float> xrRefresh;
+    /// The 360° video as the compositor's own layer where the runtime offers
+    /// one (--xr-video-layer on|off); absent: on.
+    std::optional<bool> xrVideoLayer;
     /// The test runtime's remote driver, for the scenario's device steps.
     std::optional<int> xrRemotePort;
     /// With xr: the main thread's work per frame, printed at the end.

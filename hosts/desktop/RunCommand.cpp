@@ -160,8 +160,10 @@ int RunCommand::Run() {
                 return UsageError;
             }
         }
-        auto started = openxr::XrHost::Create(
-            {.scale = _options.xrScale, .eyePixels = _options.xrEyePixels, .refreshRate = _options.xrRefresh});
+        auto started = openxr::XrHost::Create({.scale = _options.xrScale,
+                                               .eyePixels = _options.xrEyePixels,
+                                               .refreshRate = _options.xrRefresh,
+                                               .videoLayer = _options.xrVideoLayer.value_or(true)});
         if (!started) {
             _err << "obl run: " << started.error() << '\n';
             return UsageError;

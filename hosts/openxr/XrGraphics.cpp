@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hosts/openxr/XrResultName.h"
+#include "hosts/openxr/XrSwapchainImages.h"
 #include "view/vulkan/VulkanContext.h"
 #include "view/vulkan/VulkanResult.h"
 
@@ -248,21 +249,10 @@ Result<void> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system
         info.faceCount = 1;
         info.arraySize = 1;
         info.mipCount = 1;
-        if (const XrResult r = xrCreateSwapchain(session, &info, &eye.swapchain); XR_FAILED(r)) {
-            return Failed("xrCreateSwapchain", r);
-        }
-        uint32_t imageCount = 0;
-        if (const XrResult r = xrEnumerateSwapchainImages(eye.swapchain, 0, &imageCount, nullptr); XR_FAILED(r)) {
-            return Failed("xrEnumerateSwapchainImages", r);
-        }
-        eye.images.assign(imageCount, {XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR});
-        if (const XrResult r =
-                xrEnumerateSwapchainImages(eye.swapchain, imageCount, &imageCount,
-                                           reinterpret_cast<XrSwapchainImageBaseHeader*>(eye.images.data()));
-            XR_FAILED(r)) {
-            return Failed("xrEnumerateSwapchainImages", r);
-        }
-        _slots[e].resize(imageCount);
+        XrSwapchainImages made = OBL_TRY(XrSwapchainImages::Make(session, info));
+        eye.swapchain = made.swapchain;
+        eye.images = std::move(made.images);
+        _slots[e].resize(eye.images.size());
         for (Slot& slot : _slots[e]) {
             VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
             alloc.commandPool = _pool;
@@ -281,6 +271,32 @@ Result<void> XrGraphics::CreateSwapchains(XrInstance instance, XrSystemId system
     return {};
 }
 
+Result<void> XrGraphics::CreateDepthSwapchains(XrSession session) {
+    if (!_renderer || !_context->createRenderPass2()) {
+        return Unexpected(std::string("the Vulkan device cannot resolve depth (VK_KHR_depth_stencil_resolve)"));
+    }
+    uint32_t count = 0;
+    if (const XrResult r = xrEnumerateSwapchainFormats(session, 0, &count, nullptr); XR_FAILED(r)) {
+        return Failed("xrEnumerateSwapchainFormats", r);
+    }
+    std::vector<int64_t> formats(count);
+    if (const XrResult r = xrEnumerateSwapchainFormats(session, count, &count, formats.data()); XR_FAILED(r)) {
+        return Failed("xrEnumerateSwapchainFormats", r);
+    }
+    formats.resize(count);
+    const std::optional<int64_t> format = XrDepthSwapchains::ChooseFormat(formats, [this](int64_t f) {
+        VkFormatProperties properties{};
+        vkGetPhysicalDeviceFormatProperties(_physical, static_cast<VkFormat>(f), &properties);
+        return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0;
+    });
+    if (!format) {
+        return Unexpected(std::string("the runtime offers no depth format the Vulkan device draws into"));
+    }
+    _depth.emplace(OBL_TRY(XrDepthSwapchains::Make(
+        session, *format, {{{_eyes[0].width, _eyes[0].height}, {_eyes[1].width, _eyes[1].height}}})));
+    return {};
+}
+
 void XrGraphics::DestroySwapchains() {
     if (_renderer) {
         _renderer->Finish();
@@ -289,7 +305,12 @@ void XrGraphics::DestroySwapchains() {
                 _renderer->Forget(image.image);
             }
         }
+        for (const VkImage image : _depth ? _depth->Images() : std::vector<VkImage>{}) {
+            _renderer->Forget(image);
+        }
     }
+    _depth.reset();
+    _depthDrawn = false;
     if (_device != VK_NULL_HANDLE) {
         vkDeviceWaitIdle(_device);
     }
@@ -442,7 +463,8 @@ Result<void> XrGraphics::Submit(int eyeIndex, uint32_t index, std::optional<Colo
 }
 
 Result<void> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes,
-                                  Color background, std::array<view::RgbaImage, 2>* readBack) {
+                                  Color background, std::array<view::RgbaImage, 2>* readBack,
+                                  view::VulkanScenePart part) {
     std::array<uint32_t, 2> index{};
     for (std::size_t e = 0; e < 2; ++e) {
         if (const XrResult r = xrAcquireSwapchainImage(_eyes[e].swapchain, nullptr, &index[e]); XR_FAILED(r)) {
@@ -455,6 +477,11 @@ Result<void> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<
         }
     }
     const bool drawn = scene && _renderer;
+    _depthDrawn = drawn && _depth;
+    std::array<VkImage, 2> depth{};
+    if (_depthDrawn) {
+        depth = OBL_TRY(_depth->Acquire());
+    }
     if (drawn) {
         std::array<view::VulkanTarget, 2> targets;
         for (std::size_t e = 0; e < 2; ++e) {
@@ -464,8 +491,16 @@ Result<void> XrGraphics::DrawEyes(const view::HeadView* scene, const std::array<
                           {static_cast<uint32_t>(_eyes[e].width), static_cast<uint32_t>(_eyes[e].height)},
                           0,
                           VK_IMAGE_LAYOUT_UNDEFINED};
+            if (_depthDrawn) {
+                targets[e].depth = depth[e];
+                targets[e].depthFormat = static_cast<VkFormat>(_depth->Format());
+            }
         }
-        if (!_renderer->Render(*scene, eyes, targets)) {
+        const bool rendered = _renderer->Render(*scene, eyes, targets, part);
+        if (_depthDrawn) {
+            OBL_TRY(_depth->Release());
+        }
+        if (!rendered) {
             return Unexpected("the head view could not be drawn: " + _renderer->error());
         }
     }

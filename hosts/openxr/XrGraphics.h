@@ -5,8 +5,9 @@
 // recommended size times a scale, and the drawing into the acquired images:
 // the head-view renderer draws the captured scene once per eye with the eye's
 // own pose and field of view; without a scene (or a renderer that could not
-// be made) each eye is cleared to a plain colour. A snapshot copies both
-// eyes back. Main thread only.
+// be made) each eye is cleared to a plain colour; their depth goes into a
+// depth swapchain per eye where the runtime offers one. A snapshot copies
+// both eyes back. Main thread only.
 
 #include <array>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "base/Result.h"
 #include "engine/Math.h"
+#include "hosts/openxr/XrDepthSwapchains.h"
 #include "view/EyeView.h"
 #include "view/HeadView.h"
 #include "view/HeadViewRenderer.h"
@@ -56,15 +58,26 @@ public:
     /// the runtime allows.
     Result<void> CreateSwapchains(XrInstance instance, XrSystemId system, XrSession session, float scale,
                                   std::optional<std::array<int, 2>> pixels);
+    /// Depth swapchains for the eyes, where the runtime offers a depth format
+    /// the renderer can resolve into; why not otherwise (the eyes go without).
+    Result<void> CreateDepthSwapchains(XrSession session);
+    /// The eyes' depth as the last DrawEyes left it, or none (not made, or
+    /// that frame showed the plain colour).
+    const XrDepthSwapchains* DrawnDepth() const { return _depthDrawn ? &*_depth : nullptr; }
     const std::array<Eye, 2>& Eyes() const { return _eyes; }
 
-    /// Acquires both eyes' next images, draws `scene` into them (nullptr:
-    /// the plain colour) and releases them; with `readBack`, also copies each
-    /// eye to its picture (RGBA, rows top down).
+    /// Acquires both eyes' next images, draws `part` of `scene` into them
+    /// (nullptr: the plain colour) and releases them; with `readBack`, also
+    /// copies each eye to its picture (RGBA, rows top down).
     Result<void> DrawEyes(const view::HeadView* scene, const std::array<view::EyeView, 2>& eyes, Color background,
-                          std::array<view::RgbaImage, 2>* readBack);
+                          std::array<view::RgbaImage, 2>* readBack,
+                          view::VulkanScenePart part = view::VulkanScenePart::kWhole);
     /// Whether the scene is drawn (else the plain colour), and why not.
     bool Renders() const { return _renderer != nullptr; }
+    /// The renderer (null where it could not be made) and the eyes' format,
+    /// for the video's own layer.
+    view::VulkanHeadViewRenderer* Renderer() const { return _renderer.get(); }
+    int64_t Format() const { return _format; }
     const std::string& RendererError() const { return _rendererError; }
     void DestroySwapchains();
 
@@ -101,6 +114,8 @@ private:
     std::unique_ptr<view::VulkanContext> _context;
     std::unique_ptr<view::VulkanHeadViewRenderer> _renderer;
     std::string _rendererError;
+    std::optional<XrDepthSwapchains> _depth;
+    bool _depthDrawn = false;
 };
 
 }  // namespace obl::openxr

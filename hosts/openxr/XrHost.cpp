@@ -77,6 +77,7 @@ Result<std::unique_ptr<XrHost>> XrHost::Create(const XrHostOptions& options) {
 
 XrHost::~XrHost() {
     _input.reset();
+    _video.reset();
     if (_graphics) {
         _graphics->DestroySwapchains();
     }
@@ -115,6 +116,10 @@ Result<void> XrHost::CreateInstance() {
     }
     std::vector<const char*> wanted = InteractionProfiles::Extensions();
     wanted.push_back(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
+    if (_options.videoLayer) {
+        wanted.push_back(XR_KHR_COMPOSITION_LAYER_EQUIRECT2_EXTENSION_NAME);
+    }
+    wanted.push_back(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME);
     if (!OlderLayerInTheWay()) {
         wanted.push_back(kLocalFloorExtension);
     }
@@ -173,7 +178,54 @@ Result<void> XrHost::CreateSession() {
         Log::Error("obl: the head view cannot be drawn on the runtime's Vulkan device (" + _graphics->RendererError() +
                    "); the eyes show a plain colour");
     }
+    ChooseVideoLayer();
+    ChooseDepth();
     return {};
+}
+
+void XrHost::ChooseDepth() {
+    if (!Enabled(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME) || !_graphics->Renders()) {
+        return;
+    }
+    if (const Result<void> made = _graphics->CreateDepthSwapchains(_session); !made) {
+        Log::Warning("obl: the eyes go to the OpenXR compositor without their depth: " + made.error());
+        return;
+    }
+    Log::Info("obl: the eyes' depth goes to the OpenXR compositor with them (XR_KHR_composition_layer_depth)");
+}
+
+void XrHost::ChooseVideoLayer() {
+    if (!_graphics->Renders()) {
+        return;
+    }
+    if (!_options.videoLayer) {
+        Log::Info("obl: the 360° video is drawn into the eye images (its own layer is switched off)");
+        return;
+    }
+    if (!Enabled(XR_KHR_COMPOSITION_LAYER_EQUIRECT2_EXTENSION_NAME)) {
+        Log::Info(
+            "obl: the 360° video is drawn into the eye images (the OpenXR runtime does not offer "
+            "XR_KHR_composition_layer_equirect2)");
+        return;
+    }
+    _video = std::make_unique<XrVideoLayer>(_session, _graphics->Format(), *_graphics->Renderer());
+    Log::Info(
+        "obl: the 360° video goes to the OpenXR compositor as a layer of its own "
+        "(XR_KHR_composition_layer_equirect2)");
+}
+
+bool XrHost::UpdateVideo(const view::HeadView& scene) {
+    if (!_video || !scene.surface) {
+        return false;
+    }
+    if (const Result<void> updated = _video->Update(scene); !updated) {
+        // The eyes can still show it, as without the extension.
+        Log::Warning("obl: the 360° video's own layer failed (" + updated.error() +
+                     "); the video is drawn into the eye images from now on");
+        _video.reset();
+        return false;
+    }
+    return _video->Holds();
 }
 
 Result<void> XrHost::ChooseRefreshRate() {
@@ -353,23 +405,43 @@ void XrHost::WrapFrameCalls(const std::function<std::unique_ptr<XrFrameCalls>(st
 }
 
 std::optional<FrameStop> XrHost::EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
-                                          view::RgbaImage* snapshot) {
+                                          XrSnapshot* snapshot) {
+    if (!frame.Draws()) {
+        return Submit(frame, std::nullopt);
+    }
+    const bool layered = scene && UpdateVideo(*scene);
+    std::array<view::EyeView, 2> eyeViews;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const XrFovf& f = frame.views[i].fov;
+        eyeViews[i] = {
+            frame.views[i].position, frame.views[i].rotation, {f.angleLeft, f.angleRight, f.angleUp, f.angleDown}};
+    }
+    const view::VulkanScenePart part = layered ? view::VulkanScenePart::kAboveSurface : view::VulkanScenePart::kWhole;
+    if (Result<void> drawn =
+            _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &snapshot->eyes : nullptr, part);
+        !drawn) {
+        return FrameStop{false, std::move(drawn).error()};
+    }
+    if (auto stop = Submit(frame, layered ? _video->Layer(_space, scene->surfaceRotation) : std::nullopt)) {
+        return stop;
+    }
+    if (snapshot && layered) {
+        snapshot->video = XrSnapshot::Video{_video->ReadBack(*scene), scene->surfaceRotation, eyeViews};
+    }
+    return std::nullopt;
+}
+
+std::optional<FrameStop> XrHost::Submit(const Frame& frame,
+                                        const std::optional<XrCompositionLayerEquirect2KHR>& video) {
     std::array<XrCompositionLayerProjectionView, 2> views{
         {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}, {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}}};
-    std::array<view::RgbaImage, 2> eyes;
-    const bool render = frame.Draws();
-    if (render) {
-        std::array<view::EyeView, 2> eyeViews;
-        for (std::size_t i = 0; i < 2; ++i) {
-            const XrFovf& f = frame.views[i].fov;
-            eyeViews[i] = {
-                frame.views[i].position, frame.views[i].rotation, {f.angleLeft, f.angleRight, f.angleUp, f.angleDown}};
+    const XrDepthSwapchains* depth = _graphics->DrawnDepth();
+    std::array<XrCompositionLayerDepthInfoKHR, 2> depthInfo{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (depth) {
+            depthInfo[i] = depth->Info(i);
+            views[i].next = &depthInfo[i];
         }
-        if (Result<void> drawn = _graphics->DrawEyes(scene, eyeViews, background, snapshot ? &eyes : nullptr); !drawn) {
-            return FrameStop{false, std::move(drawn).error()};
-        }
-    }
-    for (std::size_t i = 0; render && i < 2; ++i) {
         const XrGraphics::Eye& eye = _graphics->Eyes()[i];
         views[i].pose = {ToOpenXr(frame.views[i].rotation), ToOpenXr(frame.views[i].position)};
         views[i].fov = frame.views[i].fov;
@@ -377,35 +449,22 @@ std::optional<FrameStop> XrHost::EndFrame(const Frame& frame, const view::HeadVi
         views[i].subImage.imageRect = {{0, 0}, {eye.width, eye.height}};
     }
     XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
+    // Over the video, what nothing covers lets it through.
+    layer.layerFlags = video ? XR_COMPOSITION_LAYER_BLEND_TEXTURE_SOURCE_ALPHA_BIT : 0;
     layer.space = _space;
     layer.viewCount = 2;
     layer.views = views.data();
-    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
+    std::vector<const XrCompositionLayerBaseHeader*> layers;
+    if (video) {
+        layers.push_back(reinterpret_cast<const XrCompositionLayerBaseHeader*>(&*video));
+    }
+    layers.push_back(reinterpret_cast<const XrCompositionLayerBaseHeader*>(&layer));
     XrFrameEndInfo end{XR_TYPE_FRAME_END_INFO};
     end.displayTime = _frameTime;
     end.environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
-    end.layerCount = render ? 1 : 0;
-    end.layers = render ? layers : nullptr;
-    if (auto stop = _cycle->End(end)) {
-        return stop;
-    }
-    if (snapshot && render) {
-        snapshot->width = eyes[0].width + eyes[1].width;
-        snapshot->height = std::max(eyes[0].height, eyes[1].height);
-        snapshot->rgba.assign(static_cast<std::size_t>(snapshot->width) * snapshot->height * 4, 0);
-        for (int y = 0; y < snapshot->height; ++y) {
-            int x0 = 0;
-            for (const view::RgbaImage& eye : eyes) {
-                if (y < eye.height) {
-                    std::memcpy(&snapshot->rgba[(static_cast<std::size_t>(y) * snapshot->width + x0) * 4],
-                                &eye.rgba[static_cast<std::size_t>(y) * eye.width * 4],
-                                static_cast<std::size_t>(eye.width) * 4);
-                }
-                x0 += eye.width;
-            }
-        }
-    }
-    return std::nullopt;
+    end.layerCount = frame.Draws() ? static_cast<uint32_t>(layers.size()) : 0;
+    end.layers = frame.Draws() ? layers.data() : nullptr;
+    return _cycle->End(end);
 }
 
 }  // namespace obl::openxr

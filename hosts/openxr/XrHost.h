@@ -4,8 +4,10 @@
 // over the runtime's Vulkan device, the reference space (FloorSpace: the
 // floor stays at y 0), two swapchains, the
 // actions, and the frame: xrWaitFrame, xrBeginFrame, the views and the
-// input located at the predicted display time, then the projection layer
-// at xrEndFrame. The session's states come back as SessionActions for the
+// input located at the predicted display time, then at xrEndFrame the
+// video's own equirect layer where there is one (XrVideoLayer) and the
+// projection layer over it, with the eyes' depth where the runtime takes it
+// (XR_KHR_composition_layer_depth). The session's states come back as SessionActions for the
 // caller to carry out (the translator decides them). Main thread only.
 
 #include <array>
@@ -22,6 +24,8 @@
 #include "hosts/openxr/XrFrameInput.h"
 #include "hosts/openxr/XrGraphics.h"
 #include "hosts/openxr/XrInput.h"
+#include "hosts/openxr/XrSnapshot.h"
+#include "hosts/openxr/XrVideoLayer.h"
 
 namespace obl::openxr {
 
@@ -36,6 +40,9 @@ struct XrHostOptions {
     /// The display refresh rate to ask for (Hz); none: the highest of 72
     /// and 90 the runtime lists (RefreshRate).
     std::optional<float> refreshRate;
+    /// The 360° video as the compositor's own layer where the runtime offers
+    /// XR_KHR_composition_layer_equirect2; else drawn into the eye images.
+    bool videoLayer = true;
 };
 
 /// One view of a frame, in the engine's coordinates, with OpenXR's four angles (radians).
@@ -89,16 +96,21 @@ public:
     /// the input; why the frame loop stops (XrFrameCycle has the rules).
     std::optional<FrameStop> BeginFrame(Frame& frame);
     /// Where the frame draws: `scene` (nullptr: a plain `background`) into
-    /// both eyes and the projection layer submitted; with `snapshot`, also
-    /// both eyes read back side by side into it.
+    /// both eyes and the projection layer submitted, above the video's own
+    /// layer where its surface picture goes there; with `snapshot`, also what
+    /// the snapshot is composed of.
     std::optional<FrameStop> EndFrame(const Frame& frame, const view::HeadView* scene, Color background,
-                                      view::RgbaImage* snapshot);
+                                      XrSnapshot* snapshot);
     /// Puts `wrap`'s calls between the frame and the runtime; `wrap` gets
     /// the ones in use to pass calls on to.
     void WrapFrameCalls(const std::function<std::unique_ptr<XrFrameCalls>(std::unique_ptr<XrFrameCalls>)>& wrap);
     /// Whether the scene is drawn on the GPU, and why not.
     bool DrawsScene() const { return _graphics->Renders(); }
     const std::string& DrawError() const { return _graphics->RendererError(); }
+    /// Whether a surface picture goes to the compositor as a layer of its
+    /// own, and how many times that layer's image was written.
+    bool VideoLayer() const { return _video != nullptr; }
+    int VideoLayerWrites() const { return _video ? _video->Writes() : 0; }
 
     /// This thread's CPU time and the steady clock, in seconds.
     static double ThreadCpuSeconds();
@@ -122,6 +134,12 @@ private:
     Result<void> CreateSession();
     Result<void> CreateSpaces();
     Result<void> ChooseRefreshRate();
+    void ChooseVideoLayer();
+    void ChooseDepth();
+    /// True when this frame's surface picture is in the video's layer.
+    bool UpdateVideo(const view::HeadView& scene);
+    /// The frame's layers: the video's (where it has one) below the projection.
+    std::optional<FrameStop> Submit(const Frame& frame, const std::optional<XrCompositionLayerEquirect2KHR>& video);
     void Carry(const std::vector<SessionAction>& actions, Events& events);
     bool Enabled(const char* extension) const;
     TrackedPose Head(XrTime time) const;
@@ -141,6 +159,8 @@ private:
     // Owned apart so that they end before the session and the instance.
     std::unique_ptr<XrGraphics> _graphics = std::make_unique<XrGraphics>();
     std::unique_ptr<XrInput> _input;
+    // Draws with the graphics' renderer: ends before it.
+    std::unique_ptr<XrVideoLayer> _video;
     std::unique_ptr<XrFrameCalls> _calls;
     std::optional<XrFrameCycle> _cycle;
     XrTime _frameTime = 0;

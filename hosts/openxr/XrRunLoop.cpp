@@ -162,7 +162,7 @@ bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
     }
     engine.Step();
     PeriodicSnapshot();
-    view::RgbaImage picture;
+    XrSnapshot picture;
     // A frame without views keeps the snapshots due for the next that draws.
     const bool snapshot = frame.Draws() && !_snapshotsDue.empty();
     std::optional<view::HeadView> scene;
@@ -178,11 +178,15 @@ bool XrRunLoop::Frame(Engine& engine, double cpuAtPassStart) {
         _stats.Add("xrWaitFrame's return to xrEndFrame's", XrHost::SteadySeconds() - frame.waitReturnedAt);
     }
     if (snapshot) {
-        // Written off the main thread; the frame only paid for the copy.
-        for (std::string& path : _snapshotsDue) {
-            _writing.push_back(std::async(
-                std::launch::async, [picture, path = std::move(path)] { return view::PngFile::Write(picture, path); }));
-        }
+        // Composed and written off the main thread; the frame only paid for the copies.
+        _writing.push_back(std::async(
+            std::launch::async, [picture = std::move(picture), paths = std::move(_snapshotsDue)]() -> Result<void> {
+                const view::RgbaImage composed = picture.Compose();
+                for (const std::string& path : paths) {
+                    OBL_TRY(view::PngFile::Write(composed, path));
+                }
+                return {};
+            }));
         _snapshotsDue.clear();
     }
     return true;

@@ -473,8 +473,10 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     // Each slot claims the largest size; the server's files are short, so
     // every attempt fails its size check.
     constexpr std::int64_t giant = std::numeric_limits<std::int64_t>::max();
-    server.ServeBytes("/videos/a.mp4", "abc");
-    server.ServeBytes("/videos/b.mp4", "bcd");
+    // Dripped, so that frames see each transfer under way however busy the
+    // machine is; served at once, both can end before a frame shows them.
+    server.ServeDrip("/videos/a.mp4", "abc", 1, std::chrono::milliseconds(40));
+    server.ServeDrip("/videos/b.mp4", "bcd", 1, std::chrono::milliseconds(40));
     const Slot a{1, "A", server.Url("/videos/a.mp4"), "a.mp4", giant, ""};
     const Slot b{2, "B", server.Url("/videos/b.mp4"), "b.mp4", giant, ""};
     ServeManifest({a, b});
@@ -483,8 +485,6 @@ TEST_F(SyncRunTest, SizesBeyondTheInt64RangeHoldTheTotalAtItsLargestValue) {
     EXPECT_EQ(Sync("schule"), false);
 
     // 2^63 bytes are 2^33 GB; a total that wrapped round would read negative.
-    // Which progress texts a frame catches depends on the loopback server's
-    // pace; each of them shows the total.
     const std::vector<std::string> texts = StatusTexts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
         return text.find(" / 8589934592,00 GB") != std::string::npos;

@@ -8,7 +8,11 @@
 # window on an Xvfb screen, that the window shows what the app's snapshot of
 # the same still frame shows.
 #   tests/e2e/xr-e2e.sh CASE PATH/TO/obl PATH/TO/obl-server
-#   CASE: demo | haende | fehler | picture
+#   CASE: demo | video-layer-off | haende | fehler | picture
+# demo plays the 360° videos as the compositor's own layer (the test runtime
+# offers XR_KHR_composition_layer_equirect2); video-layer-off the school
+# again with them drawn into the eye images; picture compares the window
+# with the snapshot both ways.
 case_name="${1:-}"
 shift || true
 source "$(dirname "$0")/lib.sh"
@@ -17,7 +21,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 scenarios="$(cd "$(dirname "$0")/scenarios" && pwd)"
 export OBL_E2E_XR=1
 
-if [ "$case_name" = demo ]; then
+if [ "$case_name" = demo ] || [ "$case_name" = video-layer-off ]; then
     bash "$repo/scripts/make-sample-content.sh" "$ROOT" > /dev/null
 elif [ "$case_name" = picture ]; then
     # A film that does not move (colour bars), so a frame and the next agree.
@@ -34,7 +38,7 @@ else
     random_file schule schule-01.mp4 20000
 fi
 start_server
-if [ "$case_name" = demo ]; then
+if [ "$case_name" = demo ] || [ "$case_name" = video-layer-off ]; then
     wait_digests oefen 5
 fi
 
@@ -69,6 +73,7 @@ case "$case_name" in
         app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5
         expect_run_rc 0
         expect_text "$SYNC_ERR" "XR-Gerät='Monado: Remote HMD' aktiv=True; Augenpuffer="
+        expect_text "$SYNC_ERR" "obl: the 360° video goes to the OpenXR compositor as a layer of its own (XR_KHR_composition_layer_equirect2)"
         app_run "$repo/scenarios/oefen.scenario" --sounds "$ROOT/klaenge" --frame-stats
         expect_run_rc 0
         expect_text "$SYNC_ERR" "obl run: main thread per XR frame (without the wait in xrWaitFrame): "
@@ -76,6 +81,12 @@ case "$case_name" in
         # Each video that played says what became of its pictures.
         grep -qE "^obl run: video [^ ]+\.mp4: [0-9]+ pictures shown, [0-9]+ skipped, [0-9]+ late$" "$SYNC_ERR" ||
             fail "no picture counts of a video in the frame statistics"
+        ;;
+    video-layer-off)
+        app_run "$repo/scenarios/schule-ja.scenario" --sounds "$ROOT/klaenge" --set SchoolExperience.ueberblendDauer=0.5 \
+            --xr-video-layer off
+        expect_run_rc 0
+        expect_text "$SYNC_ERR" "obl: the 360° video is drawn into the eye images (its own layer is switched off)"
         ;;
     haende)
         app_run "$scenarios/xr-haende.scenario" --snapshots "$WORK/bilder" --snapshot-every 1
@@ -95,7 +106,11 @@ case "$case_name" in
     picture)
         [ "${OBL_XR_COMPOSITOR:-null}" = window ] && [ -n "${OBL_XVFB_SCREEN:-}" ] ||
             fail "the picture case needs the window compositor on an Xvfb screen"
-        picture_of_window default
+        # The film as the compositor's own layer (where the runtime offers
+        # it), then drawn into the eyes: the snapshot shows what the window
+        # shows either way.
+        picture_of_window video-layer-on
+        picture_of_window video-layer-off --xr-video-layer off
         ;;
     fehler)
         # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
@@ -136,7 +151,7 @@ case "$case_name" in
         expect_text "$SYNC_ERR" "scenario:3: hand-joints cannot act through the OpenXR runtime"
         ;;
     *)
-        echo "usage: $0 demo|haende|fehler|picture PATH/TO/obl PATH/TO/obl-server" >&2
+        echo "usage: $0 demo|video-layer-off|haende|fehler|picture PATH/TO/obl PATH/TO/obl-server" >&2
         exit 2
         ;;
 esac

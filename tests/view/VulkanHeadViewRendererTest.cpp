@@ -96,11 +96,71 @@ protected:
         renderer->Finish();
         const VkExtent2D e = image.extent;
         auto buffer = MakeHostBuffer(ctx(), VkDeviceSize{e.width} * e.height * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        OneTimeCommands([&](VkCommandBuffer cmd) {
+            VkImageMemoryBarrier barrier{};
+            barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+            barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+            barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+            barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            barrier.image = image.image.get();
+            barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+            vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                                 0, nullptr, 0, nullptr, 1, &barrier);
+            VkBufferImageCopy copy{};
+            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            copy.imageExtent = {e.width, e.height, 1};
+            vkCmdCopyImageToBuffer(cmd, image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer.get(),
+                                   1, &copy);
+            // Back to the layout the next frame expects.
+            barrier.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+            barrier.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+            barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            barrier.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0,
+                                 0, nullptr, 0, nullptr, 1, &barrier);
+        });
+        RgbaImage out{static_cast<int>(e.width), static_cast<int>(e.height), {}};
+        const auto* p = static_cast<const std::uint8_t*>(buffer->mapped);
+        out.rgba.assign(p, p + out.width * out.height * 4);
+        return out;
+    }
+
+    // A depth image's 32-bit floats copied out, rows from the top.
+    std::vector<float> Depths(const DeviceImage& image) {
+        renderer->Finish();
+        const VkExtent2D e = image.extent;
+        auto buffer = MakeHostBuffer(ctx(), VkDeviceSize{e.width} * e.height * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        OneTimeCommands([&](VkCommandBuffer cmd) {
+            VkImageMemoryBarrier barrier{};
+            barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+            barrier.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+            barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+            barrier.oldLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+            barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            barrier.image = image.image.get();
+            barrier.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
+            vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
+                                 nullptr, 0, nullptr, 1, &barrier);
+            VkBufferImageCopy copy{};
+            copy.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+            copy.imageExtent = {e.width, e.height, 1};
+            vkCmdCopyImageToBuffer(cmd, image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer.get(),
+                                   1, &copy);
+        });
+        const auto* p = static_cast<const float*>(buffer->mapped);
+        return {p, p + static_cast<std::size_t>(e.width) * e.height};
+    }
+
+    template <typename F>
+    void OneTimeCommands(F record) {
         VkCommandPoolCreateInfo poolInfo{};
         poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
         poolInfo.queueFamilyIndex = ctx().queueFamily();
         VkCommandPool rawPool = VK_NULL_HANDLE;
-        EXPECT_EQ(vkCreateCommandPool(ctx().device(), &poolInfo, nullptr, &rawPool), VK_SUCCESS);
+        ASSERT_EQ(vkCreateCommandPool(ctx().device(), &poolInfo, nullptr, &rawPool), VK_SUCCESS);
         VulkanCommandPool pool(ctx().device(), rawPool);
         VkCommandBufferAllocateInfo alloc{};
         alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
@@ -112,29 +172,7 @@ protected:
         VkCommandBufferBeginInfo begin{};
         begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
         vkBeginCommandBuffer(cmd, &begin);
-        VkImageMemoryBarrier barrier{};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-        barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-        barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = image.image.get();
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
-                             nullptr, 0, nullptr, 1, &barrier);
-        VkBufferImageCopy copy{};
-        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        copy.imageExtent = {e.width, e.height, 1};
-        vkCmdCopyImageToBuffer(cmd, image.image.get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer.get(), 1,
-                               &copy);
-        // Back to the layout the next frame expects.
-        barrier.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-        barrier.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-        barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-        barrier.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0,
-                             nullptr, 0, nullptr, 1, &barrier);
+        record(cmd);
         vkEndCommandBuffer(cmd);
         VkSubmitInfo submit{};
         submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -142,10 +180,6 @@ protected:
         submit.pCommandBuffers = &cmd;
         vkQueueSubmit(ctx().queue(), 1, &submit, VK_NULL_HANDLE);
         vkQueueWaitIdle(ctx().queue());
-        RgbaImage out{static_cast<int>(e.width), static_cast<int>(e.height), {}};
-        const auto* p = static_cast<const std::uint8_t*>(buffer->mapped);
-        out.rgba.assign(p, p + out.width * out.height * 4);
-        return out;
     }
 
     std::unique_ptr<VulkanHeadViewRenderer> renderer;
@@ -239,6 +273,89 @@ TEST_F(VulkanHeadViewRendererTest, CountersShowUploadsOnlyForNewPicturesAndAPass
     }
     renderer->Finish();
     EXPECT_TRUE(renderer->Idle());
+}
+
+TEST_F(VulkanHeadViewRendererTest, TheSurfaceUnrolledIsItsPictureTopRowFirstTimesTheTint) {
+    auto picture = std::make_shared<view::Pixels>();
+    picture->width = 64;
+    picture->height = 32;
+    for (int y = 0; y < picture->height; ++y) {
+        for (int x = 0; x < picture->width; ++x) {
+            const auto r = static_cast<std::uint8_t>(x * 4);
+            const auto g = static_cast<std::uint8_t>(y * 8);
+            picture->rgba.insert(picture->rgba.end(), {r, g, 200, 255});
+        }
+    }
+    HeadView view = PanelAhead(1.0f);
+    view.surface = picture;
+    view.tint = Color{0.5f, 0.5f, 0.5f, 1.0f};
+    // Turned or not, laid out flat it is the picture itself; the panel is not in it.
+    view.surfaceRotation = Quat::Euler(0, 90, 0);
+    const RgbaImage image = renderer->ReadBack(view, Eye(), 64, 32, VulkanScenePart::kSurfaceUnrolled);
+    ASSERT_FALSE(image.rgba.empty()) << renderer->error();
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t* source = &picture->rgba[(static_cast<std::size_t>(31 - y) * 64 + x) * 4];
+            const std::array<int, 3> got = At(image, x, y);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(got[c], source[c] * 0.5, 1.0) << x << "," << y << " channel " << c;
+            }
+        }
+    }
+}
+
+TEST_F(VulkanHeadViewRendererTest, AboveTheSurfaceWhatNothingCoversIsTransparentAndAPanelCoversWithItsAlpha) {
+    HeadView view = PanelAhead(1.0f);
+    view.quads[0].color = Color{1.0f, 1.0f, 1.0f, 0.5f};
+    const RgbaImage image = renderer->ReadBack(view, Eye(), 96, 64, VulkanScenePart::kAboveSurface);
+    ASSERT_FALSE(image.rgba.empty()) << renderer->error();
+    const auto alpha = [&](int x, int y) { return image.rgba[(static_cast<std::size_t>(y) * 96 + x) * 4 + 3]; };
+    EXPECT_EQ(At(image, 2, 2), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(alpha(2, 2), 0);
+    // Half of white's light, stored premultiplied in sRGB: 0.5 encodes as 188.
+    EXPECT_NEAR(At(image, 48, 32)[0], 188, 1);
+    EXPECT_NEAR(alpha(48, 32), 128, 1);
+}
+
+TEST_F(VulkanHeadViewRendererTest, ADepthImageGetsTheDepthOfWhatWasDrawnLastAndInfinityElsewhere) {
+    if (!ctx().createRenderPass2()) {
+        GTEST_SKIP() << "the device cannot resolve depth";
+    }
+    HeadView view = PanelAhead(1.0f);
+    // A ball 2 m ahead, to the left; a transparent quad nearer, in front of it all.
+    Solid ball;
+    ball.shape.kind = ColliderShape::Kind::Sphere;
+    ball.shape.center = {-0.5f, 0, 2.0f};
+    ball.shape.radius = 0.25f;
+    view.solids.push_back(ball);
+    Quad glass = view.quads[0];
+    glass.origin = {-1, -1, 0.5f};
+    glass.right = {2, 0, 0};
+    glass.up = {0, 2, 0};
+    glass.color = Color{1, 1, 1, 0};
+    view.quads.push_back(glass);
+    auto colour = Target({96, 64});
+    auto depth = MakeImage(ctx(), {96, 64}, VK_FORMAT_D32_SFLOAT,
+                           VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+    ASSERT_TRUE(colour && depth);
+    VulkanTarget target{colour->image.get(), VK_FORMAT_R8G8B8A8_SRGB, {96, 64}, 0, VK_IMAGE_LAYOUT_UNDEFINED};
+    target.depth = depth->image.get();
+    target.depthFormat = VK_FORMAT_D32_SFLOAT;
+    const EyeView eye = Eye();
+    for (const VulkanScenePart part : {VulkanScenePart::kWhole, VulkanScenePart::kAboveSurface}) {
+        ASSERT_TRUE(renderer->Render(view, std::span(&eye, 1), std::span(&target, 1), part)) << renderer->error();
+        target.layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        const std::vector<float> d = Depths(*depth);
+        const auto at = [&](int x, int y) { return d[static_cast<std::size_t>(y) * 96 + x]; };
+        const float near = VulkanHeadViewRenderer::kNearPlane;
+        EXPECT_FLOAT_EQ(at(90, 5), 1.0f);
+        EXPECT_NEAR(at(48, 32), 1.0f - near / 1.0f, 1e-5f);
+        // The ball's front, 1.75 m ahead along its centre's ray.
+        const int ballX = static_cast<int>(48 + 48 * (-0.5f / 2.0f));
+        EXPECT_NEAR(at(ballX, 32), 1.0f - near / 1.75f, 2e-4f);
+    }
+    renderer->Forget(colour->image.get());
+    EXPECT_EQ(At(Pixels(*colour), 48, 32), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(VulkanHeadViewRendererTest, MismatchedEyesAndTargetsAreRefused) {

@@ -58,11 +58,18 @@ std::vector<std::string> VulkanContext::OptionalDeviceExtensions(VkPhysicalDevic
     vkEnumerateDeviceExtensionProperties(device, nullptr, &count, nullptr);
     std::vector<VkExtensionProperties> offered(count);
     vkEnumerateDeviceExtensionProperties(device, nullptr, &count, offered.data());
+    const auto has = [&](const char* name) {
+        return std::any_of(offered.begin(), offered.end(),
+                           [name](const VkExtensionProperties& e) { return std::strcmp(e.extensionName, name) == 0; });
+    };
     std::vector<std::string> wanted;
-    for (const VkExtensionProperties& e : offered) {
-        if (std::strcmp(e.extensionName, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME) == 0) {
-            wanted.emplace_back(e.extensionName);
-        }
+    if (has(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME)) {
+        wanted.emplace_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
+    }
+    // Both or neither: the resolve of depth is described in the second form of a render pass.
+    if (has(VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME) && has(VK_KHR_DEPTH_STENCIL_RESOLVE_EXTENSION_NAME)) {
+        wanted.emplace_back(VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME);
+        wanted.emplace_back(VK_KHR_DEPTH_STENCIL_RESOLVE_EXTENSION_NAME);
     }
     return wanted;
 }
@@ -187,6 +194,10 @@ std::unique_ptr<VulkanContext> VulkanContext::Adopt(const AdoptedVulkan& adopted
 }
 
 void VulkanContext::EnableOptional(const std::vector<std::string>& enabled) {
+    if (std::find(enabled.begin(), enabled.end(), VK_KHR_DEPTH_STENCIL_RESOLVE_EXTENSION_NAME) != enabled.end()) {
+        _createRenderPass2 =
+            reinterpret_cast<PFN_vkCreateRenderPass2KHR>(vkGetDeviceProcAddr(_device, "vkCreateRenderPass2KHR"));
+    }
     if (std::find(enabled.begin(), enabled.end(), VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME) == enabled.end()) {
         return;
     }

@@ -64,7 +64,9 @@ public:
     /// The device extensions of `device` the renderer uses when they are
     /// there: VK_EXT_external_memory_host, so that a video picture's planes
     /// are copied from where the decoder left them instead of through a
-    /// staging copy on the drawing thread.
+    /// staging copy on the drawing thread; VK_KHR_create_renderpass2 with
+    /// VK_KHR_depth_stencil_resolve, so that a multisampled pass resolves its
+    /// depth into a target's depth image.
     static std::vector<std::string> OptionalDeviceExtensions(VkPhysicalDevice device);
     /// The first queue family of `device` that can draw, if any.
     static std::optional<std::uint32_t> GraphicsQueueFamily(VkPhysicalDevice device);
@@ -97,6 +99,10 @@ public:
     /// A memory type of `typeBits` with all of `flags`, or absent (UINT32_MAX).
     std::uint32_t MemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags flags) const;
 
+    /// Where the device resolves depth in a render pass (see
+    /// OptionalDeviceExtensions): vkCreateRenderPass2KHR; else null.
+    PFN_vkCreateRenderPass2KHR createRenderPass2() const { return _createRenderPass2; }
+
     /// Validation messages seen so far (warnings and errors), and taking them.
     std::size_t validationMessageCount() const;
     std::vector<std::string> TakeValidationMessages();
@@ -121,6 +127,7 @@ private:
     VkPhysicalDeviceMemoryProperties _memory{};
     VkDeviceSize _hostImportAlignment = 0;
     PFN_vkGetMemoryHostPointerPropertiesEXT _hostPointerProperties = nullptr;
+    PFN_vkCreateRenderPass2KHR _createRenderPass2 = nullptr;
 
     // The layer may call back from any thread the driver uses.
     mutable std::mutex _messagesMutex;

@@ -17,7 +17,7 @@ namespace {
 
 // Frames in flight: the CPU records one while the GPU draws the other.
 constexpr std::size_t kSlots = 2;
-constexpr float kNear = 0.01f;
+constexpr float kNear = VulkanHeadViewRenderer::kNearPlane;
 
 // The shaders' blocks (common.glsl, solids.frag, sprite.vert), std140/std430.
 struct ViewBlock {
@@ -31,6 +31,7 @@ struct ViewBlock {
     float worldToClip[16];
     float planes[4];
     float planeSize[4];
+    float clip[4];
 };
 struct VolumeBlock {
     float centre[4];
@@ -87,7 +88,7 @@ struct Frustum {
     }
 };
 
-ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f) {
+ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f, VulkanScenePart part) {
     ViewBlock b{};
     Put(b.eye, f.eye, static_cast<float>(view.solids.size()));
     Put(b.right, f.right, f.tl);
@@ -96,7 +97,8 @@ ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f) {
     b.extent[0] = f.width;
     b.extent[1] = f.height;
     b.extent[2] = f.td;
-    b.extent[3] = view.surface ? 1.0f : 0.0f;
+    // surface.frag: 0 the empty sky, 1 the picture around the eye, 2 the picture laid out flat.
+    b.extent[3] = !view.surface ? 0.0f : part == VulkanScenePart::kSurfaceUnrolled ? 2.0f : 1.0f;
     b.tint[0] = view.tint.r;
     b.tint[1] = view.tint.g;
     b.tint[2] = view.tint.b;
@@ -107,6 +109,7 @@ ViewBlock MakeViewBlock(const HeadView& view, const Frustum& f) {
     b.surfaceTurn[2] = turn.z;
     b.surfaceTurn[3] = turn.w;
     f.WorldToClip(b.worldToClip);
+    b.clip[0] = kNear;
     if (const PlanePicture* planes = view.surface ? view.surface->planes.get() : nullptr) {
         b.planes[0] = 1.0f;
         b.planes[1] = static_cast<float>(planes->bitDepth);
@@ -187,18 +190,21 @@ struct VulkanHeadViewRenderer::Impl {
         VkDescriptorSet frameSet = VK_NULL_HANDLE;
         VulkanStaging staging;
     };
-    struct Attachment {
-        VulkanImageView view;
-        VulkanFramebuffer framebuffer;
-    };
-
     VulkanContext& ctx;
     VulkanPipelines pipelines;
+    // The surface laid out flat has no edges to smooth: one sample. Its sets'
+    // layouts are defined as the others', so the same sets bind to both.
+    VulkanPipelines flat;
     VulkanPictures pictures;
     VulkanDescriptorPool framePool;
     std::array<Slot, kSlots> slots;
     std::uint64_t frame = 0;
-    std::map<std::tuple<VkImage, std::uint32_t, VkFormat>, Attachment> attachments;
+    struct Attachment {
+        VulkanImageView view;
+        VulkanImageView depth;
+        VulkanFramebuffer framebuffer;
+    };
+    std::map<std::tuple<VkImage, std::uint32_t, VkFormat, VkImage, VkSampleCountFlagBits>, Attachment> attachments;
     // What the eyes draw into before the resolve, one per size and format:
     // the passes one after another on the queue share it.
     std::map<std::tuple<std::uint32_t, std::uint32_t, VkFormat>, DeviceImage> multisampled;
@@ -206,19 +212,21 @@ struct VulkanHeadViewRenderer::Impl {
     std::optional<HostBuffer> readback;
 
     Impl(VulkanContext& c, VkSampleCountFlagBits samples)
-        : ctx(c), pipelines(c, samples), pictures(c, pipelines.pictureSetLayout()) {}
+        : ctx(c), pipelines(c, samples), flat(c, VK_SAMPLE_COUNT_1_BIT), pictures(c, pipelines.pictureSetLayout()) {}
 
     std::string MakeSlots();
     VkResult Wait(Slot& slot);
-    Result<VkFramebuffer> FramebufferFor(const VulkanTarget& target, VkRenderPass pass);
+    Result<VkFramebuffer> FramebufferFor(const VulkanTarget& target, VkRenderPass pass, VulkanPipelines& with);
     /// What drawing into `target` needs, made on first use for its format.
     struct Passes {
         VkRenderPass pass;
         VkFramebuffer framebuffer;
         VkPipeline surface, solids, quad, sprite;
     };
-    Result<Passes> PassesFor(const VulkanTarget& target);
-    Result<VkImageView> MultisampledFor(const VulkanTarget& target);
+    /// With `clear`, the pass starts from its clear value (transparent black).
+    Result<Passes> PassesFor(const VulkanTarget& target, bool clear, VulkanPipelines& with);
+    /// The multisampled image of the target's size in `format` (its colour or depth one).
+    Result<VkImageView> MultisampledFor(const VulkanTarget& target, VkFormat format);
     bool EnsureData(Slot& slot, VkDeviceSize bytes, VkDeviceSize volumeBytes);
     // What the eyes of one frame share while they are recorded.
     struct Recording {
@@ -243,13 +251,13 @@ struct VulkanHeadViewRenderer::Impl {
         }
     };
     std::string RecordEye(Recording& rec, const HeadView& view, const EyeView& eye, const VulkanTarget& target,
-                          std::size_t e);
+                          std::size_t e, VulkanScenePart part);
     void DrawQuads(Recording& rec, VkPipeline pipeline);
     void RecordCopyOut(Slot& slot, const VulkanTarget& target);
     std::string Submit(Slot& slot, std::string error);
     std::vector<PreparedQuad> PrepareQuads(const HeadView& view, const Frustum& first, Slot& slot);
     std::string Record(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets,
-                       bool readBack, VulkanFrameCounters& counters);
+                       bool readBack, VulkanFrameCounters& counters, VulkanScenePart part);
 };
 
 std::string VulkanHeadViewRenderer::Impl::MakeSlots() {
@@ -315,18 +323,29 @@ VkResult VulkanHeadViewRenderer::Impl::Wait(Slot& slot) {
     return VK_SUCCESS;
 }
 
-Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass) {
-    auto& a = attachments[{target.image, target.arrayLayer, target.format}];
+Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanTarget& target, VkRenderPass pass,
+                                                                   VulkanPipelines& with) {
+    auto& a = attachments[{target.image, target.arrayLayer, target.format, target.depth, with.samples()}];
     if (!a.framebuffer) {
         a.view = OBL_TRY(MakeView(ctx, target.image, target.format, target.arrayLayer));
-        const bool resolve = pipelines.samples() != VK_SAMPLE_COUNT_1_BIT;
-        const VkImageView drawn = resolve ? OBL_TRY(MultisampledFor(target)) : a.view.get();
-        const VkImageView views[2] = {drawn, a.view.get()};
+        const bool resolve = with.samples() != VK_SAMPLE_COUNT_1_BIT;
+        const VkImageView drawn = resolve ? OBL_TRY(MultisampledFor(target, target.format)) : a.view.get();
+        std::vector<VkImageView> views{drawn};
+        if (resolve) {
+            views.push_back(a.view.get());
+        }
+        if (target.depth != VK_NULL_HANDLE) {
+            a.depth = OBL_TRY(MakeView(ctx, target.depth, target.depthFormat, 0));
+            if (resolve) {
+                views.push_back(OBL_TRY(MultisampledFor(target, target.depthFormat)));
+            }
+            views.push_back(a.depth.get());
+        }
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
         info.renderPass = pass;
-        info.attachmentCount = resolve ? 2 : 1;
-        info.pAttachments = views;
+        info.attachmentCount = static_cast<std::uint32_t>(views.size());
+        info.pAttachments = views.data();
         info.width = target.extent.width;
         info.height = target.extent.height;
         info.layers = 1;
@@ -339,25 +358,30 @@ Result<VkFramebuffer> VulkanHeadViewRenderer::Impl::FramebufferFor(const VulkanT
     return a.framebuffer.get();
 }
 
-auto VulkanHeadViewRenderer::Impl::PassesFor(const VulkanTarget& target) -> Result<Passes> {
+auto VulkanHeadViewRenderer::Impl::PassesFor(const VulkanTarget& target, bool clear, VulkanPipelines& with)
+    -> Result<Passes> {
     Passes p{};
-    p.pass = OBL_TRY(pipelines.RenderPass(target.format, target.layout));
-    p.framebuffer = OBL_TRY(FramebufferFor(target, p.pass));
-    p.surface = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSurface));
-    p.solids = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSolids));
-    p.quad = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kQuad));
-    p.sprite = OBL_TRY(pipelines.Pipeline(target.format, VulkanPipelines::kSprite));
+    // A framebuffer serves every pass that differs from its own in what it loads only.
+    const VkFormat depth = target.depth != VK_NULL_HANDLE ? target.depthFormat : VK_FORMAT_UNDEFINED;
+    p.pass = OBL_TRY(with.RenderPass(target.format, target.layout, clear, depth));
+    p.framebuffer = OBL_TRY(FramebufferFor(target, p.pass, with));
+    p.surface = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kSurface, depth));
+    p.solids = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kSolids, depth));
+    p.quad = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kQuad, depth));
+    p.sprite = OBL_TRY(with.Pipeline(target.format, VulkanPipelines::kSprite, depth));
     return p;
 }
 
-Result<VkImageView> VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target) {
-    const auto key = std::tuple{target.extent.width, target.extent.height, target.format};
+Result<VkImageView> VulkanHeadViewRenderer::Impl::MultisampledFor(const VulkanTarget& target, VkFormat format) {
+    const auto key = std::tuple{target.extent.width, target.extent.height, format};
     if (auto found = multisampled.find(key); found != multisampled.end()) {
         return found->second.view.get();
     }
-    DeviceImage image = OBL_TRY(MakeImage(ctx, target.extent, target.format,
-                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT,
-                                          pipelines.samples()));
+    const VkImageUsageFlags usage = AspectsOf(format) == VK_IMAGE_ASPECT_COLOR_BIT
+                                        ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
+                                        : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    DeviceImage image = OBL_TRY(
+        MakeImage(ctx, target.extent, format, usage | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT, pipelines.samples()));
     return multisampled.emplace(key, std::move(image)).first->second.view.get();
 }
 
@@ -438,11 +462,11 @@ std::vector<PreparedQuad> VulkanHeadViewRenderer::Impl::PrepareQuads(const HeadV
 }
 
 std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadView& view, const EyeView& eye,
-                                                    const VulkanTarget& target, std::size_t e) {
+                                                    const VulkanTarget& target, std::size_t e, VulkanScenePart part) {
     Slot& slot = rec.slot;
     auto* data = static_cast<std::uint8_t*>(slot.data->mapped);
     const Frustum f(eye, target.extent);
-    const ViewBlock block = MakeViewBlock(view, f);
+    const ViewBlock block = MakeViewBlock(view, f, part);
     std::memcpy(data + rec.viewsAt + rec.viewStride * e, &block, sizeof block);
     std::uint32_t spriteCount = 0;
     for (const Sprite& s : view.sprites) {
@@ -452,7 +476,9 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
             ++spriteCount;
         }
     }
-    const Result<Passes> passes = PassesFor(target);
+    const bool above = part == VulkanScenePart::kAboveSurface;
+    const Result<Passes> passes =
+        PassesFor(target, above, part == VulkanScenePart::kSurfaceUnrolled ? flat : pipelines);
     if (!passes) {
         return "cannot draw into the target's format: " + passes.error();
     }
@@ -462,6 +488,14 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
     rp.renderPass = pass;
     rp.framebuffer = fb;
     rp.renderArea = {{0, 0}, target.extent};
+    // Without the surface, what nothing covers stays transparent for the
+    // layer below; depth starts at infinity.
+    VkClearValue clears[4]{};
+    clears[1].depthStencil.depth = 1.0f;
+    clears[2].depthStencil.depth = 1.0f;
+    const bool depth = target.depth != VK_NULL_HANDLE;
+    rp.clearValueCount = depth ? 4 : above ? 1 : 0;
+    rp.pClearValues = clears;
     vkCmdBeginRenderPass(slot.cmd, &rp, VK_SUBPASS_CONTENTS_INLINE);
     ++rec.counters.renderPasses;
     const VkViewport viewport{0, 0, f.width, f.height, 0.0f, 1.0f};
@@ -470,10 +504,16 @@ std::string VulkanHeadViewRenderer::Impl::RecordEye(Recording& rec, const HeadVi
     vkCmdSetScissor(slot.cmd, 0, 1, &scissor);
     const auto dynamicOffset = static_cast<std::uint32_t>(rec.viewsAt + rec.viewStride * e);
     const VkDescriptorSet sets[2] = {rec.surface, slot.frameSet};
-    rec.Use(surfacePipe);
+    rec.Use(above ? solidsPipe : surfacePipe);
     vkCmdBindDescriptorSets(slot.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.layout(), 0, 2, sets, 1,
                             &dynamicOffset);
-    rec.Draw(3, 1);
+    if (!above) {
+        rec.Draw(3, 1);
+    }
+    if (part == VulkanScenePart::kSurfaceUnrolled) {
+        vkCmdEndRenderPass(slot.cmd);
+        return {};
+    }
     if (!view.solids.empty()) {
         rec.Use(solidsPipe);
         rec.Draw(3, 1);
@@ -536,7 +576,7 @@ void VulkanHeadViewRenderer::Impl::RecordCopyOut(Slot& slot, const VulkanTarget&
 
 std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span<const EyeView> eyes,
                                                  std::span<const VulkanTarget> targets, bool readBack,
-                                                 VulkanFrameCounters& counters) {
+                                                 VulkanFrameCounters& counters, VulkanScenePart part) {
     Slot& slot = slots[frame % kSlots];
     if (VkResult r = Wait(slot); r != VK_SUCCESS) {
         return VulkanFailure("waiting for an earlier frame failed", r);
@@ -560,11 +600,15 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(slot.cmd, &begin);
 
+    const bool withSurface = part != VulkanScenePart::kAboveSurface;
     const VkDescriptorSet surface =
-        view.surface ? pictures.Resolve(view.surface, VulkanPictures::Use::kSurface, slot.staging, slot.cmd)
-                     : pictures.Blank(slot.staging, slot.cmd);
+        view.surface && withSurface
+            ? pictures.Resolve(view.surface, VulkanPictures::Use::kSurface, slot.staging, slot.cmd)
+            : pictures.Blank(slot.staging, slot.cmd);
     const VkDescriptorSet blank = pictures.Blank(slot.staging, slot.cmd);
-    const std::vector<PreparedQuad> quads = PrepareQuads(view, Frustum(eyes[0], targets[0].extent), slot);
+    const std::vector<PreparedQuad> quads = part == VulkanScenePart::kSurfaceUnrolled
+                                                ? std::vector<PreparedQuad>{}
+                                                : PrepareQuads(view, Frustum(eyes[0], targets[0].extent), slot);
 
     // Frame data: the volumes, then one block per eye, then each eye's particles.
     const VkDeviceSize uniformAlign =
@@ -585,7 +629,7 @@ std::string VulkanHeadViewRenderer::Impl::Record(const HeadView& view, std::span
 
     Recording rec{slot, counters, surface, blank, quads, viewsAt, viewStride, spritesAt, spriteStride};
     for (std::size_t e = 0; e < eyes.size(); ++e) {
-        if (std::string error = RecordEye(rec, view, eyes[e], targets[e], e); !error.empty()) {
+        if (std::string error = RecordEye(rec, view, eyes[e], targets[e], e, part); !error.empty()) {
             return Submit(slot, std::move(error));
         }
     }
@@ -617,8 +661,8 @@ std::string VulkanHeadViewRenderer::Impl::Submit(Slot& slot, std::string error) 
 
 VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context, VkSampleCountFlagBits samples)
     : _impl(std::make_unique<Impl>(context, samples)) {
-    if (!_impl->pipelines.ready()) {
-        _error = _impl->pipelines.error();
+    if (!_impl->pipelines.ready() || !_impl->flat.ready()) {
+        _error = !_impl->pipelines.ready() ? _impl->pipelines.error() : _impl->flat.error();
         return;
     }
     if (!_impl->pictures.ready()) {
@@ -632,7 +676,7 @@ VulkanHeadViewRenderer::VulkanHeadViewRenderer(VulkanContext& context, VkSampleC
 VulkanHeadViewRenderer::~VulkanHeadViewRenderer() { Finish(); }
 
 bool VulkanHeadViewRenderer::Render(const HeadView& view, std::span<const EyeView> eyes,
-                                    std::span<const VulkanTarget> targets) {
+                                    std::span<const VulkanTarget> targets, VulkanScenePart part) {
     if (!_ready) {
         return false;
     }
@@ -647,7 +691,7 @@ bool VulkanHeadViewRenderer::Render(const HeadView& view, std::span<const EyeVie
         }
     }
     _counters = {};
-    const std::string error = _impl->Record(view, eyes, targets, false, _counters);
+    const std::string error = _impl->Record(view, eyes, targets, false, _counters, part);
     if (!error.empty()) {
         _error = error;
         return false;
@@ -655,7 +699,8 @@ bool VulkanHeadViewRenderer::Render(const HeadView& view, std::span<const EyeVie
     return true;
 }
 
-RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& eye, int width, int height) {
+RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& eye, int width, int height,
+                                           VulkanScenePart part) {
     if (!_ready || width <= 0 || height <= 0) {
         return {};
     }
@@ -681,7 +726,7 @@ RgbaImage VulkanHeadViewRenderer::ReadBack(const HeadView& view, const EyeView& 
     }
     const VulkanTarget target{impl.owned->image.get(), VK_FORMAT_R8G8B8A8_SRGB, extent, 0, VK_IMAGE_LAYOUT_UNDEFINED};
     _counters = {};
-    const std::string error = impl.Record(view, std::span(&eye, 1), std::span(&target, 1), true, _counters);
+    const std::string error = impl.Record(view, std::span(&eye, 1), std::span(&target, 1), true, _counters, part);
     if (!error.empty()) {
         _error = error;
         return {};
@@ -719,7 +764,9 @@ void VulkanHeadViewRenderer::Finish() {
 
 void VulkanHeadViewRenderer::Forget(VkImage image) {
     Finish();
-    std::erase_if(_impl->attachments, [image](const auto& entry) { return std::get<0>(entry.first) == image; });
+    std::erase_if(_impl->attachments, [image](const auto& entry) {
+        return std::get<0>(entry.first) == image || std::get<3>(entry.first) == image;
+    });
 }
 
 }  // namespace obl::view

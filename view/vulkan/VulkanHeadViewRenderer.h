@@ -48,6 +48,25 @@ struct VulkanTarget {
     /// VK_IMAGE_LAYOUT_UNDEFINED means "contents may be dropped" and leaves
     /// the image in COLOR_ATTACHMENT_OPTIMAL.
     VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    /// Where the pass also leaves its depth (an OpenXR depth swapchain's
+    /// image, of `depthFormat`): 0 at the near plane, 1 at infinity, in
+    /// VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL; its old contents go.
+    /// Needs the context's createRenderPass2.
+    VkImage depth = VK_NULL_HANDLE;
+    VkFormat depthFormat = VK_FORMAT_UNDEFINED;
+};
+
+/// What a pass draws of the view.
+enum class VulkanScenePart {
+    /// Everything, the 360° surface behind it all.
+    kWhole,
+    /// Everything but the surface, over transparent black, with alpha (an
+    /// OpenXR projection layer above the video's own layer).
+    kAboveSurface,
+    /// The surface picture alone, times the tint, laid out flat: the target's
+    /// top row is the picture's top (the video's own equirect layer). The
+    /// eye is not used.
+    kSurfaceUnrolled,
 };
 
 struct VulkanFrameCounters {
@@ -62,6 +81,9 @@ struct VulkanFrameCounters {
 
 class VulkanHeadViewRenderer {
 public:
+    /// The projection's near plane in metres; it has no far one (depth 1 is infinity).
+    static constexpr float kNearPlane = 0.01f;
+
     /// `samples` per pixel where the device takes them (else one): edges
     /// are smoothed by drawing multisampled and resolving into the target.
     explicit VulkanHeadViewRenderer(VulkanContext& context, VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_4_BIT);
@@ -76,12 +98,14 @@ public:
     /// Draws `view` once per eye, eyes[i] into targets[i] (the same count),
     /// and submits. Returns false (nothing submitted) for mismatched counts,
     /// an empty extent or a failing Vulkan call (`error()` says which).
-    bool Render(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets);
+    bool Render(const HeadView& view, std::span<const EyeView> eyes, std::span<const VulkanTarget> targets,
+                VulkanScenePart part = VulkanScenePart::kWhole);
 
     /// Draws one eye into an image of its own (R8G8B8A8_SRGB) and reads it
     /// back: rows from the top, RGBA8, as PNG files take them. Waits for the
     /// GPU. Empty on failure.
-    RgbaImage ReadBack(const HeadView& view, const EyeView& eye, int width, int height);
+    RgbaImage ReadBack(const HeadView& view, const EyeView& eye, int width, int height,
+                       VulkanScenePart part = VulkanScenePart::kWhole);
 
     /// True once every frame submitted so far has finished on the GPU (polled, never waits).
     bool Idle();

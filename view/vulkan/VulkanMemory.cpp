@@ -147,13 +147,28 @@ Result<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFor
     return out;
 }
 
+VkImageAspectFlags AspectsOf(VkFormat format) {
+    switch (format) {
+        case VK_FORMAT_D16_UNORM:
+        case VK_FORMAT_X8_D24_UNORM_PACK32:
+        case VK_FORMAT_D32_SFLOAT:
+            return VK_IMAGE_ASPECT_DEPTH_BIT;
+        case VK_FORMAT_D16_UNORM_S8_UINT:
+        case VK_FORMAT_D24_UNORM_S8_UINT:
+        case VK_FORMAT_D32_SFLOAT_S8_UINT:
+            return VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
+        default:
+            return VK_IMAGE_ASPECT_COLOR_BIT;
+    }
+}
+
 Result<VulkanImageView> MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer) {
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     info.image = image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = format;
-    info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, layer, 1};
+    info.subresourceRange = {AspectsOf(format), 0, 1, layer, 1};
     VkImageView view = VK_NULL_HANDLE;
     if (VkResult r = vkCreateImageView(ctx.device(), &info, nullptr, &view); r != VK_SUCCESS) {
         return Unexpected(VulkanFailure("vkCreateImageView failed", r));

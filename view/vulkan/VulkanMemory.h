@@ -41,6 +41,9 @@ std::optional<ImportedHostBuffer> ImportHostBuffer(const VulkanContext& ctx, con
 Result<HostBuffer> MakeHostBuffer(const VulkanContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage);
 Result<DeviceImage> MakeImage(const VulkanContext& ctx, VkExtent2D extent, VkFormat format, VkImageUsageFlags usage,
                               VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT);
+/// Of a depth format, its depth (and stencil, where it has one); else colour.
 Result<VulkanImageView> MakeView(const VulkanContext& ctx, VkImage image, VkFormat format, std::uint32_t layer);
+/// The aspects a view of the whole of an image of `format` covers.
+VkImageAspectFlags AspectsOf(VkFormat format);
 
 }  // namespace obl::view

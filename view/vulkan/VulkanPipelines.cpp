@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "view/vulkan/VulkanMemory.h"
 #include "view/vulkan/VulkanResult.h"
 
 namespace obl::view {
@@ -111,12 +112,16 @@ Result<void> VulkanPipelines::MakeShaders() {
     return {};
 }
 
-Result<VkRenderPass> VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout) {
-    auto& pass = _passes[{format, layout}];
+Result<VkRenderPass> VulkanPipelines::RenderPass(VkFormat format, VkImageLayout layout, bool clear, VkFormat depth) {
+    if (depth != VK_FORMAT_UNDEFINED) {
+        return DepthRenderPass(format, layout, clear, depth);
+    }
+    auto& pass = _passes[{format, layout, clear, depth}];
     if (pass) {
         return pass.get();
     }
-    // The surface covers every pixel first, so nothing is loaded.
+    // The surface covers every pixel first, so nothing is loaded; a pass
+    // without it starts from its clear value.
     VkAttachmentDescription target{};
     target.format = format;
     target.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -133,7 +138,10 @@ Result<VkRenderPass> VulkanPipelines::RenderPass(VkFormat format, VkImageLayout 
     multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
-    const VkAttachmentDescription attachments[2] = {resolve ? multisampled : target, target};
+    VkAttachmentDescription attachments[2] = {resolve ? multisampled : target, target};
+    if (clear) {
+        attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    }
     const VkAttachmentReference ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     const VkAttachmentReference resolveRef{1, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkSubpassDescription subpass{};
@@ -175,17 +183,120 @@ Result<VkRenderPass> VulkanPipelines::RenderPass(VkFormat format, VkImageLayout 
     return raw;
 }
 
-Result<VkPipeline> VulkanPipelines::Pipeline(VkFormat format, Kind kind) {
-    auto& set = _pipelines[format];
+Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLayout layout, bool clear,
+                                                      VkFormat depth) {
+    auto& pass = _passes[{format, layout, clear, depth}];
+    if (pass) {
+        return pass.get();
+    }
+    if (!_ctx.createRenderPass2()) {
+        return Unexpected(std::string("the device cannot resolve depth (no VK_KHR_depth_stencil_resolve)"));
+    }
+    const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
+    VkAttachmentDescription2 target{};
+    target.sType = VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2;
+    target.format = format;
+    target.samples = VK_SAMPLE_COUNT_1_BIT;
+    target.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    target.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    target.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    target.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    target.initialLayout = layout;
+    target.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
+    VkAttachmentDescription2 multisampled = target;
+    multisampled.samples = _samples;
+    multisampled.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    // The depth image's old contents go: every pixel starts at infinity.
+    VkAttachmentDescription2 depthTarget = target;
+    depthTarget.format = depth;
+    depthTarget.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    depthTarget.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    depthTarget.loadOp = resolve ? VK_ATTACHMENT_LOAD_OP_DONT_CARE : VK_ATTACHMENT_LOAD_OP_CLEAR;
+    VkAttachmentDescription2 depthDrawn = depthTarget;
+    depthDrawn.samples = _samples;
+    depthDrawn.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    depthDrawn.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    VkAttachmentDescription2 attachments[4] = {resolve ? multisampled : target, target, depthDrawn, depthTarget};
+    if (clear) {
+        attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    }
+    if (!resolve) {
+        attachments[1] = depthTarget;
+    }
+    const VkAttachmentReference2 colourRef{VK_STRUCTURE_TYPE_ATTACHMENT_REFERENCE_2, nullptr, 0,
+                                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT};
+    const VkAttachmentReference2 colourResolveRef{VK_STRUCTURE_TYPE_ATTACHMENT_REFERENCE_2, nullptr, 1,
+                                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT};
+    const VkImageAspectFlags depthAspects = AspectsOf(depth);
+    const VkAttachmentReference2 depthRef{VK_STRUCTURE_TYPE_ATTACHMENT_REFERENCE_2, nullptr, resolve ? 2u : 1u,
+                                          VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, depthAspects};
+    const VkAttachmentReference2 depthResolveRef{VK_STRUCTURE_TYPE_ATTACHMENT_REFERENCE_2, nullptr, 3,
+                                                 VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, depthAspects};
+    // One sample's depth, not an average of a near panel's edge and the far sky.
+    VkSubpassDescriptionDepthStencilResolve depthResolve{};
+    depthResolve.sType = VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_DEPTH_STENCIL_RESOLVE;
+    depthResolve.depthResolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
+    depthResolve.stencilResolveMode = VK_RESOLVE_MODE_NONE;
+    depthResolve.pDepthStencilResolveAttachment = &depthResolveRef;
+    VkSubpassDescription2 subpass{};
+    subpass.sType = VK_STRUCTURE_TYPE_SUBPASS_DESCRIPTION_2;
+    subpass.pNext = resolve ? &depthResolve : nullptr;
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &colourRef;
+    subpass.pResolveAttachments = resolve ? &colourResolveRef : nullptr;
+    subpass.pDepthStencilAttachment = &depthRef;
+    // As in the pass without depth, with the depth image's writes besides.
+    VkSubpassDependency2 in{};
+    in.sType = VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2;
+    in.srcSubpass = VK_SUBPASS_EXTERNAL;
+    in.dstSubpass = 0;
+    in.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT |
+                      VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    in.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT |
+                      VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    in.srcAccessMask =
+        VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    in.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT |
+                       VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT;
+    VkSubpassDependency2 out{};
+    out.sType = VK_STRUCTURE_TYPE_SUBPASS_DEPENDENCY_2;
+    out.srcSubpass = 0;
+    out.dstSubpass = VK_SUBPASS_EXTERNAL;
+    out.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    out.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    out.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    out.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    const VkSubpassDependency2 deps[2] = {in, out};
+    VkRenderPassCreateInfo2 info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO_2;
+    info.attachmentCount = resolve ? 4 : 2;
+    info.pAttachments = attachments;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 2;
+    info.pDependencies = deps;
+    VkRenderPass raw = VK_NULL_HANDLE;
+    if (VkResult r = _ctx.createRenderPass2()(_ctx.device(), &info, nullptr, &raw); r != VK_SUCCESS) {
+        return Unexpected(VulkanFailure("vkCreateRenderPass2KHR failed", r));
+    }
+    pass = VulkanRenderPass(_ctx.device(), raw);
+    return raw;
+}
+
+Result<VkPipeline> VulkanPipelines::Pipeline(VkFormat format, Kind kind, VkFormat depth) {
+    auto& set = _pipelines[{format, depth}];
     if (!set[kind]) {
-        // Pipelines work with every render pass of the same format.
-        const VkRenderPass pass = OBL_TRY(RenderPass(format, VK_IMAGE_LAYOUT_UNDEFINED));
-        set[kind] = OBL_TRY(MakePipeline(pass, kind));
+        // Pipelines work with every render pass of the same formats.
+        const VkRenderPass pass = OBL_TRY(RenderPass(format, VK_IMAGE_LAYOUT_UNDEFINED, false, depth));
+        set[kind] = OBL_TRY(MakePipeline(pass, kind, depth != VK_FORMAT_UNDEFINED));
     }
     return set[kind].get();
 }
 
-Result<VulkanPipeline> VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind) {
+Result<VulkanPipeline> VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kind, bool depth) {
     VkShaderModule vert = kind == kQuad ? _quadVert.get() : kind == kSprite ? _spriteVert.get() : _fullscreenVert.get();
     VkShaderModule frag = kind == kSurface  ? _surfaceFrag.get()
                           : kind == kSolids ? _solidsFrag.get()
@@ -269,6 +380,13 @@ Result<VulkanPipeline> VulkanPipelines::MakePipeline(VkRenderPass pass, Kind kin
     info.pRasterizationState = &raster;
     info.pMultisampleState = &multisample;
     info.pColorBlendState = &blending;
+    VkPipelineDepthStencilStateCreateInfo depthState{};
+    depthState.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    // Writes need the test on; ALWAYS keeps the drawing order's say.
+    depthState.depthTestEnable = VK_TRUE;
+    depthState.depthWriteEnable = kind == kSprite ? VK_FALSE : VK_TRUE;
+    depthState.depthCompareOp = VK_COMPARE_OP_ALWAYS;
+    info.pDepthStencilState = depth ? &depthState : nullptr;
     info.pDynamicState = &dynamics;
     info.layout = _layout.get();
     info.renderPass = pass;

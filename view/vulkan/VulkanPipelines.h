@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/Result.h"
@@ -45,15 +46,24 @@ public:
     VkSampleCountFlagBits samples() const { return _samples; }
     /// A render pass for targets of `format` that are in `layout` before and
     /// after: attachment 0 is what is drawn into (the multisampled image,
-    /// else the target), 1 the target it resolves into.
-    Result<VkRenderPass> RenderPass(VkFormat format, VkImageLayout layout);
-    /// The pipeline of `kind` for targets of `format`.
-    Result<VkPipeline> Pipeline(VkFormat format, Kind kind);
+    /// else the target), 1 the target it resolves into. With `clear`,
+    /// attachment 0 starts cleared (to its clear value). With a `depth`
+    /// format, attachment 2 is the depth drawn into, cleared to 1 (the
+    /// multisampled one, resolved from sample 0 into the target's depth
+    /// image, 3), else 2 is the target's depth image itself; it needs the
+    /// context's createRenderPass2.
+    Result<VkRenderPass> RenderPass(VkFormat format, VkImageLayout layout, bool clear = false,
+                                    VkFormat depth = VK_FORMAT_UNDEFINED);
+    /// The pipeline of `kind` for targets of `format` (and `depth`): with a
+    /// depth image, each writes the depth of what it draws (the particles
+    /// excepted) and tests none, so the drawing order decides as without.
+    Result<VkPipeline> Pipeline(VkFormat format, Kind kind, VkFormat depth = VK_FORMAT_UNDEFINED);
 
 private:
     Result<void> MakeLayouts();
     Result<void> MakeShaders();
-    Result<VulkanPipeline> MakePipeline(VkRenderPass pass, Kind kind);
+    Result<VulkanPipeline> MakePipeline(VkRenderPass pass, Kind kind, bool depth);
+    Result<VkRenderPass> DepthRenderPass(VkFormat format, VkImageLayout layout, bool clear, VkFormat depth);
 
     const VulkanContext& _ctx;
     VkSampleCountFlagBits _samples = VK_SAMPLE_COUNT_1_BIT;
@@ -63,8 +73,8 @@ private:
     VulkanDescriptorSetLayout _frameSet;
     VulkanPipelineLayout _layout;
     VulkanShaderModule _fullscreenVert, _surfaceFrag, _solidsFrag, _quadVert, _quadFrag, _spriteVert, _spriteFrag;
-    std::map<std::pair<VkFormat, VkImageLayout>, VulkanRenderPass> _passes;
-    std::map<VkFormat, std::array<VulkanPipeline, kKinds>> _pipelines;
+    std::map<std::tuple<VkFormat, VkImageLayout, bool, VkFormat>, VulkanRenderPass> _passes;
+    std::map<std::pair<VkFormat, VkFormat>, std::array<VulkanPipeline, kKinds>> _pipelines;
 };
 
 }  // namespace obl::view

@@ -111,6 +111,15 @@ TEST(CommandLineTest, AnOpenXrRunTakesAHeadsetsEyeSizeAndARefreshRate) {
     ASSERT_EQ(c.kind, Kind::Run) << c.text;
     EXPECT_EQ(c.run.xrEyePixels, (std::array<int, 2>{1832, 1920}));
     EXPECT_EQ(c.run.xrRefresh, 90.0f);
+    EXPECT_EQ(c.run.xrVideoLayer, std::nullopt);
+}
+
+TEST(CommandLineTest, AnOpenXrRunTurnsTheVideosOwnLayerOnOrOff) {
+    for (const auto& [value, on] : {std::pair{"on", true}, std::pair{"off", false}}) {
+        const ParsedCommand c = CommandLine::Parse({"run", "--base-url", "http://x", "--xr", "--xr-video-layer", value});
+        ASSERT_EQ(c.kind, Kind::Run) << c.text;
+        EXPECT_EQ(c.run.xrVideoLayer, on);
+    }
 }
 
 struct SoundCase {
@@ -235,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RunTokenAsArgument", {"run", "--base-url", "http://x", "--token=geheim"}, "OBL_API_TOKEN"},
         BadCase{"RunXrScaleWithoutXr", {"run", "--base-url", "http://x", "--xr-scale", "2"}, "need --xr"},
         BadCase{"RunXrRemoteWithoutXr", {"run", "--base-url", "http://x", "--xr-remote-port", "1"}, "need --xr"},
+        BadCase{"RunXrVideoLayerWithoutXr", {"run", "--base-url", "http://x", "--xr-video-layer", "off"}, "need --xr"},
+        BadCase{"RunXrVideoLayerNeitherOnNorOff",
+                {"run", "--base-url", "http://x", "--xr", "--xr-video-layer", "yes"},
+                "--xr-video-layer is on or off, not 'yes'"},
         BadCase{"RunXrScaleZero", {"run", "--base-url", "http://x", "--xr", "--xr-scale", "0"}, "--xr-scale needs"},
         BadCase{"RunXrEyeSizeZero",
                 {"run", "--base-url", "http://x", "--xr", "--xr-scale", "0x1920"},

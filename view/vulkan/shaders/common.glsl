@@ -7,7 +7,7 @@ layout(set = 1, binding = 0) uniform ViewBlock {
     vec4 right;    // xyz; w: tan of the left angle
     vec4 up;       // xyz; w: tan of the up angle
     vec4 forward;  // xyz; w: tan of the right angle
-    vec4 extent;   // x, y: pixels; z: tan of the down angle; w: 1 with a surface picture
+    vec4 extent;   // x, y: pixels; z: tan of the down angle; w: 1 with a surface picture, 2 laid out flat
     vec4 tint;
     vec4 surfaceTurn;  // the inverse of the surface's rotation, a quaternion
     mat4 worldToClip;
@@ -15,6 +15,7 @@ layout(set = 1, binding = 0) uniform ViewBlock {
     // y: bits per sample; z: 1 for the BT.709 matrix, else BT.601; w: 1 for full range.
     vec4 planes;
     vec4 planeSize;  // x, y: luma; z, w: chroma
+    vec4 clip;       // x: the near plane's distance (depth 0; depth 1 is infinity)
 }
 view;
 

@@ -51,5 +51,9 @@ void main() {
         }
         c = vec4(c.rgb * (t.rgb / t.a), c.a * t.a);
     }
+    // Nothing to show leaves the pixel, and its depth, as they were.
+    if (c.a <= 0.0) {
+        discard;
+    }
     colour = vec4(Linear(c.rgb), c.a);
 }

@@ -101,4 +101,7 @@ void main() {
     float shade = 0.35 + 0.65 * max(0.0, dot(normal, light));
     vec4 c = volumes[hit].colour;
     colour = vec4(Linear(c.rgb * shade), clamp(c.a, 0.0, 1.0));
+    // The ray's forward part is 1, so `best` is the hit's distance ahead, as
+    // the other pipelines' clip space counts depth.
+    gl_FragDepth = clamp(1.0 - view.clip.x / best, 0.0, 1.0);
 }

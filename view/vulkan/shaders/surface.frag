@@ -57,7 +57,11 @@ vec3 FromPlanes(vec2 uv) {
 void main() {
     vec3 d = RayAt(gl_FragCoord.xy);
     vec3 c;
-    if (view.extent.w > 0.5) {
+    if (view.extent.w > 1.5) {
+        // Laid out flat, the target's rows from the top.
+        vec2 uv = vec2(gl_FragCoord.x / view.extent.x, 1.0 - gl_FragCoord.y / view.extent.y);
+        c = view.planes.x > 0.5 ? FromPlanes(uv) : texture(picture, uv).rgb;
+    } else if (view.extent.w > 0.5) {
         vec3 p = Rotate(view.surfaceTurn, d);
         float u = 0.5 + atan(p.x, p.z) / (2.0 * kPi);
         float v = 0.5 + atan(p.y, length(p.xz)) / kPi;
