@@ -66,6 +66,11 @@ picture_of_window() {
     [ -f "$WORK/window-$name.xwd" ] || fail "the window was not taken ($name)"
     python3 "$(dirname "$0")/window-check.py" "$WORK/window-$name.xwd" "$pictures/augen.png" "$WORK/compared-$name" \
         > "$WORK/compared-$name.log" || fail "the window is not the snapshot ($name): $(cat "$WORK/compared-$name.log")"
+    # By hand: the pictures compared, to look at.
+    if [ -n "${OBL_E2E_PICTURES:-}" ]; then
+        mkdir -p "$OBL_E2E_PICTURES"
+        cp -r "$WORK/compared-$name" "$OBL_E2E_PICTURES/"
+    fi
 }
 
 case "$case_name" in
@@ -111,6 +116,10 @@ case "$case_name" in
         # shows either way.
         picture_of_window video-layer-on
         picture_of_window video-layer-off --xr-video-layer off
+        # And the user sees the same either way.
+        python3 "$(dirname "$0")/window-check.py" "$WORK/window-video-layer-on.xwd" \
+            "$WORK/compared-video-layer-off/window.png" "$WORK/compared-layers" > "$WORK/compared-layers.log" ||
+            fail "the window with the film's own layer is not the window with the film in the eyes: $(cat "$WORK/compared-layers.log")"
         ;;
     fehler)
         # No runtime at all: neither XR_RUNTIME_JSON nor an active one.
