@@ -61,7 +61,10 @@ picture_of_window() {
     capture=$!
     E2E_PIDS+=("$capture")
     app_run "$scenarios/xr-still-frame.scenario" --snapshots "$pictures" "$@"
-    wait "$capture"
+    # Taken while the run held the frame; a run that ended without its
+    # picture leaves nothing to wait for.
+    kill "$capture" 2> /dev/null || true
+    wait "$capture" 2> /dev/null || true
     expect_run_rc 0
     [ -f "$WORK/window-$name.xwd" ] || fail "the window was not taken ($name)"
     python3 "$(dirname "$0")/window-check.py" "$WORK/window-$name.xwd" "$pictures/augen.png" "$WORK/compared-$name" \
