@@ -71,12 +71,16 @@ def compare_eye(window, snapshot, x0, x1, marks):
 
 def main():
     if len(sys.argv) != 4:
-        print(__doc__.split("\n")[4].strip(), file=sys.stderr)
+        print("usage: window-check.py SCREEN.xwd SNAPSHOT.png OUTDIR", file=sys.stderr)
         return 2
     screen, snapshot_path, outdir = sys.argv[1:]
-    window = read_xwd(screen)
+    try:
+        window = read_xwd(screen)
+        snapshot = read_png(snapshot_path)
+    except (OSError, ValueError) as e:
+        print(f"window-check: {e}")
+        return 1
     width, height = window[0], window[1]
-    snapshot = read_png(snapshot_path)
     if snapshot[0] * height != snapshot[1] * width:
         print(f"the snapshot's {snapshot[0]}x{snapshot[1]} is not the window's {width}x{height} in shape")
         return 1
