@@ -260,14 +260,14 @@ Result<void> SetRunOption(RunOptions& o, std::string_view name, const std::strin
 ParsedCommand ParseRun(const std::vector<std::string>& args) {
     ParsedCommand out;
     out.kind = ParsedCommand::Kind::Run;
-    const OptionForm form{"obl run",
-                          {"--base-url", "--data-dir", "--ca-file", "--token-file", "--device-id", "--set",
-                           "--scenario", "--snapshots", "--snapshot-every", "--view-size", "--renderer", "--sounds",
-                           "--audio-out", "--audio-device", "--xr-scale", "--xr-refresh", "--xr-video-layer",
-                           "--xr-remote-port"},
-                          {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
-                          &CommandLine::RunHelp,
-                          {"--audio-device"}};
+    const OptionForm form{
+        "obl run",
+        {"--base-url", "--data-dir", "--ca-file", "--token-file", "--device-id", "--set", "--scenario", "--snapshots",
+         "--snapshot-every", "--view-size", "--renderer", "--sounds", "--audio-out", "--audio-device", "--xr-scale",
+         "--xr-refresh", "--xr-video-layer", "--xr-remote-port"},
+        {"--print-scene", "--audio-device", "--window", "--xr", "--frame-stats"},
+        &CommandLine::RunHelp,
+        {"--audio-device"}};
     // The runtime's swapchains decide what draws and how large.
     std::optional<std::string> drawingOption;
     const bool ok = ReadOptions(

@@ -116,7 +116,8 @@ TEST(CommandLineTest, AnOpenXrRunTakesAHeadsetsEyeSizeAndARefreshRate) {
 
 TEST(CommandLineTest, AnOpenXrRunTurnsTheVideosOwnLayerOnOrOff) {
     for (const auto& [value, on] : {std::pair{"on", true}, std::pair{"off", false}}) {
-        const ParsedCommand c = CommandLine::Parse({"run", "--base-url", "http://x", "--xr", "--xr-video-layer", value});
+        const ParsedCommand c =
+            CommandLine::Parse({"run", "--base-url", "http://x", "--xr", "--xr-video-layer", value});
         ASSERT_EQ(c.kind, Kind::Run) << c.text;
         EXPECT_EQ(c.run.xrVideoLayer, on);
     }
