@@ -321,6 +321,14 @@ TEST_F(VulkanHeadViewRendererTest, ADepthImageGetsTheDepthOfWhatWasDrawnLastAndI
     if (!ctx().createRenderPass2()) {
         GTEST_SKIP() << "the device cannot resolve depth";
     }
+#if defined(__aarch64__)
+    // Mesa 22.3's lavapipe built for aarch64 (run here under qemu-aarch64)
+    // crashes executing a pass that resolves multisampled depth; drawn with
+    // one sample it gives this test's depths. A fault of that driver.
+    if (ctx().deviceName().rfind("llvmpipe", 0) == 0) {
+        GTEST_SKIP() << "aarch64 lavapipe crashes resolving depth";
+    }
+#endif
     HeadView view = PanelAhead(1.0f);
     // A ball 2 m ahead, to the left; a transparent quad nearer, in front of it all.
     Solid ball;
