@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "view/vulkan/VulkanMemory.h"
 #include "view/vulkan/VulkanResult.h"
@@ -55,6 +56,30 @@ Result<VulkanDescriptorSetLayout> MakeSetLayout(VkDevice device,
         return Unexpected(VulkanFailure("vkCreateDescriptorSetLayout failed", r));
     }
     return VulkanDescriptorSetLayout(device, layout);
+}
+
+/// The colour attachments of both kinds of pass (VkAttachmentDescription or
+/// its ...2 form, `blank` giving its sType): the target, stored, in `layout`
+/// before and after; and its multisampled stand-in, whose samples live only
+/// within the pass and are resolved into the target at its end.
+template <class Description>
+std::pair<Description, Description> ColourAttachments(Description blank, VkFormat format, VkImageLayout layout,
+                                                      VkSampleCountFlagBits samples) {
+    Description target = blank;
+    target.format = format;
+    target.samples = VK_SAMPLE_COUNT_1_BIT;
+    target.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    target.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    target.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    target.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    target.initialLayout = layout;
+    target.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
+    Description multisampled = target;
+    multisampled.samples = samples;
+    multisampled.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    return {target, multisampled};
 }
 
 }  // namespace
@@ -122,21 +147,7 @@ Result<VkRenderPass> VulkanPipelines::RenderPass(VkFormat format, VkImageLayout 
     }
     // The surface covers every pixel first, so nothing is loaded; a pass
     // without it starts from its clear value.
-    VkAttachmentDescription target{};
-    target.format = format;
-    target.samples = VK_SAMPLE_COUNT_1_BIT;
-    target.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    target.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    target.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    target.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    target.initialLayout = layout;
-    target.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
-    // The samples live only within the pass: resolved into the target at its end.
-    VkAttachmentDescription multisampled = target;
-    multisampled.samples = _samples;
-    multisampled.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    const auto [target, multisampled] = ColourAttachments(VkAttachmentDescription{}, format, layout, _samples);
     const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
     VkAttachmentDescription attachments[2] = {resolve ? multisampled : target, target};
     if (clear) {
@@ -193,21 +204,9 @@ Result<VkRenderPass> VulkanPipelines::DepthRenderPass(VkFormat format, VkImageLa
         return Unexpected(std::string("the device cannot resolve depth (no VK_KHR_depth_stencil_resolve)"));
     }
     const bool resolve = _samples != VK_SAMPLE_COUNT_1_BIT;
-    VkAttachmentDescription2 target{};
-    target.sType = VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2;
-    target.format = format;
-    target.samples = VK_SAMPLE_COUNT_1_BIT;
-    target.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    target.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    target.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    target.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    target.initialLayout = layout;
-    target.finalLayout = layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : layout;
-    VkAttachmentDescription2 multisampled = target;
-    multisampled.samples = _samples;
-    multisampled.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    multisampled.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    multisampled.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkAttachmentDescription2 blank{};
+    blank.sType = VK_STRUCTURE_TYPE_ATTACHMENT_DESCRIPTION_2;
+    const auto [target, multisampled] = ColourAttachments(blank, format, layout, _samples);
     // The depth image's old contents go: every pixel starts at infinity.
     VkAttachmentDescription2 depthTarget = target;
     depthTarget.format = depth;
